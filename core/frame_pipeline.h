@@ -1,0 +1,31 @@
+// The per-frame driver.
+//
+// RunFramePipeline runs detection, optional tracking, and then either the
+// mask view or the compositing base followed by region effects, connection
+// lines, blob graphics, labels and HUD extras, in that fixed order, drawing
+// into the working frame in place. It knows nothing of the host or of bit
+// depths. Per-call storage (detection results, the region-effect snapshot)
+// is owned by RAII containers and released on every exit; memory exhaustion
+// propagates to the caller as std::bad_alloc.
+//
+// Memory: two DetectionResults (the second only while tracking runs) and,
+// only when a region effect is on, one snapshot of height * rowBytes bytes.
+#pragma once
+
+#include "core/frame_types.h"
+#include "core/render_settings.h"
+
+namespace vantrel {
+
+// previousFrame and timeShiftFrame may be null.
+void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
+                      const FrameBuffer* timeShiftFrame, const RenderSettings& settings);
+
+// The Render Graphics On base: Original, Transparent or Solid Color.
+void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings);
+
+// Byte value of a colour channel for the Solid Color base: clamp to 0..1,
+// times 255, plus 0.5, truncated.
+std::uint8_t ColorChannelToByte(float channel);
+
+}  // namespace vantrel

@@ -1,0 +1,22 @@
+// Byte-for-byte comparison of a rendered frame with a checked-in reference
+// image under tests/reference/.
+//
+// On a mismatch the actual image is written next to the expected one as
+// NAME.actual.png (ignored by git) so a person can look at both. With the
+// environment variable VANTREL_UPDATE_REFERENCES=1 the reference is
+// (re)written instead; review such a change as an image diff before
+// committing it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/frame_types.h"
+
+namespace vantrel::test {
+
+// name is a path below tests/reference without the extension, e.g. "blobgfx/rectangle".
+::testing::AssertionResult MatchesReference(const std::string& name, const FrameBuffer& frame);
+
+}  // namespace vantrel::test
