@@ -1,4 +1,13 @@
-// Mask view: paints the kept detection as a black-and-white picture.
+// Mask view: paints what detection kept as a black-and-white picture.
+//
+// Every pixel of the frame becomes opaque white when the label-map cell that
+// holds it (label_lookup.h) belongs to a kept blob, and opaque black
+// otherwise, so the map appears enlarged by nearest-cell replication. Cells of
+// regions dropped by the area limits or the blob cap show black. An unusable
+// map (no cells) paints the whole frame black.
+//
+// Memory: none. Cost: one write per pixel; the label row is looked up once
+// per frame row and columns are walked in runs of one cell.
 #pragma once
 
 #include "core/frame_types.h"
@@ -6,6 +15,8 @@
 
 namespace vantrel {
 
+// Overwrites every pixel of frame (alpha included); a frame without pixels
+// is left alone.
 void RenderMaskView(const DetectionResult& result, FrameBuffer& frame);
 
 }  // namespace vantrel
