@@ -1,6 +1,5 @@
 #include "detect/mask_view.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -8,32 +7,31 @@
 
 namespace vantrel {
 
-namespace {
-
-void FillRun(std::uint8_t* pixels, std::int32_t count, bool on) {
-    const std::uint8_t v = on ? 255 : 0;
-    const std::uint8_t pixel[4] = {255, v, v, v};  // alpha, red, green, blue
-    for (std::int32_t i = 0; i < count; ++i) std::memcpy(pixels + 4 * i, pixel, 4);
-}
-
-}  // namespace
-
 void RenderMaskView(const DetectionResult& result, FrameBuffer& frame) {
     if (!HasPixels(frame)) return;
+    static constexpr std::uint8_t kOn[4] = {255, 255, 255, 255};   // alpha, red, green, blue
+    static constexpr std::uint8_t kOff[4] = {255, 0, 0, 0};
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
+    const std::int32_t scale = LabelMapScale(result);
+    const std::int32_t lastColumn = result.mapWidth - 1;
     for (std::int32_t y = 0; y < frame.height; ++y) {
         std::uint8_t* p = frame.data + static_cast<std::size_t>(y) * rowBytes;
         const std::int32_t* labels = LabelRowEntries(result, y);
         if (labels == nullptr) {
-            FillRun(p, frame.width, false);
+            for (std::int32_t x = 0; x < frame.width; ++x) std::memcpy(p + 4 * x, kOff, 4);
             continue;
         }
-        // Runs of pixels that share one cell.
-        for (std::int32_t x = 0; x < frame.width;) {
-            const std::int32_t end = std::min(LabelColumnEndX(result, x), frame.width);
-            FillRun(p + 4 * static_cast<std::size_t>(x), end - x,
-                    labels[LabelCellColumn(result, x)] != 0);
-            x = end;
+        // Walking x from 0 steps the cell column every `scale` pixels and
+        // holds it at the last column: LabelCellColumn(result, x) for every
+        // x >= 0, without a division per pixel.
+        std::int32_t column = LabelCellColumn(result, 0);
+        std::int32_t left = scale;  // pixels of this row still in `column`
+        for (std::int32_t x = 0; x < frame.width; ++x) {
+            std::memcpy(p + 4 * static_cast<std::size_t>(x), labels[column] != 0 ? kOn : kOff, 4);
+            if (--left == 0) {
+                left = scale;
+                if (column < lastColumn) ++column;
+            }
         }
     }
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/frame_pipeline.h"
 #include "detect/detect_blobs.h"
+#include "detect/detection_maps.h"
+#include "detect/label_lookup.h"
 #include "tests/detect/detect_test_util.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
@@ -141,6 +145,31 @@ TEST(MaskView, ShowMaskThroughThePipeline) {
     RunFramePipeline(f.view, &previous.view, nullptr, s);
     EXPECT_TRUE(test::MatchesReference("detect/mask_view_draft", f.view));
     for (const std::string& row : AsText(f)) EXPECT_EQ(row.find('?'), std::string::npos);
+}
+
+
+TEST(MaskView, AgreesWithTheLabelLookupForAnyMapAndFrameSize) {
+    // Maps that fit the frame, and maps of other frames (too small, too
+    // large), at every scale: each pixel is white exactly when the shared
+    // lookup gives it a non-zero entry.
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 30; ++trial) {
+        DetectionResult r;
+        r.mapScale = trial % 10 == 9 ? 0 : MapScaleForQuality(trial % 6);
+        r.mapWidth = 1 + static_cast<int>(rng() % 9);
+        r.mapHeight = 1 + static_cast<int>(rng() % 7);
+        r.labelMap.resize(static_cast<std::size_t>(r.mapWidth) * r.mapHeight);
+        for (auto& e : r.labelMap) e = rng() % 3 == 0 ? 0 : static_cast<std::int32_t>(rng() % 5);
+        OwnedFrame f = MakeFrame(1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 30));
+        RenderMaskView(r, f.view);
+        for (int y = 0; y < f.view.height; ++y) {
+            for (int x = 0; x < f.view.width; ++x) {
+                const bool on = LabelAtPixel(r, x, y) != 0;
+                ASSERT_EQ(f.Pixel(x, y)[kRed], on ? 255 : 0) << trial << ": " << x << "," << y;
+                ASSERT_EQ(f.Pixel(x, y)[kAlpha], 255);
+            }
+        }
+    }
 }
 
 }  // namespace
