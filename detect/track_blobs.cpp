@@ -139,8 +139,21 @@ void TrackBlobs(DetectionResult& current, const DetectionResult& previous,
     }
 
     if (trackIds) {
-        std::stable_sort(now.begin(), now.end(),
-                         [](const Blob& a, const Blob& b) { return a.id < b.id; });
+        // Stable order by id: ties keep their list order. Sorting positions
+        // under (id, position) gives that order without std::stable_sort's
+        // temporary buffer, which falls back quietly when memory runs out;
+        // here running out of memory is raised like everywhere else.
+        std::vector<std::int32_t> order(now.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i);
+        std::sort(order.begin(), order.end(), [&now](std::int32_t a, std::int32_t b) {
+            const std::int32_t idA = now[static_cast<std::size_t>(a)].id;
+            const std::int32_t idB = now[static_cast<std::size_t>(b)].id;
+            return idA != idB ? idA < idB : a < b;
+        });
+        std::vector<Blob> sorted;
+        sorted.reserve(now.size());
+        for (const std::int32_t i : order) sorted.push_back(now[static_cast<std::size_t>(i)]);
+        now.swap(sorted);
     }
 }
 

@@ -220,6 +220,20 @@ TEST(TrackBlobs, SmoothedEdgesRoundHalfAwayFromZero) {
     }
 }
 
+TEST(TrackBlobs, OrderByIdKeepsListOrderForEqualIds) {
+    // Previous ids need not be distinct when the previous result is not a
+    // plain detection; blobs with equal ids stay in their list order.
+    DetectionResult previous = ResultOf({SquareAt(100, 100), SquareAt(300, 100), SquareAt(500, 100)});
+    previous.blobs[0].id = 4;
+    previous.blobs[1].id = 2;
+    previous.blobs[2].id = 2;
+    DetectionResult current = ResultOf({SquareAt(100, 100), SquareAt(500, 100), SquareAt(300, 100)});
+    TrackBlobs(current, previous, TrackIdsOn());
+    EXPECT_EQ(Ids(current), (std::vector<std::int32_t>{2, 2, 4}));
+    EXPECT_EQ(current.blobs[0].cx, 500.0f);
+    EXPECT_EQ(current.blobs[1].cx, 300.0f);
+}
+
 TEST(TrackBlobs, LabelMapNamesTheRightBlobAfterIdsChange) {
     // A 7 x 1 map naming list positions 0, 1 and 2, with one empty cell and
     // one entry that names no blob at all (it is cleared).
