@@ -85,7 +85,7 @@ inline PixelRange ClipRange(float lo, float hi, int size) {
 // pixels that can have coverage above 0, so it is made wider than the
 // rounding error of that formula, which grows with the magnitude of the
 // coordinates involved.
-inline float SpanMargin(float magnitude) { return 2.0f + magnitude * 1e-5f; }
+inline float SpanMargin(float magnitude) { return 0.25f + magnitude * 1e-5f; }
 
 // Column interval [lo, hi] (floats) of one row, before clipping.
 struct Span {
