@@ -1,7 +1,7 @@
 // Per-blob text labels.
 //
 // Sections:
-//   1. Number helpers    - NaN-safe rounding of centres to printable integers
+//   1. Helpers           - NaN-safe rounding of centres, glyph count
 //   2. Label text        - the four pieces, the join rule, Matrix digits
 //   3. Flicker           - the per-blob, per-three-frames hash fraction
 //   4. Placement         - sides, flips and clamps
@@ -39,7 +39,7 @@ constexpr std::uint32_t kMurmurMix1 = 0x85EBCA6Bu;
 constexpr std::uint32_t kMurmurMix2 = 0xC2B2AE35u;
 
 // ---------------------------------------------------------------------------
-// 1. Number helpers
+// 1. Helpers
 // ---------------------------------------------------------------------------
 
 // Rounds to the nearest integer, halves away from zero. NaN gives 0 and
