@@ -54,7 +54,7 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
     if (mapWidth < 1 || mapHeight < 1) return;
     const std::size_t w = static_cast<std::size_t>(mapWidth);
     const std::size_t cells = w * static_cast<std::size_t>(mapHeight);
-    assert(cellMask.size() >= cells && cellValues.size() >= cells);
+    if (cellMask.size() < cells || cellValues.size() < cells) return;  // grids of another map
     labels.assign(cells, 0);
 
     // First pass: provisional labels; label 0 is the background.

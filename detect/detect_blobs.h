@@ -63,7 +63,8 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
 // mapHeight, row-major). On return labels holds, per cell, 0 for an off cell
 // or the region index + 1, and regions one RegionStats per region in
 // region-index order (regions are numbered by their first cell in raster
-// order); sumValue adds up cellValues.
+// order); sumValue adds up cellValues. Grids with fewer entries than cells
+// give no labels and no regions.
 void LabelRegions(const std::vector<std::uint8_t>& cellMask,
                   const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
                   std::int32_t mapHeight, std::vector<std::int32_t>& labels,
