@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/primitives.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
 #include "tools/fontgen/glyph_reference.h"
@@ -302,6 +305,33 @@ TEST(DrawText, OriginRoundsHalfAwayFromZero) {
 void BlendOne(OwnedFrame& f, std::uint8_t coverage, const ColorRGBA& color, float opacity, int scale = 1) {
     const std::uint8_t glyph[1] = {coverage};
     DrawGlyph(f.view, 0, 0, glyph, 1, 1, scale, color, opacity);
+}
+
+// Glyph pixels blend exactly as BlendPixel does with amount coverage x
+// opacity, on seeded random pixels, colours (some outside 0..1), alphas and
+// opacities.
+TEST(DrawGlyph, BlendsExactlyLikeBlendPixel) {
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_real_distribution<float> unit(-0.2f, 1.3f);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint8_t a = static_cast<std::uint8_t>(byte(rng));
+        const std::uint8_t r = static_cast<std::uint8_t>(byte(rng));
+        const std::uint8_t g = static_cast<std::uint8_t>(byte(rng));
+        const std::uint8_t b = static_cast<std::uint8_t>(byte(rng));
+        const std::uint8_t coverage = static_cast<std::uint8_t>(byte(rng));
+        const ColorRGBA color{unit(rng), unit(rng), unit(rng), unit(rng)};
+        const float opacity = unit(rng);
+        OwnedFrame viaGlyph = MakeFrame(1, 1, a, r, g, b);
+        OwnedFrame viaBlend = viaGlyph;
+        const std::uint8_t glyph[1] = {coverage};
+        DrawGlyph(viaGlyph.view, 0, 0, glyph, 1, 1, 1, color, opacity);
+        if (coverage != 0) {
+            BlendPixel(viaBlend.view, 0, 0, color.r, color.g, color.b, color.a,
+                       static_cast<float>(coverage) / 255.0f * opacity);
+        }
+        ASSERT_EQ(viaGlyph.pixels, viaBlend.pixels) << i;
+    }
 }
 
 TEST(DrawGlyph, FullCoverageSetsTheColour) {
