@@ -1,6 +1,6 @@
 // Index
 //   Rates ............ ParseFrameRate, RateFromFrameSeconds
-//   Clock ............ AdvanceFrameClock
+//   Clock ............ IsOneFrame, ParseFrameRateSetting, AdvanceFrameClock
 
 #include "frei0r/frame_clock.h"
 
@@ -159,11 +159,94 @@ FrameRate RateFromFrameSeconds(double seconds) {
 
 // ---------------------------------------------------------------- clock
 
-FrameTime AdvanceFrameClock(FrameClock& clock, double time, FrameRate fallback) {
+namespace {
+
+// Frame periods auto accepts: the common video rates, frames per second.
+constexpr double kCommonRates[] = {
+    24000.0 / 1001.0,
+    24.0,
+    25.0,
+    30000.0 / 1001.0,
+    30.0,
+    48000.0 / 1001.0,
+    48.0,
+    50.0,
+    60000.0 / 1001.0,
+    60.0,
+    72.0,
+    90.0,
+    96.0,
+    100.0,
+    120000.0 / 1001.0,
+    120.0,
+    144.0,
+    240.0,
+};
+constexpr double kCommonRateTolerance = 0.01;
+
+// True when `seconds` is one frame under the setting.
+bool IsOneFrame(double seconds, const FrameRateSetting& setting) {
+    if (!(seconds > 0.0)) return false;
+    if (!setting.automatic) {
+        const double period = FrameSeconds(setting.rate);
+        return std::fabs(seconds - period) <= kStepTolerance * period;
+    }
+    for (const double rate : kCommonRates) {
+        const double period = 1.0 / rate;
+        if (std::fabs(seconds - period) <= kCommonRateTolerance * period) return true;
+    }
+    return false;
+}
+
+// True, with the unit, when the host difference d is one frame in seconds
+// or in milliseconds.
+bool IsOneFrameInSomeUnit(double d, const FrameRateSetting& setting, bool& milliseconds) {
+    if (IsOneFrame(d, setting)) {
+        milliseconds = false;
+        return true;
+    }
+    if (IsOneFrame(d / 1000.0, setting)) {
+        milliseconds = true;
+        return true;
+    }
+    return false;
+}
+
+void Learn(FrameClock& clock, double step, bool milliseconds) {
+    clock.learnt = true;
+    clock.step = step;
+    clock.milliseconds = milliseconds;
+    clock.rate = RateFromFrameSeconds(milliseconds ? step / 1000.0 : step);
+}
+
+}  // namespace
+
+bool ParseFrameRateSetting(const char* text, FrameRateSetting& setting) {
+    if (text == nullptr) return false;
+    const char* p = text;
+    while (IsSpace(*p)) ++p;
+    const char* word = "auto";
+    while (*word != 0 && (*p | 0x20) == *word) {
+        ++p;
+        ++word;
+    }
+    while (IsSpace(*p)) ++p;
+    if (*word == 0 && *p == 0) {
+        setting = FrameRateSetting{};
+        return true;
+    }
+    FrameRate rate;
+    if (!ParseFrameRate(text, rate)) return false;
+    setting.automatic = false;
+    setting.rate = rate;
+    return true;
+}
+
+FrameTime AdvanceFrameClock(FrameClock& clock, double time, const FrameRateSetting& setting) {
     FrameTime out;
     if (!std::isfinite(time)) {
         clock.started = false;
-        const FrameRate rate = clock.learnt ? clock.rate : fallback;
+        const FrameRate rate = clock.learnt ? clock.rate : setting.rate;
         out.link = FrameLink::kJump;
         out.frame = 0;
         out.currentTime = 0;
@@ -173,59 +256,53 @@ FrameTime AdvanceFrameClock(FrameClock& clock, double time, FrameRate fallback) 
     }
 
     FrameLink link = FrameLink::kFirst;
-    bool learntNow = false;
+    bool numberFromTime = true;  // frame = time / step rather than counting on
     if (clock.started) {
         const double d = time - clock.lastTime;
+        bool milliseconds = false;
         if (clock.learnt) {
             if (std::fabs(d) < kStepTolerance * clock.step) {
                 link = FrameLink::kRepeat;
             } else if (std::fabs(d - clock.step) <= kStepTolerance * clock.step) {
                 link = FrameLink::kNext;
+                numberFromTime = false;
             } else {
                 link = FrameLink::kJump;
+                // A shorter step proves the learnt one too long (the first
+                // frames skipped evenly); the frame stays a jump.
+                if (setting.automatic && d > 0.0 && d < clock.step &&
+                    IsOneFrameInSomeUnit(d, setting, milliseconds) &&
+                    milliseconds == clock.milliseconds) {
+                    Learn(clock, d, milliseconds);
+                }
             }
         } else if (d == 0.0) {
             link = FrameLink::kRepeat;
+        } else if (IsOneFrameInSomeUnit(d, setting, milliseconds)) {
+            Learn(clock, d, milliseconds);
+            link = FrameLink::kNext;
         } else {
-            // One frame at the Frame Rate parameter's rate, in seconds or in
-            // milliseconds: the first such difference is the step.
-            const double seconds = FrameSeconds(fallback);
-            const double millis = seconds * 1000.0;
-            if (std::fabs(d - seconds) <= kStepTolerance * seconds) {
-                clock.milliseconds = false;
-                learntNow = true;
-            } else if (std::fabs(d - millis) <= kStepTolerance * millis) {
-                clock.milliseconds = true;
-                learntNow = true;
-            }
-            if (learntNow) {
-                clock.learnt = true;
-                clock.step = d;
-                clock.rate = RateFromFrameSeconds(clock.milliseconds ? d / 1000.0 : d);
-                link = FrameLink::kNext;
-            } else {
-                link = FrameLink::kJump;
-            }
+            link = FrameLink::kJump;
         }
     }
 
     std::int64_t frame = 0;
     if (link == FrameLink::kRepeat) {
         frame = clock.lastFrame;
-    } else if (link == FrameLink::kNext && !learntNow) {
+    } else if (!numberFromTime) {
         frame = clock.lastFrame < (std::int64_t{1} << 62) ? clock.lastFrame + 1 : clock.lastFrame;
     } else if (clock.learnt) {
         frame = RoundClamped(time / clock.step);
     } else {
-        frame = RoundClamped(time * static_cast<double>(fallback.num) /
-                             static_cast<double>(fallback.den));
+        frame = RoundClamped(time * static_cast<double>(setting.rate.num) /
+                             static_cast<double>(setting.rate.den));
     }
 
     clock.started = true;
     clock.lastTime = time;
     clock.lastFrame = frame;
 
-    const FrameRate rate = clock.learnt ? clock.rate : fallback;
+    const FrameRate rate = clock.learnt ? clock.rate : setting.rate;
     out.link = link;
     out.frame = frame;
     out.timeStep = rate.den;

@@ -43,7 +43,7 @@ struct Frei0rInstance {
     std::int32_t width = 0;                       // pixels
     std::int32_t height = 0;                      // pixels
     Frei0rParams params;                          // parameter values
-    FrameRate clockRate;                          // Frame Rate the clock was last advanced with
+    FrameRateSetting clockRate;                   // Frame Rate the clock was last advanced with
     FrameClock clock;                             // where the last frame lay in time
     std::vector<std::vector<std::uint8_t>> kept;  // inputs, ARGB; kept[k] is k + 1 frames back
     std::vector<std::uint8_t> input;              // the current input, ARGB

@@ -65,13 +65,17 @@ void StoreCString(char (&dest)[kTextCapacity], const char* text) {
     StoreText(dest, text, text + std::strlen(text));
 }
 
-// A frame rate in its canonical text: "25" or "30000/1001".
-void StoreRate(char (&dest)[kTextCapacity], const FrameRate& rate) {
+// A Frame Rate setting in its canonical text: "auto", "25" or "30000/1001".
+void StoreRate(char (&dest)[kTextCapacity], const FrameRateSetting& setting) {
+    if (setting.automatic) {
+        StoreCString(dest, "auto");
+        return;
+    }
     FixedText<kTextCapacity> t;
-    t.AppendInteger(rate.num);
-    if (rate.den != 1) {
+    t.AppendInteger(setting.rate.num);
+    if (setting.rate.den != 1) {
         t.Put('/');
-        t.AppendInteger(rate.den);
+        t.AppendInteger(setting.rate.den);
     }
     StoreCString(dest, t.c_str());
 }
@@ -209,9 +213,9 @@ void InitFrei0rParams(Frei0rParams& params) {
                 break;
         }
     }
-    params.frameRate = FrameRate{};
-    ParseFrameRate(kDefaultFrameRateText, params.frameRate);
-    StoreCString(params.values[kFrei0rFrameRate].text, kDefaultFrameRateText);
+    params.frameRate = FrameRateSetting{};
+    ParseFrameRateSetting(kDefaultFrameRateText, params.frameRate);
+    StoreRate(params.values[kFrei0rFrameRate].text, params.frameRate);
 }
 
 void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
@@ -220,14 +224,12 @@ void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
 
     if (index == kFrei0rFrameRate) {
         const char* text = *static_cast<const char* const*>(param);
-        FrameRate rate;
-        if (ParseFrameRate(text, rate)) {
-            params.frameRate = rate;
-            StoreRate(value.text, rate);
-        } else {
-            ParseFrameRate(kDefaultFrameRateText, params.frameRate);
-            StoreCString(value.text, kDefaultFrameRateText);
+        FrameRateSetting setting;
+        if (!ParseFrameRateSetting(text, setting)) {
+            ParseFrameRateSetting(kDefaultFrameRateText, setting);
         }
+        params.frameRate = setting;
+        StoreRate(value.text, setting);
         return;
     }
 

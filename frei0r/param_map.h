@@ -13,7 +13,7 @@
 //   float slider    double     0..1 mapped linearly onto the valid range
 //   integer slider  double     0..1 mapped linearly onto the valid range, rounded
 //   angle           double     0..1 mapped linearly onto -360..360 degrees
-//   Frame Rate      string     "25", "29.97" or "30000/1001"
+//   Frame Rate      string     "auto", or "25", "29.97", "30000/1001"
 //
 // Names are the display names; a display name that two controls share is
 // written "Group/Name" for both ("Center Markers/Line Thickness",
@@ -26,7 +26,7 @@
 // NaN and unreadable strings give the default, out-of-range popup numbers
 // are clamped to the choices, null pointers are ignored. What
 // GetFrei0rParam reports is the value in effect, in frei0r terms (a popup
-// reports its choice's text, a bad Frame Rate the default "25").
+// reports its choice's text, a bad Frame Rate the default "auto").
 //
 // Settings: Frei0rParams holds, next to those frei0r values, the host
 // parameter record of every table row (PF_ParamDef, as MakeParamDef makes
@@ -128,7 +128,7 @@ inline constexpr double kAngleMin = -360.0;
 inline constexpr double kAngleMax = 360.0;
 
 // Default of Frame Rate.
-inline constexpr const char* kDefaultFrameRateText = "25";
+inline constexpr const char* kDefaultFrameRateText = "auto";
 
 struct Frei0rParamInfo {
     ParamIndex row = kParamInputLayer;  // the table row; kParamInputLayer for Frame Rate
@@ -262,9 +262,10 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
     rate.type = F0R_PARAM_STRING;
     rate.name.Append("Frame Rate");
     rate.explanation.Append(
-        "Frames per second of the clip, used for the first frames until the frame step is "
-        "learnt from the host's times: a number (25, 29.97) or a ratio (30000/1001), above 0 and "
-        "at most 1000; default ");
+        "Frames per second of the clip, for telling consecutive frames from skips: auto learns "
+        "the frame step from the first two frames one frame apart at a common rate (23.976 to "
+        "240); a number (12.5, 29.97) or a ratio (30000/1001) above 0 and at most 1000 accepts "
+        "steps of that rate only; default ");
     rate.explanation.Append(kDefaultFrameRateText);
     return list;
 }
@@ -343,7 +344,7 @@ struct Frei0rValue {
 struct Frei0rParams {
     std::array<Frei0rValue, kFrei0rParamCount> values;  // as GetFrei0rParam reports them
     std::array<PF_ParamDef, kParamCount> records;       // host records by table index
-    FrameRate frameRate;                                // Frame Rate in effect
+    FrameRateSetting frameRate;                         // Frame Rate in effect
 };
 
 // Every parameter at its default.

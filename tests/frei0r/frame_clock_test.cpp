@@ -11,7 +11,8 @@
 namespace vantrel::frei0r {
 namespace {
 
-constexpr FrameRate k25{25, 1};
+const FrameRateSetting kAuto{};                       // the default
+const FrameRateSetting k25{false, FrameRate{25, 1}};  // Frame Rate "25"
 
 struct Step {
     double time;
@@ -19,27 +20,30 @@ struct Step {
     std::int64_t frame;
 };
 
-void ExpectSteps(const std::vector<Step>& steps, FrameRate fallback, FrameClock& clock) {
+void ExpectSteps(const std::vector<Step>& steps, const FrameRateSetting& setting,
+                 FrameClock& clock) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const FrameTime t = AdvanceFrameClock(clock, steps[i].time, fallback);
+        const FrameTime t = AdvanceFrameClock(clock, steps[i].time, setting);
         EXPECT_EQ(t.link, steps[i].link) << "step " << i << " at " << steps[i].time;
         EXPECT_EQ(t.frame, steps[i].frame) << "step " << i << " at " << steps[i].time;
     }
 }
 
-TEST(FrameClock, SecondsAt24FramesPerSecondWithTheDefaultRate) {
-    FrameClock clock;
-    ExpectSteps({{0.0, FrameLink::kFirst, 0},
-                 {1.0 / 24, FrameLink::kNext, 1},
-                 {2.0 / 24, FrameLink::kNext, 2},
-                 {3.0 / 24, FrameLink::kNext, 3}},
-                k25, clock);
-    EXPECT_FALSE(clock.milliseconds);
-    EXPECT_TRUE(clock.rate == (FrameRate{24, 1}));
-    const FrameTime t = AdvanceFrameClock(clock, 4.0 / 24, k25);
-    EXPECT_EQ(t.currentTime, 4);
-    EXPECT_EQ(t.timeStep, 1);
-    EXPECT_EQ(t.timeScale, 24u);
+TEST(FrameClock, SecondsAt24FramesPerSecondAutoAndStated) {
+    for (const FrameRateSetting& setting : {kAuto, k25}) {
+        FrameClock clock;
+        ExpectSteps({{0.0, FrameLink::kFirst, 0},
+                     {1.0 / 24, FrameLink::kNext, 1},
+                     {2.0 / 24, FrameLink::kNext, 2},
+                     {3.0 / 24, FrameLink::kNext, 3}},
+                    setting, clock);
+        EXPECT_FALSE(clock.milliseconds);
+        EXPECT_TRUE(clock.rate == (FrameRate{24, 1}));
+        const FrameTime t = AdvanceFrameClock(clock, 4.0 / 24, setting);
+        EXPECT_EQ(t.currentTime, 4);
+        EXPECT_EQ(t.timeStep, 1);
+        EXPECT_EQ(t.timeScale, 24u);
+    }
 }
 
 TEST(FrameClock, MillisecondsAsFfmpegPassesThem) {
@@ -48,7 +52,7 @@ TEST(FrameClock, MillisecondsAsFfmpegPassesThem) {
     for (int i = 0; i < 6; ++i) {
         steps.push_back({i * (1.0 / 24) * 1000, i == 0 ? FrameLink::kFirst : FrameLink::kNext, i});
     }
-    ExpectSteps(steps, k25, clock);
+    ExpectSteps(steps, kAuto, clock);
     EXPECT_TRUE(clock.milliseconds);
     EXPECT_TRUE(clock.rate == (FrameRate{24, 1}));
 }
@@ -56,7 +60,7 @@ TEST(FrameClock, MillisecondsAsFfmpegPassesThem) {
 TEST(FrameClock, NtscRateGivesNtscTicks) {
     FrameClock clock;
     FrameTime t;
-    for (int i = 0; i < 4; ++i) t = AdvanceFrameClock(clock, i * 1001.0 / 30000.0, k25);
+    for (int i = 0; i < 4; ++i) t = AdvanceFrameClock(clock, i * 1001.0 / 30000.0, kAuto);
     EXPECT_EQ(t.link, FrameLink::kNext);
     EXPECT_EQ(t.frame, 3);
     EXPECT_EQ(t.currentTime, 3 * 1001);
@@ -65,22 +69,24 @@ TEST(FrameClock, NtscRateGivesNtscTicks) {
 }
 
 TEST(FrameClock, RepeatsJumpsAndTimeGoingBack) {
-    FrameClock clock;
-    ExpectSteps({{0.0, FrameLink::kFirst, 0},
-                 {0.0, FrameLink::kRepeat, 0},  // before the step is known: exactly the same time
-                 {1.0 / 24, FrameLink::kNext, 1},
-                 {1.0 / 24, FrameLink::kRepeat, 1},
-                 {2.0 / 24, FrameLink::kNext, 2},
-                 {10.0 / 24, FrameLink::kJump, 10},
-                 {11.0 / 24, FrameLink::kNext, 11},
-                 {5.0 / 24, FrameLink::kJump, 5},
-                 {4.0 / 24, FrameLink::kJump, 4},
-                 {5.0 / 24, FrameLink::kNext, 5},
-                 {7.0 / 24, FrameLink::kJump, 7}},
-                k25, clock);
+    for (const FrameRateSetting& setting : {kAuto, k25}) {
+        FrameClock clock;
+        ExpectSteps({{0.0, FrameLink::kFirst, 0},
+                     {0.0, FrameLink::kRepeat, 0},  // before the step is known: the same time
+                     {1.0 / 24, FrameLink::kNext, 1},
+                     {1.0 / 24, FrameLink::kRepeat, 1},
+                     {2.0 / 24, FrameLink::kNext, 2},
+                     {10.0 / 24, FrameLink::kJump, 10},
+                     {11.0 / 24, FrameLink::kNext, 11},
+                     {5.0 / 24, FrameLink::kJump, 5},
+                     {4.0 / 24, FrameLink::kJump, 4},
+                     {5.0 / 24, FrameLink::kNext, 5},
+                     {7.0 / 24, FrameLink::kJump, 7}},
+                    setting, clock);
+    }
 }
 
-TEST(FrameClock, EvenlySpacedSkipsAreNeverTakenForConsecutiveFrames) {
+TEST(FrameClock, EvenlySpacedSkipsAreNeverTakenForConsecutiveFramesAtAStatedRate) {
     // Every other frame of a 25 fps clip (fast playback), and a 50 fps clip
     // while Frame Rate says 25: the step is never learnt from them.
     for (const double step : {2.0 / 25, 1.0 / 50}) {
@@ -91,10 +97,38 @@ TEST(FrameClock, EvenlySpacedSkipsAreNeverTakenForConsecutiveFrames) {
         }
         EXPECT_FALSE(clock.learnt);
     }
-    // With Frame Rate 50 the 50 fps clip runs consecutively.
+    // Skipping to an uncommon rate (12.5 fps) is not learnt by auto either.
     FrameClock clock;
-    for (int i = 0; i < 4; ++i) AdvanceFrameClock(clock, i / 50.0, FrameRate{50, 1});
-    EXPECT_TRUE(clock.learnt);
+    for (int i = 0; i < 4; ++i) AdvanceFrameClock(clock, i * 2.0 / 25, kAuto);
+    EXPECT_FALSE(clock.learnt);
+}
+
+TEST(FrameClock, AutoLearnsEveryCommonRate) {
+    for (const double fps : {24000.0 / 1001, 25.0, 30.0, 50.0, 60000.0 / 1001, 120.0, 240.0}) {
+        for (const double unit : {1.0, 1000.0}) {
+            FrameClock clock;
+            FrameTime t;
+            for (int i = 0; i < 3; ++i) t = AdvanceFrameClock(clock, i / fps * unit, kAuto);
+            EXPECT_EQ(t.link, FrameLink::kNext) << fps << " " << unit;
+            EXPECT_EQ(t.frame, 2) << fps << " " << unit;
+            EXPECT_EQ(clock.milliseconds, unit == 1000.0);
+            EXPECT_NEAR(static_cast<double>(t.timeScale) / t.timeStep, fps, 1e-9);
+        }
+    }
+}
+
+TEST(FrameClock, AutoCorrectsAStepLearntFromSkippedFrames) {
+    // A 50 fps clip first seen at double speed (every other frame: 25 fps,
+    // a common rate), then at normal speed: the shorter step takes over as
+    // a jump, and frames count from there.
+    FrameClock clock;
+    ExpectSteps({{0.0, FrameLink::kFirst, 0},
+                 {2.0 / 50, FrameLink::kNext, 1},
+                 {4.0 / 50, FrameLink::kNext, 2},
+                 {5.0 / 50, FrameLink::kJump, 5},
+                 {6.0 / 50, FrameLink::kNext, 6},
+                 {7.0 / 50, FrameLink::kNext, 7}},
+                kAuto, clock);
     EXPECT_TRUE(clock.rate == (FrameRate{50, 1}));
 }
 
@@ -157,6 +191,19 @@ TEST(FrameRates, FromFrameDurations) {
     for (const auto& c : cases) {
         const FrameRate r = RateFromFrameSeconds(c.seconds);
         EXPECT_TRUE(r == c.rate) << c.seconds << ": " << r.num << "/" << r.den;
+    }
+}
+
+TEST(FrameRates, SettingIsAutoOrARate) {
+    FrameRateSetting s{false, FrameRate{7, 7}};
+    EXPECT_TRUE(ParseFrameRateSetting(" AUTO ", s));
+    EXPECT_TRUE(s == FrameRateSetting{});
+    EXPECT_TRUE(ParseFrameRateSetting("50", s));
+    EXPECT_TRUE(s == (FrameRateSetting{false, FrameRate{50, 1}}));
+    for (const char* bad : {"autox", "au to", "", "automatic", static_cast<const char*>(nullptr)}) {
+        FrameRateSetting kept{false, FrameRate{7, 7}};
+        EXPECT_FALSE(ParseFrameRateSetting(bad, kept)) << (bad ? bad : "null");
+        EXPECT_TRUE(kept == (FrameRateSetting{false, FrameRate{7, 7}}));
     }
 }
 

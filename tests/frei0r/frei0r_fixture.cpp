@@ -286,7 +286,8 @@ std::vector<TimelineFrame> ConsecutiveFrames(int count) {
 
 std::vector<std::vector<std::uint8_t>> PluginRenders(const Scenario& scenario,
                                                      const std::vector<OwnedFrame>& frames,
-                                                     const std::vector<TimelineFrame>& timeline) {
+                                                     const std::vector<TimelineFrame>& timeline,
+                                                     std::uint32_t fps) {
     hostside::Host host = StartedHost();
     for (const HostValue& v : scenario.values) {
         EXPECT_TRUE(hostside::SetParamValue(host, v.row, v.value)) << v.row;
@@ -311,7 +312,7 @@ std::vector<std::vector<std::uint8_t>> PluginRenders(const Scenario& scenario,
         hostside::RenderJob job;
         job.currentTime = timeline[i].frame;
         job.timeStep = 1;
-        job.timeScale = kTimeScale;
+        job.timeScale = fps;
         job.format = PF_PixelFormat_ARGB32;
         job.frames = [&known](std::int32_t time) -> const PF_EffectWorld* {
             const auto it = known.find(time);

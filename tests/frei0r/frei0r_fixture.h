@@ -10,10 +10,10 @@
 // as byte / 255, popups as their choice text (in lower case unless the
 // scenario gives another text).
 //
-// Expected renders come from the plug-in's smart render at 24 frames per
-// second. A frame's previous and time-shifted frames are those a frei0r
-// instance can have: frames of the same run (the frames since the last
-// jump), by frame number.
+// Expected renders come from the plug-in's smart render, at 24 frames per
+// second unless a test says otherwise. A frame's previous and time-shifted frames are those a
+// frei0r instance can have: frames of the same run (the frames since the last jump), by frame
+// number.
 #pragma once
 
 #include <cstdint>
@@ -99,7 +99,7 @@ void ApplyToInstance(const Frei0rApi& api, f0r_instance_t instance, const Scenar
 
 inline constexpr int kFrameWidth = 96;           // pixels (a multiple of 16, as frei0r hosts like)
 inline constexpr int kFrameHeight = 64;          // pixels
-inline constexpr std::uint32_t kTimeScale = 24;  // frames per second of every expected render
+inline constexpr std::uint32_t kTimeScale = 24;  // frames per second unless a test says otherwise
 
 // Scene frames of the given variants, in the plug-in's ARGB.
 std::vector<OwnedFrame> SceneFrames(const std::vector<int>& variants);
@@ -113,11 +113,12 @@ struct TimelineFrame {
 // A plain run of `count` frames showing frames 0, 1, 2, ...
 std::vector<TimelineFrame> ConsecutiveFrames(int count);
 
-// The plug-in's renders (ARGB, packed) of each timeline frame, with the
-// scenario set through the host side.
+// The plug-in's renders (ARGB, packed) of each timeline frame at fps frames
+// per second, with the scenario set through the host side.
 std::vector<std::vector<std::uint8_t>> PluginRenders(const Scenario& scenario,
                                                      const std::vector<OwnedFrame>& frames,
-                                                     const std::vector<TimelineFrame>& timeline);
+                                                     const std::vector<TimelineFrame>& timeline,
+                                                     std::uint32_t fps = kTimeScale);
 
 // The frei0r instance's renders (converted to ARGB) of frames shown at
 // host times `times`, frame frames[content[i]] at times[i].

@@ -108,7 +108,8 @@ TEST(Frei0rRender, StillMatchesThePlugin) {
 struct SequenceCase {
     const char* name;
     Scenario scenario;
-    double unit;  // seconds per host time unit: 1 (MLT) or 1/1000 (FFmpeg)
+    double unit;        // host time units per second: 1 (MLT) or 1000 (FFmpeg)
+    std::uint32_t fps;  // frames per second
 };
 
 TEST(Frei0rRender, SequencesMatchThePluginInSecondsAndMilliseconds) {
@@ -119,18 +120,19 @@ TEST(Frei0rRender, SequencesMatchThePluginInSecondsAndMilliseconds) {
     motion.values.push_back({kParamDetectionMode, 5});  // Motion
     motion.values.push_back({kParamThreshold, 5});
     const SequenceCase cases[] = {
-        {"tracking, seconds", TrackingScenario(), 1.0},
-        {"tracking, milliseconds", TrackingScenario(), 1000.0},
-        {"time shift", timeShift, 1000.0},
-        {"motion", motion, 1.0},
+        {"tracking, seconds", TrackingScenario(), 1.0, 24},
+        {"tracking, milliseconds", TrackingScenario(), 1000.0, 24},
+        {"tracking, 50 fps", TrackingScenario(), 1000.0, 50},
+        {"time shift", timeShift, 1000.0, 24},
+        {"motion", motion, 1.0, 30},
     };
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 6, 8, 10});
     const std::vector<TimelineFrame> timeline = ConsecutiveFrames(6);
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<double> times = SecondsOf(timeline);
-        for (double& t : times) t *= c.unit;
-        const auto expected = PluginRenders(c.scenario, frames, timeline);
+        std::vector<double> times;
+        for (const TimelineFrame& f : timeline) times.push_back(f.frame * c.unit / c.fps);
+        const auto expected = PluginRenders(c.scenario, frames, timeline, c.fps);
         ExpectSameRenders(expected, Frei0rRenders(c.scenario, frames, ContentsOf(timeline), times));
     }
 }
@@ -198,7 +200,7 @@ TEST(Frei0rRender, ChangingFrameRateStartsAfresh) {
     const auto actual = renders("24");
     EXPECT_EQ(DescribeDifference(expected[2], actual[2], kFrameWidth), "");
     // Setting the same rate again changes nothing.
-    const auto same = renders("25");
+    const auto same = renders("auto");
     EXPECT_EQ(same[2], PluginRenders(s, frames, ConsecutiveFrames(3))[2]);
 }
 

@@ -92,7 +92,7 @@ TEST(Frei0rParamList, ExplanationsGiveGroupRangeUnitAndDefault) {
         EXPECT_STREQ(kFrei0rParams[static_cast<std::size_t>(IndexOf(c.row))].explanation.c_str(),
                      c.text);
     }
-    EXPECT_NE(std::string(kFrei0rParams[kFrei0rFrameRate].explanation.c_str()).find("default 25"),
+    EXPECT_NE(std::string(kFrei0rParams[kFrei0rFrameRate].explanation.c_str()).find("default auto"),
               std::string::npos);
 }
 
@@ -279,7 +279,7 @@ TEST_F(Frei0rParamValues, DefaultsReadLikeTheRegisteredParameters) {
         }
     }
     EXPECT_EQ(Text(IndexOf(kParamDetectionQuality)), "Standard");
-    EXPECT_EQ(Text(kFrei0rFrameRate), "25");
+    EXPECT_EQ(Text(kFrei0rFrameRate), "auto");
 }
 
 TEST_F(Frei0rParamValues, NumbersAreClampedAndNanFallsBackToTheDefault) {
@@ -348,32 +348,35 @@ TEST_F(Frei0rParamValues, PopupsReportTheirChoiceAndFallBackToTheDefault) {
     EXPECT_EQ(Text(mode), "Luma Bright");
 }
 
-TEST_F(Frei0rParamValues, FrameRateTextIsReadOrFallsBackTo25) {
+TEST_F(Frei0rParamValues, FrameRateTextIsReadOrFallsBackToAuto) {
+    const FrameRateSetting automatic{};
     const struct {
         const char* text;
         const char* reported;
-        FrameRate rate;
+        FrameRateSetting setting;
     } cases[] = {
-        {"30000/1001", "30000/1001", {30000, 1001}},
-        {"29.97", "30000/1001", {30000, 1001}},
-        {"24", "24", {24, 1}},
-        {" 50/2 ", "25", {25, 1}},
-        {"23.5", "47/2", {47, 2}},
-        {"0", "25", {25, 1}},
-        {"abc", "25", {25, 1}},
-        {"1001/0", "25", {25, 1}},
-        {"2000", "25", {25, 1}},
-        {"-25", "25", {25, 1}},
-        {"", "25", {25, 1}},
-        {"1e3", "25", {25, 1}},
+        {"30000/1001", "30000/1001", {false, {30000, 1001}}},
+        {"29.97", "30000/1001", {false, {30000, 1001}}},
+        {"24", "24", {false, {24, 1}}},
+        {" 50/2 ", "25", {false, {25, 1}}},
+        {"23.5", "47/2", {false, {47, 2}}},
+        {"Auto", "auto", automatic},
+        {"0", "auto", automatic},
+        {"abc", "auto", automatic},
+        {"1001/0", "auto", automatic},
+        {"2000", "auto", automatic},
+        {"-25", "auto", automatic},
+        {"", "auto", automatic},
+        {"1e3", "auto", automatic},
     };
     for (const auto& c : cases) {
+        SetText(kFrei0rFrameRate, "12");
         SetText(kFrei0rFrameRate, c.text);
         EXPECT_EQ(Text(kFrei0rFrameRate), c.reported) << c.text;
-        EXPECT_TRUE(params.frameRate == c.rate) << c.text;
+        EXPECT_TRUE(params.frameRate == c.setting) << c.text;
     }
     SetText(kFrei0rFrameRate, nullptr);
-    EXPECT_EQ(Text(kFrei0rFrameRate), "25");
+    EXPECT_EQ(Text(kFrei0rFrameRate), "auto");
 }
 
 TEST_F(Frei0rParamValues, BadIndicesAndNullPointersAreIgnored) {

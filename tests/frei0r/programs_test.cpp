@@ -54,10 +54,15 @@ fs::path WorkDir() {
 
 // Runs a program with FREI0R_PATH at this build's vantrel.so; false (and a
 // test failure with its output) when it fails.
-bool RunProgram(const std::vector<std::string>& args, const fs::path& log) {
+bool RunProgram(const std::vector<std::string>& args, const fs::path& log,
+                const std::string& frei0rPath = VANTREL_FREI0R_DIR) {
     std::string command = "FREI0R_PATH=";
-    command += Quoted(VANTREL_FREI0R_DIR);
+    command += Quoted(frei0rPath);
     command += " LC_ALL=C";
+    if (std::string(VANTREL_PROGRAM_PRELOAD).size() > 0) {
+        command += " ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=";
+        command += Quoted(VANTREL_PROGRAM_PRELOAD);
+    }
     for (const std::string& a : args) {
         command += ' ';
         command += Quoted(a);
@@ -111,15 +116,17 @@ std::string FfmpegFilter(const Scenario& scenario) {
     return "frei0r=filter_name=vantrel:filter_params=" + params;
 }
 
-// FFmpeg on frame%03d.png at 24 fps (before: filters ahead of frei0r).
+// FFmpeg on frame%03d.png at fps frames per second (before: filters ahead
+// of frei0r).
 std::vector<std::vector<std::uint8_t>> RunFfmpeg(const fs::path& dir, const Scenario& scenario,
-                                                 const std::string& before = "") {
+                                                 const std::string& before = "", int fps = 24) {
     const fs::path out = dir / "ffmpeg.rgba";
-    const bool ok = RunProgram(
-        {VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-framerate", "24",
-         "-i", (dir / "frame%03d.png").string(), "-vf", before + FfmpegFilter(scenario),
-         "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", out.string()},
-        dir / "ffmpeg.log");
+    const bool ok =
+        RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                    "-framerate", std::to_string(fps), "-i", (dir / "frame%03d.png").string(),
+                    "-vf", before + FfmpegFilter(scenario), "-fps_mode", "passthrough", "-f",
+                    "rawvideo", "-pix_fmt", "rgba", out.string()},
+                   dir / "ffmpeg.log");
     return ok ? RawFrames(out) : std::vector<std::vector<std::uint8_t>>{};
 }
 
@@ -195,7 +202,19 @@ const std::vector<int> kSequenceVariants = {0, 2, 4, 6, 8};
 
 // ---------------------------------------------------------------- tests
 
-TEST(Frei0rInFfmpeg, StillsMatchThePlugin) {
+class Frei0rInPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(VANTREL_PROGRAMS_UNAVAILABLE).size() > 0) {
+            GTEST_SKIP() << VANTREL_PROGRAMS_UNAVAILABLE;
+        }
+    }
+};
+using Frei0rInFfmpeg = Frei0rInPrograms;
+using Frei0rInMelt = Frei0rInPrograms;
+using Frei0rInstall = Frei0rInPrograms;
+
+TEST_F(Frei0rInFfmpeg, StillsMatchThePlugin) {
     for (const Scenario& s : {OverlayScenario(), CompositedStill()}) {
         const fs::path dir = WorkDir();
         const std::vector<OwnedFrame> frames = SceneFrames({3});
@@ -206,15 +225,19 @@ TEST(Frei0rInFfmpeg, StillsMatchThePlugin) {
     }
 }
 
-TEST(Frei0rInFfmpeg, SequenceWithTrackingAndTimeShiftMatchesThePlugin) {
-    const fs::path dir = WorkDir();
-    const std::vector<OwnedFrame> frames = SceneFrames(kSequenceVariants);
-    WriteFrames(dir, frames);
-    const Scenario s = SequenceScenario();
-    ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(5)), RunFfmpeg(dir, s));
+TEST_F(Frei0rInFfmpeg, SequenceWithTrackingAndTimeShiftMatchesThePlugin) {
+    for (const int fps : {24, 50}) {
+        SCOPED_TRACE(fps);
+        const fs::path dir = WorkDir();
+        const std::vector<OwnedFrame> frames = SceneFrames(kSequenceVariants);
+        WriteFrames(dir, frames);
+        const Scenario s = SequenceScenario();
+        ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(5), fps),
+                          RunFfmpeg(dir, s, "", fps));
+    }
 }
 
-TEST(Frei0rInFfmpeg, AJumpInTimeIsNotTrackedAcross) {
+TEST_F(Frei0rInFfmpeg, AJumpInTimeIsNotTrackedAcross) {
     // Five pictures at frames 0, 1, 2, 6, 7: FFmpeg's time stamps jump
     // after the third, as after a cut or a seek.
     const fs::path dir = WorkDir();
@@ -227,7 +250,7 @@ TEST(Frei0rInFfmpeg, AJumpInTimeIsNotTrackedAcross) {
                       RunFfmpeg(dir, s, "setpts=(N+3*floor(N/3))/(24*TB),"));
 }
 
-TEST(Frei0rInFfmpeg, BadParameterStringsFallBackSafely) {
+TEST_F(Frei0rInFfmpeg, BadParameterStringsFallBackSafely) {
     const fs::path dir = WorkDir();
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2});
     WriteFrames(dir, frames);
@@ -250,7 +273,7 @@ TEST(Frei0rInFfmpeg, BadParameterStringsFallBackSafely) {
     ExpectSameRenders(PluginRenders(expected, frames, ConsecutiveFrames(2)), RawFrames(out));
 }
 
-TEST(Frei0rInMelt, StillMatchesThePlugin) {
+TEST_F(Frei0rInMelt, StillMatchesThePlugin) {
     const fs::path dir = WorkDir();
     const std::vector<OwnedFrame> frames = SceneFrames({3});
     WriteFrames(dir, frames);
@@ -258,7 +281,7 @@ TEST(Frei0rInMelt, StillMatchesThePlugin) {
     ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(1)), RunMelt(dir, s, 1));
 }
 
-TEST(Frei0rInMelt, SequenceWithTrackingAndTimeShiftMatchesThePlugin) {
+TEST_F(Frei0rInMelt, SequenceWithTrackingAndTimeShiftMatchesThePlugin) {
     const fs::path dir = WorkDir();
     const std::vector<OwnedFrame> frames = SceneFrames(kSequenceVariants);
     WriteFrames(dir, frames);
@@ -266,12 +289,32 @@ TEST(Frei0rInMelt, SequenceWithTrackingAndTimeShiftMatchesThePlugin) {
     ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(5)), RunMelt(dir, s, 5));
 }
 
-TEST(Frei0rInMelt, BadParameterStringsFallBackSafely) {
+TEST_F(Frei0rInMelt, BadParameterStringsFallBackSafely) {
     const fs::path dir = WorkDir();
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2});
     WriteFrames(dir, frames);
     const Scenario s = BadStrings();
     ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(2)), RunMelt(dir, s, 2));
+}
+
+TEST_F(Frei0rInstall, PutsTheFilterWhereFrei0rHostsLook) {
+    const fs::path dir = WorkDir();
+    const fs::path prefix = dir / "prefix";
+    ASSERT_TRUE(
+        RunProgram({VANTREL_CMAKE, "--install", VANTREL_BUILD_DIR, "--prefix", prefix.string()},
+                   dir / "install.log"));
+    const fs::path installed = prefix / "lib" / "frei0r-1" / "vantrel.so";
+    ASSERT_TRUE(fs::exists(installed)) << ReadFile(dir / "install.log");
+    // FFmpeg finds it there by name.
+    const std::vector<OwnedFrame> frames = SceneFrames({1});
+    WriteFrames(dir, frames);
+    const fs::path out = dir / "ffmpeg.rgba";
+    ASSERT_TRUE(
+        RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i",
+                    (dir / "frame000.png").string(), "-vf", "frei0r=filter_name=vantrel", "-f",
+                    "rawvideo", "-pix_fmt", "rgba", out.string()},
+                   dir / "ffmpeg.log", installed.parent_path().string()));
+    ExpectSameRenders(PluginRenders(Scenario{}, frames, ConsecutiveFrames(1)), RawFrames(out));
 }
 
 }  // namespace
