@@ -88,7 +88,8 @@ std::unique_ptr<Frei0rInstance> MakeFrei0rInstance(std::int32_t width, std::int3
 
 void ResetAfterFailure(Frei0rInstance& instance, const std::uint32_t* inframe,
                        std::uint32_t* outframe) noexcept {
-    instance.clock = FrameClock{};
+    // The next frame starts a run; the learnt step stays.
+    instance.clock.started = false;
     instance.kept.clear();
     if (inframe != nullptr && outframe != nullptr && inframe != outframe) {
         std::memmove(outframe, inframe, FrameBytes(instance.width, instance.height));

@@ -64,7 +64,8 @@ std::unique_ptr<Frei0rInstance> MakeFrei0rInstance(std::int32_t width, std::int3
 void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint32_t* inframe,
                           std::uint32_t* outframe);
 
-// After a failed update: output = input, clock and kept frames forgotten.
+// After a failed update: output = input, and the kept frames forgotten (the
+// next frame starts a run, as after a jump).
 void ResetAfterFailure(Frei0rInstance& instance, const std::uint32_t* inframe,
                        std::uint32_t* outframe) noexcept;
 
