@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "detect/label_lookup.h"
+
 namespace vantrel {
 
 namespace {
@@ -51,17 +53,13 @@ bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
                          std::vector<float>& columns, std::vector<float>& rows) {
     columns.clear();
     rows.clear();
+    // Also refuses a map shorter than its stated size (it would be read out of bounds).
+    if (!LabelMapUsable(detection)) return false;
     const std::int64_t mapW = detection.mapWidth;
     const std::int64_t mapH = detection.mapHeight;
-    if (mapW <= 0 || mapH <= 0 || detection.labelMap.empty()) return false;
-    // A map shorter than its stated size would be read out of bounds.
-    if (static_cast<std::uint64_t>(detection.labelMap.size()) <
-        static_cast<std::uint64_t>(mapW) * static_cast<std::uint64_t>(mapH)) {
-        return false;
-    }
     const std::int32_t* map = detection.labelMap.data();
     const std::int64_t label = static_cast<std::int64_t>(blob.id) + 1;
-    const std::int64_t s = detection.mapScale > 1 ? detection.mapScale : 1;
+    const std::int64_t s = LabelMapScale(detection);
 
     // Search window: the box in cells grown by one cell on every side.
     const std::int64_t col0 = ClampI64(blob.x0 / s - 1, 0, mapW - 1);
@@ -322,7 +320,7 @@ bool BuildBlobOutline(const DetectionResult& detection, const Blob& blob, float 
     if (n < 3) return false;
 
     // Cell indices to the frame-pixel centres of the cells.
-    const float s = static_cast<float>(detection.mapScale > 1 ? detection.mapScale : 1);
+    const float s = static_cast<float>(LabelMapScale(detection));
     const float half = s / 2.0f;
     outline.xs.resize(n);
     outline.ys.resize(n);
