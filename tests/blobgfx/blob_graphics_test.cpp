@@ -125,7 +125,8 @@ TEST(FillBoxShape, SolidFillBlendsEveryInsidePixelAtFillOpacity) {
     FillBoxShape(f.view, kShapeRectangle, BoxRect{4, 4, 12.5f, 10}, 0, kFillSolid, white, 50, 6, 45, 0, 1);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            ASSERT_EQ(Red(f, x, y), (x >= 4 && x < 13 && y >= 4 && y < 10) ? 127 : 0) << x << "," << y;
+            // Column 12 is scanned but its centre 12.5 is not left of the right edge.
+            ASSERT_EQ(Red(f, x, y), (x >= 4 && x < 12 && y >= 4 && y < 10) ? 127 : 0) << x << "," << y;
 
     OwnedFrame e = MakeFrame(32, 32, 255, 0, 0, 0);
     FillBoxShape(e.view, kShapeEllipse, BoxRect{0, 0, 20, 20}, 0, kFillSolid, white, 100, 6, 0, 0, 0.5f);
@@ -146,7 +147,8 @@ TEST(FillBoxShape, HatchAngleZeroIsHorizontalAndNinetyVertical) {
         EXPECT_EQ(Red(h, 7, i), i % 6 == 5 ? 255 : 0) << i;
         for (int j = 0; j < 32; ++j) {
             ASSERT_EQ(Red(h, j, i), Red(h, 0, i));  // constant along each row
-            ASSERT_EQ(Red(v, i, j), Red(v, i, 0));  // constant along each column
+            // Along each column up to single-precision cos(90 degrees) != 0.
+            ASSERT_NEAR(Red(v, i, j), Red(v, i, 0), 1);
         }
     }
     EXPECT_GT(Changed(v), 0);

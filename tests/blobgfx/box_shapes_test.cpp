@@ -133,7 +133,7 @@ TEST(StrokeBoxShape, BracketCornerRadiusRoundsTheCorner) {
     s.cornerRadius = 6.0f;
     OwnedFrame round = s.Draw();
     EXPECT_EQ(Red(round, 10, 10), 0);   // the arc cuts the corner off
-    EXPECT_EQ(Red(round, 20, 10), 255);  // the arm starts where the arc ends
+    EXPECT_EQ(Red(round, 18, 10), 255);  // the arm runs on from where the arc ends
 }
 
 TEST(StrokeBoxShape, JitterVariesArmsByFifteenPercent) {

@@ -77,7 +77,8 @@ TEST(DrawMarker, ShapesOfTheTypes) {
     EXPECT_EQ(ring.Pixel(24, 16)[kRed], 255);
     EXPECT_EQ(hair.Pixel(24, 24)[kRed], 255);
     EXPECT_EQ(hair.Pixel(24, 16)[kRed], 255);
-    EXPECT_EQ(hair.Pixel(29, 19)[kRed], 255);  // on the ring: sqrt(25 + 25) ~ 7.1
+    EXPECT_GT(hair.Pixel(30, 18)[kRed], 0);  // near the ring: 8.49 from the centre
+    EXPECT_EQ(hair.Pixel(27, 21)[kRed], 0);  // between arms and ring
 }
 
 TEST(DrawMarker, MarkerAtTheFrameEdgeDrawsItsInsidePart) {

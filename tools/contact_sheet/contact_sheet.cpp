@@ -2,14 +2,16 @@
 // as one captioned grid image, so that all reference renders can be seen at
 // a glance.
 //
-// Usage: contact_sheet REFERENCE_DIR OUTPUT.png
+// Usage: contact_sheet [--zoom N] REFERENCE_DIR OUTPUT.png
 //
 // Images are grouped by their folder below REFERENCE_DIR, folders and names
 // in byte order of their relative paths. Each folder starts a new block with
 // its name as a heading; its images follow in rows of up to kColumns cells,
 // each captioned with its file name. Cells are as large as the largest image
 // (at most kMaxCell pixels a side; larger images are shrunk by box
-// averaging). Transparent pixels are shown over a grey checkerboard.
+// averaging); smaller images are enlarged by the largest whole factor that
+// fits the cell (nearest neighbour, so single pixels stay visible), and
+// --zoom N enlarges the whole sheet N times (default 1). Transparent pixels are shown over a grey checkerboard.
 // Captions use the effect's own bitmap font, which has upper-case letters,
 // digits and a few signs only: names are upper-cased, '_' and '/' become
 // '-' and ':', other characters become blanks.
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -103,11 +106,12 @@ std::string CaptionText(const std::string& text, int maxChars) {
 }
 
 // Copies img into the sheet at (x0, y0), shrunk by `shrink` (box average),
-// composited over a checkerboard.
-void Blit(FrameBuffer& sheet, const Image& img, int x0, int y0, int shrink) {
-    const int w = img.width / shrink, h = img.height / shrink;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
+// enlarged by `zoom` (blocks), composited over a checkerboard.
+void Blit(FrameBuffer& sheet, const Image& img, int x0, int y0, int shrink, int zoom) {
+    const int w = img.width / shrink * zoom, h = img.height / shrink * zoom;
+    for (int oy = 0; oy < h; ++oy) {
+        for (int ox = 0; ox < w; ++ox) {
+            const int x = ox / zoom, y = oy / zoom;
             unsigned sum[4] = {0, 0, 0, 0};
             for (int sy = 0; sy < shrink; ++sy) {
                 for (int sx = 0; sx < shrink; ++sx) {
@@ -117,9 +121,9 @@ void Blit(FrameBuffer& sheet, const Image& img, int x0, int y0, int shrink) {
                 }
             }
             const unsigned n = static_cast<unsigned>(shrink * shrink);
-            const unsigned back = ((x / kChecker + y / kChecker) % 2) ? 150 : 100;
+            const unsigned back = ((ox / kChecker + oy / kChecker) % 2) ? 150 : 100;
             const unsigned a = (sum[3] + n / 2) / n;
-            std::uint8_t* q = sheet.data + static_cast<std::size_t>(y0 + y) * sheet.rowBytes + 4 * (x0 + x);
+            std::uint8_t* q = sheet.data + static_cast<std::size_t>(y0 + oy) * sheet.rowBytes + 4 * (x0 + ox);
             q[vantrel::kAlpha] = 255;
             const int channel[3] = {vantrel::kRed, vantrel::kGreen, vantrel::kBlue};
             for (int k = 0; k < 3; ++k) {
@@ -133,12 +137,18 @@ void Blit(FrameBuffer& sheet, const Image& img, int x0, int y0, int shrink) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s REFERENCE_DIR OUTPUT.png\n", argv[0]);
+    int zoom = 1;
+    int arg = 1;
+    if (argc == 5 && std::strcmp(argv[1], "--zoom") == 0) {
+        zoom = std::atoi(argv[2]);
+        arg = 3;
+    }
+    if (argc - arg != 2 || zoom < 1 || zoom > 8) {
+        std::fprintf(stderr, "usage: %s [--zoom N (1..8)] REFERENCE_DIR OUTPUT.png\n", argv[0]);
         return 2;
     }
-    const fs::path root = argv[1];
-    const fs::path output = argv[2];
+    const fs::path root = argv[arg];
+    const fs::path output = argv[arg + 1];
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         std::fprintf(stderr, "contact_sheet: %s is not a folder\n", root.string().c_str());
@@ -175,14 +185,21 @@ int main(int argc, char** argv) {
     }
 
     // Cell size and per-image shrink factors.
+    // Smaller images are enlarged by the largest whole factor that fits the cell.
     int cellW = 0, cellH = 0;
     std::vector<int> shrink(images.size(), 1);
+    std::vector<int> enlarge(images.size(), 1);
     for (std::size_t i = 0; i < images.size(); ++i) {
         while (images[i].width / shrink[i] > kMaxCell || images[i].height / shrink[i] > kMaxCell) ++shrink[i];
-        cellW = std::max(cellW, images[i].width / shrink[i]);
-        cellH = std::max(cellH, images[i].height / shrink[i]);
+        cellW = std::max(cellW, std::max(images[i].width / shrink[i], 1));
+        cellH = std::max(cellH, std::max(images[i].height / shrink[i], 1));
     }
-    cellW = std::max(cellW, 6 * 12);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int w = std::max(images[i].width / shrink[i], 1), h = std::max(images[i].height / shrink[i], 1);
+        enlarge[i] = std::max(1, std::min(cellW / w, cellH / h)) * zoom;
+    }
+    cellW = std::max(cellW * zoom, 6 * 12);
+    cellH *= zoom;
 
     // Layout: a title, then per folder a heading and its rows.
     struct Placement {
@@ -246,7 +263,7 @@ int main(int argc, char** argv) {
     }
     for (const Placement& c : cells) {
         const Image& img = images[c.image];
-        Blit(sheet, img, c.x, c.y, shrink[c.image]);
+        Blit(sheet, img, c.x, c.y, shrink[c.image], enlarge[c.image]);
         const std::string caption = CaptionText(img.name, cellW / 6);
         vantrel::DrawText(sheet, static_cast<float>(c.x), static_cast<float>(c.y + cellH + 2), caption.c_str(),
                           captionColor, 1.0f);
