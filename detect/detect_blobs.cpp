@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 namespace vantrel {
 
@@ -29,6 +30,19 @@ std::int32_t FindRoot(std::vector<std::int32_t>& parent, std::int32_t x) {
     return x;
 }
 
+// First on cell at or after column c of a mask row of w cells (w when none);
+// runs of off cells are skipped eight at a time.
+std::size_t SkipOffCells(const std::uint8_t* mask, std::size_t c, std::size_t w) {
+    while (c + 8 <= w) {
+        std::uint64_t word;
+        std::memcpy(&word, mask + c, 8);
+        if (word != 0) break;
+        c += 8;
+    }
+    while (c < w && mask[c] == 0) ++c;
+    return c;
+}
+
 }  // namespace
 
 void LabelRegions(const std::vector<std::uint8_t>& cellMask,
@@ -40,7 +54,7 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
     if (mapWidth < 1 || mapHeight < 1) return;
     const std::size_t w = static_cast<std::size_t>(mapWidth);
     const std::size_t cells = w * static_cast<std::size_t>(mapHeight);
-    assert(cellMask.size() >= cells && cellValues.size() >= cells);
+    if (cellMask.size() < cells || cellValues.size() < cells) return;  // grids of another map
     labels.assign(cells, 0);
 
     // First pass: provisional labels; label 0 is the background.
@@ -50,14 +64,19 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
         std::int32_t* row = labels.data() + r * w;
         const std::int32_t* above = r > 0 ? row - w : nullptr;
         for (std::size_t c = 0; c < w; ++c) {
-            if (mask[c] == 0) continue;
+            if (mask[c] == 0) {
+                c = SkipOffCells(mask, c, w) - 1;
+                continue;
+            }
             const std::int32_t left = c > 0 ? row[c - 1] : 0;  // off cells hold 0
             const std::int32_t up = above != nullptr ? above[c] : 0;
             if (left == 0 && up == 0) {
                 const std::int32_t fresh = static_cast<std::int32_t>(parent.size());
                 parent.push_back(fresh);
                 row[c] = fresh;
-            } else if (left == 0 || up == 0) {
+            } else if (left == 0 || up == 0 || left == up) {
+                // One neighbour labelled, or both with the same label: nothing
+                // to join, and the cell shares that label's root.
                 row[c] = left != 0 ? left : up;
             } else {
                 const std::int32_t rootLeft = FindRoot(parent, left);
@@ -70,37 +89,51 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
     }
 
     // Second pass: regions numbered by first meeting; statistics gathered;
-    // each cell's label becomes its region index + 1.
+    // each cell's label becomes its region index + 1. A horizontal run of on
+    // cells is 4-connected, so it lies in one region: its root is found once
+    // and its sums are added in one step. The values are whole numbers far
+    // below 2^53, so adding a run's integer sum to sumValue gives exactly
+    // the double that adding them one by one would.
     std::vector<std::int32_t> regionOfRoot(parent.size(), -1);
     for (std::size_t r = 0; r < static_cast<std::size_t>(mapHeight); ++r) {
         std::int32_t* row = labels.data() + r * w;
         const std::uint8_t* values = cellValues.data() + r * w;
         const std::int32_t y = static_cast<std::int32_t>(r);
-        for (std::size_t c = 0; c < w; ++c) {
-            if (row[c] == 0) continue;
-            const std::int32_t x = static_cast<std::int32_t>(c);
+        const std::uint8_t* mask = cellMask.data() + r * w;  // on exactly where labelled
+        for (std::size_t c = 0; c < w;) {
+            if (mask[c] == 0) {
+                c = SkipOffCells(mask, c, w);
+                continue;
+            }
+            const std::size_t runStart = c;
             const std::int32_t root = FindRoot(parent, row[c]);
             std::int32_t index = regionOfRoot[static_cast<std::size_t>(root)];
             if (index < 0) {
                 index = static_cast<std::int32_t>(regions.size());
                 regionOfRoot[static_cast<std::size_t>(root)] = index;
                 RegionStats fresh;
-                fresh.cellX0 = x;
+                fresh.cellX0 = static_cast<std::int32_t>(c);
                 fresh.cellY0 = y;
-                fresh.cellX1 = x + 1;
+                fresh.cellX1 = static_cast<std::int32_t>(c) + 1;
                 fresh.cellY1 = y + 1;
                 regions.push_back(fresh);
             }
+            std::uint64_t valueSum = 0;
+            for (; c < w && row[c] != 0; ++c) {
+                valueSum += values[c];
+                row[c] = index + 1;
+            }
+            const std::int64_t x0 = static_cast<std::int64_t>(runStart);
+            const std::int64_t n = static_cast<std::int64_t>(c - runStart);
             RegionStats& region = regions[static_cast<std::size_t>(index)];
-            region.cellX0 = std::min(region.cellX0, x);
+            region.cellX0 = std::min(region.cellX0, static_cast<std::int32_t>(x0));
             region.cellY0 = std::min(region.cellY0, y);
-            region.cellX1 = std::max(region.cellX1, x + 1);
+            region.cellX1 = std::max(region.cellX1, static_cast<std::int32_t>(c));
             region.cellY1 = std::max(region.cellY1, y + 1);
-            region.sumX += x;
-            region.sumY += y;
-            region.cellCount += 1;
-            region.sumValue += values[c];
-            row[c] = index + 1;
+            region.sumX += n * x0 + n * (n - 1) / 2;  // x0 + (x0 + 1) + ... + (x0 + n - 1)
+            region.sumY += n * y;
+            region.cellCount += static_cast<std::int32_t>(n);
+            region.sumValue += static_cast<double>(valueSum);
         }
     }
 }
@@ -228,7 +261,9 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         result.blobs.push_back(MakeBlob(regions[region], id, s, frame.width, frame.height));
         newLabel[region + 1] = id + 1;
     }
-    for (std::int32_t& entry : result.labelMap) entry = newLabel[static_cast<std::size_t>(entry)];
+    for (std::int32_t& entry : result.labelMap) {
+        if (entry != 0) entry = newLabel[static_cast<std::size_t>(entry)];
+    }
 }
 
 }  // namespace vantrel

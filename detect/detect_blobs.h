@@ -16,9 +16,15 @@
 // Memory: the detection maps (see detection_maps.h) plus one int32 per cell
 // that is first the provisional label grid and then becomes the result's
 // label map, one int32 per provisional label (union-find parents and the
-// root-to-region table) and one RegionStats per region. Cost: a constant
-// number of passes over the cells; measured by bench/detect_bench.cpp
-// (figures in that file's header).
+// root-to-region table) and one RegionStats per region (56 bytes per region
+// in all). At Extreme quality on 3840 x 2160 the peak is about 50 MB (85 MB
+// in Motion mode) plus the per-region tables, which a checkerboard-like mask
+// can make much larger.
+//
+// Cost (bench/detect_bench.cpp, 60 blobs, one core of the 15-core build
+// machine, median): 1920 x 1080 Standard 2.8 ms, Extreme 8.6 ms;
+// 3840 x 2160 Standard 10.7 ms, Extreme 40 ms. At Standard the pixel pass
+// dominates; at Extreme the per-cell passes, which are memory bound.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +63,8 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
 // mapHeight, row-major). On return labels holds, per cell, 0 for an off cell
 // or the region index + 1, and regions one RegionStats per region in
 // region-index order (regions are numbered by their first cell in raster
-// order); sumValue adds up cellValues.
+// order); sumValue adds up cellValues. Grids with fewer entries than cells
+// give no labels and no regions.
 void LabelRegions(const std::vector<std::uint8_t>& cellMask,
                   const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
                   std::int32_t mapHeight, std::vector<std::int32_t>& labels,

@@ -68,6 +68,75 @@ std::uint8_t ThresholdCut(float threshold, std::int32_t mode) {
 // 2. Downsampling to cells
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Sums one band of cell rows: for every cell of the band, the sum of each
+// of its four bytes over its pixels, then that sum divided by the pixel
+// count. kScale is the cell edge when it is known at compile time (the six
+// Detection Quality scales), 0 to use `scale`; Acc must hold
+// scale * scale * 255.
+template <typename Acc, int kScale>
+void DownsampleBands(const FrameBuffer& frame, std::int32_t scale, std::int32_t columns,
+                     std::int32_t rows, std::size_t outRowBytes, std::uint8_t* colors) {
+    const std::int64_t s = kScale != 0 ? kScale : scale;
+    const std::int64_t width = frame.width;
+    const std::int64_t height = frame.height;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
+    // Cells of the full width s, and the pixel count of a narrower last cell.
+    const std::int32_t fullCells = static_cast<std::int32_t>(std::min<std::int64_t>(columns, width / s));
+    const std::int64_t tail = fullCells < columns ? width - fullCells * s : 0;
+
+    std::vector<Acc> sums(static_cast<std::size_t>(columns) * 4);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const std::int64_t y0 = r * s;
+        const std::int64_t bandHeight = std::min(y0 + s, height) - y0;
+        std::fill(sums.begin(), sums.end(), Acc{0});
+        for (std::int64_t y = y0; y < y0 + bandHeight; ++y) {
+            const std::uint8_t* p = frame.data + static_cast<std::size_t>(y) * rowBytes;
+            Acc* acc = sums.data();
+            for (std::int32_t c = 0; c < fullCells; ++c, acc += 4) {
+                Acc a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+                for (std::int64_t k = 0; k < s; ++k, p += 4) {
+                    a0 += p[0];
+                    a1 += p[1];
+                    a2 += p[2];
+                    a3 += p[3];
+                }
+                acc[0] += a0;
+                acc[1] += a1;
+                acc[2] += a2;
+                acc[3] += a3;
+            }
+            for (std::int64_t k = 0; k < tail; ++k, p += 4) {
+                acc[0] += p[0];
+                acc[1] += p[1];
+                acc[2] += p[2];
+                acc[3] += p[3];
+            }
+        }
+        std::uint8_t* out = colors + static_cast<std::size_t>(r) * outRowBytes;
+        const Acc* acc = sums.data();
+        if (kScale != 0 && bandHeight == s) {
+            // Full band of a known scale: a constant divisor.
+            constexpr Acc kCount = static_cast<Acc>(kScale * kScale);
+            for (std::int32_t c = 0; c < fullCells; ++c, acc += 4, out += 4) {
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / (kCount != 0 ? kCount : 1));
+            }
+        } else {
+            const Acc count = static_cast<Acc>(s * bandHeight);
+            for (std::int32_t c = 0; c < fullCells; ++c, acc += 4, out += 4) {
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / count);
+            }
+        }
+        if (tail > 0) {
+            const Acc count = static_cast<Acc>(tail * bandHeight);
+            for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / count);
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32_t mapScale,
                                             std::int32_t mapWidth, std::int32_t mapHeight) {
     const std::size_t cells = CellCount(mapWidth, mapHeight);
@@ -75,51 +144,33 @@ std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32
     if (cells == 0 || !HasPixels(frame) || mapScale < 1) return colors;
 
     const std::int64_t s = mapScale;
-    const std::int64_t width = frame.width;
-    const std::int64_t height = frame.height;
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
     const std::size_t outRowBytes = static_cast<std::size_t>(mapWidth) * 4;
     // Map columns and rows that contain at least one frame pixel.
     const std::int32_t columns =
-        static_cast<std::int32_t>(std::min<std::int64_t>(mapWidth, (width + s - 1) / s));
+        static_cast<std::int32_t>(std::min<std::int64_t>(mapWidth, (frame.width + s - 1) / s));
     const std::int32_t rows =
-        static_cast<std::int32_t>(std::min<std::int64_t>(mapHeight, (height + s - 1) / s));
+        static_cast<std::int32_t>(std::min<std::int64_t>(mapHeight, (frame.height + s - 1) / s));
 
-    if (s == 1) {
-        // One pixel per cell: the mean is the pixel itself.
-        for (std::int32_t r = 0; r < rows; ++r) {
-            std::memcpy(colors.data() + static_cast<std::size_t>(r) * outRowBytes,
-                        frame.data + static_cast<std::size_t>(r) * rowBytes,
-                        static_cast<std::size_t>(columns) * 4);
-        }
-        return colors;
-    }
-
-    std::vector<std::uint64_t> sums(static_cast<std::size_t>(columns) * 4);
-    for (std::int32_t r = 0; r < rows; ++r) {
-        const std::int64_t y0 = r * s;
-        const std::int64_t y1 = std::min(y0 + s, height);
-        std::fill(sums.begin(), sums.end(), 0);
-        for (std::int64_t y = y0; y < y1; ++y) {
-            const std::uint8_t* p = frame.data + static_cast<std::size_t>(y) * rowBytes;
-            std::uint64_t* acc = sums.data();
-            for (std::int32_t c = 0; c < columns; ++c, acc += 4) {
-                const std::int64_t n = std::min(s, width - c * s);
-                for (std::int64_t k = 0; k < n; ++k, p += 4) {
-                    acc[0] += p[0];
-                    acc[1] += p[1];
-                    acc[2] += p[2];
-                    acc[3] += p[3];
-                }
+    std::uint8_t* out = colors.data();
+    switch (mapScale) {
+        case 1:
+            // One pixel per cell: the mean is the pixel itself.
+            for (std::int32_t r = 0; r < rows; ++r) {
+                std::memcpy(out + static_cast<std::size_t>(r) * outRowBytes,
+                            frame.data + static_cast<std::size_t>(r) * rowBytes,
+                            static_cast<std::size_t>(columns) * 4);
             }
-        }
-        std::uint8_t* out = colors.data() + static_cast<std::size_t>(r) * outRowBytes;
-        const std::uint64_t* acc = sums.data();
-        for (std::int32_t c = 0; c < columns; ++c, acc += 4, out += 4) {
-            const std::uint64_t count =
-                static_cast<std::uint64_t>(std::min(s, width - c * s) * (y1 - y0));
-            for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / count);
-        }
+            break;
+        case 2: DownsampleBands<std::uint32_t, 2>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 3: DownsampleBands<std::uint32_t, 3>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 4: DownsampleBands<std::uint32_t, 4>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 6: DownsampleBands<std::uint32_t, 6>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 8: DownsampleBands<std::uint32_t, 8>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        default:
+            // Any other scale: 64-bit sums, whatever the cell size.
+            DownsampleBands<std::uint64_t, 0>(frame, mapScale, columns, rows, outRowBytes, out);
+            break;
     }
     return colors;
 }
@@ -387,10 +438,12 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
 
     const std::uint8_t cut = ThresholdCut(settings.threshold, mode);
     const std::uint8_t on = settings.invertMask ? 0 : 1;
-    maps.cellMask.resize(maps.cellValues.size());
-    for (std::size_t i = 0; i < maps.cellValues.size(); ++i) {
-        maps.cellMask[i] = maps.cellValues[i] >= cut ? on : static_cast<std::uint8_t>(1 - on);
-    }
+    const std::uint8_t off = static_cast<std::uint8_t>(1 - on);
+    const std::size_t cells = maps.cellValues.size();
+    maps.cellMask.resize(cells);
+    const std::uint8_t* values = maps.cellValues.data();
+    std::uint8_t* mask = maps.cellMask.data();
+    for (std::size_t i = 0; i < cells; ++i) mask[i] = values[i] >= cut ? on : off;
     return maps;
 }
 

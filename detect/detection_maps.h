@@ -13,10 +13,12 @@
 // operations; the gradient magnitude alone is double.
 //
 // Memory: per call, 4 bytes per cell of colours (twice in Motion mode), one
-// byte per cell each of values and mask, and scratch of one int32 per cell
-// for the blur plus 16 bytes per map column for the downsample. Cost:
-// DownsampleToCells is the one pass over every frame pixel; everything else
-// is a constant number of passes over the cells (about 1 / mapScale^2 as many).
+// byte per cell each of values and mask, and scratch of one byte per cell
+// plus 8 bytes per map column for the blur and 16 bytes per map column for
+// the downsample. Cost: DownsampleToCells is the one pass over every frame
+// pixel (its sums are specialised for the six quality scales); everything
+// else is a constant number of passes over the cells (about 1 / mapScale^2
+// as many). Whole-detection timings are in detect_blobs.h.
 #pragma once
 
 #include <cstdint>

@@ -134,14 +134,16 @@ std::vector<std::uint8_t> ReferenceDownsample(const FrameBuffer& frame, int s, i
 
 TEST(DownsampleToCells, MatchesThePerCellReferenceOnRandomFrames) {
     std::mt19937 rng(1234);
-    for (int trial = 0; trial < 24; ++trial) {
+    for (int trial = 0; trial < 30; ++trial) {
         const int w = 1 + static_cast<int>(rng() % 37);
         const int h = 1 + static_cast<int>(rng() % 29);
         const int padding = static_cast<int>(rng() % 3) * 4;  // host rows may be padded
         std::vector<std::uint8_t> storage(static_cast<std::size_t>(h) * (w * 4 + padding));
         for (auto& b : storage) b = static_cast<std::uint8_t>(rng());
         const FrameBuffer frame{storage.data(), w, h, w * 4 + padding};
-        const int s = MapScaleForQuality(trial % 6);
+        // The six quality scales, and others (any cell size is allowed).
+        const int otherScales[] = {5, 7, 13, 40};
+        const int s = trial < 18 ? MapScaleForQuality(trial % 6) : otherScales[trial % 4];
         // Also grids larger than the frame (the previous frame of Motion mode).
         const int mw = (w + s - 1) / s + (trial % 2);
         const int mh = (h + s - 1) / s + (trial % 3 == 0 ? 1 : 0);
