@@ -1,11 +1,331 @@
+// Per-blob text labels.
+//
+// Sections:
+//   1. Helpers           - NaN-safe rounding of centres, glyph count
+//   2. Label text        - the four pieces, the join rule, Matrix digits
+//   3. Flicker           - the per-blob, per-three-frames hash fraction
+//   4. Placement         - sides, flips and clamps
+//   5. Drawing           - the stage entry
 #include "annotate/labels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "raster/font.h"
+#include "raster/primitives.h"
 
 namespace vantrel {
 
+namespace {
+
+constexpr std::size_t kPieceCapacity = 64;   // bytes of the scratch buffer each piece is formatted into
+constexpr float kLabelGap = 4.0f;            // pixels between the box and an outside label
+constexpr float kInsideInset = 3.0f;         // pixels from the box corner to an inside label
+constexpr float kBackingMargin = 2.0f;       // pixels the backing box extends past the label box
+constexpr float kBackingOpacity = 0.7f;      // backing box opacity, times the label opacity
+constexpr float kLeaderThickness = 1.0f;     // pixels
+constexpr float kLeaderMinOffset = 8.0f;     // pixels of offset length a leader line needs to exceed
+constexpr int kMatrixDigits = 8;             // digits per Matrix row
+constexpr std::int32_t kFlickerStep = 3;     // frames per flicker choice
+constexpr std::uint32_t kFlickerResolution = 100000;
+
+// xxHash32 and MurmurHash3 constants.
+constexpr std::uint32_t kPrime32_1 = 0x9E3779B1u;
+constexpr std::uint32_t kPrime32_2 = 0x85EBCA77u;
+constexpr std::uint32_t kPrime32_3 = 0xC2B2AE3Du;
+constexpr std::uint32_t kPrime32_4 = 0x27D4EB2Fu;
+constexpr std::uint32_t kMurmurMix1 = 0x85EBCA6Bu;
+constexpr std::uint32_t kMurmurMix2 = 0xC2B2AE35u;
+
+// ---------------------------------------------------------------------------
+// 1. Helpers
+// ---------------------------------------------------------------------------
+
+// Rounds to the nearest integer, halves away from zero. NaN gives 0 and
+// values beyond the 32-bit range give its ends, so the conversion is always
+// defined.
+std::int32_t RoundToInt32(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<std::int32_t>(std::round(v));
+}
+
+// Number of characters of text that have a glyph (the others are not drawn).
+std::int32_t GlyphCount(const char* text) {
+    std::int32_t n = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (GlyphIndex(*c) >= 0) ++n;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Label text
+// ---------------------------------------------------------------------------
+
+// Appends piece to text (length characters so far, capacity >= 1): one blank
+// first when the text is not empty and there is room for it, then as much of
+// the piece as fits in capacity - 1 characters.
+void AppendPiece(char* text, std::size_t capacity, std::size_t& length, const char* piece) {
+    if (length > 0 && length + 1 < capacity) {
+        text[length++] = ' ';
+        text[length] = '\0';
+    }
+    if (length < capacity - 1) {
+        std::size_t n = std::strlen(piece);
+        const std::size_t room = capacity - 1 - length;
+        if (n > room) n = room;
+        std::memcpy(text + length, piece, n);
+        length += n;
+        text[length] = '\0';
+    }
+}
+
+// Formats the coordinate piece of the blob's centre for the label format.
+void FormatCoordinates(char* piece, const Blob& blob, std::int32_t format,
+                       std::int32_t frameWidth, std::int32_t frameHeight) {
+    const std::int32_t x = RoundToInt32(blob.cx);
+    const std::int32_t y = RoundToInt32(blob.cy);
+    switch (format) {
+        case kLabelFormatParens:
+            std::snprintf(piece, kPieceCapacity, "(X%d Y%d)", static_cast<int>(x),
+                          static_cast<int>(y));
+            break;
+        case kLabelFormatHex:
+            std::snprintf(piece, kPieceCapacity, "0x%X 0x%X",
+                          static_cast<unsigned>(x < 0 ? 0 : x), static_cast<unsigned>(y < 0 ? 0 : y));
+            break;
+        case kLabelFormatPercent: {
+            const float px =
+                frameWidth > 0 ? blob.cx / static_cast<float>(frameWidth) * 100.0f : 0.0f;
+            const float py =
+                frameHeight > 0 ? blob.cy / static_cast<float>(frameHeight) * 100.0f : 0.0f;
+            std::snprintf(piece, kPieceCapacity, "X%.1f%% Y%.1f%%", static_cast<double>(px),
+                          static_cast<double>(py));
+            break;
+        }
+        default:
+            std::snprintf(piece, kPieceCapacity, "X%d Y%d", static_cast<int>(x),
+                          static_cast<int>(y));
+            break;
+    }
+}
+
+}  // namespace
+
+void BuildLabelText(char* text, std::size_t capacity, const Blob& blob,
+                    const RenderSettings& settings, std::int32_t frameWidth,
+                    std::int32_t frameHeight) {
+    if (text == nullptr || capacity == 0) return;
+    text[0] = '\0';
+    std::size_t length = 0;
+    char piece[kPieceCapacity];
+
+    if (settings.showId) {
+        piece[0] = '\0';
+        std::snprintf(piece, sizeof piece, "%02d", static_cast<int>(blob.id));
+        AppendPiece(text, capacity, length, piece);
+    }
+    if (settings.showCoordinates) {
+        piece[0] = '\0';
+        FormatCoordinates(piece, blob, settings.labelFormat, frameWidth, frameHeight);
+        AppendPiece(text, capacity, length, piece);
+    }
+    if (settings.showDimensions) {
+        // 64-bit differences: the box edges may lie anywhere in the 32-bit range.
+        const long long w = static_cast<long long>(blob.x1) - blob.x0;
+        const long long h = static_cast<long long>(blob.y1) - blob.y0;
+        piece[0] = '\0';
+        std::snprintf(piece, sizeof piece, "W%lld H%lld", w, h);
+        AppendPiece(text, capacity, length, piece);
+    }
+    if (settings.showArea) {
+        piece[0] = '\0';
+        std::snprintf(piece, sizeof piece, "A%d", static_cast<int>(blob.area));
+        AppendPiece(text, capacity, length, piece);
+    }
+}
+
+void BuildMatrixDigits(char* buffer, std::size_t capacity, const Blob& blob, std::int32_t row,
+                       std::int32_t seed) {
+    if (buffer == nullptr || capacity == 0) return;
+    const std::size_t count =
+        capacity - 1 < static_cast<std::size_t>(kMatrixDigits) ? capacity - 1 : kMatrixDigits;
+    const std::uint32_t rowPart = static_cast<std::uint32_t>(row) * kPrime32_3;
+    const std::uint32_t seedPart = static_cast<std::uint32_t>(seed) * kPrime32_1;
+    const std::uint32_t idPart = static_cast<std::uint32_t>(blob.id) * kPrime32_2;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t b = rowPart ^ seedPart ^ (static_cast<std::uint32_t>(i) * kPrime32_4) ^ idPart;
+        b ^= b >> 16;
+        b *= kMurmurMix1;
+        b ^= b >> 13;
+        b *= kMurmurMix2;
+        b ^= b >> 16;
+        buffer[i] = static_cast<char>('0' + b % 10u);
+    }
+    buffer[count] = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// 3. Flicker
+// ---------------------------------------------------------------------------
+
+float LabelFlickerFraction(std::int32_t id, std::int32_t frameIndex) {
+    const std::uint32_t n = static_cast<std::uint32_t>(frameIndex / kFlickerStep);
+    std::uint32_t h = (static_cast<std::uint32_t>(id) * kPrime32_1) ^ (n * kPrime32_2);
+    h ^= h >> 15;
+    h *= kPrime32_2;
+    h ^= h >> 13;
+    h *= kPrime32_3;
+    h ^= h >> 16;
+    return static_cast<float>(h % kFlickerResolution) / static_cast<float>(kFlickerResolution);
+}
+
+bool LabelHiddenByFlicker(float labelFlicker, std::int32_t id, std::int32_t frameIndex) {
+    if (!(labelFlicker > 0.0f)) return false;
+    return labelFlicker / 100.0f > LabelFlickerFraction(id, frameIndex);
+}
+
+// ---------------------------------------------------------------------------
+// 4. Placement
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Label corner and anchor for one side of the box, before flips and clamps.
+LabelPlacement PlaceOnSide(const BoxRect& box, float w, float h, std::int32_t side, float ox,
+                           float oy) {
+    const float cy = (box.top + box.bottom) / 2.0f;
+    LabelPlacement p;
+    switch (side) {
+        case kLabelBelow:
+            p = {box.left + ox, box.bottom + kLabelGap + oy, box.left, box.bottom};
+            break;
+        case kLabelLeft:
+            p = {box.left - w - kLabelGap + ox, cy - h / 2.0f + oy, box.left, cy};
+            break;
+        case kLabelRight:
+            p = {box.right + kLabelGap + ox, cy - h / 2.0f + oy, box.right, cy};
+            break;
+        case kLabelInside:
+            p = {box.left + kInsideInset + ox, box.top + kInsideInset + oy, box.left, box.top};
+            break;
+        case kLabelAbove:
+        default:
+            p = {box.left + ox, box.top - h - kLabelGap + oy, box.left, box.top};
+            break;
+    }
+    return p;
+}
+
+// Limits v to lo..hi; NaN gives lo.
+float ClampTo(float v, float lo, float hi) {
+    if (!(v >= lo)) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
+}  // namespace
+
+LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHeight,
+                          std::int32_t position, float offsetX, float offsetY,
+                          std::int32_t frameWidth, std::int32_t frameHeight) {
+    const std::int32_t side =
+        position < kLabelAbove ? kLabelAbove : (position > kLabelInside ? kLabelInside : position);
+    const float w = boxWidth;
+    const float h = boxHeight;
+    const float fw = static_cast<float>(frameWidth);
+    const float fh = static_cast<float>(frameHeight);
+
+    LabelPlacement p = PlaceOnSide(anchorBox, w, h, side, offsetX, offsetY);
+    switch (side) {
+        case kLabelAbove:
+            if (p.labelY < 0.0f) p = PlaceOnSide(anchorBox, w, h, kLabelBelow, offsetX, offsetY);
+            break;
+        case kLabelBelow:
+            if (p.labelY + h > fh) p = PlaceOnSide(anchorBox, w, h, kLabelAbove, offsetX, offsetY);
+            break;
+        case kLabelLeft:
+            if (p.labelX < 0.0f) p = PlaceOnSide(anchorBox, w, h, kLabelRight, offsetX, offsetY);
+            break;
+        case kLabelRight:
+            if (p.labelX + w > fw) p = PlaceOnSide(anchorBox, w, h, kLabelLeft, offsetX, offsetY);
+            break;
+        default:
+            break;  // Inside never flips
+    }
+    if (w < fw) p.labelX = ClampTo(p.labelX, 0.0f, fw - w);
+    if (h < fh) p.labelY = ClampTo(p.labelY, 0.0f, fh - h);
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// 5. Drawing
+// ---------------------------------------------------------------------------
+
 void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings) {
-    (void)frame;
-    (void)result;
-    (void)settings;
+    if (!HasPixels(frame) || !settings.enableLabels) return;
+    const float opacity = ClampTo(settings.overlayOpacity / 100.0f, 0.0f, 1.0f);
+    if (!(opacity > 0.0f)) return;
+
+    const FontMetrics metrics = ChooseFontMetrics(settings.fontScale);
+    const float advance = static_cast<float>(metrics.advance);
+    const float lineHeight = static_cast<float>(metrics.lineHeight);
+    const float offsetLength = std::sqrt(settings.labelOffsetX * settings.labelOffsetX +
+                                         settings.labelOffsetY * settings.labelOffsetY);
+    const bool drawLeader = settings.leaderLine && offsetLength > kLeaderMinOffset;
+    const bool drawBacking = settings.labelBackground == 1;
+    const bool matrix = settings.labelFormat == kLabelFormatMatrix && settings.showCoordinates;
+    const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
+    const float backingOpacity = kBackingOpacity * opacity;
+
+    char text[kLabelTextCapacity];
+    char rows[2][kMatrixRowCapacity];
+    for (const Blob& blob : result.blobs) {
+        if (!(blob.x0 < blob.x1 && blob.y0 < blob.y1)) continue;
+        if (LabelHiddenByFlicker(settings.labelFlicker, blob.id, settings.frameIndex)) continue;
+
+        BuildLabelText(text, sizeof text, blob, settings, frame.width, frame.height);
+        if (text[0] == '\0') continue;
+        if (matrix) {
+            for (std::int32_t r = 0; r < 2; ++r) {
+                BuildMatrixDigits(rows[r], sizeof rows[r], blob, r, settings.randomSeed);
+            }
+        }
+
+        const BoxRect anchor = ComputeBoxRect(blob, settings, false);
+        const float textWidth = advance * static_cast<float>(GlyphCount(text));
+        if (!(textWidth > 0.0f)) continue;
+        float boxWidth = textWidth;
+        float boxHeight = lineHeight;
+        if (matrix) {
+            const float digitsWidth = static_cast<float>(kMatrixDigits) * advance;
+            boxWidth = digitsWidth > textWidth ? digitsWidth : textWidth;
+            boxHeight = 3.0f * lineHeight;
+        }
+
+        const LabelPlacement p =
+            PlaceLabel(anchor, boxWidth, boxHeight, settings.labelPosition, settings.labelOffsetX,
+                       settings.labelOffsetY, frame.width, frame.height);
+        if (drawLeader) {
+            DrawSegment(frame, p.labelX, p.labelY + boxHeight, p.anchorX, p.anchorY,
+                        kLeaderThickness, settings.labelColor, opacity);
+        }
+        if (drawBacking) {
+            FillRect(frame, p.labelX - kBackingMargin, p.labelY - kBackingMargin,
+                     p.labelX + boxWidth + kBackingMargin, p.labelY + boxHeight + kBackingMargin,
+                     backing, backingOpacity);
+        }
+        DrawTextScaled(frame, p.labelX, p.labelY, text, metrics, settings.labelColor, opacity);
+        if (matrix) {
+            for (std::int32_t r = 0; r < 2; ++r) {
+                DrawTextScaled(frame, p.labelX, p.labelY + static_cast<float>(r + 1) * lineHeight,
+                               rows[r], metrics, settings.labelColor, opacity);
+            }
+        }
+    }
 }
 
 }  // namespace vantrel

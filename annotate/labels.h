@@ -1,12 +1,102 @@
 // Per-blob text labels.
+//
+// DrawLabels writes one line of text beside (or inside) every blob's box:
+// the blob's number, centre, size and area in one of six formats, placed on
+// a chosen side of the box, flipped to the opposite side when it would leave
+// the frame and then clamped inside it, optionally over a dark backing box
+// and joined to the box by a leader line. The Matrix format adds two rows of
+// eight pseudo-random digits under the text; Label Flicker hides a
+// hash-chosen share of the labels, re-chosen every third frame.
+//
+// Algorithm: per frame the font metrics are chosen once; per blob the text
+// is formatted piece by piece into fixed buffers (each piece through a
+// 64-byte scratch buffer), the label box is sized from the glyph count,
+// PlaceLabel positions it against the blob's box rectangle (the shared blob
+// box geometry without the birth-pop enlargement), and the leader line,
+// backing box, text and digit rows are drawn in that order.
+//
+// Memory: nothing is allocated; per label a 128-byte text, two 9-byte digit
+// rows and a 64-byte scratch buffer live on the stack.
+// Cost: one snprintf per piece plus the glyph blending of the text; the
+// formatting is a few hundred nanoseconds per label (bench/annotate_bench).
+// Flicker and digits are pure functions of the blob id, the frame number and
+// the seed, so a still frame always renders the same.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "blobgfx/box_rect.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
 #include "detect/detection_result.h"
 
 namespace vantrel {
 
+inline constexpr std::size_t kLabelTextCapacity = 128;  // bytes: 127 characters and the terminator
+inline constexpr std::size_t kMatrixRowCapacity = 9;    // bytes: 8 digits and the terminator
+
+// Values of RenderSettings::labelFormat.
+enum LabelFormat : std::int32_t {
+    kLabelFormatPlain = 0,    // "X0000 Y0000"
+    kLabelFormatComma = 1,    // "X000, Y000" (prints like Plain)
+    kLabelFormatParens = 2,   // "(X, Y)"
+    kLabelFormatHex = 3,      // "Hex"
+    kLabelFormatPercent = 4,  // "Percent"
+    kLabelFormatMatrix = 5,   // "Matrix": Plain plus two digit rows
+};
+
+// Values of RenderSettings::labelPosition (below Above acts as Above, past
+// Inside as Inside).
+enum LabelPosition : std::int32_t {
+    kLabelAbove = 0,
+    kLabelBelow = 1,
+    kLabelLeft = 2,
+    kLabelRight = 3,
+    kLabelInside = 4,
+};
+
+// Where PlaceLabel puts a label.
+struct LabelPlacement {
+    float labelX = 0.0f;   // top-left corner of the label box, frame pixels
+    float labelY = 0.0f;   // top-left corner of the label box, frame pixels
+    float anchorX = 0.0f;  // point of the blob's box the leader line runs to, frame pixels
+    float anchorY = 0.0f;  // point of the blob's box the leader line runs to, frame pixels
+};
+
+// The labels stage: draws every blob's label over the frame. Draws nothing
+// when Enable Labels is off or the overlay opacity is 0.
 void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings);
+
+// Writes the label text of blob into text (capacity bytes, terminator
+// included): the id, coordinate, dimension and area pieces that are switched
+// on, joined by single blanks and cut to capacity - 1 characters. Writes an
+// empty string when no piece is on; writes nothing at all when capacity is 0.
+// Bounded for every input value (huge or non-finite centres, extreme ids).
+void BuildLabelText(char* text, std::size_t capacity, const Blob& blob,
+                    const RenderSettings& settings, std::int32_t frameWidth,
+                    std::int32_t frameHeight);
+
+// Writes min(capacity - 1, 8) pseudo-random digits and a terminator into
+// buffer; the digits depend only on the blob id, row (0 or 1) and seed.
+// Writes nothing at all when capacity is 0.
+void BuildMatrixDigits(char* buffer, std::size_t capacity, const Blob& blob, std::int32_t row,
+                       std::int32_t seed);
+
+// The blob's flicker fraction in [0, 1) for a frame: a hash of the id and
+// frameIndex / 3, so it changes every third frame. A label is hidden when
+// Label Flicker / 100 exceeds it.
+float LabelFlickerFraction(std::int32_t id, std::int32_t frameIndex);
+
+// True when Label Flicker hides the blob's label on this frame.
+bool LabelHiddenByFlicker(float labelFlicker, std::int32_t id, std::int32_t frameIndex);
+
+// Places a boxWidth x boxHeight label against anchorBox: on the side given by
+// position, moved by the offsets, flipped once to the opposite side when it
+// leaves the frame on its own side, then clamped into the frame along each
+// axis on which it is smaller than the frame.
+LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHeight,
+                          std::int32_t position, float offsetX, float offsetY,
+                          std::int32_t frameWidth, std::int32_t frameHeight);
 
 }  // namespace vantrel

@@ -19,3 +19,10 @@ if(VANTREL_SANITIZE)
         -fsanitize=${_vantrel_san} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(vantrel_options INTERFACE -fsanitize=${_vantrel_san})
 endif()
+
+# Fuzzing builds instrument the whole effect for coverage; the fuzz targets
+# themselves link libFuzzer's driver (fuzz/CMakeLists.txt).
+option(VANTREL_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(VANTREL_FUZZ)
+    target_compile_options(vantrel_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

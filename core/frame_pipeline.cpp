@@ -8,10 +8,9 @@
 #include "annotate/labels.h"
 #include "blobgfx/blob_graphics.h"
 #include "connect/connections.h"
-#include "detect/detect_blobs.h"
+#include "detect/detect_and_track.h"
 #include "detect/detection_result.h"
 #include "detect/mask_view.h"
-#include "detect/track_blobs.h"
 #include "regionfx/region_effects.h"
 
 namespace vantrel {
@@ -20,10 +19,6 @@ namespace {
 
 enum CompositingBase { kBaseOriginal = 0, kBaseTransparent = 1, kBaseSolidColor = 2 };
 constexpr int kRegionFxOff = 0;
-
-bool TrackingWanted(const RenderSettings& settings) {
-    return settings.trackIds || settings.jitterSmoothing > 0.0f;
-}
 
 }  // namespace
 
@@ -62,21 +57,16 @@ void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
 
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings) {
-    // 1. Detection of the current frame (Motion compares against the previous one).
+    // 1 and 3. Detection of the current frame (Motion compares against the
+    // previous one), then tracking against the previous frame's own
+    // detection when wanted. Tracking never runs with Show Mask on.
     DetectionResult current;
-    DetectBlobs(frame, previousFrame, settings, current);
+    DetectAndTrackBlobs(frame, previousFrame, settings, current);
 
     // 2. Show Mask replaces everything else.
     if (settings.showMask) {
         RenderMaskView(current, frame);
         return;
-    }
-
-    // 3. Tracking against the previous frame's own detection.
-    if (previousFrame != nullptr && TrackingWanted(settings)) {
-        DetectionResult previous;
-        DetectBlobs(*previousFrame, nullptr, settings, previous);
-        TrackBlobs(current, previous, settings);
     }
 
     // 4. Compositing base.

@@ -1,13 +1,269 @@
+// Blob extraction.
+//
+// Index
+//   1. Union-find labelling and region statistics
+//   2. Region order
+//   3. Detection: filter, sort, cap, blobs and label map
 #include "detect/detect_blobs.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
 
 namespace vantrel {
 
+// ---------------------------------------------------------------------------
+// 1. Union-find labelling and region statistics
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Root of label x, halving the path on the way (every visited label is made
+// to point to its grandparent).
+std::int32_t FindRoot(std::vector<std::int32_t>& parent, std::int32_t x) {
+    while (parent[static_cast<std::size_t>(x)] != x) {
+        const std::int32_t grand = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+        parent[static_cast<std::size_t>(x)] = grand;
+        x = grand;
+    }
+    return x;
+}
+
+// First on cell at or after column c of a mask row of w cells (w when none);
+// runs of off cells are skipped eight at a time.
+std::size_t SkipOffCells(const std::uint8_t* mask, std::size_t c, std::size_t w) {
+    while (c + 8 <= w) {
+        std::uint64_t word;
+        std::memcpy(&word, mask + c, 8);
+        if (word != 0) break;
+        c += 8;
+    }
+    while (c < w && mask[c] == 0) ++c;
+    return c;
+}
+
+}  // namespace
+
+void LabelRegions(const std::vector<std::uint8_t>& cellMask,
+                  const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
+                  std::int32_t mapHeight, std::vector<std::int32_t>& labels,
+                  std::vector<RegionStats>& regions) {
+    regions.clear();
+    labels.clear();
+    if (mapWidth < 1 || mapHeight < 1) return;
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
+    const std::size_t cells = w * static_cast<std::size_t>(mapHeight);
+    if (cellMask.size() < cells || cellValues.size() < cells) return;  // grids of another map
+    labels.assign(cells, 0);
+
+    // First pass: provisional labels; label 0 is the background.
+    std::vector<std::int32_t> parent(1, 0);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(mapHeight); ++r) {
+        const std::uint8_t* mask = cellMask.data() + r * w;
+        std::int32_t* row = labels.data() + r * w;
+        const std::int32_t* above = r > 0 ? row - w : nullptr;
+        for (std::size_t c = 0; c < w; ++c) {
+            if (mask[c] == 0) {
+                c = SkipOffCells(mask, c, w) - 1;
+                continue;
+            }
+            const std::int32_t left = c > 0 ? row[c - 1] : 0;  // off cells hold 0
+            const std::int32_t up = above != nullptr ? above[c] : 0;
+            if (left == 0 && up == 0) {
+                const std::int32_t fresh = static_cast<std::int32_t>(parent.size());
+                parent.push_back(fresh);
+                row[c] = fresh;
+            } else if (left == 0 || up == 0 || left == up) {
+                // One neighbour labelled, or both with the same label: nothing
+                // to join, and the cell shares that label's root.
+                row[c] = left != 0 ? left : up;
+            } else {
+                const std::int32_t rootLeft = FindRoot(parent, left);
+                const std::int32_t rootUp = FindRoot(parent, up);
+                const std::int32_t smaller = std::min(rootLeft, rootUp);
+                parent[static_cast<std::size_t>(std::max(rootLeft, rootUp))] = smaller;
+                row[c] = smaller;
+            }
+        }
+    }
+
+    // Second pass: regions numbered by first meeting; statistics gathered;
+    // each cell's label becomes its region index + 1. A horizontal run of on
+    // cells is 4-connected, so it lies in one region: its root is found once
+    // and its sums are added in one step. The values are whole numbers far
+    // below 2^53, so adding a run's integer sum to sumValue gives exactly
+    // the double that adding them one by one would.
+    std::vector<std::int32_t> regionOfRoot(parent.size(), -1);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(mapHeight); ++r) {
+        std::int32_t* row = labels.data() + r * w;
+        const std::uint8_t* values = cellValues.data() + r * w;
+        const std::int32_t y = static_cast<std::int32_t>(r);
+        const std::uint8_t* mask = cellMask.data() + r * w;  // on exactly where labelled
+        for (std::size_t c = 0; c < w;) {
+            if (mask[c] == 0) {
+                c = SkipOffCells(mask, c, w);
+                continue;
+            }
+            const std::size_t runStart = c;
+            const std::int32_t root = FindRoot(parent, row[c]);
+            std::int32_t index = regionOfRoot[static_cast<std::size_t>(root)];
+            if (index < 0) {
+                index = static_cast<std::int32_t>(regions.size());
+                regionOfRoot[static_cast<std::size_t>(root)] = index;
+                RegionStats fresh;
+                fresh.cellX0 = static_cast<std::int32_t>(c);
+                fresh.cellY0 = y;
+                fresh.cellX1 = static_cast<std::int32_t>(c) + 1;
+                fresh.cellY1 = y + 1;
+                regions.push_back(fresh);
+            }
+            std::uint64_t valueSum = 0;
+            for (; c < w && row[c] != 0; ++c) {
+                valueSum += values[c];
+                row[c] = index + 1;
+            }
+            const std::int64_t x0 = static_cast<std::int64_t>(runStart);
+            const std::int64_t n = static_cast<std::int64_t>(c - runStart);
+            RegionStats& region = regions[static_cast<std::size_t>(index)];
+            region.cellX0 = std::min(region.cellX0, static_cast<std::int32_t>(x0));
+            region.cellY0 = std::min(region.cellY0, y);
+            region.cellX1 = std::max(region.cellX1, static_cast<std::int32_t>(c));
+            region.cellY1 = std::max(region.cellY1, y + 1);
+            region.sumX += n * x0 + n * (n - 1) / 2;  // x0 + (x0 + 1) + ... + (x0 + n - 1)
+            region.sumY += n * y;
+            region.cellCount += static_cast<std::int32_t>(n);
+            region.sumValue += static_cast<double>(valueSum);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// 2. Region order
+// ---------------------------------------------------------------------------
+
+bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
+                    const std::vector<RegionStats>& regions) {
+    assert(a >= 0 && b >= 0 && static_cast<std::size_t>(a) < regions.size() &&
+           static_cast<std::size_t>(b) < regions.size());
+    const RegionStats& ra = regions[static_cast<std::size_t>(a)];
+    const RegionStats& rb = regions[static_cast<std::size_t>(b)];
+    switch (std::clamp<std::int32_t>(sortMode, kSortArea, kSortBrightness)) {
+        case kSortPosition: {
+            const float countA = static_cast<float>(ra.cellCount);
+            const float countB = static_cast<float>(rb.cellCount);
+            const float rowA = static_cast<float>(ra.sumY) / countA;
+            const float rowB = static_cast<float>(rb.sumY) / countB;
+            if (rowA != rowB) return rowA < rowB;
+            const float columnA = static_cast<float>(ra.sumX) / countA;
+            const float columnB = static_cast<float>(rb.sumX) / countB;
+            if (columnA != columnB) return columnA < columnB;
+            break;
+        }
+        case kSortBrightness: {
+            const double meanA = ra.sumValue / ra.cellCount;
+            const double meanB = rb.sumValue / rb.cellCount;
+            if (meanA != meanB) return meanA > meanB;
+            break;
+        }
+        case kSortArea:
+        default:
+            if (ra.cellCount != rb.cellCount) return ra.cellCount > rb.cellCount;
+            break;
+    }
+    return a < b;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Detection
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::int32_t SaturateToInt32(std::int64_t v) {
+    return v < INT32_MAX ? static_cast<std::int32_t>(v) : INT32_MAX;
+}
+
+Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
+              std::int32_t frameWidth, std::int32_t frameHeight) {
+    const std::int64_t s = mapScale;
+    Blob blob;
+    blob.id = id;
+    blob.x0 = static_cast<std::int32_t>(region.cellX0 * s);
+    blob.y0 = static_cast<std::int32_t>(region.cellY0 * s);
+    blob.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(frameWidth, region.cellX1 * s));
+    blob.y1 = static_cast<std::int32_t>(std::min<std::int64_t>(frameHeight, region.cellY1 * s));
+    const float scale = static_cast<float>(mapScale);
+    const float count = static_cast<float>(region.cellCount);
+    const float halfCell = static_cast<float>(mapScale - 1) * 0.5f;
+    blob.cx = scale * (static_cast<float>(region.sumX) / count) + halfCell;
+    blob.cy = scale * (static_cast<float>(region.sumY) / count) + halfCell;
+    blob.area = SaturateToInt32(region.cellCount * s * s);
+    blob.newborn = 0;
+    blob.vx = 0.0f;
+    blob.vy = 0.0f;
+    return blob;
+}
+
+}  // namespace
+
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const RenderSettings& settings, DetectionResult& result) {
-    (void)frame;
-    (void)previousFrame;
-    (void)settings;
     result.blobs.clear();
+    if (!HasPixels(frame)) {
+        result.labelMap.clear();
+        result.mapWidth = 0;
+        result.mapHeight = 0;
+        result.mapScale = 1;
+        return;
+    }
+
+    std::vector<RegionStats> regions;
+    {
+        const DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings);
+        result.mapWidth = maps.mapWidth;
+        result.mapHeight = maps.mapHeight;
+        result.mapScale = maps.mapScale;
+        // The label grid is built in the result's own label map and renamed
+        // in place below, so no second cell-sized array is needed.
+        LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight,
+                     result.labelMap, regions);
+    }
+    const std::int32_t s = result.mapScale;
+
+    // Area filter, in frame pixels and double precision; a limit is inclusive.
+    const double minArea = settings.minBlobArea;
+    const double maxArea = settings.maxBlobArea;
+    std::vector<std::int32_t> kept;
+    kept.reserve(regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const double area = static_cast<double>(regions[i].cellCount) * s * s;
+        if (minArea > area) continue;
+        if (maxArea > 0.0 && area > maxArea) continue;
+        kept.push_back(static_cast<std::int32_t>(i));
+    }
+
+    const std::int32_t sortMode = std::clamp<std::int32_t>(settings.sortBy, kSortArea, kSortBrightness);
+    std::sort(kept.begin(), kept.end(), [&](std::int32_t a, std::int32_t b) {
+        return CompareRegions(a, b, sortMode, regions);
+    });
+
+    const std::size_t cap = settings.maxBlobCount < 1 ? 0 : static_cast<std::size_t>(settings.maxBlobCount);
+    if (kept.size() > cap) kept.resize(cap);
+
+    // Blobs in list order; newLabel maps a region's label (index + 1) to its
+    // blob's id + 1, or 0 for a dropped region.
+    std::vector<std::int32_t> newLabel(regions.size() + 1, 0);
+    result.blobs.reserve(kept.size());
+    for (std::size_t position = 0; position < kept.size(); ++position) {
+        const std::int32_t id = static_cast<std::int32_t>(position);
+        const std::size_t region = static_cast<std::size_t>(kept[position]);
+        result.blobs.push_back(MakeBlob(regions[region], id, s, frame.width, frame.height));
+        newLabel[region + 1] = id + 1;
+    }
+    for (std::int32_t& entry : result.labelMap) {
+        if (entry != 0) entry = newLabel[static_cast<std::size_t>(entry)];
+    }
 }
 
 }  // namespace vantrel

@@ -1,17 +1,80 @@
 // Blob detection: cell grid, detection values, softening, threshold,
 // 4-connected labelling, area filter, Sort By order and Max Blob Count.
+//
+// Algorithm: BuildDetectionMaps gives the on/off cell mask and the softened
+// values. LabelRegions finds the 4-connected regions of on cells in two
+// raster passes with a union-find table (path halving; when two labels meet,
+// the larger root is made to point to the smaller), so its cost does not
+// depend on region shape and nothing recurses. The second pass numbers the
+// regions in the order their first cell is met and gathers every statistic.
+// Regions outside the Min/Max Blob Area limits (frame pixels, compared in
+// double) are dropped, the rest ordered by CompareRegions (a total order that
+// ends in the region index) and cut to Max Blob Count. Each kept region
+// becomes a Blob in frame pixels, and the label map names each cell's blob
+// by its id + 1.
+//
+// Memory: the detection maps (see detection_maps.h) plus one int32 per cell
+// that is first the provisional label grid and then becomes the result's
+// label map, one int32 per provisional label (union-find parents and the
+// root-to-region table) and one RegionStats per region (56 bytes per region
+// in all). At Extreme quality on 3840 x 2160 the peak is about 50 MB (85 MB
+// in Motion mode) plus the per-region tables, which a checkerboard-like mask
+// can make much larger.
+//
+// Cost (bench/detect_bench.cpp, 60 blobs, one core of the 15-core build
+// machine, median): 1920 x 1080 Standard 2.8 ms, Extreme 8.6 ms;
+// 3840 x 2160 Standard 10.7 ms, Extreme 40 ms. At Standard the pixel pass
+// dominates; at Extreme the per-cell passes, which are memory bound.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
+#include "detect/detection_maps.h"
 #include "detect/detection_result.h"
 
 namespace vantrel {
 
+// Statistics of one 4-connected region of on cells, in cells.
+struct RegionStats {
+    std::int32_t cellX0 = 0;     // smallest column of the region's cells
+    std::int32_t cellY0 = 0;     // smallest row
+    std::int32_t cellX1 = 0;     // largest column + 1 (exclusive)
+    std::int32_t cellY1 = 0;     // largest row + 1 (exclusive)
+    std::int64_t sumX = 0;       // sum of the cells' column indices (64-bit: exceeds 32 bits on 4K frames)
+    std::int64_t sumY = 0;       // sum of the cells' row indices
+    std::int32_t cellCount = 0;  // number of cells
+    double sumValue = 0.0;       // sum of the cells' softened detection values
+};
+
+// Sort By orders (the popup, 0-based).
+enum SortMode : std::int32_t { kSortArea = 0, kSortPosition = 1, kSortBrightness = 2 };
+
 // Clears result.blobs and fills the whole result for frame. previousFrame
-// (may be null) is read only by the Motion detection mode. Memory
-// exhaustion propagates as std::bad_alloc.
+// (may be null) is read only by the Motion detection mode. A frame without
+// pixels gives the empty result (no blobs, empty label map, map 0 x 0, scale
+// 1). Memory exhaustion propagates as std::bad_alloc.
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const RenderSettings& settings, DetectionResult& result);
+
+// Labels the 4-connected regions of the on cells of cellMask (mapWidth x
+// mapHeight, row-major). On return labels holds, per cell, 0 for an off cell
+// or the region index + 1, and regions one RegionStats per region in
+// region-index order (regions are numbered by their first cell in raster
+// order); sumValue adds up cellValues. Grids with fewer entries than cells
+// give no labels and no regions.
+void LabelRegions(const std::vector<std::uint8_t>& cellMask,
+                  const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
+                  std::int32_t mapHeight, std::vector<std::int32_t>& labels,
+                  std::vector<RegionStats>& regions);
+
+// True when region a goes before region b under sortMode (0 Area: larger
+// cell count first; 1 Position: smaller mean row, then smaller mean column,
+// single precision; 2 Brightness: larger mean softened value, double). Ties
+// go to the smaller region index. sortMode is clamped to 0..2.
+bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
+                    const std::vector<RegionStats>& regions);
 
 }  // namespace vantrel

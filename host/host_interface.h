@@ -17,12 +17,12 @@ extern "C" {
 
 // ---------------------------------------------------------------- scalars
 
-typedef int32_t PF_Err;        // 0 success, else one of the codes below or a host's code
-typedef int32_t PF_Cmd;        // command number
-typedef int32_t PF_ParamIndex; // position in the parameter array (0 = input layer)
-typedef int32_t PF_ParamType;  // parameter kind code
-typedef int32_t PF_Fixed;      // 16.16 fixed point
-typedef void* PF_ProgPtr;      // the host's handle for this effect instance
+typedef int32_t PF_Err;         // 0 success, else one of the codes below or a host's code
+typedef int32_t PF_Cmd;         // command number
+typedef int32_t PF_ParamIndex;  // position in the parameter array (0 = input layer)
+typedef int32_t PF_ParamType;   // parameter kind code
+typedef int32_t PF_Fixed;       // 16.16 fixed point
+typedef void* PF_ProgPtr;       // the host's handle for this effect instance
 typedef uint32_t PF_PixelFormat;
 
 // ---------------------------------------------------------------- commands
@@ -114,10 +114,10 @@ typedef struct PF_EffectWorld {
 typedef PF_EffectWorld PF_LayerDef;
 
 typedef struct PF_PopupDef {
-    int32_t value;             // current choice, 1-based
-    int16_t num_choices;       // number of choices
-    int16_t default_value;     // default choice, 1-based
-    const char* names;         // choices separated by '|'
+    int32_t value;          // current choice, 1-based
+    int16_t num_choices;    // number of choices
+    int16_t default_value;  // default choice, 1-based
+    const char* names;      // choices separated by '|'
 } PF_PopupDef;
 
 typedef struct PF_SliderDef {  // integer slider
@@ -132,34 +132,34 @@ typedef struct PF_SliderDef {  // integer slider
 } PF_SliderDef;
 
 typedef struct PF_FloatSliderDef {
-    double value;              // current value
+    double value;  // current value
     float valid_min;
     float valid_max;
     float slider_min;
     float slider_max;
     float default_value;
-    int16_t precision;         // decimal places shown
-    int16_t display_flags;     // unit flags (percent, pixel); 0 here
-    int32_t fs_flags;          // slider flags; 0 here
-    float curve_tolerance;     // 0 here
+    int16_t precision;      // decimal places shown
+    int16_t display_flags;  // unit flags (percent, pixel); 0 here
+    int32_t fs_flags;       // slider flags; 0 here
+    float curve_tolerance;  // 0 here
     int32_t reserved;
-    const char* value_desc;    // unit text; null here
+    const char* value_desc;  // unit text; null here
 } PF_FloatSliderDef;
 
 typedef struct PF_CheckBoxDef {
-    int32_t value;             // 0 or 1
-    int32_t default_value;     // 0 or 1
-    const char* label;         // text beside the box
+    int32_t value;          // 0 or 1
+    int32_t default_value;  // 0 or 1
+    const char* label;      // text beside the box
 } PF_CheckBoxDef;
 
 typedef struct PF_AngleDef {
-    PF_Fixed value;            // degrees, 16.16 fixed point
-    PF_Fixed default_value;    // degrees, 16.16 fixed point
+    PF_Fixed value;          // degrees, 16.16 fixed point
+    PF_Fixed default_value;  // degrees, 16.16 fixed point
 } PF_AngleDef;
 
 typedef struct PF_ColorDef {
-    PF_Pixel value;            // current colour
-    PF_Pixel default_value;    // default colour
+    PF_Pixel value;          // current colour
+    PF_Pixel default_value;  // default colour
 } PF_ColorDef;
 
 typedef union PF_ParamDefUnion {
@@ -173,14 +173,14 @@ typedef union PF_ParamDefUnion {
 } PF_ParamDefUnion;
 
 typedef struct PF_ParamDef {
-    PF_ParamType param_type;   // PF_Param_*
-    int32_t uu_id;             // the parameter's fixed identifier
-    int32_t flags;             // parameter flags; 0 here
-    int32_t ui_flags;          // user-interface flags; 0 here
+    PF_ParamType param_type;  // PF_Param_*
+    int32_t uu_id;            // the parameter's fixed identifier
+    int32_t flags;            // parameter flags; 0 here
+    int32_t ui_flags;         // user-interface flags; 0 here
     int16_t ui_width;
     int16_t ui_height;
-    char name[32];             // display name, zero-terminated
-    PF_ParamDefUnion u;        // the value part of the parameter's kind
+    char name[32];       // display name, zero-terminated
+    PF_ParamDefUnion u;  // the value part of the parameter's kind
 } PF_ParamDef;
 
 // ---------------------------------------------------------------- suites
@@ -218,20 +218,20 @@ typedef struct PF_UtilCallbacks {
 #define PF_MAX_EFFECT_MSG_LEN 255
 
 typedef struct PF_InData {
-    PF_ProgPtr effect_ref;        // passed back on every callback
-    int32_t current_time;         // time-scale ticks
-    int32_t time_step;            // ticks per frame
-    uint32_t time_scale;          // ticks per second
-    SPBasicSuite* pica_basicP;    // suite acquisition
-    PF_InteractCallbacks inter;   // parameter callbacks
-    PF_UtilCallbacks* utils;      // sprintf and friends
+    PF_ProgPtr effect_ref;       // passed back on every callback
+    int32_t current_time;        // time-scale ticks
+    int32_t time_step;           // ticks per frame
+    uint32_t time_scale;         // ticks per second
+    SPBasicSuite* pica_basicP;   // suite acquisition
+    PF_InteractCallbacks inter;  // parameter callbacks
+    PF_UtilCallbacks* utils;     // sprintf and friends
 } PF_InData;
 
 typedef struct PF_OutData {
-    uint32_t my_version;          // effect version, host packing
-    int32_t out_flags;            // PF_OutFlag_*
-    int32_t out_flags2;           // PF_OutFlag2_*
-    int32_t num_params;           // parameters declared, input layer included
+    uint32_t my_version;                         // effect version, host packing
+    int32_t out_flags;                           // PF_OutFlag_*
+    int32_t out_flags2;                          // PF_OutFlag2_*
+    int32_t num_params;                          // parameters declared, input layer included
     char return_msg[PF_MAX_EFFECT_MSG_LEN + 1];  // message the host shows
 } PF_OutData;
 
@@ -306,13 +306,51 @@ typedef struct PF_SmartRenderExtra {
 
 // Registration callback handed to PluginDataEntryFunction.
 typedef PF_Err (*PF_PluginDataCB)(void* host_ptr, const char* name, const char* match_name,
-                                  const char* category, const char* entry_point_name,
-                                  uint32_t kind, int32_t api_major, int32_t api_minor,
-                                  int32_t reserved);
+                                  const char* category, const char* entry_point_name, uint32_t kind,
+                                  int32_t api_major, int32_t api_minor, int32_t reserved);
 
 typedef PF_Err (*PF_EffectMainFunc)(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                     PF_ParamDef* params[], PF_LayerDef* output, void* extra);
 typedef PF_Err (*PF_PluginDataEntryFunc)(void* host_ptr, PF_PluginDataCB callback);
+
+// ---------------------------------------------------------------- record sizes
+
+// Every record above crosses the plug-in boundary, so its layout must be the
+// same for the plug-in and for any host built from this header (64-bit
+// Windows and 64-bit Linux alike: fixed-width fields and 8-byte pointers).
+#ifdef __cplusplus
+#define PF_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#else
+#define PF_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+PF_STATIC_ASSERT(sizeof(void*) == 8, "the interface is 64-bit only");
+PF_STATIC_ASSERT(sizeof(PF_Pixel) == 4, "PF_Pixel");
+PF_STATIC_ASSERT(sizeof(PF_LRect) == 16, "PF_LRect");
+PF_STATIC_ASSERT(sizeof(PF_EffectWorld) == 24, "PF_EffectWorld");
+PF_STATIC_ASSERT(sizeof(PF_PopupDef) == 16, "PF_PopupDef");
+PF_STATIC_ASSERT(sizeof(PF_SliderDef) == 88, "PF_SliderDef");
+PF_STATIC_ASSERT(sizeof(PF_FloatSliderDef) == 56, "PF_FloatSliderDef");
+PF_STATIC_ASSERT(sizeof(PF_CheckBoxDef) == 16, "PF_CheckBoxDef");
+PF_STATIC_ASSERT(sizeof(PF_AngleDef) == 8, "PF_AngleDef");
+PF_STATIC_ASSERT(sizeof(PF_ColorDef) == 8, "PF_ColorDef");
+PF_STATIC_ASSERT(sizeof(PF_ParamDefUnion) == 88, "PF_ParamDefUnion");
+PF_STATIC_ASSERT(sizeof(PF_ParamDef) == 144, "PF_ParamDef");
+PF_STATIC_ASSERT(sizeof(SPBasicSuite) == 16, "SPBasicSuite");
+PF_STATIC_ASSERT(sizeof(PF_WorldSuite2) == 8, "PF_WorldSuite2");
+PF_STATIC_ASSERT(sizeof(PF_InteractCallbacks) == 24, "PF_InteractCallbacks");
+PF_STATIC_ASSERT(sizeof(PF_UtilCallbacks) == 8, "PF_UtilCallbacks");
+PF_STATIC_ASSERT(sizeof(PF_InData) == 64, "PF_InData");
+PF_STATIC_ASSERT(sizeof(PF_OutData) == 272, "PF_OutData");
+PF_STATIC_ASSERT(sizeof(PF_RenderRequest) == 32, "PF_RenderRequest");
+PF_STATIC_ASSERT(sizeof(PF_CheckoutResult) == 48, "PF_CheckoutResult");
+PF_STATIC_ASSERT(sizeof(PF_PreRenderInput) == 36, "PF_PreRenderInput");
+PF_STATIC_ASSERT(sizeof(PF_PreRenderOutput) == 56, "PF_PreRenderOutput");
+PF_STATIC_ASSERT(sizeof(PF_PreRenderCallbacks) == 8, "PF_PreRenderCallbacks");
+PF_STATIC_ASSERT(sizeof(PF_PreRenderExtra) == 24, "PF_PreRenderExtra");
+PF_STATIC_ASSERT(sizeof(PF_SmartRenderInput) == 48, "PF_SmartRenderInput");
+PF_STATIC_ASSERT(sizeof(PF_SmartRenderCallbacks) == 24, "PF_SmartRenderCallbacks");
+PF_STATIC_ASSERT(sizeof(PF_SmartRenderExtra) == 16, "PF_SmartRenderExtra");
+#undef PF_STATIC_ASSERT
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -1,0 +1,102 @@
+// Labels and HUD extras: DrawLabels for 64 blobs (all four pieces, backing
+// box and leader line) and DrawHudExtras with every readout on, on 720p,
+// 1080p and 4K frames; plus the text formatting alone.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "annotate/hud_extras.h"
+#include "annotate/labels.h"
+#include "tests/support/test_scene.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kBlobCount = 64;
+
+// 64 blobs on an 8 x 8 grid over the frame, each moving a little.
+DetectionResult GridBlobs(int width, int height) {
+    DetectionResult r;
+    const int cellW = width / 8;
+    const int cellH = height / 8;
+    for (int i = 0; i < kBlobCount; ++i) {
+        Blob b;
+        b.id = i;
+        b.x0 = (i % 8) * cellW + cellW / 4;
+        b.y0 = (i / 8) * cellH + cellH / 3;
+        b.x1 = b.x0 + cellW / 3;
+        b.y1 = b.y0 + cellH / 4;
+        b.cx = 0.5f * static_cast<float>(b.x0 + b.x1);
+        b.cy = 0.5f * static_cast<float>(b.y0 + b.y1);
+        b.area = (b.x1 - b.x0) * (b.y1 - b.y0);
+        b.vx = static_cast<float>(i % 5) - 2.0f;
+        b.vy = static_cast<float>(i % 3) - 1.0f;
+        r.blobs.push_back(b);
+    }
+    return r;
+}
+
+RenderSettings LabelSettings() {
+    RenderSettings s;
+    s.enableLabels = true;
+    s.showId = true;
+    s.showCoordinates = true;
+    s.showDimensions = true;
+    s.showArea = true;
+    s.labelBackground = 1;
+    s.leaderLine = true;
+    s.labelOffsetX = 10.0f;
+    s.labelOffsetY = -10.0f;
+    return s;
+}
+
+void BM_DrawLabels(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    test::OwnedFrame frame = test::MakeTestScene(width, height, 0);
+    const DetectionResult blobs = GridBlobs(width, height);
+    const RenderSettings settings = LabelSettings();
+    for (auto _ : state) {
+        DrawLabels(frame.view, blobs, settings);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+    state.counters["labels/s"] =
+        benchmark::Counter(static_cast<double>(kBlobCount), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_DrawLabels)->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+void BM_BuildLabelText(benchmark::State& state) {
+    const DetectionResult blobs = GridBlobs(1920, 1080);
+    RenderSettings settings = LabelSettings();
+    settings.labelFormat = static_cast<std::int32_t>(state.range(0));
+    char text[kLabelTextCapacity];
+    for (auto _ : state) {
+        for (const Blob& b : blobs.blobs) {
+            BuildLabelText(text, sizeof text, b, settings, 1920, 1080);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.counters["labels/s"] =
+        benchmark::Counter(static_cast<double>(kBlobCount), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BuildLabelText)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawHudExtras(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    test::OwnedFrame frame = test::MakeTestScene(width, height, 0);
+    const DetectionResult blobs = GridBlobs(width, height);
+    RenderSettings settings;
+    settings.trackIds = true;
+    settings.velocityVectors = true;
+    settings.dataPanel = true;
+    settings.areaMeters = true;
+    for (auto _ : state) {
+        DrawHudExtras(frame.view, blobs, settings);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+BENCHMARK(BM_DrawHudExtras)->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,450 @@
+// Detection masks.
+//
+// Index
+//   1. Small conversions (scale, luma, radius, cut)
+//   2. Downsampling to cells
+//   3. Per-cell detection values
+//   4. Box blur
+//   5. The whole chain
+#include "detect/detection_maps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+// Clamps to lo..hi; NaN gives lo.
+float ClampFloat(float v, float lo, float hi) {
+    if (!(v > lo)) return lo;
+    return v < hi ? v : hi;
+}
+
+// Byte of a float that has had 0.5 added (or not) by the caller: clamp to
+// 0..255, then truncate toward zero. NaN gives 0.
+std::uint8_t TruncateToByte(float v) {
+    return static_cast<std::uint8_t>(ClampFloat(v, 0.0f, 255.0f));
+}
+
+std::size_t CellCount(std::int32_t mapWidth, std::int32_t mapHeight) {
+    if (mapWidth < 1 || mapHeight < 1) return 0;
+    return static_cast<std::size_t>(mapWidth) * static_cast<std::size_t>(mapHeight);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// 1. Small conversions
+// ---------------------------------------------------------------------------
+
+std::int32_t MapScaleForQuality(std::int32_t detectionQuality) {
+    static constexpr std::int32_t kScaleByQuality[6] = {1, 2, 3, 4, 6, 8};
+    const std::int32_t q = std::clamp<std::int32_t>(detectionQuality, 0, 5);
+    return kScaleByQuality[q];
+}
+
+std::uint8_t LumaByte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const float luma = 0.7152f * static_cast<float>(g) + 0.2126f * static_cast<float>(r) +
+                       0.0722f * static_cast<float>(b);
+    const float rounded = luma + 0.5f;
+    return static_cast<std::uint8_t>(rounded < 255.0f ? rounded : 255.0f);
+}
+
+std::int32_t SoftnessRadius(float softness) {
+    // Clamping before rounding gives the same radius as rounding first and
+    // keeps lroundf away from NaN and values beyond long.
+    return static_cast<std::int32_t>(std::lroundf(ClampFloat(softness / 10.0f, 0.0f, 10.0f)));
+}
+
+std::uint8_t ThresholdCut(float threshold, std::int32_t mode) {
+    const float t = mode == kModeColorKey ? 100.0f - threshold : threshold;
+    return TruncateToByte(t * 2.55f);
+}
+
+// ---------------------------------------------------------------------------
+// 2. Downsampling to cells
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Sums one band of cell rows: for every cell of the band, the sum of each
+// of its four bytes over its pixels, then that sum divided by the pixel
+// count. kScale is the cell edge when it is known at compile time (the six
+// Detection Quality scales), 0 to use `scale`; Acc must hold
+// scale * scale * 255.
+template <typename Acc, int kScale>
+void DownsampleBands(const FrameBuffer& frame, std::int32_t scale, std::int32_t columns,
+                     std::int32_t rows, std::size_t outRowBytes, std::uint8_t* colors) {
+    const std::int64_t s = kScale != 0 ? kScale : scale;
+    const std::int64_t width = frame.width;
+    const std::int64_t height = frame.height;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
+    // Cells of the full width s, and the pixel count of a narrower last cell.
+    const std::int32_t fullCells = static_cast<std::int32_t>(std::min<std::int64_t>(columns, width / s));
+    const std::int64_t tail = fullCells < columns ? width - fullCells * s : 0;
+
+    std::vector<Acc> sums(static_cast<std::size_t>(columns) * 4);
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const std::int64_t y0 = r * s;
+        const std::int64_t bandHeight = std::min(y0 + s, height) - y0;
+        std::fill(sums.begin(), sums.end(), Acc{0});
+        for (std::int64_t y = y0; y < y0 + bandHeight; ++y) {
+            const std::uint8_t* p = frame.data + static_cast<std::size_t>(y) * rowBytes;
+            Acc* acc = sums.data();
+            for (std::int32_t c = 0; c < fullCells; ++c, acc += 4) {
+                Acc a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+                for (std::int64_t k = 0; k < s; ++k, p += 4) {
+                    a0 += p[0];
+                    a1 += p[1];
+                    a2 += p[2];
+                    a3 += p[3];
+                }
+                acc[0] += a0;
+                acc[1] += a1;
+                acc[2] += a2;
+                acc[3] += a3;
+            }
+            for (std::int64_t k = 0; k < tail; ++k, p += 4) {
+                acc[0] += p[0];
+                acc[1] += p[1];
+                acc[2] += p[2];
+                acc[3] += p[3];
+            }
+        }
+        std::uint8_t* out = colors + static_cast<std::size_t>(r) * outRowBytes;
+        const Acc* acc = sums.data();
+        if (kScale != 0 && bandHeight == s) {
+            // Full band of a known scale: a constant divisor.
+            constexpr Acc kCount = static_cast<Acc>(kScale * kScale);
+            for (std::int32_t c = 0; c < fullCells; ++c, acc += 4, out += 4) {
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / (kCount != 0 ? kCount : 1));
+            }
+        } else {
+            const Acc count = static_cast<Acc>(s * bandHeight);
+            for (std::int32_t c = 0; c < fullCells; ++c, acc += 4, out += 4) {
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / count);
+            }
+        }
+        if (tail > 0) {
+            const Acc count = static_cast<Acc>(tail * bandHeight);
+            for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / count);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32_t mapScale,
+                                            std::int32_t mapWidth, std::int32_t mapHeight) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    std::vector<std::uint8_t> colors(cells * 4, 0);
+    if (cells == 0 || !HasPixels(frame) || mapScale < 1) return colors;
+
+    const std::int64_t s = mapScale;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
+    const std::size_t outRowBytes = static_cast<std::size_t>(mapWidth) * 4;
+    // Map columns and rows that contain at least one frame pixel.
+    const std::int32_t columns =
+        static_cast<std::int32_t>(std::min<std::int64_t>(mapWidth, (frame.width + s - 1) / s));
+    const std::int32_t rows =
+        static_cast<std::int32_t>(std::min<std::int64_t>(mapHeight, (frame.height + s - 1) / s));
+
+    std::uint8_t* out = colors.data();
+    switch (mapScale) {
+        case 1:
+            // One pixel per cell: the mean is the pixel itself.
+            for (std::int32_t r = 0; r < rows; ++r) {
+                std::memcpy(out + static_cast<std::size_t>(r) * outRowBytes,
+                            frame.data + static_cast<std::size_t>(r) * rowBytes,
+                            static_cast<std::size_t>(columns) * 4);
+            }
+            break;
+        case 2: DownsampleBands<std::uint32_t, 2>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 3: DownsampleBands<std::uint32_t, 3>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 4: DownsampleBands<std::uint32_t, 4>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 6: DownsampleBands<std::uint32_t, 6>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 8: DownsampleBands<std::uint32_t, 8>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        default:
+            // Any other scale: 64-bit sums, whatever the cell size.
+            DownsampleBands<std::uint64_t, 0>(frame, mapScale, columns, rows, outRowBytes, out);
+            break;
+    }
+    return colors;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Per-cell detection values
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct HueSaturation {
+    float hue = 0.0f;         // degrees 0..360
+    float saturation = 0.0f;  // 0..1
+};
+
+HueSaturation HueAndSaturation(std::uint8_t r8, std::uint8_t g8, std::uint8_t b8) {
+    const float r = static_cast<float>(r8) / 255.0f;
+    const float g = static_cast<float>(g8) / 255.0f;
+    const float b = static_cast<float>(b8) / 255.0f;
+    const float maxC = std::max(r, std::max(g, b));
+    const float minC = std::min(r, std::min(g, b));
+    const float chroma = maxC - minC;
+    HueSaturation hs;
+    hs.saturation = maxC > 0.0f ? chroma / maxC : 0.0f;
+    if (chroma <= 1e-6f) return hs;
+    float h;
+    if (maxC == r) {
+        h = std::fmod((g - b) / chroma, 6.0f);
+    } else if (maxC == g) {
+        h = (b - r) / chroma + 2.0f;
+    } else {
+        h = (r - g) / chroma + 4.0f;
+    }
+    h *= 60.0f;
+    if (h < 0.0f) h += 360.0f;
+    hs.hue = h;
+    return hs;
+}
+
+std::uint8_t SaturationByte(float saturation) {
+    const float v = saturation * 255.0f + 0.5f;
+    return static_cast<std::uint8_t>(v < 255.0f ? v : 255.0f);
+}
+
+std::uint8_t InverseSaturationByte(float saturation) {
+    const float v = (1.0f - saturation) * 255.0f + 0.5f;
+    return static_cast<std::uint8_t>(v < 255.0f ? v : 255.0f);
+}
+
+// Colour channel 0..1 to a byte: times 255 plus 0.5, clamped, truncated.
+std::uint8_t KeyChannelByte(float channel) { return TruncateToByte(channel * 255.0f + 0.5f); }
+
+void SobelEdges(const std::uint8_t* colors, std::int32_t mapWidth, std::int32_t mapHeight,
+                std::uint8_t* values) {
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
+    std::vector<std::uint8_t> luma(CellCount(mapWidth, mapHeight));
+    for (std::size_t i = 0; i < luma.size(); ++i) {
+        const std::uint8_t* p = colors + 4 * i;
+        luma[i] = LumaByte(p[kRed], p[kGreen], p[kBlue]);
+    }
+    for (std::int32_t r = 0; r < mapHeight; ++r) {
+        const std::uint8_t* up = luma.data() + static_cast<std::size_t>(std::max(r - 1, 0)) * w;
+        const std::uint8_t* mid = luma.data() + static_cast<std::size_t>(r) * w;
+        const std::uint8_t* down =
+            luma.data() + static_cast<std::size_t>(std::min(r + 1, mapHeight - 1)) * w;
+        std::uint8_t* out = values + static_cast<std::size_t>(r) * w;
+        for (std::int32_t c = 0; c < mapWidth; ++c) {
+            const std::int32_t cl = std::max(c - 1, 0);
+            const std::int32_t cr = std::min(c + 1, mapWidth - 1);
+            const std::int32_t gx = up[cr] + 2 * mid[cr] + down[cr] - up[cl] - 2 * mid[cl] - down[cl];
+            const std::int32_t gy = down[cl] + 2 * down[c] + down[cr] - up[cl] - 2 * up[c] - up[cr];
+            const double magnitude =
+                std::sqrt(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy);
+            const double rounded = std::round(magnitude);  // half away from zero
+            out[c] = static_cast<std::uint8_t>(rounded < 255.0 ? rounded : 255.0);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cellColors,
+                                            std::int32_t mapWidth, std::int32_t mapHeight,
+                                            const std::vector<std::uint8_t>* previousCellColors,
+                                            std::int32_t mode, const RenderSettings& settings) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    std::vector<std::uint8_t> values(cells, 0);
+    if (cells == 0 || cellColors.size() < cells * 4) return values;
+    mode = std::clamp<std::int32_t>(mode, 0, kDetectionModeCount - 1);
+    const std::uint8_t* colors = cellColors.data();
+    std::uint8_t* out = values.data();
+
+    switch (mode) {
+        case kModeLumaBright:
+        case kModeLumaDark: {
+            const bool dark = mode == kModeLumaDark;
+            for (std::size_t i = 0; i < cells; ++i) {
+                const std::uint8_t* p = colors + 4 * i;
+                const std::uint8_t luma = LumaByte(p[kRed], p[kGreen], p[kBlue]);
+                out[i] = dark ? static_cast<std::uint8_t>(255 - luma) : luma;
+            }
+            break;
+        }
+        case kModeColorKey: {
+            const float kr = KeyChannelByte(settings.keyColor.r);
+            const float kg = KeyChannelByte(settings.keyColor.g);
+            const float kb = KeyChannelByte(settings.keyColor.b);
+            for (std::size_t i = 0; i < cells; ++i) {
+                const std::uint8_t* p = colors + 4 * i;
+                const float dr = static_cast<float>(p[kRed]) - kr;
+                const float dg = static_cast<float>(p[kGreen]) - kg;
+                const float db = static_cast<float>(p[kBlue]) - kb;
+                const float d = std::sqrt(dr * dr + dg * dg + db * db);
+                out[i] = TruncateToByte(255.0f - d / 441.67294f * 255.0f + 0.5f);
+            }
+            break;
+        }
+        case kModeAlpha:
+        case kModeRed:
+        case kModeGreen:
+        case kModeBlue: {
+            const int channel = mode == kModeAlpha ? kAlpha
+                                : mode == kModeRed ? kRed
+                                : mode == kModeGreen ? kGreen
+                                                     : kBlue;
+            for (std::size_t i = 0; i < cells; ++i) out[i] = colors[4 * i + channel];
+            break;
+        }
+        case kModeMotion: {
+            if (previousCellColors == nullptr || previousCellColors->size() != cellColors.size()) {
+                break;  // no previous grid: every value stays 0
+            }
+            const std::uint8_t* prev = previousCellColors->data();
+            for (std::size_t i = 0; i < cells; ++i) {
+                const std::uint8_t* p = colors + 4 * i;
+                const std::uint8_t* q = prev + 4 * i;
+                const int a = LumaByte(p[kRed], p[kGreen], p[kBlue]);
+                const int b = LumaByte(q[kRed], q[kGreen], q[kBlue]);
+                out[i] = static_cast<std::uint8_t>(a > b ? a - b : b - a);
+            }
+            break;
+        }
+        case kModeSaturationHigh:
+        case kModeSaturationLow: {
+            const bool low = mode == kModeSaturationLow;
+            for (std::size_t i = 0; i < cells; ++i) {
+                const std::uint8_t* p = colors + 4 * i;
+                const float s = HueAndSaturation(p[kRed], p[kGreen], p[kBlue]).saturation;
+                out[i] = low ? InverseSaturationByte(s) : SaturationByte(s);
+            }
+            break;
+        }
+        case kModeHueRange: {
+            const float center = settings.hueCenter;
+            const float halfWidth = settings.hueWidth * 0.5f;
+            for (std::size_t i = 0; i < cells; ++i) {
+                const std::uint8_t* p = colors + 4 * i;
+                const HueSaturation hs = HueAndSaturation(p[kRed], p[kGreen], p[kBlue]);
+                float d = std::fabs(hs.hue - center);
+                if (d > 180.0f) d = 360.0f - d;
+                out[i] = halfWidth >= d ? SaturationByte(hs.saturation) : 0;
+            }
+            break;
+        }
+        case kModeEdges:
+        default:
+            SobelEdges(colors, mapWidth, mapHeight, out);
+            break;
+    }
+    return values;
+}
+
+// ---------------------------------------------------------------------------
+// 4. Box blur
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Sum of v[clamp(k, 0, n - 1)] for k = -radius .. radius, without walking
+// the clamped taps one by one.
+std::int64_t ClampedWindowSum(const std::uint8_t* v, std::ptrdiff_t stride, std::int32_t n,
+                              std::int64_t radius) {
+    std::int64_t sum = (radius + 1) * v[0];
+    const std::int64_t inside = std::min<std::int64_t>(radius, n - 1);
+    for (std::int64_t k = 1; k <= inside; ++k) sum += v[k * stride];
+    sum += (radius - inside) * v[static_cast<std::ptrdiff_t>(n - 1) * stride];
+    return sum;
+}
+
+std::int64_t ClampIndex(std::int64_t i, std::int32_t n) {
+    return i < 0 ? 0 : (i < n ? i : n - 1);
+}
+
+}  // namespace
+
+void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
+                  std::int32_t mapHeight, std::int32_t radius) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    if (radius <= 0 || cells == 0 || values.size() < cells) return;
+    const std::int64_t taps = 2 * static_cast<std::int64_t>(radius) + 1;
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
+
+    // Horizontal pass: a running window sum along each row.
+    std::vector<std::uint8_t> scratch(cells);
+    for (std::int32_t r = 0; r < mapHeight; ++r) {
+        const std::uint8_t* in = values.data() + static_cast<std::size_t>(r) * w;
+        std::uint8_t* out = scratch.data() + static_cast<std::size_t>(r) * w;
+        std::int64_t sum = ClampedWindowSum(in, 1, mapWidth, radius);
+        for (std::int32_t c = 0; c < mapWidth; ++c) {
+            out[c] = static_cast<std::uint8_t>(sum / taps);
+            sum += in[ClampIndex(static_cast<std::int64_t>(c) + radius + 1, mapWidth)];
+            sum -= in[ClampIndex(static_cast<std::int64_t>(c) - radius, mapWidth)];
+        }
+    }
+
+    // Vertical pass: one running sum per column, advanced a row at a time so
+    // that memory is read row by row.
+    std::vector<std::int64_t> columnSums(w);
+    for (std::size_t c = 0; c < w; ++c) {
+        columnSums[c] = ClampedWindowSum(scratch.data() + c, static_cast<std::ptrdiff_t>(w),
+                                         mapHeight, radius);
+    }
+    for (std::int32_t r = 0; r < mapHeight; ++r) {
+        std::uint8_t* out = values.data() + static_cast<std::size_t>(r) * w;
+        const std::uint8_t* add =
+            scratch.data() +
+            static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(r) + radius + 1, mapHeight)) * w;
+        const std::uint8_t* sub =
+            scratch.data() +
+            static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(r) - radius, mapHeight)) * w;
+        for (std::size_t c = 0; c < w; ++c) {
+            out[c] = static_cast<std::uint8_t>(columnSums[c] / taps);
+            columnSums[c] += static_cast<std::int64_t>(add[c]) - sub[c];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// 5. The whole chain
+// ---------------------------------------------------------------------------
+
+DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* previousFrame,
+                                 const RenderSettings& settings) {
+    DetectionMaps maps;
+    maps.mapScale = MapScaleForQuality(settings.detectionQuality);
+    const std::int64_t s = maps.mapScale;
+    maps.mapWidth = static_cast<std::int32_t>((std::max<std::int64_t>(frame.width, 0) + s - 1) / s);
+    maps.mapHeight = static_cast<std::int32_t>((std::max<std::int64_t>(frame.height, 0) + s - 1) / s);
+
+    const std::vector<std::uint8_t> colors =
+        DownsampleToCells(frame, maps.mapScale, maps.mapWidth, maps.mapHeight);
+
+    const std::int32_t mode = std::clamp<std::int32_t>(settings.detectionMode, 0, kDetectionModeCount - 1);
+    std::vector<std::uint8_t> previousColors;
+    const bool havePrevious =
+        mode == kModeMotion && previousFrame != nullptr && HasPixels(*previousFrame);
+    if (havePrevious) {
+        previousColors =
+            DownsampleToCells(*previousFrame, maps.mapScale, maps.mapWidth, maps.mapHeight);
+    }
+
+    maps.cellValues = ComputeCellValues(colors, maps.mapWidth, maps.mapHeight,
+                                        havePrevious ? &previousColors : nullptr, mode, settings);
+    BoxBlurCells(maps.cellValues, maps.mapWidth, maps.mapHeight, SoftnessRadius(settings.softness));
+
+    const std::uint8_t cut = ThresholdCut(settings.threshold, mode);
+    const std::uint8_t on = settings.invertMask ? 0 : 1;
+    const std::uint8_t off = static_cast<std::uint8_t>(1 - on);
+    const std::size_t cells = maps.cellValues.size();
+    maps.cellMask.resize(cells);
+    const std::uint8_t* values = maps.cellValues.data();
+    std::uint8_t* mask = maps.cellMask.data();
+    for (std::size_t i = 0; i < cells; ++i) mask[i] = values[i] >= cut ? on : off;
+    return maps;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,98 @@
+// Detection masks: the coarse cell grid over the working frame, one 8-bit
+// detection value per cell, softening and the on/off cell mask.
+//
+// Algorithm: the frame is cut into square cells of mapScale pixels (set by
+// Detection Quality; the last column and row may be narrower). Each cell's
+// mean alpha, red, green and blue (integer sums divided by the pixel count)
+// form the cell-colour grid; Detection Mode turns each cell colour into a
+// value 0..255 (luma, key similarity, a channel, saturation, hue window, the
+// luma difference to the previous frame's grid, or a Sobel gradient). A
+// separable box blur of radius round(Softness / 10) softens the values, and
+// the Threshold cut (reversed in Color Key mode) with optional inversion
+// gives the mask. All float work is single precision in a fixed order of
+// operations; the gradient magnitude alone is double.
+//
+// Memory: per call, 4 bytes per cell of colours (twice in Motion mode), one
+// byte per cell each of values and mask, and scratch of one byte per cell
+// plus 8 bytes per map column for the blur and 16 bytes per map column for
+// the downsample. Cost: DownsampleToCells is the one pass over every frame
+// pixel (its sums are specialised for the six quality scales); everything
+// else is a constant number of passes over the cells (about 1 / mapScale^2
+// as many). Whole-detection timings are in detect_blobs.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/frame_types.h"
+#include "core/render_settings.h"
+
+namespace vantrel {
+
+struct DetectionMaps {
+    std::int32_t mapScale = 1;               // frame pixels per cell edge (1, 2, 3, 4, 6 or 8)
+    std::int32_t mapWidth = 0;               // cells per row = ceil(frame width / mapScale)
+    std::int32_t mapHeight = 0;              // cell rows = ceil(frame height / mapScale)
+    std::vector<std::uint8_t> cellValues;    // per cell, row-major: detection value 0..255 after softening
+    std::vector<std::uint8_t> cellMask;      // per cell, row-major: 1 = on, 0 = off (after threshold, inversion)
+};
+
+// Detection modes (the Detection Mode popup, 0-based).
+enum DetectionMode : std::int32_t {
+    kModeLumaBright = 0,
+    kModeLumaDark = 1,
+    kModeColorKey = 2,
+    kModeAlpha = 3,
+    kModeMotion = 4,
+    kModeRed = 5,
+    kModeGreen = 6,
+    kModeBlue = 7,
+    kModeSaturationHigh = 8,
+    kModeSaturationLow = 9,
+    kModeHueRange = 10,
+    kModeEdges = 11,
+};
+inline constexpr std::int32_t kDetectionModeCount = 12;
+
+// Frame pixels per cell edge for a Detection Quality index (clamped to 0..5):
+// Extreme 1, High 2, Standard 3, Medium 4, Low 6, Draft 8.
+std::int32_t MapScaleForQuality(std::int32_t detectionQuality);
+
+// Luma byte of a cell's mean colour: 0.7152 G + 0.2126 R + 0.0722 B in single
+// precision, summed in that order, plus 0.5, at most 255, truncated.
+std::uint8_t LumaByte(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// Blur radius in cells for a Softness value: round half away from zero of
+// softness / 10, clamped to 0..10 (NaN gives 0).
+std::int32_t SoftnessRadius(float softness);
+
+// The threshold cut 0..255 for a Threshold percentage in the given (clamped)
+// mode: t * 2.55 clamped and truncated, t = 100 - threshold in Color Key mode.
+std::uint8_t ThresholdCut(float threshold, std::int32_t mode);
+
+// Runs the whole detection-mask chain on frame, which must have pixels.
+// previousFrame (may be null) is read only in Motion mode.
+DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* previousFrame,
+                                 const RenderSettings& settings);
+
+// Mean colour of each cell: 4 bytes per cell (alpha, red, green, blue),
+// mapWidth * mapHeight cells, row-major. The frame's own width and height
+// limit each cell's block; a cell with no pixels inside the frame stays 0.
+std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32_t mapScale,
+                                            std::int32_t mapWidth, std::int32_t mapHeight);
+
+// One detection value per cell for the mode (clamped to 0..11).
+// previousCellColors (may be null) is the previous frame's colour grid for
+// Motion mode; one of another size counts as none.
+std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cellColors,
+                                            std::int32_t mapWidth, std::int32_t mapHeight,
+                                            const std::vector<std::uint8_t>* previousCellColors,
+                                            std::int32_t mode, const RenderSettings& settings);
+
+// Separable box blur in place: horizontal then vertical, 2 * radius + 1 taps
+// with indices clamped to the map, each pass dividing its sum with
+// truncation. Does nothing when radius <= 0 or the map has no cells.
+void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
+                  std::int32_t mapHeight, std::int32_t radius);
+
+}  // namespace vantrel

@@ -1,0 +1,624 @@
+// Index
+//   Plug-in library ......... LoadPlugin, LinkedPlugin
+//   Call context ............ CallContext, CurrentCall, MessageOf
+//   Callbacks ............... add_param, checkout_param, checkin_param, sprintf,
+//                             basic suite, world suite, layer and output checkouts
+//   Setup ................... MakeHost, RegisterPlugin, SendCommand, StartPlugin
+//   Parameter values ........ FindParam, SetParamValue, SetColorValue
+//   Rendering ............... LayersBalanced, RenderFrame, RenderLegacy
+
+#include "hostside/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace vantrel::hostside {
+
+// ---------------------------------------------------------------- plug-in library
+
+namespace {
+
+template <typename Function>
+Function FunctionFromSymbol(void* symbol) {
+    static_assert(sizeof(Function) == sizeof(void*));
+    Function f = nullptr;
+    std::memcpy(&f, &symbol, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+HostResult LoadPlugin(const std::string& path, PluginLibrary& plugin) {
+    plugin = PluginLibrary{};
+#if defined(_WIN32)
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) {
+        return {kHostError, "cannot load " + path + " (error " +
+                                std::to_string(static_cast<unsigned long>(GetLastError())) + ")"};
+    }
+    std::shared_ptr<void> handle(static_cast<void*>(module),
+                                 [](void* h) { FreeLibrary(static_cast<HMODULE>(h)); });
+    auto lookup = [&](const char* name) {
+        FARPROC p = GetProcAddress(module, name);
+        void* symbol = nullptr;
+        std::memcpy(&symbol, &p, sizeof symbol);
+        return symbol;
+    };
+#else
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = dlerror();
+        return {kHostError, "cannot load " + path + ": " + (why != nullptr ? why : "unknown")};
+    }
+    std::shared_ptr<void> handle(module, [](void* h) { dlclose(h); });
+    auto lookup = [&](const char* name) { return dlsym(module, name); };
+#endif
+    void* main = lookup("EffectMain");
+    void* entry = lookup("PluginDataEntryFunction");
+    if (main == nullptr || entry == nullptr) {
+        return {kHostError, path + " lacks EffectMain or PluginDataEntryFunction"};
+    }
+    plugin.handle = std::move(handle);
+    plugin.effectMain = FunctionFromSymbol<PF_EffectMainFunc>(main);
+    plugin.dataEntry = FunctionFromSymbol<PF_PluginDataEntryFunc>(entry);
+    plugin.path = path;
+    return {};
+}
+
+PluginLibrary LinkedPlugin(PF_EffectMainFunc effectMain, PF_PluginDataEntryFunc dataEntry) {
+    PluginLibrary p;
+    p.effectMain = effectMain;
+    p.dataEntry = dataEntry;
+    return p;
+}
+
+// ---------------------------------------------------------------- call context
+
+namespace {
+
+constexpr std::size_t kMaxRequests = 8;
+
+// Everything one command (or one frame's pair of commands) needs; the
+// plug-in's effect_ref points here.
+struct CallContext {
+    const Host* host = nullptr;
+    Host* setupHost = nullptr;  // non-null only for setup commands, which record into it
+    const RenderJob* job = nullptr;
+    RenderCounters counts;
+    std::array<LayerRequest, kMaxRequests> requests{};
+    std::size_t requestCount = 0;
+    std::array<PF_EffectWorld, 3> handedWorlds{};  // what checkout_layer_pixels gave, by id
+    std::array<bool, 3> handed{};
+    PF_EffectWorld* output = nullptr;
+    SPBasicSuite basic{};
+    PF_UtilCallbacks utils{};
+};
+
+thread_local CallContext* tCurrentCall = nullptr;
+
+// Makes ctx the current call of this thread while a command runs.
+struct CurrentCall {
+    CallContext* previous;
+    explicit CurrentCall(CallContext* ctx) : previous(tCurrentCall) { tCurrentCall = ctx; }
+    ~CurrentCall() { tCurrentCall = previous; }
+    CurrentCall(const CurrentCall&) = delete;
+    CurrentCall& operator=(const CurrentCall&) = delete;
+};
+
+CallContext* ContextOf(PF_ProgPtr ref) {
+    return static_cast<CallContext*>(ref);
+}
+
+std::string MessageOf(const PF_OutData& out) {
+    std::size_t n = 0;
+    while (n < sizeof out.return_msg && out.return_msg[n] != 0) ++n;
+    return std::string(out.return_msg, n);
+}
+
+bool IsEmptyRect(const PF_LRect& r) {
+    return r.left == r.right || r.top == r.bottom;
+}
+
+// ---------------------------------------------------------------- callbacks
+
+PF_Err HostAddParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDef* def) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || ctx->setupHost == nullptr || def == nullptr) return kHostError;
+    Host& host = *ctx->setupHost;
+    const std::int32_t call = ++host.addParamCalls;
+    if (host.faults.refuseAddParamCall == call) return host.faults.refuseAddParamCode;
+    if (index != -1) return kHostError;  // only appending is offered
+    try {
+        ParamRecord record;
+        record.def = *def;
+        // The plug-in's strings may not outlive the call: keep copies.
+        if (def->param_type == PF_Param_POPUP) {
+            record.text = std::make_shared<const std::string>(
+                def->u.pd.names != nullptr ? def->u.pd.names : "");
+            record.def.u.pd.names = record.text->c_str();
+        } else if (def->param_type == PF_Param_CHECKBOX) {
+            record.text = std::make_shared<const std::string>(
+                def->u.bd.label != nullptr ? def->u.bd.label : "");
+            record.def.u.bd.label = record.text->c_str();
+        } else if (def->param_type == PF_Param_FLOAT_SLIDER) {
+            record.def.u.fs_d.value_desc = nullptr;
+        }
+        record.def.name[sizeof record.def.name - 1] = 0;
+        host.params.push_back(std::move(record));
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
+    }
+    return PF_Err_NONE;
+}
+
+PF_Err HostCheckoutParam(PF_ProgPtr ref, PF_ParamIndex index, std::int32_t what_time,
+                         std::int32_t /*time_step*/, std::uint32_t /*time_scale*/,
+                         PF_ParamDef* param) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || param == nullptr) return kHostError;
+    const Host& host = *ctx->host;
+    if (index < 0 || static_cast<std::size_t>(index) >= host.params.size()) return kHostError;
+    if (host.faults.failCheckoutParamIndex == index) return host.faults.failCheckoutParamCode;
+    *param = host.params[static_cast<std::size_t>(index)].def;
+    if (host.paramAtTime) host.paramAtTime(index, what_time, *param);
+    ++ctx->counts.paramCheckouts;
+    return PF_Err_NONE;
+}
+
+PF_Err HostCheckinParam(PF_ProgPtr ref, PF_ParamDef* param) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || param == nullptr) return kHostError;
+    ++ctx->counts.paramCheckins;
+    return PF_Err_NONE;
+}
+
+// Bounded to the message buffer the plug-in writes into.
+std::int32_t HostSprintf(char* buffer, const char* format, ...) {
+    if (buffer == nullptr || format == nullptr) return 0;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, PF_MAX_EFFECT_MSG_LEN + 1, format, args);
+    va_end(args);
+    if (n < 0) return 0;
+    return n > PF_MAX_EFFECT_MSG_LEN ? PF_MAX_EFFECT_MSG_LEN : n;
+}
+
+bool IsWorldOfCall(const CallContext& ctx, const PF_EffectWorld* world) {
+    if (world == nullptr) return false;
+    if (world == ctx.output) return true;
+    for (std::size_t id = 0; id < ctx.handedWorlds.size(); ++id) {
+        if (ctx.handed[id] && world == &ctx.handedWorlds[id]) return true;
+    }
+    return false;
+}
+
+PF_Err HostGetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* pixel_format) {
+    CallContext* ctx = tCurrentCall;
+    if (ctx == nullptr || ctx->job == nullptr || pixel_format == nullptr) return kHostError;
+    ++ctx->counts.formatQueries;
+    const HostFaults& faults = ctx->host->faults;
+    if (faults.pixelFormatError != PF_Err_NONE) return faults.pixelFormatError;
+    if (!IsWorldOfCall(*ctx, world)) return kHostError;
+    *pixel_format = faults.reportedFormat != 0 ? faults.reportedFormat : ctx->job->format;
+    return PF_Err_NONE;
+}
+
+constexpr PF_WorldSuite2 kWorldSuite = {HostGetPixelFormat};
+
+PF_Err HostAcquireSuite(const char* name, std::int32_t version, const void** suite) {
+    CallContext* ctx = tCurrentCall;
+    if (suite == nullptr) return kHostError;
+    *suite = nullptr;
+    if (ctx == nullptr || name == nullptr) return kHostError;
+    if (std::strcmp(name, kPFWorldSuite) != 0 || version != kPFWorldSuiteVersion2 ||
+        ctx->host->faults.noWorldSuite) {
+        return kHostError;
+    }
+    *suite = &kWorldSuite;
+    ++ctx->counts.suiteAcquires;
+    return PF_Err_NONE;
+}
+
+PF_Err HostReleaseSuite(const char* /*name*/, std::int32_t /*version*/) {
+    CallContext* ctx = tCurrentCall;
+    if (ctx == nullptr) return kHostError;
+    ++ctx->counts.suiteReleases;
+    return PF_Err_NONE;
+}
+
+PF_Err HostCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, std::int32_t checkout_id,
+                         const PF_RenderRequest* request, std::int32_t what_time,
+                         std::int32_t time_step, std::uint32_t time_scale,
+                         PF_CheckoutResult* result) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || ctx->job == nullptr || result == nullptr) return kHostError;
+    *result = PF_CheckoutResult{};
+    if (index != 0) return kHostError;  // the input layer is the only layer
+    const HostFaults& faults = ctx->host->faults;
+    if (faults.failCheckoutLayerId == checkout_id) return faults.failCheckoutLayerCode;
+    if (ctx->requestCount >= kMaxRequests) return kHostError;
+
+    const PF_EffectWorld* frame = ctx->job->frames ? ctx->job->frames(what_time) : nullptr;
+    LayerRequest& r = ctx->requests[ctx->requestCount++];
+    r.checkoutId = checkout_id;
+    r.layerIndex = index;
+    r.time = what_time;
+    r.timeStep = time_step;
+    r.timeScale = time_scale;
+    if (request != nullptr) r.request = *request;
+    r.frame = frame;
+    if (frame != nullptr) {
+        result->result_rect = PF_LRect{0, 0, frame->width, frame->height};
+        result->max_result_rect = result->result_rect;
+    }
+    ++ctx->counts.layerCheckouts;
+    return PF_Err_NONE;
+}
+
+const LayerRequest* FindRequest(const CallContext& ctx, std::int32_t checkoutId) {
+    const LayerRequest* found = nullptr;
+    for (std::size_t i = 0; i < ctx.requestCount; ++i) {
+        if (ctx.requests[i].checkoutId == checkoutId) found = &ctx.requests[i];
+    }
+    return found;
+}
+
+PF_Err HostCheckoutLayerPixels(PF_ProgPtr ref, std::int32_t checkout_id, PF_EffectWorld** pixels) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || pixels == nullptr) return kHostError;
+    *pixels = nullptr;
+    const LayerRequest* request = FindRequest(*ctx, checkout_id);
+    if (request == nullptr || checkout_id < 0 ||
+        static_cast<std::size_t>(checkout_id) >= ctx->handedWorlds.size()) {
+        return kHostError;
+    }
+    const HostFaults& faults = ctx->host->faults;
+    if (faults.failCheckoutPixelsId == checkout_id) return faults.failCheckoutPixelsCode;
+    if (request->frame == nullptr) return PF_Err_NONE;  // no frame at that time
+    const auto id = static_cast<std::size_t>(checkout_id);
+    ctx->handedWorlds[id] = *request->frame;
+    ctx->handed[id] = true;
+    *pixels = &ctx->handedWorlds[id];
+    ++ctx->counts.pixelCheckouts[id];
+    return PF_Err_NONE;
+}
+
+PF_Err HostCheckoutOutput(PF_ProgPtr ref, PF_EffectWorld** output) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || output == nullptr) return kHostError;
+    *output = nullptr;
+    ++ctx->counts.outputCheckouts;
+    if (ctx->host->faults.failCheckoutOutputCode != PF_Err_NONE) {
+        return ctx->host->faults.failCheckoutOutputCode;
+    }
+    *output = ctx->output;
+    return PF_Err_NONE;
+}
+
+PF_Err HostCheckinLayerPixels(PF_ProgPtr ref, std::int32_t checkout_id) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr) return kHostError;
+    if (checkout_id >= 0 &&
+        static_cast<std::size_t>(checkout_id) < ctx->counts.pixelCheckins.size()) {
+        ++ctx->counts.pixelCheckins[static_cast<std::size_t>(checkout_id)];
+    } else {
+        ++ctx->counts.otherCheckins;
+    }
+    const HostFaults& faults = ctx->host->faults;
+    return faults.failCheckinPixelsId == checkout_id ? faults.failCheckinPixelsCode : PF_Err_NONE;
+}
+
+PF_Err HostRegister(void* host_ptr, const char* name, const char* match_name, const char* category,
+                    const char* entry_point_name, std::uint32_t kind, std::int32_t api_major,
+                    std::int32_t api_minor, std::int32_t reserved) {
+    Host* host = static_cast<Host*>(host_ptr);
+    if (host == nullptr) return kHostError;
+    try {
+        Registration& r = host->registration;
+        r.called = true;
+        r.name = name != nullptr ? name : "";
+        r.matchName = match_name != nullptr ? match_name : "";
+        r.category = category != nullptr ? category : "";
+        r.entryPoint = entry_point_name != nullptr ? entry_point_name : "";
+        r.kind = kind;
+        r.apiMajor = api_major;
+        r.apiMinor = api_minor;
+        r.reserved = reserved;
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
+    }
+    return PF_Err_NONE;
+}
+
+// The input record of a call, with every callback pointing at this host.
+PF_InData MakeInData(CallContext& ctx, std::int32_t currentTime, std::int32_t timeStep,
+                     std::uint32_t timeScale) {
+    ctx.basic.AcquireSuite = HostAcquireSuite;
+    ctx.basic.ReleaseSuite = HostReleaseSuite;
+    ctx.utils.sprintf = HostSprintf;
+    PF_InData in{};
+    in.effect_ref = &ctx;
+    in.current_time = currentTime;
+    in.time_step = timeStep;
+    in.time_scale = timeScale;
+    in.pica_basicP = ctx.host->faults.noBasicSuite ? nullptr : &ctx.basic;
+    in.inter.add_param = HostAddParam;
+    in.inter.checkout_param = HostCheckoutParam;
+    in.inter.checkin_param = HostCheckinParam;
+    in.utils = &ctx.utils;
+    return in;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- setup
+
+Host MakeHost(PluginLibrary plugin) {
+    Host host;
+    host.plugin = std::move(plugin);
+    ParamRecord layer;
+    layer.def.param_type = PF_Param_LAYER;
+    host.params.push_back(std::move(layer));
+    return host;
+}
+
+HostResult RegisterPlugin(Host& host) {
+    if (host.plugin.dataEntry == nullptr) return {kHostError, "no PluginDataEntryFunction"};
+    host.registration = Registration{};
+    return {host.plugin.dataEntry(&host, HostRegister), {}};
+}
+
+HostResult SendCommand(Host& host, PF_Cmd cmd) {
+    if (host.plugin.effectMain == nullptr) return {kHostError, "no EffectMain"};
+    if (cmd == PF_Cmd_PARAMS_SETUP) {
+        host.params.resize(1);  // a new parameter set replaces the old one
+        host.addParamCalls = 0;
+        host.numParams = 0;
+    }
+    CallContext ctx;
+    ctx.host = &host;
+    ctx.setupHost = &host;
+    PF_InData in = MakeInData(ctx, 0, 1, 1);
+    PF_OutData out{};
+    PF_Err err;
+    {
+        CurrentCall current(&ctx);
+        err = host.plugin.effectMain(cmd, &in, &out, nullptr, nullptr, nullptr);
+    }
+    if (err == PF_Err_NONE && cmd == PF_Cmd_GLOBAL_SETUP) {
+        host.version = out.my_version;
+        host.outFlags = out.out_flags;
+        host.outFlags2 = out.out_flags2;
+    }
+    if (err == PF_Err_NONE && cmd == PF_Cmd_PARAMS_SETUP) host.numParams = out.num_params;
+    return {err, MessageOf(out)};
+}
+
+HostResult StartPlugin(Host& host) {
+    HostResult r = RegisterPlugin(host);
+    if (r.ok()) r = SendCommand(host, PF_Cmd_GLOBAL_SETUP);
+    if (r.ok()) r = SendCommand(host, PF_Cmd_PARAMS_SETUP);
+    return r;
+}
+
+HostResult LoadAndStart(const std::string& path, Host& host) {
+    PluginLibrary plugin;
+    HostResult r = LoadPlugin(path, plugin);
+    if (!r.ok()) return r;
+    host = MakeHost(std::move(plugin));
+    return StartPlugin(host);
+}
+
+// ---------------------------------------------------------------- parameter values
+
+std::int32_t FindParam(const Host& host, std::string_view name, int occurrence) {
+    for (std::size_t i = 1; i < host.params.size(); ++i) {
+        const PF_ParamDef& d = host.params[i].def;
+        if (std::string_view(d.name) == name && occurrence-- == 0) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+std::int32_t ClampedInt(double v, double lo, double hi) {
+    const double c = v > lo ? (v < hi ? v : hi) : lo;  // NaN lands on lo
+    return static_cast<std::int32_t>(std::lround(c));
+}
+
+}  // namespace
+
+bool SetParamValue(Host& host, std::int32_t index, double value) {
+    if (index <= 0 || static_cast<std::size_t>(index) >= host.params.size()) return false;
+    PF_ParamDef& d = host.params[static_cast<std::size_t>(index)].def;
+    switch (d.param_type) {
+        case PF_Param_POPUP:
+            d.u.pd.value = ClampedInt(value, -2147483647.0, 2147483647.0);
+            return true;
+        case PF_Param_SLIDER:
+            d.u.sd.value = ClampedInt(value, -2147483647.0, 2147483647.0);
+            return true;
+        case PF_Param_FLOAT_SLIDER:
+            d.u.fs_d.value = value;
+            return true;
+        case PF_Param_CHECKBOX:
+            d.u.bd.value = value != 0.0 ? 1 : 0;
+            return true;
+        case PF_Param_ANGLE:
+            d.u.ad.value = ClampedInt(value * 65536.0, -2147483647.0, 2147483647.0);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SetColorValue(Host& host, std::int32_t index, std::uint8_t red, std::uint8_t green,
+                   std::uint8_t blue) {
+    if (index <= 0 || static_cast<std::size_t>(index) >= host.params.size()) return false;
+    PF_ParamDef& d = host.params[static_cast<std::size_t>(index)].def;
+    if (d.param_type != PF_Param_COLOR) return false;
+    d.u.cd.value = PF_Pixel{255, red, green, blue};
+    return true;
+}
+
+// ---------------------------------------------------------------- rendering
+
+bool LayersBalanced(const RenderCounters& counts) {
+    if (counts.otherCheckins != 0) return false;
+    // The current frame is checked in once whether or not its pixels came.
+    if (counts.pixelCheckins[0] != 1 || counts.pixelCheckouts[0] > 1) return false;
+    for (std::size_t id = 1; id < counts.pixelCheckins.size(); ++id) {
+        if (counts.pixelCheckins[id] != counts.pixelCheckouts[id]) return false;
+    }
+    return true;
+}
+
+namespace {
+
+void FinishOutcome(RenderOutcome& out, const CallContext& ctx) {
+    out.requests.assign(ctx.requests.begin(),
+                        ctx.requests.begin() + static_cast<std::ptrdiff_t>(ctx.requestCount));
+    out.counts = ctx.counts;
+    if (!out.preRender.ok()) {
+        out.code = out.preRender.code;
+        out.message = out.preRender.message;
+    } else {
+        out.code = out.render.code;
+        out.message = out.render.message;
+    }
+}
+
+}  // namespace
+
+RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
+    RenderOutcome out;
+    if (host.plugin.effectMain == nullptr) {
+        out.preRender = {kHostError, "no EffectMain"};
+        out.code = kHostError;
+        return out;
+    }
+    CallContext ctx;
+    ctx.host = &host;
+    ctx.job = &job;
+    PF_InData in = MakeInData(ctx, job.currentTime, job.timeStep, job.timeScale);
+
+    PF_PreRenderInput preInput{};
+    preInput.output_request.rect = job.requestRect;
+    if (IsEmptyRect(preInput.output_request.rect) && job.frames) {
+        if (const PF_EffectWorld* current = job.frames(job.currentTime)) {
+            preInput.output_request.rect = PF_LRect{0, 0, current->width, current->height};
+        }
+    }
+    preInput.bitdepth = FormatBitDepth(job.format);
+    PF_PreRenderOutput preOutput{};
+    preOutput.result_rect = job.proposedResultRect;
+    preOutput.max_result_rect = job.proposedMaxResultRect;
+    PF_PreRenderCallbacks preCallbacks{HostCheckoutLayer};
+    PF_PreRenderExtra preExtra{&preInput, &preOutput, &preCallbacks};
+    PF_OutData preOut{};
+    if (job.beforeCommand) job.beforeCommand(PF_Cmd_SMART_PRE_RENDER);
+    {
+        CurrentCall current(&ctx);
+        out.preRender.code = host.plugin.effectMain(PF_Cmd_SMART_PRE_RENDER, &in, &preOut, nullptr,
+                                                    nullptr, &preExtra);
+    }
+    if (job.afterCommand) job.afterCommand(PF_Cmd_SMART_PRE_RENDER);
+    out.preRender.message = MessageOf(preOut);
+    out.resultRect = preOutput.result_rect;
+    out.maxResultRect = preOutput.max_result_rect;
+
+    if (out.preRender.ok()) {
+        if (job.output != nullptr) {
+            ctx.output = job.output;
+        } else {
+            const PF_LRect& r = preOutput.result_rect;
+            out.output = MakeWorld(r.right > r.left ? r.right - r.left : 0,
+                                   r.bottom > r.top ? r.bottom - r.top : 0, job.format);
+            ctx.output = &out.output.world;
+        }
+        PF_SmartRenderInput renderInput{};
+        renderInput.output_request = preInput.output_request;
+        renderInput.bitdepth = preInput.bitdepth;
+        renderInput.pre_render_data = preOutput.pre_render_data;
+        PF_SmartRenderCallbacks renderCallbacks{HostCheckoutLayerPixels, HostCheckoutOutput,
+                                                HostCheckinLayerPixels};
+        PF_SmartRenderExtra renderExtra{&renderInput, &renderCallbacks};
+        PF_OutData renderOut{};
+        if (job.beforeCommand) job.beforeCommand(PF_Cmd_SMART_RENDER);
+        {
+            CurrentCall current(&ctx);
+            out.render.code = host.plugin.effectMain(PF_Cmd_SMART_RENDER, &in, &renderOut, nullptr,
+                                                     nullptr, &renderExtra);
+        }
+        if (job.afterCommand) job.afterCommand(PF_Cmd_SMART_RENDER);
+        out.rendered = true;
+        out.render.message = MessageOf(renderOut);
+        out.outFlags = renderOut.out_flags;
+    }
+
+    // The host owns the pre-render data once handed over, whatever happened.
+    if (preOutput.delete_pre_render_data_func != nullptr) {
+        preOutput.delete_pre_render_data_func(preOutput.pre_render_data);
+        ++ctx.counts.preRenderDeletes;
+    }
+    FinishOutcome(out, ctx);
+    return out;
+}
+
+RenderOutcome RenderLegacy(const Host& host, const RenderJob& job, const PF_EffectWorld& input,
+                           PF_EffectWorld& output) {
+    RenderOutcome out;
+    if (host.plugin.effectMain == nullptr) {
+        out.preRender = {kHostError, "no EffectMain"};
+        out.code = kHostError;
+        return out;
+    }
+    CallContext ctx;
+    ctx.host = &host;
+    ctx.job = &job;
+    ctx.output = &output;
+    PF_InData in = MakeInData(ctx, job.currentTime, job.timeStep, job.timeScale);
+
+    // The host's own parameter array: one entry per declared parameter.
+    const std::size_t count =
+        std::max(host.params.size(), static_cast<std::size_t>(std::max(host.numParams, 0)));
+    std::vector<PF_ParamDef> defs(count);
+    std::vector<PF_ParamDef*> entries(count, nullptr);
+    for (std::size_t i = 0; i < host.params.size(); ++i) {
+        defs[i] = host.params[i].def;
+        if (i > 0 && host.paramAtTime) {
+            host.paramAtTime(static_cast<std::int32_t>(i), job.currentTime, defs[i]);
+        }
+        entries[i] = &defs[i];
+    }
+    defs[0].param_type = PF_Param_LAYER;
+    defs[0].u.ld = input;
+
+    PF_OutData renderOut{};
+    if (job.beforeCommand) job.beforeCommand(PF_Cmd_RENDER);
+    {
+        CurrentCall current(&ctx);
+        out.render.code = host.plugin.effectMain(PF_Cmd_RENDER, &in, &renderOut, entries.data(),
+                                                 &output, nullptr);
+    }
+    if (job.afterCommand) job.afterCommand(PF_Cmd_RENDER);
+    out.rendered = true;
+    out.render.message = MessageOf(renderOut);
+    out.outFlags = renderOut.out_flags;
+    FinishOutcome(out, ctx);
+    return out;
+}
+
+}  // namespace vantrel::hostside

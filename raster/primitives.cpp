@@ -1,0 +1,533 @@
+// Drawing primitives of the 8-bit working frame.
+//
+// Sections
+//   1. Blend rule and byte conversion
+//   2. Scan boxes and row spans
+//   3. BlendPixel, FillDisc, DrawSegment
+//   4. FillRect, FillTriangle
+//   5. Arcs
+//   6. Polylines and dash walking
+//   7. Hatch coverage
+#include "raster/primitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace vantrel {
+namespace {
+
+// ---- 1. Blend rule and byte conversion --------------------------------------
+
+// Limits to 0..255 (NaN gives 0) and truncates toward zero.
+inline std::uint8_t ToByte(float v) {
+    const float c = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(c));
+}
+
+// A colour prepared once per call: each component times 255.
+struct ScaledColor {
+    float r255;  // red * 255
+    float g255;  // green * 255
+    float b255;  // blue * 255
+};
+
+inline ScaledColor Scale(float r, float g, float b) { return ScaledColor{r * 255.0f, g * 255.0f, b * 255.0f}; }
+
+// The one blend rule on the 4 bytes at px (alpha, red, green, blue).
+inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
+    if (!(k > 0.0f)) return;  // k <= 0 or NaN leaves the pixel unchanged
+    if (k > 1.0f) k = 1.0f;
+    const float oldR = static_cast<float>(px[kRed]);
+    const float oldG = static_cast<float>(px[kGreen]);
+    const float oldB = static_cast<float>(px[kBlue]);
+    const float oldA = static_cast<float>(px[kAlpha]);
+    px[kRed] = ToByte((c.r255 - oldR) * k + oldR);
+    px[kGreen] = ToByte((c.g255 - oldG) * k + oldG);
+    px[kBlue] = ToByte((c.b255 - oldB) * k + oldB);
+    px[kAlpha] = ToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
+}
+
+inline std::uint8_t* RowPointer(const FrameBuffer& frame, int y) {
+    return frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes;
+}
+
+// Coverage limited to 0..1; NaN gives 0.
+inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+inline bool Finite(float v) { return std::isfinite(v); }
+
+// ---- 2. Scan boxes and row spans ---------------------------------------------
+
+// Inclusive pixel range [first, last] of one axis; empty when first > last.
+struct PixelRange {
+    int first;  // first pixel index, inclusive
+    int last;   // last pixel index, inclusive
+};
+
+// Pixels whose squares meet [lo, hi] on an axis of `size` pixels:
+// floor(lo) .. ceil(hi) - 1, clipped to 0 .. size - 1, empty when ceil(hi)
+// is not above floor(lo). The floats are limited to the frame before they
+// become integers, so huge or infinite bounds are safe; a NaN bound gives an
+// empty range.
+inline PixelRange ClipRange(float lo, float hi, int size) {
+    const float maxIndex = static_cast<float>(size);
+    const float first = std::floor(lo);
+    const float end = std::ceil(hi);
+    if (!(first < maxIndex) || !(end > 0.0f) || !(end > first)) return PixelRange{1, 0};
+    const float firstClamped = first > 0.0f ? first : 0.0f;
+    const float endClamped = end < maxIndex ? end : maxIndex;
+    return PixelRange{static_cast<int>(firstClamped), static_cast<int>(endClamped) - 1};
+}
+
+// Safety margin in pixels for row spans of antialiased shapes. Inside a span
+// the exact per-pixel coverage formula runs; the span is only a bound on the
+// pixels that can have coverage above 0, so it is made wider than the
+// rounding error of that formula, which grows with the magnitude of the
+// coordinates involved.
+inline float SpanMargin(float magnitude) { return 0.25f + magnitude * 1e-5f; }
+
+// Column interval [lo, hi] (floats) of one row, before clipping.
+struct Span {
+    float lo;  // leftmost x that may be covered, frame pixels
+    float hi;  // rightmost x that may be covered, frame pixels
+};
+
+inline void Include(Span& s, float lo, float hi) {
+    s.lo = std::min(s.lo, lo);
+    s.hi = std::max(s.hi, hi);
+}
+
+// Where the row at height py meets the disc of radius r around (cx, cy).
+inline void IncludeDiscRow(Span& s, float cx, float cy, float r, float py) {
+    const float dy = py - cy;
+    if (!(std::fabs(dy) < r)) return;
+    const float w = std::sqrt(r * r - dy * dy);
+    Include(s, cx - w, cx + w);
+}
+
+// x interval where lo <= base + slope * (x - x0) <= hi along a row.
+// Returns false when no x qualifies.
+inline bool SolveBand(float base, float slope, float lo, float hi, float x0, float& outLo, float& outHi) {
+    if (slope == 0.0f) {
+        if (!(base >= lo && base <= hi)) return false;
+        outLo = -INFINITY;
+        outHi = INFINITY;
+        return true;
+    }
+    float a = x0 + (lo - base) / slope;
+    float b = x0 + (hi - base) / slope;
+    if (a > b) std::swap(a, b);
+    outLo = a;
+    outHi = b;
+    return true;
+}
+
+// Prepared capsule for row spans: the segment (x0, y0) + t * (ux, uy),
+// 0 <= t <= length, inflated to radius `reach`.
+struct CapsuleBound {
+    float x0, y0;  // start point, frame pixels
+    float x1, y1;  // end point, frame pixels
+    float ux, uy;  // unit direction
+    float length;  // segment length, pixels
+    float reach;   // radius beyond which no pixel is covered, with margin, pixels
+    float margin;  // extra widening of each span, pixels
+};
+
+inline Span CapsuleRow(const CapsuleBound& c, float py) {
+    Span s{INFINITY, -INFINITY};
+    IncludeDiscRow(s, c.x0, c.y0, c.reach, py);
+    IncludeDiscRow(s, c.x1, c.y1, c.reach, py);
+    // The straight part: 0 <= (p - start) . u <= length and
+    // |(p - start) . n| <= reach with n = (-uy, ux).
+    const float ry = py - c.y0;
+    float aLo, aHi, bLo, bHi;
+    if (SolveBand(ry * c.uy, c.ux, 0.0f, c.length, c.x0, aLo, aHi) &&
+        SolveBand(ry * c.ux, -c.uy, -c.reach, c.reach, c.x0, bLo, bHi)) {
+        const float lo = std::max(aLo, bLo);
+        const float hi = std::min(aHi, bHi);
+        if (lo <= hi) Include(s, lo, hi);
+    }
+    s.lo -= c.margin;
+    s.hi += c.margin;
+    return s;
+}
+
+// ---- 3. BlendPixel, FillDisc, DrawSegment ------------------------------------
+
+// Disc coverage radius - d + 0.5 around (cx, cy) over the scan box
+// [boxX0, boxX1] x [boxY0, boxY1] (floats, before clipping).
+void BlendDiscCoverage(FrameBuffer& frame, float cx, float cy, float radius, float boxX0, float boxY0, float boxX1,
+                       float boxY1, const ColorRGBA& color, float opacity) {
+    const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
+    const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
+    if (cols.first > cols.last || rows.first > rows.last) return;
+    const ScaledColor sc = Scale(color.r, color.g, color.b);
+    const float magnitude =
+        std::fabs(cx) + std::fabs(cy) + radius + static_cast<float>(std::max(frame.width, frame.height));
+    const float margin = SpanMargin(magnitude);
+    const float reach = radius + 0.5f + margin;
+    for (int y = rows.first; y <= rows.last; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        Span s{INFINITY, -INFINITY};
+        IncludeDiscRow(s, cx, cy, reach, py);
+        if (!(s.lo <= s.hi)) continue;
+        const PixelRange span = ClipRange(std::max(s.lo - margin, static_cast<float>(cols.first)),
+                                          std::min(s.hi + margin, static_cast<float>(cols.last + 1)), frame.width);
+        std::uint8_t* row = RowPointer(frame, y);
+        for (int x = span.first; x <= span.last; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float dx = px - cx;
+            const float dy = py - cy;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float coverage = Clamp01(radius - d + 0.5f);
+            if (coverage == 0.0f) continue;
+            BlendBytes(row + 4 * x, sc, coverage * opacity * color.a);
+        }
+    }
+}
+
+}  // namespace
+
+void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green, float blue, float alpha,
+                float amount) {
+    if (!HasPixels(frame)) return;
+    if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return;
+    BlendBytes(RowPointer(frame, y) + 4 * static_cast<std::ptrdiff_t>(x), Scale(red, green, blue), alpha * amount);
+}
+
+void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius, const ColorRGBA& color, float opacity) {
+    if (!HasPixels(frame)) return;
+    if (!(opacity > 0.0f) || !(radius > 0.0f)) return;
+    if (!Finite(centerX) || !Finite(centerY) || !Finite(radius)) return;
+    const float grow = radius + 1.0f;
+    BlendDiscCoverage(frame, centerX, centerY, radius, centerX - grow, centerY - grow, centerX + grow,
+                      centerY + grow, color, opacity);
+}
+
+void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness, const ColorRGBA& color,
+                 float opacity) {
+    if (!HasPixels(frame)) return;
+    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
+    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness)) return;
+    const float h = thickness / 2.0f;
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!Finite(length)) return;  // endpoints so far apart that the length overflows
+
+    const float grow = h + 1.0f;
+    const float boxX0 = std::min(x0, x1) - grow;
+    const float boxX1 = std::max(x0, x1) + grow;
+    const float boxY0 = std::min(y0, y1) - grow;
+    const float boxY1 = std::max(y0, y1) + grow;
+    if (length < 1e-4f) {
+        BlendDiscCoverage(frame, x0, y0, h, boxX0, boxY0, boxX1, boxY1, color, opacity);
+        return;
+    }
+
+    const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
+    const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
+    if (cols.first > cols.last || rows.first > rows.last) return;
+    const ScaledColor sc = Scale(color.r, color.g, color.b);
+    const float ux = dx / length;
+    const float uy = dy / length;
+
+    const float magnitude = std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1))) +
+                            h + static_cast<float>(std::max(frame.width, frame.height));
+    CapsuleBound bound;
+    bound.x0 = x0;
+    bound.y0 = y0;
+    bound.x1 = x1;
+    bound.y1 = y1;
+    bound.ux = ux;
+    bound.uy = uy;
+    bound.length = length;
+    bound.margin = SpanMargin(magnitude);
+    bound.reach = h + 0.5f + bound.margin;
+
+    for (int y = rows.first; y <= rows.last; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        const Span s = CapsuleRow(bound, py);
+        if (!(s.lo <= s.hi)) continue;
+        const PixelRange span = ClipRange(std::max(s.lo, static_cast<float>(cols.first)),
+                                          std::min(s.hi, static_cast<float>(cols.last + 1)), frame.width);
+        std::uint8_t* row = RowPointer(frame, y);
+        for (int x = span.first; x <= span.last; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            float t = ((px - x0) * dx + (py - y0) * dy) / length;
+            t = t > 0.0f ? (t < length ? t : length) : 0.0f;
+            const float qx = x0 + t * ux;
+            const float qy = y0 + t * uy;
+            const float ex = px - qx;
+            const float ey = py - qy;
+            const float d = std::sqrt(ex * ex + ey * ey);
+            const float coverage = Clamp01(h - d + 0.5f);
+            if (coverage == 0.0f) continue;
+            BlendBytes(row + 4 * x, sc, coverage * opacity * color.a);
+        }
+    }
+}
+
+// ---- 4. FillRect, FillTriangle -----------------------------------------------
+
+void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom, const ColorRGBA& color,
+              float opacity) {
+    if (!HasPixels(frame)) return;
+    if (!Finite(left) || !Finite(top) || !Finite(right) || !Finite(bottom)) return;
+    const float k = opacity * color.a;
+    if (!(k > 0.0f)) return;
+    // ClipRange covers floor(lo) .. ceil(hi) - 1 and is empty when
+    // ceil(hi) is not above floor(lo): exactly the rectangle's pixel span.
+    const PixelRange cols = ClipRange(left, right, frame.width);
+    const PixelRange rows = ClipRange(top, bottom, frame.height);
+    if (cols.first > cols.last || rows.first > rows.last) return;
+    const ScaledColor sc = Scale(color.r, color.g, color.b);
+    for (int y = rows.first; y <= rows.last; ++y) {
+        std::uint8_t* px = RowPointer(frame, y) + 4 * cols.first;
+        for (int x = cols.first; x <= cols.last; ++x, px += 4) BlendBytes(px, sc, k);
+    }
+}
+
+void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorRGBA& color, float opacity) {
+    if (!HasPixels(frame)) return;
+    if (!Finite(a.x) || !Finite(a.y) || !Finite(b.x) || !Finite(b.y) || !Finite(c.x) || !Finite(c.y)) return;
+    const float k = opacity * color.a;
+    if (!(k > 0.0f)) return;
+    const PixelRange cols =
+        ClipRange(std::min(std::min(a.x, b.x), c.x), std::max(std::max(a.x, b.x), c.x), frame.width);
+    const PixelRange rows =
+        ClipRange(std::min(std::min(a.y, b.y), c.y), std::max(std::max(a.y, b.y), c.y), frame.height);
+    if (cols.first > cols.last || rows.first > rows.last) return;
+    const ScaledColor sc = Scale(color.r, color.g, color.b);
+    const float abX = a.x - b.x, abY = a.y - b.y;
+    const float bcX = b.x - c.x, bcY = b.y - c.y;
+    const float caX = c.x - a.x, caY = c.y - a.y;
+    for (int y = rows.first; y <= rows.last; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        std::uint8_t* row = RowPointer(frame, y);
+        for (int x = cols.first; x <= cols.last; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float e1 = (px - b.x) * abY - (py - b.y) * abX;
+            const float e2 = (px - c.x) * bcY - (py - c.y) * bcX;
+            const float e3 = (px - a.x) * caY - (py - a.y) * caX;
+            const bool negative = e1 < 0.0f || e2 < 0.0f || e3 < 0.0f;
+            const bool positive = e1 > 0.0f || e2 > 0.0f || e3 > 0.0f;
+            if (negative && positive) continue;
+            // Edge values that overflowed to NaN decide nothing: outside.
+            if (std::isnan(e1) || std::isnan(e2) || std::isnan(e3)) continue;
+            BlendBytes(row + 4 * x, sc, k);
+        }
+    }
+}
+
+// ---- 5. Arcs -------------------------------------------------------------------
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kArcStep = 0.06544985f;  // radians per segment at most: 3.75 degrees
+constexpr int kMinArcSegments = 6;
+// Sweeps beyond about 170 turns only retrace the ellipse; the cap keeps the
+// work bounded for extreme angles.
+constexpr int kMaxArcSegments = 16384;
+
+// One arc's subdivision.
+struct ArcSplit {
+    float a0;     // start angle, radians
+    float sweep;  // signed sweep, radians
+    int n;        // number of segments
+};
+
+// False for non-finite angles.
+bool SplitArc(float startDegrees, float endDegrees, ArcSplit& out) {
+    if (!Finite(startDegrees) || !Finite(endDegrees)) return false;
+    out.a0 = startDegrees * kPi / 180.0f;
+    out.sweep = endDegrees * kPi / 180.0f - out.a0;
+    if (!Finite(out.sweep)) return false;
+    const float count = std::ceil(std::fabs(out.sweep) / kArcStep);
+    const float capped = count < static_cast<float>(kMaxArcSegments) ? count : static_cast<float>(kMaxArcSegments);
+    out.n = std::max(kMinArcSegments, static_cast<int>(capped));
+    return true;
+}
+
+inline PointF ArcPoint(const ArcSplit& arc, int i, float cx, float cy, float rx, float ry) {
+    const float angle = arc.a0 + static_cast<float>(i) * arc.sweep / static_cast<float>(arc.n);
+    return PointF{cx + rx * std::cos(angle), cy + ry * std::sin(angle)};
+}
+
+}  // namespace
+
+void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, float radiusY, float startDegrees,
+               float endDegrees, float thickness, const ColorRGBA& color, float opacity) {
+    if (!HasPixels(frame)) return;
+    if (!(opacity > 0.0f) || !(thickness > 0.0f) || !(radiusX > 0.0f) || !(radiusY > 0.0f)) return;
+    if (!Finite(centerX) || !Finite(centerY) || !Finite(radiusX) || !Finite(radiusY)) return;
+    ArcSplit arc;
+    if (!SplitArc(startDegrees, endDegrees, arc)) return;
+    PointF previous = ArcPoint(arc, 0, centerX, centerY, radiusX, radiusY);
+    for (int i = 1; i <= arc.n; ++i) {
+        const PointF p = ArcPoint(arc, i, centerX, centerY, radiusX, radiusY);
+        DrawSegment(frame, previous.x, previous.y, p.x, p.y, thickness, color, opacity);
+        previous = p;
+    }
+}
+
+void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX, float radiusY,
+                     float startDegrees, float endDegrees) {
+    if (!Finite(centerX) || !Finite(centerY) || !Finite(radiusX) || !Finite(radiusY)) return;
+    ArcSplit arc;
+    if (!SplitArc(startDegrees, endDegrees, arc)) return;
+    points.reserve(points.size() + static_cast<std::size_t>(arc.n) + 1);
+    for (int i = 0; i <= arc.n; ++i) points.push_back(ArcPoint(arc, i, centerX, centerY, radiusX, radiusY));
+}
+
+// ---- 6. Polylines and dash walking ---------------------------------------------
+
+namespace {
+
+// Segments longer than this (far beyond any frame) walk their dash pattern
+// only across the part near the frame; the rest advances the phase in one
+// step each, so that extreme geometry costs a bounded amount of work.
+constexpr float kLongDashSegment = 65536.0f;
+
+// Fractions [fLo, fHi] of the segment (x0, y0) + f * (dx, dy) inside the
+// frame grown by `grow` on every side; false when it misses it.
+bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float height, float grow, float& fLo,
+                 float& fHi) {
+    float lo = 0.0f;
+    float hi = 1.0f;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {x0 + grow, width + grow - x0, y0 + grow, height + grow - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f) return false;
+            continue;
+        }
+        const float r = q[i] / p[i];
+        if (p[i] < 0.0f) lo = std::max(lo, r);
+        else hi = std::min(hi, r);
+        if (!(lo <= hi)) return false;
+    }
+    fLo = lo;
+    fHi = hi;
+    return true;
+}
+
+// The dash walk along one segment from distance 0 to `length`, drawing the
+// pieces that fall inside dashes; returns the advanced phase.
+float WalkDashes(FrameBuffer& frame, float x0, float y0, float dx, float dy, float length, float dash, float period,
+                 float phase, float thickness, const ColorRGBA& color, float opacity) {
+    float s = 0.0f;
+    while (s < length) {
+        float u = std::fmod(phase, period);
+        if (u < 0.0f) u += period;
+        const bool inDash = u < dash;
+        const float patternStep = inDash ? dash - u : period - u;
+        const float remaining = length - s;
+        bool last = remaining <= patternStep;
+        float step = last ? remaining : patternStep;
+        // A position too large for the step to move it finishes the
+        // segment in the current state.
+        if (!last && !(s + step > s)) {
+            step = remaining;
+            last = true;
+        }
+        if (inDash) {
+            const float a = s / length;
+            const float b = (s + step) / length;
+            DrawSegment(frame, x0 + a * dx, y0 + a * dy, x0 + b * dx, y0 + b * dy, thickness, color, opacity);
+        }
+        s = last ? length : s + step;
+        // A step below the phase's resolution (the phase sits within
+        // rounding of a dash boundary) still has to cross that boundary,
+        // or the walk would repeat the same step without end.
+        const float advanced = phase + step;
+        phase = advanced != phase ? advanced : std::nextafter(phase, INFINITY);
+    }
+    return phase;
+}
+
+}  // namespace
+
+float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, float thickness, const ColorRGBA& color,
+                     float opacity, bool dashed, float dashLength, float gapLength, float phase) {
+    if (points.size() < 2 || !(thickness > 0.0f) || !(opacity > 0.0f)) return phase;
+    if (!dashed) {
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            DrawSegment(frame, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, thickness, color,
+                        opacity);
+        }
+        return phase;
+    }
+    if (!Finite(phase)) return phase;
+    const float dash = dashLength > 0.01f ? dashLength : 0.01f;
+    const float gap = gapLength > 0.0f ? gapLength : 0.0f;
+    const float period = dash + gap;
+    if (!Finite(period)) return phase;
+    const float width = static_cast<float>(frame.width);
+    const float height = static_cast<float>(frame.height);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const PointF a = points[i - 1];
+        const PointF b = points[i];
+        if (!Finite(a.x) || !Finite(a.y) || !Finite(b.x) || !Finite(b.y)) continue;
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (length < 1e-6f || !Finite(length)) continue;
+        if (length <= kLongDashSegment) {
+            phase = WalkDashes(frame, a.x, a.y, dx, dy, length, dash, period, phase, thickness, color, opacity);
+            continue;
+        }
+        // A very long segment: walk only the stretch near the frame, as a
+        // segment of its own, and move the phase over the rest.
+        float fLo = 0.0f;
+        float fHi = 0.0f;
+        const float grow = thickness / 2.0f + period + 2.0f;
+        if (!HasPixels(frame) || !ClipToFrame(a.x, a.y, dx, dy, width, height, grow, fLo, fHi)) {
+            phase += length;
+            continue;
+        }
+        const PointF near{a.x + fLo * dx, a.y + fLo * dy};
+        const PointF far{a.x + fHi * dx, a.y + fHi * dy};
+        const float vx = far.x - near.x;
+        const float vy = far.y - near.y;
+        const float visible = std::sqrt(vx * vx + vy * vy);
+        phase += fLo * length;
+        if (visible >= 1e-6f && Finite(visible)) {
+            phase = WalkDashes(frame, near.x, near.y, vx, vy, visible, dash, period, phase, thickness, color, opacity);
+        }
+        phase += length - fHi * length;
+    }
+    return phase;
+}
+
+// ---- 7. Hatch coverage -----------------------------------------------------------
+
+namespace {
+
+// Coverage of one family of hatch lines: 1 on a line, 0 one pixel away.
+inline float HatchFamily(float x, float y, float nx, float ny, float spacing, float offset) {
+    float v = std::fmod(x * nx + y * ny + offset, spacing);
+    if (v < 0.0f) v += spacing;
+    return Clamp01(1.0f - std::min(v, spacing - v));
+}
+
+}  // namespace
+
+float HatchCoverage(float x, float y, int fillStyle, float spacing, float nx1, float ny1, float nx2, float ny2,
+                    float offset) {
+    switch (fillStyle) {
+        case kFillSolid:
+            return 1.0f;
+        case kFillHatch:
+            return HatchFamily(x, y, nx1, ny1, spacing, offset);
+        case kFillCrossHatch:
+            return std::max(HatchFamily(x, y, nx1, ny1, spacing, offset),
+                            HatchFamily(x, y, nx2, ny2, spacing, offset));
+        default:
+            return 0.0f;
+    }
+}
+
+}  // namespace vantrel

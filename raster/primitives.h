@@ -1,0 +1,93 @@
+// Drawing primitives of the 8-bit working frame.
+//
+// Purpose: every graphic drawn over a frame (boxes, outlines, fills, markers,
+// connection lines, arrow heads, panels, meters) goes through these few
+// functions. They share one blend rule, one coordinate convention and one
+// clipping rule, hold no state and allocate nothing (except AppendArcPoints,
+// which appends to the caller's list).
+//
+// Coordinates: pixel (x, y) covers x..x+1, y..y+1 with its centre at
+// (x + 0.5, y + 0.5); x grows right, y grows down. Angles are degrees from +x
+// toward +y (clockwise on screen).
+//
+// Blend rule (BlendPixel and every shape): for a factor k (skipped when
+// k <= 0 or NaN, limited to 1) each colour byte becomes
+// (c * 255 - old) * k + old and alpha becomes (A / 255 * (1 - k) + k) * 255,
+// both limited to 0..255 and truncated toward zero. Colour is straight (not
+// premultiplied); alpha is the union of the old coverage and k.
+//
+// Antialiasing: discs and thick segments give each pixel centre the coverage
+// clamp(halfWidth - distance + 0.5, 0, 1), a one-pixel linear ramp centred
+// on the true edge. Rectangles and triangles are hard-edged.
+//
+// Clipping: only pixels inside the frame are written; a frame without data
+// takes no writes; geometry with non-finite coordinates draws nothing. Scan
+// boxes are clamped to the frame in float before any conversion to int.
+//
+// Arithmetic: single precision throughout (sines, square roots and remainders
+// included), built without contraction, so the same input gives the same
+// bytes on every build.
+//
+// Cost: one square root per visited pixel for the antialiased shapes; each
+// row of a segment or disc visits only the span that the capsule can cover,
+// so a long diagonal line costs about its covered area, not its bounding box.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/frame_types.h"
+
+namespace vantrel {
+
+// Blends one pixel with factor alpha * amount; ignores pixels outside the frame.
+void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green, float blue, float alpha,
+                float amount);
+
+// Antialiased filled disc; nothing when radius or opacity is not above 0.
+void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius, const ColorRGBA& color, float opacity);
+
+// Antialiased capsule (round caps) of full width `thickness` from (x0, y0) to
+// (x1, y1); a round dot when the endpoints (nearly) coincide.
+void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness, const ColorRGBA& color,
+                 float opacity);
+
+// Hard-edged rectangle: columns floor(left) .. ceil(right) - 1, rows
+// floor(top) .. ceil(bottom) - 1.
+void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom, const ColorRGBA& color,
+              float opacity);
+
+// Hard-edged triangle, either winding; pixel centres on an edge are inside.
+void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorRGBA& color, float opacity);
+
+// Antialiased elliptic arc from startDegrees to endDegrees, drawn as
+// max(6, ceil(|sweep| / 3.75 degrees)) segments.
+void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, float radiusY, float startDegrees,
+               float endDegrees, float thickness, const ColorRGBA& color, float opacity);
+
+// Appends the n + 1 points of the same subdivision as StrokeArc (both ends
+// included) to `points`; draws nothing.
+void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX, float radiusY,
+                     float startDegrees, float endDegrees);
+
+// Draws the polyline as one segment per pair of points, solid or dashed.
+// Dashed: the pattern (dash, gap) runs continuously along the whole path,
+// starting at `phase`; returns the phase after the last point (unchanged when
+// not dashed or nothing is drawn).
+float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, float thickness, const ColorRGBA& color,
+                     float opacity, bool dashed, float dashLength, float gapLength, float phase);
+
+// Fill styles understood by HatchCoverage.
+inline constexpr int kFillNone = 0;
+inline constexpr int kFillSolid = 1;
+inline constexpr int kFillHatch = 2;
+inline constexpr int kFillCrossHatch = 3;
+
+// Coverage 0..1 of the hatch pattern at pixel centre (x, y): Solid gives 1,
+// Hatch lines lie where x * nx1 + y * ny1 + offset is a multiple of
+// `spacing` (two pixels wide at the base), Cross-Hatch adds a second family
+// along (nx2, ny2); None gives 0.
+float HatchCoverage(float x, float y, int fillStyle, float spacing, float nx1, float ny1, float nx2, float ny2,
+                    float offset);
+
+}  // namespace vantrel

@@ -1,0 +1,144 @@
+// Many frames rendered at once through the plug-in's entry point, with every
+// stage on and different settings per thread, at 8 bits, 16 bits and float,
+// give the same bytes as the same frames rendered one by one. Run under the
+// tsan preset this also proves the renders never share mutable state.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "hostside/host.h"
+#include "hostside/owned_world.h"
+#include "tests/support/test_scene.h"
+
+namespace vantrel {
+namespace {
+
+namespace hs = hostside;
+
+constexpr int kThreads = 16;
+constexpr int kFrames = 4;  // frames in each thread's clip: previous and shifted frames exist
+
+struct Clip {
+    std::vector<hs::OwnedWorld> frames;
+    hs::FrameSource Source() const {
+        return [this](std::int32_t time) -> const PF_EffectWorld* {
+            if (time < 0 || frames.empty()) return nullptr;
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(time),
+                                                        frames.size() - 1);
+            return &frames[n].world;
+        };
+    }
+};
+
+PF_PixelFormat FormatOf(int job) {
+    static constexpr PF_PixelFormat kFormats[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
+                                                  PF_PixelFormat_ARGB128};
+    return kFormats[job % 3];
+}
+
+void Set(hs::Host& host, const char* name, double value, int occurrence = 0) {
+    const std::int32_t index = hs::FindParam(host, name, occurrence);
+    ASSERT_GE(index, 0) << name;
+    ASSERT_TRUE(hs::SetParamValue(host, index, value)) << name;
+}
+
+// Every stage on; the shape style, topology, label format, region effect,
+// base and quality vary from job to job.
+hs::Host HostForJob(const hs::Host& started, int job) {
+    hs::Host host = started;
+    Set(host, "Detection Quality", 1 + job % 6);
+    Set(host, "Track IDs", 1);
+    Set(host, "Jitter Smoothing", 10.0 * (job % 4));
+    Set(host, "Shape Style", 1 + job % 9);
+    Set(host, "Fill Style", 1 + job % 4);
+    Set(host, "Enable Markers", 1);
+    Set(host, "Marker Type", 1 + job % 5);
+    Set(host, "Enable Labels", 1);
+    Set(host, "Format", 1 + job % 6);
+    Set(host, "Background", 1 + job % 2);
+    Set(host, "Leader Line", 1);
+    Set(host, "Enable Lines", 1);
+    Set(host, "Topology", 1 + job % 7);
+    Set(host, "Line Style", 1 + job % 3);
+    Set(host, "Dashed", job % 2);
+    Set(host, "Enable Arrows", 1);
+    Set(host, "Distance Labels", 1);
+    Set(host, "Mode", 2 + job % 9);  // every region effect, Time Shift included
+    Set(host, "Use Exact Mask", job % 2);
+    Set(host, "Apply To", 1 + (job / 2) % 2);
+    Set(host, "Render Graphics On", 1 + job % 3);
+    Set(host, "Ants Speed", 20);
+    Set(host, "Bracket Spin", 30);
+    Set(host, "Scan Sweep", 1 + job % 3);
+    Set(host, "Label Flicker", 30);
+    Set(host, "Birth Pop", 1);
+    Set(host, "Velocity Vectors", 1);
+    Set(host, "Data Panel", 1);
+    Set(host, "Panel Corner", 1 + job % 4);
+    Set(host, "Area Meters", 1);
+    return host;
+}
+
+Clip ClipForJob(int job) {
+    Clip clip;
+    for (int f = 0; f < kFrames; ++f) {
+        const test::OwnedFrame scene = test::MakeTestScene(96 + 8 * (job % 3), 72, job + f);
+        clip.frames.push_back(hs::WorldFromFrame(scene.view, FormatOf(job)));
+    }
+    return clip;
+}
+
+hs::RenderJob JobFor(const Clip& clip, int job) {
+    hs::RenderJob r;
+    r.currentTime = kFrames - 1;  // the last frame: previous and time-shifted frames exist
+    r.timeStep = 1;
+    r.timeScale = 30;
+    r.format = FormatOf(job);
+    r.frames = clip.Source();
+    return r;
+}
+
+TEST(Concurrency, SixteenThreadsGiveTheBytesOfOneByOne) {
+    hs::Host started;
+    const hs::HostResult r = hs::LoadAndStart(VANTREL_PLUGIN_PATH, started);
+    ASSERT_TRUE(r.ok()) << r.code << " " << r.message;
+
+    std::vector<hs::Host> hosts;
+    std::vector<Clip> clips;
+    for (int job = 0; job < kThreads; ++job) {
+        hosts.push_back(HostForJob(started, job));
+        clips.push_back(ClipForJob(job));
+    }
+
+    std::vector<std::vector<std::uint8_t>> expected(kThreads);
+    for (int job = 0; job < kThreads; ++job) {
+        const hs::RenderOutcome out = hs::RenderFrame(hosts[job], JobFor(clips[job], job));
+        ASSERT_EQ(out.code, PF_Err_NONE) << "job " << job << ": " << out.message;
+        expected[job] = hs::PackedBytes(out.output);
+        ASSERT_FALSE(expected[job].empty());
+    }
+
+    std::vector<std::vector<std::uint8_t>> actual(kThreads);
+    std::vector<PF_Err> codes(kThreads, PF_Err_NONE);
+    std::vector<char> balanced(kThreads, 0);  // not vector<bool>: its bits share bytes
+    std::vector<std::thread> threads;
+    for (int job = 0; job < kThreads; ++job) {
+        threads.emplace_back([&, job] {
+            const hs::RenderOutcome out = hs::RenderFrame(hosts[job], JobFor(clips[job], job));
+            codes[job] = out.code;
+            balanced[job] = hs::LayersBalanced(out.counts);
+            actual[job] = hs::PackedBytes(out.output);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+
+    for (int job = 0; job < kThreads; ++job) {
+        EXPECT_EQ(codes[job], PF_Err_NONE) << "job " << job;
+        EXPECT_TRUE(balanced[job]) << "job " << job;
+        EXPECT_TRUE(actual[job] == expected[job]) << "job " << job << " differs";
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
