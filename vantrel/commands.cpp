@@ -345,8 +345,13 @@ int RunParams(const CommandOptions& options) {
 }
 
 int RunAbout(const CommandOptions& options) {
-    PluginHost plugin(FindPlugin(options.plugin));
+    const std::string path = FindPlugin(options.plugin);
+    PluginHost plugin(path);
     std::cout << plugin.AboutText() << "\n" << "version " << plugin.VersionText() << "\n";
+    std::error_code ec;
+    std::cout << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string() << "\n";
+    const std::vector<std::string> presets = PresetFolders();
+    std::cout << "presets " << (presets.empty() ? std::string("(none found)") : presets.front()) << "\n";
     return kExitOk;
 }
 
