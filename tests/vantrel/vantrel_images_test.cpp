@@ -1,6 +1,6 @@
 // End to end through the vantrel program: stills at 8 bits, 16 bits and
 // float. Each scene is a dark textured background with one bright
-// rectangle; the default look draws a 2-pixel box around it. Pixels away
+// rectangle; the look draws a 2-pixel red box along its edges. Pixels away
 // from the box's outline must come back exactly as the file held them (for
 // 16-bit files: after the 0..65535 <-> 0..32768 conversion, both ways
 // rounded), and the outline must be drawn.
@@ -49,7 +49,7 @@ std::vector<Box> ReportedBoxes(const std::string& folder, const std::string& inp
     return boxes;
 }
 
-const std::vector<std::string> kExact{"--set", "Detection Quality=Extreme"};
+const std::vector<std::string> kExact{"--set", "Detection Quality=Extreme", "--set", "Border Color=#FF0000"};
 
 TEST(VantrelImages, EightBitPngKeepsEveryPixelAwayFromTheBox) {
     const std::string folder = FreshFolder("images_8bit");
@@ -135,11 +135,12 @@ TEST(VantrelImages, SixteenBitPngRoundsThroughTheDeepRange) {
         }
         return v == 64000 ? 63999u : v == 5000 ? 5000u : v == 3000 ? 3000u : 0xFFFFFFFFu;
     };
-    int white = 0;
+    int red = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             if (NearOutline(boxes[0], x, y, 3)) {
-                white += out.Int(x, y, 1) == 65535 && out.Int(x, y, 2) == 65535 && out.Int(x, y, 3) == 65535;
+                red += out.Int(x, y, 0) == 65535 && out.Int(x, y, 1) == 0 && out.Int(x, y, 2) == 0 &&
+                       out.Int(x, y, 3) == 65535;
                 continue;
             }
             for (int c = 0; c < 4; ++c) {
@@ -148,7 +149,7 @@ TEST(VantrelImages, SixteenBitPngRoundsThroughTheDeepRange) {
             }
         }
     }
-    EXPECT_GT(white, 10) << "the white box should come out at full 16-bit white";
+    EXPECT_GT(red, 10) << "the red box should come out at full 16-bit red";
 }
 
 TEST(VantrelImages, FloatExrIsBitIdenticalAwayFromTheBox) {
