@@ -168,9 +168,10 @@ bool ClipSegment(const Box& box, PointF a, PointF b, double& t0, double& t1) {
 // by piece: each segment is clipped to the frame grown by the stroke's half
 // width plus 2 pixels (no pixel centre of the frame lies within reach of
 // anything outside), and each piece starts its dashes at the phase the whole
-// path would have there. This keeps far-away geometry from costing time in
-// proportion to its length, and from walking dashes at coordinates where a
-// float step no longer moves.
+// path would have there. Far-away geometry (a Voronoi side between distant
+// circumcentres, a curve between blobs placed far outside) so costs nothing
+// for its invisible length, and dashes are walked only at coordinates near
+// the frame, where float steps are fine.
 void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const StrokeStyle& style,
                 std::vector<PointF>& piece) {
     const double reach = static_cast<double>(std::max(frame.width, frame.height)) + 4096.0 + style.thickness;
@@ -189,8 +190,10 @@ void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const Strok
     }
 
     const Box visible = GrownFrame(frame, static_cast<double>(style.thickness) * 0.5 + 2.0);
-    const double dash = std::max(static_cast<double>(style.dashLength), 0.01);
-    const double period = dash + std::max(static_cast<double>(style.gapLength), 0.0);
+    // The pattern as StrokePolyline forms it (NaN lengths act as the minimum).
+    const double dash = style.dashLength > 0.01f ? static_cast<double>(style.dashLength) : 0.01;
+    const double gap = style.gapLength > 0.0f ? static_cast<double>(style.gapLength) : 0.0;
+    const double period = dash + gap;
     double phase = 0.0;  // dash phase at the start of the current segment, reduced modulo the period
     for (std::size_t i = 1; i < path.size(); ++i) {
         const PointF a = path[i - 1];

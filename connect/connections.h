@@ -23,6 +23,9 @@
 // Memory: one edge list and one path buffer per call, reused for every edge.
 // Cost: Full Mesh of n blobs strokes n (n - 1) / 2 lines; a Bezier adds about
 // one point per 4 pixels of path; the strokes cost about their covered area.
+// Measured (bench/connect_bench.cpp, AMD EPYC, shared machine, release):
+// 200 straight lines of random blobs on 1920 x 1080 take about 10 ms at
+// thickness 1 and 18 ms at thickness 3; as Beziers 34 and 66 ms.
 #pragma once
 
 #include <cstdint>

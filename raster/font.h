@@ -20,6 +20,9 @@
 // Cost: one comparison per zero-coverage glyph pixel, one blend per covered
 // frame pixel; the block of a glyph pixel is clipped to the frame before it
 // is scanned, so huge factors or positions cost nothing outside the frame.
+// Measured (bench/font_bench.cpp, AMD EPYC, shared): about 0.33 us per small
+// glyph and 1 us per large glyph at factor 1, growing with the factor
+// squared (6.6 us per large glyph at factor 4).
 #pragma once
 
 #include <cstdint>

@@ -29,8 +29,14 @@
 // bytes on every build.
 //
 // Cost: one square root per visited pixel for the antialiased shapes; each
-// row of a segment or disc visits only the span that the capsule can cover,
-// so a long diagonal line costs about its covered area, not its bounding box.
+// row of a segment or disc visits only the span that the capsule can cover
+// (plus a rounding margin of about half a pixel per side), so a long
+// diagonal line costs about its covered area, not its bounding box. Measured
+// on a shared AMD EPYC (bench/raster_bench.cpp): a 1080p corner-to-corner
+// segment of thickness 2 in 0.15 ms, a disc of radius 135 in 0.54 ms, a
+// FillRect over a quarter of a 1080p frame in 2.9 ms (about 5.5 ns per
+// blended pixel). Dashed polylines walk the pattern step by step; segments
+// longer than 65536 pixels walk it only near the frame.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +72,8 @@ void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, 
                float endDegrees, float thickness, const ColorRGBA& color, float opacity);
 
 // Appends the n + 1 points of the same subdivision as StrokeArc (both ends
-// included) to `points`; draws nothing.
+// included) to `points`; draws nothing. Appends nothing when an argument is
+// not finite. Sweeps are capped at 16384 segments.
 void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX, float radiusY,
                      float startDegrees, float endDegrees);
 

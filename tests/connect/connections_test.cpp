@@ -456,6 +456,13 @@ TEST(DrawConnections, HugeAndBrokenCentresFinishAndDrawWhatIsVisible) {
     DrawConnections(f.view, BlobsAt({{-1e7f, 50.5f}, {1e7f, 50.5f}}), s);
     EXPECT_EQ(f.Pixel(80, 50)[kRed], 255);
 
+    // The same as a flat Bezier: 65536 segments of about 30000 pixels each,
+    // all but one far outside the frame.
+    s.lineStyle = kLineBezier;
+    OwnedFrame curve = Blank();
+    DrawConnections(curve.view, BlobsAt({{-1e9f, 50.5f}, {1e9f, 50.5f}}), s);
+    EXPECT_EQ(curve.Pixel(80, 50)[kRed], 255);
+
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (int topology = 0; topology <= 6; ++topology) {

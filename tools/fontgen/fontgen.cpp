@@ -282,46 +282,55 @@ int DrawGlyphRow(Canvas& cv, int x, int y, const std::uint8_t* table, int cw, in
     return ch * factor;
 }
 
-// Draws a proof panel; returns its height. With draw false only measures.
-int ProofPanel(Canvas* cv, int top, int width, const FaceTables& t, const Palette& pal) {
+// Lays out (and with a canvas draws) one proof panel starting at row top:
+// per face a title, the glyph rows at factors 1 to 3 and sample lines at
+// factors 1 to 3, each labelled on the left. Returns the panel height.
+int ProofPanel(Canvas* cv, int top, int width, int height, const FaceTables& t, const Palette& pal) {
     const int margin = 16;
+    const int left = margin + 30;  // glyphs and samples start right of the labels
+    if (cv != nullptr) cv->Fill(0, top, width, top + height, pal.bg[0], pal.bg[1], pal.bg[2]);
+    auto label = [&](int y, const char* text) {
+        if (cv != nullptr) DrawText(cv->frame, static_cast<float>(margin), static_cast<float>(y), text, pal.ink, 0.55f);
+    };
+    const char* const factorNames[] = {"x1", "x2", "x3"};
     int y = top + margin;
-    if (cv != nullptr) cv->Fill(0, top, width, top + 100000, pal.bg[0], pal.bg[1], pal.bg[2]);
     for (int face = 0; face < 2; ++face) {
         const std::uint8_t* table = face != 0 ? t.large.data() : t.small.data();
         const int cw = face != 0 ? kLargeCellWidth : kSmallCellWidth;
         const int ch = face != 0 ? kLargeCellHeight : kSmallCellHeight;
+        label(y, face != 0 ? "LARGE FACE 12x23" : "SMALL FACE 6x12");
+        y += kSmallCellHeight + 8;
         for (int factor = 1; factor <= 3; ++factor) {
-            if (cv != nullptr) DrawGlyphRow(*cv, margin, y, table, cw, ch, factor, 2 * factor + 2, pal);
+            label(y + (ch * factor - kSmallCellHeight) / 2, factorNames[factor - 1]);
+            if (cv != nullptr) DrawGlyphRow(*cv, left, y, table, cw, ch, factor, 2 * factor + 2, pal);
             y += ch * factor + 8;
         }
-        y += 4;
+        y += 6;
         for (int factor = 1; factor <= 3; ++factor) {
             const FontMetrics m{face, factor, cw * factor, ch * factor};
             for (int line = 0; line < 2; ++line) {
+                if (line == 0) label(y + (m.lineHeight - kSmallCellHeight) / 2, factorNames[factor - 1]);
                 const char* text = kSampleLines[(factor + line + face) % 4];
                 if (cv != nullptr) {
-                    DrawTextScaled(cv->frame, static_cast<float>(margin), static_cast<float>(y), text, m, pal.ink,
-                                   1.0f);
+                    DrawTextScaled(cv->frame, static_cast<float>(left), static_cast<float>(y), text, m, pal.ink, 1.0f);
                 }
                 y += m.lineHeight + factor * 2;
             }
-            y += 4;
+            y += 6;
         }
-        y += 12;
+        y += 14;
     }
-    return y + margin - 12 - top;
+    return y - 14 + margin - top;
 }
 
-int ProofWidth() { return 16 * 2 + kGlyphCount * (kLargeCellWidth * 3 + 8) - 8; }
+int ProofWidth() { return 16 * 2 + 30 + kGlyphCount * (kLargeCellWidth * 3 + 8) - 8; }
 
 bool WriteProof(const std::string& path, const FaceTables& t) {
     const int width = ProofWidth();
-    const int h1 = ProofPanel(nullptr, 0, width, t, kDark);
-    const int h2 = ProofPanel(nullptr, 0, width, t, kLight);
-    Canvas cv(width, h1 + h2);
-    ProofPanel(&cv, 0, width, t, kDark);
-    ProofPanel(&cv, h1, width, t, kLight);
+    const int height = ProofPanel(nullptr, 0, width, 0, t, kDark);
+    Canvas cv(width, 2 * height);
+    ProofPanel(&cv, 0, width, height, t, kDark);
+    ProofPanel(&cv, height, width, height, t, kLight);
     return WritePng(path, cv);
 }
 

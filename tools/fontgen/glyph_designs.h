@@ -17,11 +17,13 @@
 //   W w                    stroke weight of the following subpaths (1 = face weight)
 //   BUTT ROUND SQUARE      end caps of the following subpaths (BUTT at first)
 //   MJ RJ                  mitred or round corners of the following subpaths
-// Strokes of weight 1 are 2 pixels wide in the large face; horizontal and
-// vertical stems lie on whole pixels there (stem centres on odd x, bars on
-// even y), so their edges stay crisp when the face is enlarged. Strokes that
-// must end flat on the baseline or a cell edge run past it and are cut by
-// the ink rows or the cell.
+// Strokes of weight 1 are 2 pixels wide in the large face (1 pixel in the
+// small face). Vertical stems are centred on whole-pixel x and horizontal
+// bars on whole-pixel y, so both edges of a stem fall on pixel boundaries in
+// the large face and stay crisp when it is enlarged; curves and diagonals
+// carry the antialiasing. Strokes that must end flat on the baseline, the
+// cap line or a cell edge run past it and are cut by the glyph's ink rows
+// or the cell.
 #pragma once
 
 namespace vantrel::fontgen {

@@ -1,0 +1,30 @@
+// Centre markers: a small symbol at a blob's centroid (Dot, Plus, Cross,
+// Ring, Crosshair), drawn with the antialiased raster primitives.
+//
+// Size s is the radius of Dot and Ring and the half-length of the arms of
+// Plus, Cross (diagonals of the square of half-side s) and Crosshair (Plus
+// arms ending on the Ring's centre line). Every stroke has round caps and the
+// marker's thickness; each primitive call blends on its own, so where arms
+// cross the pixels are blended twice. No memory; cost is the few primitive
+// calls.
+#pragma once
+
+#include <cstdint>
+
+#include "core/frame_types.h"
+
+namespace vantrel {
+
+// Marker Type values, 0-based.
+inline constexpr std::int32_t kMarkerDot = 0;
+inline constexpr std::int32_t kMarkerPlus = 1;
+inline constexpr std::int32_t kMarkerCross = 2;
+inline constexpr std::int32_t kMarkerRing = 3;
+inline constexpr std::int32_t kMarkerCrosshair = 4;
+
+// Draws one marker centred at (x, y); nothing when opacity or size is not
+// above 0. type is limited to 0..4.
+void DrawMarker(FrameBuffer& frame, float x, float y, std::int32_t type, const ColorRGBA& color,
+                float size, float thickness, float opacity);
+
+}  // namespace vantrel
