@@ -137,14 +137,20 @@ TEST(Frei0rRender, SequencesMatchThePluginInSecondsAndMilliseconds) {
     }
 }
 
-TEST(Frei0rRender, TrackingChangesTheSequence) {
-    // The tracking scenario would pass unseen if tracking drew nothing.
-    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4});
-    const auto tracked = PluginRenders(TrackingScenario(), frames, ConsecutiveFrames(3));
+TEST(Frei0rRender, KeptFramesChangeTheSequence) {
+    // The tracking and time-shift scenarios would pass unseen if the frames
+    // kept drew nothing different.
+    Scenario timeShift = OverlayScenario();
+    timeShift.values.push_back({kParamRegionFxMode, 9});
+    timeShift.values.push_back({kParamRegionFxAmount, 10});
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 4, 8});
     std::vector<TimelineFrame> separate = ConsecutiveFrames(3);
     for (TimelineFrame& f : separate) f.startsRun = true;
-    const auto untracked = PluginRenders(TrackingScenario(), frames, separate);
-    EXPECT_NE(tracked[2], untracked[2]);
+    for (const Scenario& s : {TrackingScenario(), timeShift}) {
+        const auto kept = PluginRenders(s, frames, ConsecutiveFrames(3));
+        const auto alone = PluginRenders(s, frames, separate);
+        EXPECT_NE(kept[2], alone[2]);
+    }
 }
 
 TEST(Frei0rRender, SeeksNeverTrackAcrossTheJump) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frei0r/param_map.h"
 #include "tests/frei0r/frei0r_fixture.h"
 #include "tests/support/png_io.h"
 
@@ -164,6 +165,53 @@ std::vector<std::vector<std::uint8_t>> RunMelt(const fs::path& dir, const Scenar
     return ok ? RawFrames(out) : std::vector<std::vector<std::uint8_t>>{};
 }
 
+// ---------------------------------------------------------------- the renderer
+
+// `vantrel render frame%03d.png out%03d.png` with the scenario as --set
+// options, in the plug-in's own terms; the frames as ARGB.
+std::vector<std::vector<std::uint8_t>> RunRenderer(const fs::path& dir, const Scenario& scenario,
+                                                   int frameCount, int fps = 24) {
+    std::vector<std::string> args = {VANTREL_RENDERER,
+                                     "render",
+                                     (dir / "frame%03d.png").string(),
+                                     (dir / "vantrel%03d.png").string(),
+                                     "--fps",
+                                     std::to_string(fps),
+                                     "--quiet",
+                                     "--force",
+                                     "--jobs",
+                                     "2"};
+    const auto nameOf = [](ParamIndex row) {
+        return std::string(
+            frei0r::kFrei0rParams[static_cast<std::size_t>(Frei0rIndexOf(row))].name.c_str());
+    };
+    for (const HostValue& v : scenario.values) {
+        char value[64];
+        std::snprintf(value, sizeof value, "%.17g", v.value);
+        args.push_back("--set");
+        args.push_back(nameOf(v.row) + "=" + value);
+    }
+    for (const HostColor& c : scenario.colors) {
+        char value[16];
+        std::snprintf(value, sizeof value, "#%02x%02x%02x", c.red, c.green, c.blue);
+        args.push_back("--set");
+        args.push_back(nameOf(c.row) + "=" + value);
+    }
+    std::vector<std::vector<std::uint8_t>> frames;
+    if (!RunProgram(args, dir / "vantrel.log")) return frames;
+    for (int i = 0; i < frameCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vantrel%03d.png", i);
+        std::vector<std::uint8_t> argb;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPng((dir / name).string(), argb, w, h)) << name;
+        EXPECT_EQ(w, kFrameWidth);
+        EXPECT_EQ(h, kFrameHeight);
+        frames.push_back(argb);
+    }
+    return frames;
+}
+
 // ---------------------------------------------------------------- scenarios
 
 Scenario CompositedStill() {
@@ -211,6 +259,7 @@ protected:
     }
 };
 using Frei0rInFfmpeg = Frei0rInPrograms;
+using Frei0rAsTheRenderer = Frei0rInPrograms;
 using Frei0rInMelt = Frei0rInPrograms;
 using Frei0rInstall = Frei0rInPrograms;
 
@@ -295,6 +344,30 @@ TEST_F(Frei0rInMelt, BadParameterStringsFallBackSafely) {
     WriteFrames(dir, frames);
     const Scenario s = BadStrings();
     ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(2)), RunMelt(dir, s, 2));
+}
+
+TEST_F(Frei0rAsTheRenderer, FfmpegAndMeltMatchVantrelRender) {
+    if (std::string(VANTREL_RENDERER).empty()) GTEST_SKIP() << "the renderer is not built";
+    struct Case {
+        Scenario scenario;
+        std::vector<int> variants;
+        int fps;
+    };
+    const Case cases[] = {
+        {CompositedStill(), {3}, 24},
+        {SequenceScenario(), kSequenceVariants, 24},
+        {SequenceScenario(), kSequenceVariants, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        const fs::path dir = WorkDir();
+        const std::vector<OwnedFrame> frames = SceneFrames(c.variants);
+        WriteFrames(dir, frames);
+        const int count = static_cast<int>(frames.size());
+        const auto rendered = RunRenderer(dir, c.scenario, count, c.fps);
+        ExpectSameRenders(rendered, RunFfmpeg(dir, c.scenario, "", c.fps));
+        if (c.fps == 24) ExpectSameRenders(rendered, RunMelt(dir, c.scenario, count));
+    }
 }
 
 TEST_F(Frei0rInstall, PutsTheFilterWhereFrei0rHostsLook) {
