@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frei0r/param_map.h"
@@ -245,6 +246,24 @@ TEST(Frei0rRender, BadParameterValuesRenderAsTheirFallbacks) {
             << "frame " << i;
     }
     api.destruct(instance);
+}
+
+TEST(Frei0rThreads, InstancesOnSeveralThreadsRenderAlike) {
+    // frei0r lets a host run different instances at once; they share nothing.
+    Scenario s = TrackingScenario();
+    s.values.push_back({kParamRegionFxMode, 9});
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 6});
+    const std::vector<TimelineFrame> timeline = ConsecutiveFrames(4);
+    const auto expected = PluginRenders(s, frames, timeline);
+    const std::vector<double> times = SecondsOf(timeline);
+    const std::vector<int> content = ContentsOf(timeline);
+    std::vector<std::vector<std::vector<std::uint8_t>>> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] { results[t] = Frei0rRenders(s, frames, content, times); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const auto& r : results) ExpectSameRenders(expected, r);
 }
 
 }  // namespace
