@@ -21,6 +21,17 @@
 #include "vantrel/commands.h"
 #include "vantrel/video_io.h"
 
+#if defined(__SANITIZE_THREAD__)
+// The FFmpeg and OpenImageIO libraries are not built with ThreadSanitizer:
+// the hand-off of pictures between their codec threads and ours, and
+// OpenImageIO's lock-free string table, go through atomics it cannot see, so
+// races reported inside them are left out.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libavcodec.so\nrace:libavutil.so\nrace:libavformat.so\nrace:libswscale.so\n"
+           "race:libx264.so\nrace:libvpx.so\nrace:libOpenImageIO.so\nrace:libOpenImageIO_Util.so\n";
+}
+#endif
+
 namespace {
 
 using vantrel::cli::CommandOptions;
@@ -54,7 +65,7 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o) {
 }
 
 void AddRenderOptions(CLI::App* command, CommandOptions& o) {
-    command->add_option("--jobs", o.jobs, "Frames rendered at once (default: the number of cores)")
+    command->add_option("--jobs", o.jobs, "Frames rendered at once (default: the number of cores, fewer for very large frames)")
         ->check(CLI::Range(1, 256))
         ->type_name("N");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
