@@ -12,6 +12,7 @@
 #include "hostside/owned_world.h"
 #include "tests/support/alloc_failure.h"
 #include "tests/support/test_scene.h"
+#include "tests/reliability/test_clip.h"
 
 namespace vantrel {
 namespace {
@@ -50,35 +51,6 @@ hs::Host EverythingOnHost(int regionMode) {
     return host;
 }
 
-struct Clip {
-    std::vector<hs::OwnedWorld> frames;
-    hs::FrameSource Source() const {
-        return [this](std::int32_t time) -> const PF_EffectWorld* {
-            if (time < 0) return nullptr;
-            return &frames[std::min<std::size_t>(static_cast<std::size_t>(time), frames.size() - 1)]
-                        .world;
-        };
-    }
-};
-
-Clip MakeClip(PF_PixelFormat format) {
-    Clip clip;
-    for (int f = 0; f < 3; ++f) {
-        clip.frames.push_back(hs::WorldFromFrame(test::MakeTestScene(64, 48, f).view, format));
-    }
-    return clip;
-}
-
-hs::RenderJob JobFor(const Clip& clip, PF_PixelFormat format) {
-    hs::RenderJob job;
-    job.currentTime = 2;
-    job.timeStep = 1;
-    job.timeScale = 30;
-    job.format = format;
-    job.frames = clip.Source();
-    return job;
-}
-
 // Allocations are counted only while a render command runs, so that the
 // host side's own bookkeeping between the commands is never the one failing.
 struct Armed {
@@ -91,13 +63,13 @@ class AllocExhaustion : public ::testing::TestWithParam<std::tuple<PF_PixelForma
 TEST_P(AllocExhaustion, EveryAllocationOfARenderCanFail) {
     const auto [format, regionMode] = GetParam();
     const hs::Host host = EverythingOnHost(regionMode);
-    const Clip clip = MakeClip(format);
+    const test::TestClip clip = test::MakeTestClip(format, 64, 48, 3);
 
     for (const PF_Cmd command : {PF_Cmd_SMART_PRE_RENDER, PF_Cmd_SMART_RENDER}) {
         // Count the command's allocations once.
         std::int64_t total = 0;
         {
-            hs::RenderJob job = JobFor(clip, format);
+            hs::RenderJob job = test::JobAt(clip, format, 2);
             job.beforeCommand = [command](PF_Cmd c) {
                 if (c == command) test::FailAllocationNumber(1LL << 40);
             };
@@ -112,7 +84,7 @@ TEST_P(AllocExhaustion, EveryAllocationOfARenderCanFail) {
 
         for (std::int64_t k = 0; k < total; ++k) {
             bool fired = false;
-            hs::RenderJob job = JobFor(clip, format);
+            hs::RenderJob job = test::JobAt(clip, format, 2);
             job.beforeCommand = [command, k](PF_Cmd c) {
                 if (c == command) test::FailAllocationNumber(k);
             };

@@ -10,6 +10,7 @@
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
 #include "tests/support/test_scene.h"
+#include "tests/reliability/test_clip.h"
 
 namespace vantrel {
 namespace {
@@ -18,18 +19,6 @@ namespace hs = hostside;
 
 constexpr int kThreads = 16;
 constexpr int kFrames = 4;  // frames in each thread's clip: previous and shifted frames exist
-
-struct Clip {
-    std::vector<hs::OwnedWorld> frames;
-    hs::FrameSource Source() const {
-        return [this](std::int32_t time) -> const PF_EffectWorld* {
-            if (time < 0 || frames.empty()) return nullptr;
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(time),
-                                                        frames.size() - 1);
-            return &frames[n].world;
-        };
-    }
-};
 
 PF_PixelFormat FormatOf(int job) {
     static constexpr PF_PixelFormat kFormats[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
@@ -80,23 +69,13 @@ hs::Host HostForJob(const hs::Host& started, int job) {
     return host;
 }
 
-Clip ClipForJob(int job) {
-    Clip clip;
-    for (int f = 0; f < kFrames; ++f) {
-        const test::OwnedFrame scene = test::MakeTestScene(96 + 8 * (job % 3), 72, job + f);
-        clip.frames.push_back(hs::WorldFromFrame(scene.view, FormatOf(job)));
-    }
-    return clip;
+test::TestClip ClipForJob(int job) {
+    return test::MakeTestClip(FormatOf(job), 96 + 8 * (job % 3), 72, kFrames, job);
 }
 
-hs::RenderJob JobFor(const Clip& clip, int job) {
-    hs::RenderJob r;
-    r.currentTime = kFrames - 1;  // the last frame: previous and time-shifted frames exist
-    r.timeStep = 1;
-    r.timeScale = 30;
-    r.format = FormatOf(job);
-    r.frames = clip.Source();
-    return r;
+hs::RenderJob JobFor(const test::TestClip& clip, int job) {
+    // The last frame: previous and time-shifted frames exist.
+    return test::JobAt(clip, FormatOf(job), kFrames - 1);
 }
 
 TEST(Concurrency, SixteenThreadsGiveTheBytesOfOneByOne) {
@@ -105,7 +84,7 @@ TEST(Concurrency, SixteenThreadsGiveTheBytesOfOneByOne) {
     ASSERT_TRUE(r.ok()) << r.code << " " << r.message;
 
     std::vector<hs::Host> hosts;
-    std::vector<Clip> clips;
+    std::vector<test::TestClip> clips;
     for (int job = 0; job < kThreads; ++job) {
         hosts.push_back(HostForJob(started, job));
         clips.push_back(ClipForJob(job));

@@ -14,6 +14,7 @@
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
 #include "tests/support/test_scene.h"
+#include "tests/reliability/test_clip.h"
 
 namespace vantrel {
 namespace {
@@ -36,35 +37,6 @@ hs::Host EverythingOn() {
         EXPECT_TRUE(hs::SetParamValue(host, hs::FindParam(host, name), value)) << name;
     }
     return host;
-}
-
-struct Clip {
-    std::vector<hs::OwnedWorld> frames;
-    hs::FrameSource Source() const {
-        return [this](std::int32_t time) -> const PF_EffectWorld* {
-            if (time < 0) return nullptr;
-            return &frames[std::min<std::size_t>(static_cast<std::size_t>(time), frames.size() - 1)]
-                        .world;
-        };
-    }
-};
-
-Clip MakeClip(PF_PixelFormat format, int width = 48, int height = 36) {
-    Clip clip;
-    for (int f = 0; f < 4; ++f) {
-        clip.frames.push_back(hs::WorldFromFrame(test::MakeTestScene(width, height, f).view, format));
-    }
-    return clip;
-}
-
-hs::RenderJob JobAt(const Clip& clip, PF_PixelFormat format, std::int32_t time = 3) {
-    hs::RenderJob job;
-    job.currentTime = time;
-    job.timeStep = 1;
-    job.timeScale = 30;
-    job.format = format;
-    job.frames = clip.Source();
-    return job;
 }
 
 void ExpectTidy(const hs::RenderOutcome& out, const std::string& what) {
@@ -130,12 +102,12 @@ std::vector<Fault> AllFaults() {
 TEST(HostileHost, EveryFailingCallbackEndsWithItsCodeAndTidy) {
     const hs::Host clean = EverythingOn();
     for (const PF_PixelFormat format : kFormats) {
-        const Clip clip = MakeClip(format);
+        const test::TestClip clip = test::MakeTestClip(format, 48, 36, 4);
         for (const Fault& fault : AllFaults()) {
             hs::Host host = clean;
             fault.apply(host.faults);
             const std::string what = fault.name + " at format " + std::to_string(format);
-            const hs::RenderOutcome out = hs::RenderFrame(host, JobAt(clip, format));
+            const hs::RenderOutcome out = hs::RenderFrame(host, test::JobAt(clip, format, 3));
             EXPECT_EQ(out.code, fault.expected) << what << ": " << out.message;
             ExpectTidy(out, what);
         }
@@ -185,13 +157,13 @@ hs::OwnedWorld MakeBroken(const BrokenWorld& b, PF_PixelFormat format) {
 TEST(HostileHost, BrokenWorldsAnywhereNeverCrash) {
     const hs::Host host = EverythingOn();
     for (const PF_PixelFormat format : kFormats) {
-        const Clip clip = MakeClip(format);
+        const test::TestClip clip = test::MakeTestClip(format, 48, 36, 4);
         for (const BrokenWorld& b : BrokenWorlds()) {
             const hs::OwnedWorld broken = MakeBroken(b, format);
             const std::string what = b.name + " at format " + std::to_string(format);
 
             // As the input layer at every time.
-            hs::RenderJob asInput = JobAt(clip, format);
+            hs::RenderJob asInput = test::JobAt(clip, format, 3);
             asInput.frames = [&broken](std::int32_t t) -> const PF_EffectWorld* {
                 return t < 0 ? nullptr : &broken.world;
             };
@@ -200,7 +172,7 @@ TEST(HostileHost, BrokenWorldsAnywhereNeverCrash) {
             ExpectTidy(hs::RenderFrame(host, asInput), "input " + what);
 
             // As the previous and time-shifted frames only.
-            hs::RenderJob asHistory = JobAt(clip, format);
+            hs::RenderJob asHistory = test::JobAt(clip, format, 3);
             asHistory.frames = [&broken, &clip](std::int32_t t) -> const PF_EffectWorld* {
                 if (t < 0) return nullptr;
                 return t == 3 ? &clip.frames[3].world : &broken.world;
@@ -211,7 +183,7 @@ TEST(HostileHost, BrokenWorldsAnywhereNeverCrash) {
 
             // As the output world.
             hs::OwnedWorld out = MakeBroken(b, format);
-            hs::RenderJob asOutput = JobAt(clip, format);
+            hs::RenderJob asOutput = test::JobAt(clip, format, 3);
             asOutput.output = &out.world;
             ExpectTidy(hs::RenderFrame(host, asOutput), "output " + what);
 
