@@ -13,8 +13,9 @@
 //     whose length is the blob's share of the largest blob's area.
 //
 // Memory: nothing is allocated; the panel texts live in 32-byte stack
-// buffers. Cost: constant per blob plus the pixels drawn; the panel is a few
-// thousand pixel blends.
+// buffers. Cost: constant per blob plus the pixels drawn; all three readouts
+// for 64 moving blobs take about 0.2 ms on a 1080p frame (AMD EPYC build
+// machine, bench/annotate_bench.cpp).
 #pragma once
 
 #include <cstddef>

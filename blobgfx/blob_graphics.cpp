@@ -13,6 +13,7 @@
 
 #include "blobgfx/box_shapes.h"
 #include "blobgfx/markers.h"
+#include "blobgfx/polygon_spans.h"
 #include "detect/label_lookup.h"
 #include "raster/hash.h"
 
@@ -104,6 +105,25 @@ void FillPixels(FrameBuffer& frame, Span columns, Span rows, const HatchSetup& h
     }
 }
 
+// FillPixels with the convex-polygon test, row by row: the inside columns of
+// each row come from ConvexPolygonRowSpans (the same pixels as testing each).
+void FillPolygonRows(FrameBuffer& frame, const Outline& outline, std::size_t n, Span columns, Span rows,
+                     const HatchSetup& h, const ColorRGBA& color) {
+    RowSpans spans;
+    for (std::int32_t y = rows.begin; y < rows.end; ++y) {
+        ConvexPolygonRowSpans(outline.xs.data(), outline.ys.data(), n, y, columns.begin, columns.end, spans);
+        const float py = static_cast<float>(y) + 0.5f;
+        for (std::int32_t k = 0; k < spans.count; ++k) {
+            for (std::int32_t x = spans.spans[k].begin; x < spans.spans[k].end; ++x) {
+                const float px = static_cast<float>(x) + 0.5f;
+                const float c =
+                    HatchCoverage(px, py, h.style, h.spacing, h.nx1, h.ny1, h.nx2, h.ny2, h.offset);
+                if (c > 0.0f) BlendPixel(frame, x, y, color.r, color.g, color.b, color.a, c * h.alpha);
+            }
+        }
+    }
+}
+
 // Inside tests on pixel indices (each tests the pixel centre or its cell).
 struct ShapeInside {
     std::int32_t style;
@@ -179,7 +199,12 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
         if (!LabelMapUsable(detection)) return;  // no pixel is inside
         FillPixels(frame, columns, rows, h, fillColor, LabelInside{&detection, &blob});
     } else {
-        FillPixels(frame, columns, rows, h, fillColor, PolygonInside{&outline});
+        const std::size_t n = outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
+        if (PolygonSpansApplicable(outline.xs.data(), outline.ys.data(), n)) {
+            FillPolygonRows(frame, outline, n, columns, rows, h, fillColor);
+        } else {
+            FillPixels(frame, columns, rows, h, fillColor, PolygonInside{&outline});
+        }
     }
 }
 

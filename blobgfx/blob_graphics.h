@@ -18,7 +18,14 @@
 // exhaustion propagates as std::bad_alloc.
 // Cost: fills and sweeps visit only the shape's bounding box (the sweep a band
 // two or three pixels wide) with one inside test, at most two remainders and
-// one blend per pixel; outlines add one boundary trace per blob.
+// one blend per pixel; outlines add one boundary trace per blob. Convex Hull
+// fills find each row's inside columns by binary search (polygon_spans.h)
+// instead of testing every hull edge per pixel. Measured (bench/
+// blob_graphics_bench.cpp, 60 blobs, one core of a shared AMD EPYC server):
+// Rectangle 0.4 / 0.7 / 0.8 ms at 720p / 1080p / 4K; Rounded with hatch fill
+// and marching ants 19 / 35 / 76 ms; Contour with solid fill and sweep
+// 10 / 13 / 44 ms; Convex Hull likewise 14 / 17 / 69 ms (562 ms at 4K with
+// the per-pixel hull test).
 #pragma once
 
 #include <cstdint>

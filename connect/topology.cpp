@@ -464,7 +464,9 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
     }
 
     // Side map: every side with the triangles that have it, in triangle order
-    // and, within a triangle, in side order; a stable sort by side keeps that.
+    // (a triangle has each side once, so the triangle index is a full
+    // tie-break: std::sort gives the stable order without stable_sort's
+    // temporary buffer, which quietly degrades when it cannot be allocated).
     std::vector<SideEntry> sides;
     sides.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t) {
@@ -474,8 +476,10 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
         sides.push_back(SideEntry{std::min(tri.vertexB, tri.vertexC), std::max(tri.vertexB, tri.vertexC), ti, tri.vertexA});
         sides.push_back(SideEntry{std::min(tri.vertexC, tri.vertexA), std::max(tri.vertexC, tri.vertexA), ti, tri.vertexB});
     }
-    std::stable_sort(sides.begin(), sides.end(), [](const SideEntry& a, const SideEntry& b) {
-        return a.lower != b.lower ? a.lower < b.lower : a.higher < b.higher;
+    std::sort(sides.begin(), sides.end(), [](const SideEntry& a, const SideEntry& b) {
+        if (a.lower != b.lower) return a.lower < b.lower;
+        if (a.higher != b.higher) return a.higher < b.higher;
+        return a.triangle < b.triangle;
     });
 
     const double width = static_cast<double>(frameWidth);

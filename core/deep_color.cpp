@@ -26,14 +26,33 @@ std::uint8_t* MutableRowOf(PF_EffectWorld& world, std::int32_t y) {
 // truncated.
 std::uint8_t FloatToByte(float v) {
     float c = v > 0.0f ? v : 0.0f;
-    if (c > 1.0f) c = 1.0f;
-    return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
+    c = c < 1.0f ? c : 1.0f;
+    // 0.5 .. 255.5 here, so truncating through int32 gives the byte.
+    return static_cast<std::uint8_t>(static_cast<std::int32_t>(c * 255.0f + 0.5f));
 }
 
 // 16-bit channel (0..32768) to byte: v / 128 rounded, halves up, at most 255.
 std::uint8_t Deep16ToByte(std::uint16_t v) {
     const std::uint32_t b = (static_cast<std::uint32_t>(v) + 64u) >> 7;
     return static_cast<std::uint8_t>(b > 255u ? 255u : b);
+}
+
+// One row of count source pixels to bytes: the channels of a row are
+// converted as one flat run (alpha, red, green, blue order is kept).
+template <bool kFloatSource>
+void ConvertRow(const std::uint8_t* src, std::uint8_t* dst, std::int32_t count) {
+    const std::size_t channels = 4 * static_cast<std::size_t>(count);
+    for (std::size_t i = 0; i < channels; ++i) {
+        if constexpr (kFloatSource) {
+            float v;
+            std::memcpy(&v, src + 4 * i, sizeof v);
+            dst[i] = FloatToByte(v);
+        } else {
+            std::uint16_t v;
+            std::memcpy(&v, src + 2 * i, sizeof v);
+            dst[i] = Deep16ToByte(v);
+        }
+    }
 }
 
 float ByteToFloat(std::uint8_t b) {
@@ -113,22 +132,20 @@ void ConvertToWorking8(const PF_EffectWorld* source, PF_PixelFormat format, std:
     view.rowBytes = width * 4;
 
     const std::int32_t lastRow = source->height - 1;
-    const std::int32_t lastColumn = source->width - 1;
+    const std::int32_t copied = std::min(width, source->width);  // columns read in place
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* src = RowOf(*source, std::min(y, lastRow));
         std::uint8_t* dst =
             view.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(view.rowBytes);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::size_t sx = static_cast<std::size_t>(std::min(x, lastColumn));
-            if (isFloat) {
-                float px[4];
-                std::memcpy(px, src + sx * 16, sizeof px);
-                for (int c = 0; c < 4; ++c) dst[4 * x + c] = FloatToByte(px[c]);
-            } else {
-                std::uint16_t px[4];
-                std::memcpy(px, src + sx * 8, sizeof px);
-                for (int c = 0; c < 4; ++c) dst[4 * x + c] = Deep16ToByte(px[c]);
-            }
+        if (isFloat) {
+            ConvertRow<true>(src, dst, copied);
+        } else {
+            ConvertRow<false>(src, dst, copied);
+        }
+        // Columns beyond the source repeat its last column.
+        for (std::int32_t x = copied; x < width; ++x) {
+            std::memcpy(dst + 4 * static_cast<std::size_t>(x),
+                        dst + 4 * static_cast<std::size_t>(copied - 1), 4);
         }
     }
 }

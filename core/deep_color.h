@@ -19,7 +19,9 @@
 // frame (working copy and snapshot) plus one per previous / time-shift
 // frame, all owned by the call. Cost: one conversion pass per frame used,
 // one copy for the snapshot, one compare pass and a conversion of changed
-// pixels only.
+// pixels only. Measured at 1080p on a shared AMD EPYC (bench/deep_color_bench):
+// ConvertToWorking8 about 2.5 ms for 16-bit and 10 ms for float frames,
+// WriteBackChanged with a tenth of the pixels changed about 2 ms.
 #pragma once
 
 #include <cstdint>

@@ -26,9 +26,11 @@
 // "1.2.0.1", spelled from the four numbers above.
 #define VANTREL_STRINGIFY_(x) #x
 #define VANTREL_STRINGIFY(x) VANTREL_STRINGIFY_(x)
-#define VANTREL_VERSION_STRING                                                    \
+// clang-format off
+#define VANTREL_VERSION_STRING \
     VANTREL_STRINGIFY(VANTREL_VERSION_MAJOR) "." VANTREL_STRINGIFY(VANTREL_VERSION_MINOR) "." \
-        VANTREL_STRINGIFY(VANTREL_VERSION_PATCH) "." VANTREL_STRINGIFY(VANTREL_VERSION_BUILD)
+    VANTREL_STRINGIFY(VANTREL_VERSION_PATCH) "." VANTREL_STRINGIFY(VANTREL_VERSION_BUILD)
+// clang-format on
 
 // Version record strings (Windows file version resource).
 #define VANTREL_FILE_DESCRIPTION "Vantrel effect for After Effects"

@@ -58,6 +58,17 @@ const ReferenceCase kCases[] = {
          s.fillStyle = kFillCrossHatch;
          s.fillOpacity = 80.0f;
      }},
+    {"blobgfx/fill_cross_hatch_convex_hull", [](RenderSettings& s) {
+         s.shapeStyle = kShapeConvexHull;
+         s.fillStyle = kFillCrossHatch;
+         s.hatchAngle = 30.0f;
+         s.randomSeed = 5;
+     }},
+    {"blobgfx/fill_solid_contour", [](RenderSettings& s) {
+         s.shapeStyle = kShapeContour;
+         s.fillStyle = kFillSolid;
+         s.detectionQuality = 3;  // coarser cells make the cell-exact fill visible
+     }},
     {"blobgfx/marker_dot", [](RenderSettings& s) { s.enableBoxes = false; s.enableMarkers = true; s.markerType = kMarkerDot; }},
     {"blobgfx/marker_plus", [](RenderSettings& s) { s.enableBoxes = false; s.enableMarkers = true; s.markerType = kMarkerPlus; }},
     {"blobgfx/marker_cross", [](RenderSettings& s) { s.enableBoxes = false; s.enableMarkers = true; s.markerType = kMarkerCross; }},

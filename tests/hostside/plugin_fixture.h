@@ -38,8 +38,7 @@ struct FrameList {
 };
 
 // A render job at frame `frame` of list in the list's pixel format.
-inline hostside::RenderJob JobAt(const FrameList& list, std::int32_t frame,
-                                 PF_PixelFormat format) {
+inline hostside::RenderJob JobAt(const FrameList& list, std::int32_t frame, PF_PixelFormat format) {
     hostside::RenderJob job;
     job.timeStep = list.timeStep;
     job.timeScale = static_cast<std::uint32_t>(list.timeStep) * 24u;

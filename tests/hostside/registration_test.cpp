@@ -113,7 +113,7 @@ TEST(PluginRegistration, RefusedFiftiethParameterStopsRegistration) {
     host.faults.refuseAddParamCode = 7;
     const HostResult r = hostside::SendCommand(host, PF_Cmd_PARAMS_SETUP);
     EXPECT_EQ(r.code, 7);
-    EXPECT_EQ(host.addParamCalls, 50);  // no call after the refused one
+    EXPECT_EQ(host.addParamCalls, 50);   // no call after the refused one
     EXPECT_EQ(host.params.size(), 50u);  // the layer and 49 accepted rows
     EXPECT_EQ(host.numParams, 0);        // not reported
 }
@@ -181,7 +181,9 @@ TEST(PluginRegistration, FloatSliderPrecisions) {
 // received them.
 TEST(PluginRegistration, UnusualRowsArriveAsRegistered) {
     Host host = test::StartedHost();
-    auto def = [&](int i) -> const PF_ParamDef& { return host.params[static_cast<std::size_t>(i)].def; };
+    auto def = [&](int i) -> const PF_ParamDef& {
+        return host.params[static_cast<std::size_t>(i)].def;
+    };
     EXPECT_EQ(def(kParamMaxBlobArea).uu_id, 91);
     EXPECT_EQ(def(kParamDistanceLabels).uu_id, 109);
     EXPECT_EQ(def(kParamDetectionGroupEnd).uu_id, 2);

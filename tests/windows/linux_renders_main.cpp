@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     const std::vector<vantrel::test::SceneRender> renders = vantrel::test::RenderAllScenes(host);
     int failed = 0;
     for (const vantrel::test::SceneRender& r : renders) {
+        std::printf("%-16s %5d of %d pixels changed\n", r.name.c_str(), r.changedPixels,
+                    r.width * r.height);
         if (r.code != 0) {
             std::fprintf(stderr, "%s: render code %d\n", r.name.c_str(), r.code);
             ++failed;

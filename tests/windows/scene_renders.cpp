@@ -19,40 +19,85 @@ struct Look {
 // Popup values are 1-based here, as the host holds them.
 std::vector<Look> Looks() {
     return {
-        {"boxes", 1,
-         {{kParamEnableLabels, 1}, {kParamEnableMarkers, 1}, {kParamMarkerType, 5},
-          {kParamFillStyle, 3}, {kParamHatchSpacing, 4}}},
-        {"graph", 2,
-         {{kParamEnableLines, 1}, {kParamTopology, 6}, {kParamDistanceLabels, 1},
-          {kParamEnableArrows, 1}, {kParamLineStyle, 2}, {kParamCurvature, 40}, {kParamDashed, 1},
-          {kParamTrackIds, 1}, {kParamVelocityVectors, 1}, {kParamDataPanel, 1},
+        {"boxes",
+         1,
+         {{kParamEnableLabels, 1},
+          {kParamEnableMarkers, 1},
+          {kParamMarkerType, 5},
+          {kParamFillStyle, 3},
+          {kParamHatchSpacing, 4}}},
+        {"graph",
+         2,
+         {{kParamEnableLines, 1},
+          {kParamTopology, 6},
+          {kParamDistanceLabels, 1},
+          {kParamEnableArrows, 1},
+          {kParamLineStyle, 2},
+          {kParamCurvature, 40},
+          {kParamDashed, 1},
+          {kParamTrackIds, 1},
+          {kParamVelocityVectors, 1},
+          {kParamDataPanel, 1},
           {kParamAreaMeters, 1}}},
-        {"outline", 3,
-         {{kParamShapeStyle, 8}, {kParamFillStyle, 2}, {kParamAntsSpeed, 30},
-          {kParamScanSweep, 2}, {kParamBirthPop, 1}, {kParamEnableLabels, 1},
-          {kParamLabelFormat, 6}, {kParamLabelFlicker, 50}, {kParamJitterSmoothing, 40}}},
-        {"shapes", 2,
-         {{kParamShapeStyle, 6}, {kParamSquarify, 1}, {kParamBoxPadding, 4},
-          {kParamBracketSpin, 45}, {kParamEnableMarkers, 1}, {kParamMarkerType, 4},
-          {kParamEnableLabels, 1}, {kParamLabelPosition, 3}, {kParamLabelBackground, 2},
+        {"outline",
+         3,
+         {{kParamShapeStyle, 8},
+          {kParamFillStyle, 2},
+          {kParamAntsSpeed, 30},
+          {kParamScanSweep, 2},
+          {kParamBirthPop, 1},
+          {kParamEnableLabels, 1},
+          {kParamLabelFormat, 6},
+          {kParamLabelFlicker, 50},
+          {kParamJitterSmoothing, 40}}},
+        {"shapes",
+         2,
+         {{kParamShapeStyle, 6},
+          {kParamSquarify, 1},
+          {kParamBoxPadding, 4},
+          {kParamBracketSpin, 45},
+          {kParamEnableMarkers, 1},
+          {kParamMarkerType, 4},
+          {kParamEnableLabels, 1},
+          {kParamLabelPosition, 3},
+          {kParamLabelBackground, 2},
           {kParamLeaderLine, 1}}},
-        {"brackets", 4,
-         {{kParamShapeStyle, 3}, {kParamBracketLength, 10}, {kParamFillStyle, 4},
-          {kParamHatchAngle, 30}, {kParamBoxScale, 120}, {kParamEnableLabels, 1},
-          {kParamLabelFormat, 3}, {kParamFontScale, 150}}},
+        {"brackets",
+         4,
+         {{kParamShapeStyle, 3},
+          {kParamBracketLength, 10},
+          {kParamFillStyle, 4},
+          {kParamHatchAngle, 30},
+          {kParamBoxScale, 120},
+          {kParamEnableLabels, 1},
+          {kParamLabelFormat, 3},
+          {kParamFontScale, 150}}},
         {"glitch", 3, {{kParamRegionFxMode, 10}, {kParamUseExactMask, 1}, {kParamRegionFxSeed, 7}}},
         {"timeshift", 5, {{kParamRegionFxMode, 9}, {kParamRegionFxAmount, 30}}},
-        {"huerotate", 2,
-         {{kParamRegionFxMode, 3}, {kParamApplyTo, 2}, {kParamRandomPercent, 60},
+        {"huerotate",
+         2,
+         {{kParamRegionFxMode, 3},
+          {kParamApplyTo, 2},
+          {kParamRandomPercent, 60},
           {kParamRegionFxSeed, 11}}},
         {"blur", 1, {{kParamRegionFxMode, 5}, {kParamRegionFxAmount, 70}}},
         {"mask", 1, {{kParamShowMask, 1}, {kParamDetectionMode, 12}, {kParamDetectionQuality, 2}}},
-        {"motion", 2,
-         {{kParamDetectionMode, 5}, {kParamSoftness, 30}, {kParamEnableLines, 1},
+        {"motion",
+         2,
+         {{kParamDetectionMode, 5},
+          {kParamThreshold, 5},
+          {kParamSoftness, 10},
+          {kParamMinBlobArea, 2},
+          {kParamDetectionQuality, 1},
+          {kParamEnableLines, 1},
           {kParamTopology, 4}}},
-        {"solid", 2,
-         {{kParamRenderGraphicsOn, 3}, {kParamEnableLines, 1}, {kParamTopology, 5},
-          {kParamKNeighbors, 3}, {kParamOverlayOpacity, 70}}},
+        {"solid",
+         2,
+         {{kParamRenderGraphicsOn, 3},
+          {kParamEnableLines, 1},
+          {kParamTopology, 5},
+          {kParamKNeighbors, 3},
+          {kParamOverlayOpacity, 70}}},
     };
 }
 
@@ -82,7 +127,8 @@ std::vector<SceneCase> SceneCases() {
 
 SceneRender RenderScene(const hostside::Host& startedHost, const SceneCase& sceneCase) {
     hostside::Host host = startedHost;
-    for (const SceneSetting& s : sceneCase.settings) hostside::SetParamValue(host, s.index, s.value);
+    for (const SceneSetting& s : sceneCase.settings)
+        hostside::SetParamValue(host, s.index, s.value);
 
     std::vector<hostside::OwnedWorld> clip;
     for (int i = 0; i < kClipFrames; ++i) {
@@ -104,7 +150,8 @@ SceneRender RenderScene(const hostside::Host& startedHost, const SceneCase& scen
     render.name = sceneCase.name;
     render.format = sceneCase.format;
     if (sceneCase.legacy) {
-        hostside::OwnedWorld output = hostside::MakeWorld(kSceneWidth, kSceneHeight, sceneCase.format);
+        hostside::OwnedWorld output =
+            hostside::MakeWorld(kSceneWidth, kSceneHeight, sceneCase.format);
         const hostside::RenderOutcome r = hostside::RenderLegacy(
             host, job, clip[static_cast<std::size_t>(sceneCase.frame)].world, output.world);
         render.code = r.code;
@@ -117,6 +164,17 @@ SceneRender RenderScene(const hostside::Host& startedHost, const SceneCase& scen
         render.width = r.output.world.width;
         render.height = r.output.world.height;
         render.bytes = hostside::PackedBytes(r.output);
+    }
+    const std::vector<std::uint8_t> input =
+        hostside::PackedBytes(clip[static_cast<std::size_t>(sceneCase.frame)]);
+    const std::size_t bpp =
+        static_cast<std::size_t>(hostside::FormatBytesPerPixel(sceneCase.format));
+    if (input.size() == render.bytes.size()) {
+        for (std::size_t i = 0; i < input.size(); i += bpp) {
+            if (std::memcmp(input.data() + i, render.bytes.data() + i, bpp) != 0) {
+                ++render.changedPixels;
+            }
+        }
     }
     return render;
 }
@@ -202,7 +260,9 @@ std::string FirstDifference(const SceneRender& a, const SceneRender& b) {
         a.bytes.size() != b.bytes.size()) {
         return "size";
     }
-    const std::size_t bpp = a.format == PF_PixelFormat_ARGB128 ? 16 : a.format == PF_PixelFormat_ARGB64 ? 8 : 4;
+    const std::size_t bpp = a.format == PF_PixelFormat_ARGB128  ? 16
+                            : a.format == PF_PixelFormat_ARGB64 ? 8
+                                                                : 4;
     for (std::size_t i = 0; i < a.bytes.size(); ++i) {
         if (a.bytes[i] == b.bytes[i]) continue;
         const std::size_t pixel = i / bpp;

@@ -22,7 +22,7 @@ struct SceneSetting {
 };
 
 struct SceneCase {
-    std::string name;                    // look and depth, e.g. "graph/float"
+    std::string name;  // look and depth, e.g. "graph/float"
     PF_PixelFormat format = PF_PixelFormat_ARGB32;
     std::int32_t frame = 0;              // current frame of the clip
     std::vector<SceneSetting> settings;  // values changed from the defaults
@@ -31,11 +31,12 @@ struct SceneCase {
 
 struct SceneRender {
     std::string name;
-    PF_Err code = 0;                 // render result
-    std::int32_t width = 0;          // output pixels
+    PF_Err code = 0;         // render result
+    std::int32_t width = 0;  // output pixels
     std::int32_t height = 0;
-    std::uint32_t format = 0;        // pixel format
-    std::vector<std::uint8_t> bytes; // packed output pixels
+    std::uint32_t format = 0;         // pixel format
+    std::vector<std::uint8_t> bytes;  // packed output pixels
+    std::int32_t changedPixels = 0;   // output pixels that differ from the input frame
 };
 
 // Frame size of the clip.

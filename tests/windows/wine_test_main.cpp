@@ -67,12 +67,14 @@ std::string ExportDllName(HMODULE module, std::vector<std::string>& names) {
     const IMAGE_DATA_DIRECTORY& dir =
         NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     if (dir.VirtualAddress == 0) return "";
-    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const auto* exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
     const auto* nameRvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
     for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
         names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
     }
-    if (exports->NumberOfFunctions != exports->NumberOfNames) names.emplace_back("(unnamed export)");
+    if (exports->NumberOfFunctions != exports->NumberOfNames)
+        names.emplace_back("(unnamed export)");
     return reinterpret_cast<const char*>(base + exports->Name);
 }
 
@@ -82,7 +84,8 @@ std::vector<std::string> ImportNames(HMODULE module) {
     const IMAGE_DATA_DIRECTORY& dir =
         NtHeaders(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (dir.VirtualAddress == 0) return names;
-    for (const auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+    for (const auto* d =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
          d->Name != 0; ++d) {
         std::string n = reinterpret_cast<const char*>(base + d->Name);
         std::transform(n.begin(), n.end(), n.begin(),
@@ -93,8 +96,8 @@ std::vector<std::string> ImportNames(HMODULE module) {
 }
 
 bool IsWindowsDll(const std::string& lowerName) {
-    static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll",  "user32.dll",
-                                          "advapi32.dll", "ntdll.dll",   "ucrtbase.dll",
+    static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll", "user32.dll",
+                                          "advapi32.dll", "ntdll.dll",  "ucrtbase.dll",
                                           "shell32.dll",  "ws2_32.dll"};
     for (const char* s : kSystem) {
         if (lowerName == s) return true;
@@ -196,8 +199,7 @@ void CheckVersionRecord(HMODULE module) {
     CheckText(VersionString(info, "ProductName"), "Vantrel", "ProductName");
     CheckText(VersionString(info, "ProductVersion"), "1.2.0.1", "ProductVersion");
     CheckText(VersionString(info, "CompanyName"), VANTREL_COMPANY_NAME, "CompanyName");
-    if (VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &value, &length) &&
-        length >= 4) {
+    if (VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &value, &length) && length >= 4) {
         const auto* words = static_cast<const WORD*>(value);
         CheckEqual(static_cast<int>(words[0]), 0x0409, "translation language");
         CheckEqual(static_cast<int>(words[1]), 1200, "translation code page");
@@ -249,8 +251,9 @@ void CheckRenders(const Host& host, const std::string& linuxRendersPath) {
         CheckEqual(mine[i].code, 0, "scene " + mine[i].name + " renders");
         CheckText(linux[i].name, mine[i].name, "scene order");
         const std::string diff = vantrel::test::FirstDifference(mine[i], linux[i]);
-        Check(diff.empty(), "scene " + mine[i].name + " equals the Linux render" +
-                                (diff.empty() ? "" : " (first difference at " + diff + ")"));
+        Check(diff.empty(), "scene " + mine[i].name + " equals the Linux render (" +
+                                std::to_string(mine[i].changedPixels) + " pixels drawn" +
+                                (diff.empty() ? ")" : "; first difference at " + diff + ")"));
     }
 }
 

@@ -1,0 +1,91 @@
+// Reference scenes of the labels and HUD extras, rendered through the whole
+// frame pipeline on the shared synthetic scene and compared byte for byte
+// with tests/reference/annotate/.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/frame_pipeline.h"
+#include "tests/support/reference_image.h"
+#include "tests/support/test_scene.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+RenderSettings LabelScene() {
+    RenderSettings s;
+    s.enableLabels = true;
+    s.showId = true;
+    s.showCoordinates = true;
+    s.enableBoxes = false;  // the scene's shapes show the boxes; these images follow this stage only
+    s.labelColor = ColorRGBA{1.0f, 0.95f, 0.3f, 1.0f};
+    return s;
+}
+
+test::OwnedFrame Render(const RenderSettings& s, int variant = 0, const test::OwnedFrame* previous = nullptr) {
+    test::OwnedFrame f = test::MakeTestScene(kWidth, kHeight, variant);
+    RunFramePipeline(f.view, previous != nullptr ? &previous->view : nullptr, nullptr, s);
+    return f;
+}
+
+TEST(AnnotateReference, LabelFormats) {
+    const char* names[] = {"label_format_plain", "label_format_comma", "label_format_parens",
+                           "label_format_hex",   "label_format_percent", "label_format_matrix"};
+    for (std::int32_t format = 0; format < 6; ++format) {
+        RenderSettings s = LabelScene();
+        s.labelFormat = format;
+        s.randomSeed = 3;
+        const test::OwnedFrame f = Render(s);
+        EXPECT_TRUE(test::MatchesReference(std::string("annotate/") + names[format], f.view));
+    }
+}
+
+TEST(AnnotateReference, LabelPositions) {
+    const char* names[] = {"label_position_above", "label_position_below", "label_position_left",
+                           "label_position_right", "label_position_inside"};
+    for (std::int32_t position = 0; position < 5; ++position) {
+        RenderSettings s = LabelScene();
+        s.showCoordinates = false;
+        s.showDimensions = true;
+        s.labelPosition = position;
+        const test::OwnedFrame f = Render(s);
+        EXPECT_TRUE(test::MatchesReference(std::string("annotate/") + names[position], f.view));
+    }
+}
+
+TEST(AnnotateReference, BackingLeaderAndLargeFont) {
+    RenderSettings s = LabelScene();
+    s.showCoordinates = false;
+    s.showArea = true;
+    s.labelBackground = 1;
+    s.leaderLine = true;
+    s.labelOffsetX = 14.0f;
+    s.labelOffsetY = -12.0f;
+    s.fontScale = 150.0f;
+    const test::OwnedFrame f = Render(s);
+    EXPECT_TRUE(test::MatchesReference("annotate/label_backing_leader", f.view));
+}
+
+TEST(AnnotateReference, HudExtras) {
+    RenderSettings s;
+    s.enableBoxes = false;
+    s.borderColor = ColorRGBA{0.3f, 0.9f, 1.0f, 1.0f};
+    s.trackIds = true;
+    s.velocityVectors = true;
+    s.vectorScale = 4.0f;
+    s.markerColor = ColorRGBA{1.0f, 0.4f, 0.2f, 1.0f};
+    s.dataPanel = true;
+    s.panelCorner = 1;
+    s.panelColor = ColorRGBA{0.4f, 1.0f, 0.5f, 1.0f};
+    s.frameIndex = 12;
+    s.areaMeters = true;
+    const test::OwnedFrame previous = test::MakeTestScene(kWidth, kHeight, 0);
+    const test::OwnedFrame f = Render(s, 2, &previous);
+    EXPECT_TRUE(test::MatchesReference("annotate/hud_extras", f.view));
+}
+
+}  // namespace
+}  // namespace vantrel
