@@ -5,7 +5,7 @@ and 4K, the cost per megapixel, the ratios ours / memcpy and ours / OpenCV,
 and the issue's targets, every ratio taken from the same run.
 
     tools/perf_table.py [--bench build/release/bench/vantrel_bench]
-                        [--repetitions 5] [--json saved.json] [--save out.json]
+                        [--repetitions 5] [--min-time 0.2] [--json saved.json] [--save out.json]
 """
 import argparse
 import json
@@ -75,9 +75,10 @@ FIXED_ROWS = [
 ]
 
 
-def run_bench(binary, repetitions, save):
+def run_bench(binary, repetitions, min_time, save):
     out = save or tempfile.mktemp(suffix=".json")
-    subprocess.run([binary, f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
+    subprocess.run([binary, f"--benchmark_repetitions={repetitions}", f"--benchmark_min_time={min_time}",
+                    "--benchmark_report_aggregates_only=true",
                     f"--benchmark_out={out}", "--benchmark_out_format=json"], check=True,
                    stdout=subprocess.DEVNULL)
     return out
@@ -109,10 +110,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bench", default="build/release/bench/vantrel_bench")
     ap.add_argument("--repetitions", type=int, default=5)
+    ap.add_argument("--min-time", type=float, default=0.2, help="seconds per repetition")
     ap.add_argument("--json", help="read this benchmark JSON instead of running")
     ap.add_argument("--save", help="keep the benchmark JSON here")
     args = ap.parse_args()
-    path = args.json or run_bench(args.bench, args.repetitions, args.save)
+    path = args.json or run_bench(args.bench, args.repetitions, args.min_time, args.save)
     context, m = medians(path)
     get = lambda t, w, h: m.get(t.format(W=w, H=h)) if t else None
 
