@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "core/deep_color.h"
@@ -106,8 +107,10 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
     // One copy of the host's request serves every checkout.
     const PF_RenderRequest request = extra->input->output_request;
 
-    RenderSettings* settings = new (std::nothrow) RenderSettings;
-    if (settings == nullptr) return PF_Err_OUT_OF_MEMORY;
+    // Owned here until handed over, also if a host callback throws.
+    std::unique_ptr<RenderSettings> owned(new (std::nothrow) RenderSettings);
+    if (owned == nullptr) return PF_Err_OUT_OF_MEMORY;
+    RenderSettings* settings = owned.get();
     InitRenderSettings(*settings);
 
     // The effect's own copies of the parameters, on the stack for the call.
@@ -127,7 +130,7 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
     }
     if (err == PF_Err_NONE) ReadRenderSettings(inData, entries.data(), *settings);
     // Handed over on both paths: from here on the host owns the record.
-    extra->output->pre_render_data = settings;
+    extra->output->pre_render_data = owned.release();
     extra->output->delete_pre_render_data_func = DeleteRenderSettings;
     if (err != PF_Err_NONE) return err;
 

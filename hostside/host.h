@@ -199,9 +199,10 @@ struct RenderCounters {
     std::int32_t preRenderDeletes = 0;             // pre-render data delete calls by the host
 };
 
-// True when every world handed out by checkout_layer_pixels was checked in
-// exactly once and nothing else was checked in, except the check-in of the
-// current frame the effect always makes.
+// For a smart render command that was sent: true when every world handed
+// out by checkout_layer_pixels was checked in exactly once and nothing else
+// was checked in, apart from the current frame (checkout 0), which the
+// effect checks in once whether or not its pixels came.
 bool LayersBalanced(const RenderCounters& counts);
 
 struct RenderOutcome {

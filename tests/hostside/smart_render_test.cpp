@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -487,6 +488,30 @@ TEST(SmartRenderFailures, RenderWithoutPreRenderDataOrRecords) {
     EXPECT_EQ(host.plugin.effectMain(PF_Cmd_PARAMS_SETUP, &in, &out, nullptr, nullptr, nullptr),
               PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_EQ(host.plugin.dataEntry(nullptr, nullptr), PF_Err_INTERNAL_STRUCT_DAMAGED);
+}
+
+// Failures of any other kind escaping a command (here thrown by the host
+// side's own hooks through the plug-in) come back as 512; nothing leaks.
+TEST(SmartRenderFailures, AnyOtherEscapingFailureIs512) {
+    const test::FrameList clip = Clip(2, k8);
+    {
+        Host host = test::StartedHost();
+        host.paramAtTime = [](std::int32_t index, std::int32_t, PF_ParamDef&) {
+            if (index == 30) throw std::runtime_error("parameter");
+        };
+        const RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, 1, k8));
+        EXPECT_EQ(r.code, PF_Err_INTERNAL_STRUCT_DAMAGED);
+        EXPECT_EQ(r.counts.preRenderDeletes, 0);  // never handed over, freed by the effect
+    }
+    {
+        const Host host = test::StartedHost();
+        RenderJob job = test::JobAt(clip, 1, k8);
+        job.requestRect = PF_LRect{0, 0, 48, 32};  // the host side itself asks no frame
+        job.frames = [](std::int32_t) -> const PF_EffectWorld* { throw 42; };
+        const RenderOutcome r = hostside::RenderFrame(host, job);
+        EXPECT_EQ(r.code, PF_Err_INTERNAL_STRUCT_DAMAGED);  // an int, but not a raised code
+        EXPECT_EQ(r.counts.preRenderDeletes, 1);
+    }
 }
 
 // ---------------------------------------------------------------- legacy render

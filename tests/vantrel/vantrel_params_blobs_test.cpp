@@ -1,0 +1,151 @@
+// End to end through the vantrel program: the parameter listing and its
+// JSON preset read back, and the blob list agreeing with what render does
+// with the same settings.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/vantrel/vantrel_run.h"
+
+namespace vantrel::test {
+namespace {
+
+TEST(VantrelParams, ListingShowsGroupsKindsRangesAndChoices) {
+    const std::string folder = FreshFolder("params_listing");
+    const RunResult run = RunVantrel({"params"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* text :
+         {"Detection\n", "HUD Extras\n", "Detection Quality   popup     default Standard; choices: Extreme | High",
+          "Min Blob Area       float     0 to 100000 (slider 0 to 5000), default 16, 1 decimal",
+          "Max Blob Count      integer   1 to 512 (slider 1 to 512), default 64",
+          "Key Color           colour    default #FF0000", "Hatch Angle         angle     default 45 degrees",
+          "Sweep Speed         float     0.1 to 5 (slider 0.1 to 5), default 1, 2 decimals",
+          "Track IDs           checkbox  default off"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
+}
+
+TEST(VantrelParams, JsonPresetReadsBackUnchanged) {
+    const std::string folder = FreshFolder("params_json");
+    RunResult run = RunVantrel({"params", "--json"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string defaults = run.out;
+    WriteText(folder + "/defaults.json", defaults);
+    const nlohmann::json preset = nlohmann::json::parse(defaults);
+    EXPECT_EQ(preset.size(), 91u);  // every control, no group markers
+    EXPECT_EQ(preset["Detection/Detection Quality"], "Standard");
+    EXPECT_EQ(preset["Detection/Key Color"], "#FF0000");
+    EXPECT_EQ(preset["Compositing/Background Color"], "#000000");
+    EXPECT_EQ(preset["Center Markers/Line Thickness"], 2);
+    EXPECT_EQ(preset["Connection Lines/Line Thickness"], 1);
+    EXPECT_EQ(preset["Animation/Sweep Speed"], 1);
+    EXPECT_EQ(preset["Blob Boxes/Hatch Angle"], 45);
+    EXPECT_EQ(preset["Blob Boxes/Enable Boxes"], true);
+
+    run = RunVantrel({"params", "--json", "--preset", "defaults.json"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, defaults);
+
+    // Values of every kind, changed, survive the same trip.
+    run = RunVantrel({"params", "--json", "--set", "Detection Mode=hue range", "--set", "Key Color=12,34,56",
+                      "--set", "Hue Center=-12.5", "--set", "Sweep Speed=0.1", "--set", "Max Blob Count=7",
+                      "--set", "Center Markers/Line Thickness=0.3", "--set", "Squarify=true"},
+                     folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string changed = run.out;
+    EXPECT_NE(changed, defaults);
+    const nlohmann::json values = nlohmann::json::parse(changed);
+    EXPECT_EQ(values["Detection/Detection Mode"], "Hue Range");
+    EXPECT_EQ(values["Detection/Key Color"], "#0C2238");
+    EXPECT_EQ(values["Detection/Hue Center"], -12.5);
+    EXPECT_EQ(values["Animation/Sweep Speed"], 0.1);
+    EXPECT_EQ(values["Center Markers/Line Thickness"], 0.3);
+    WriteText(folder + "/changed.json", changed);
+    run = RunVantrel({"params", "--json", "--preset", "changed.json"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, changed);
+
+    // Rendering with the defaults preset is rendering with the defaults.
+    Picture p = MakePicture(40, 30, 8);
+    for (int y = 8; y < 20; ++y) {
+        for (int x = 10; x < 24; ++x) {
+            for (int c = 0; c < 3; ++c) p.Int(x, y, c) = 250;
+        }
+    }
+    WritePicture(folder + "/in.png", p);
+    ASSERT_EQ(RunVantrel({"render", "in.png", "plain.png", "-q"}, folder).code, 0);
+    ASSERT_EQ(RunVantrel({"render", "in.png", "preset.png", "-q", "--preset", "defaults.json"}, folder).code, 0);
+    EXPECT_EQ(ReadText(folder + "/plain.png"), ReadText(folder + "/preset.png"));
+}
+
+// Two frames, one blob moving 6 pixels right. With Track IDs and Jitter
+// Smoothing 100 the reported box of frame 1 is pulled halfway back toward
+// frame 0's. Region FX Invert at Amount 100 changes exactly the pixels of
+// each blob's box, so the changed area of the render is the box the effect
+// used, which must be the box blobs reports.
+TEST(VantrelBlobs, ReportedBoxesAreTheBoxesRendered) {
+    const std::string folder = FreshFolder("blobs_agree");
+    for (int n = 0; n < 2; ++n) {
+        Picture p = MakePicture(64, 48, 8);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const bool lit = x >= 20 + 6 * n && x < 32 + 6 * n && y >= 14 && y < 24;
+                for (int c = 0; c < 3; ++c) p.Int(x, y, c) = lit ? 240 : 50;
+            }
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/in%d.png", n);
+        WritePicture(folder + name, p, 3);
+    }
+    const std::vector<std::string> look{"--set", "Detection Quality=Extreme", "--set", "Track IDs=on",
+                                        "--set", "Jitter Smoothing=100",      "--set", "Enable Boxes=off",
+                                        "--set", "Region FX/Mode=Invert",     "--set", "Region FX/Amount=100"};
+    for (const char* format : {"json", "csv"}) {
+        std::vector<std::string> args{"blobs", "in%d.png", "--format", format, "-o", std::string("blobs.") + format};
+        args.insert(args.end(), look.begin(), look.end());
+        const RunResult run = RunVantrel(args, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+    const nlohmann::json report = nlohmann::json::parse(ReadText(folder + "/blobs.json"));
+    ASSERT_EQ(report["frames"].size(), 2u);
+    const auto& frame1 = report["frames"][1];
+    EXPECT_EQ(frame1["width"], 64);
+    EXPECT_EQ(frame1["mapScale"], 1);
+    ASSERT_EQ(frame1["blobs"].size(), 1u);
+    const auto& blob = frame1["blobs"][0];
+    EXPECT_EQ(blob["x0"], 23);  // lroundf((20 - 26) * 0.5 + 26): smoothed, not the raw 26
+    EXPECT_EQ(blob["x1"], 35);
+    EXPECT_EQ(blob["vx"], 6);
+    EXPECT_EQ(blob["newborn"], false);
+    const std::string csv = ReadText(folder + "/blobs.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "frame,time,width,height,id,x0,y0,x1,y1,cx,cy,area,newborn,vx,vy");
+    EXPECT_NE(csv.find("\n1,0.033333335,64,48,0,23,14,35,24,"), std::string::npos) << csv;
+
+    std::vector<std::string> args{"render", "in%d.png", "out%d.png", "-q"};
+    args.insert(args.end(), look.begin(), look.end());
+    const RunResult run = RunVantrel(args, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Picture in = ReadPicture(folder + "/in1.png");
+    const Picture out = ReadPicture(folder + "/out1.png");
+    int x0 = 64, y0 = 48, x1 = 0, y1 = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if (in.Int(x, y, 1) != out.Int(x, y, 1)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x + 1);
+                y1 = std::max(y1, y + 1);
+            }
+        }
+    }
+    EXPECT_EQ(x0, blob["x0"].get<int>());
+    EXPECT_EQ(y0, blob["y0"].get<int>());
+    EXPECT_EQ(x1, blob["x1"].get<int>());
+    EXPECT_EQ(y1, blob["y1"].get<int>());
+}
+
+}  // namespace
+}  // namespace vantrel::test

@@ -1,0 +1,199 @@
+// The renderer's own pieces, tested directly: the 16-bit range conversion,
+// name parsing for sequences and video, frame rates, and the render queue's
+// ordering, window bound and failure handling.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "vantrel/cli_error.h"
+#include "vantrel/command_support.h"
+#include "vantrel/frame.h"
+#include "vantrel/media_path.h"
+#include "vantrel/render_queue.h"
+
+namespace vantrel::cli {
+namespace {
+
+TEST(DeepRange, EveryDeepValueSurvivesTheTripThroughSixteenBits) {
+    std::uint16_t previous = 0;
+    for (std::uint32_t a = 0; a <= kDeepWhite; ++a) {
+        const std::uint16_t wide = DeepToWide16(a);
+        ASSERT_EQ(Wide16ToDeep(wide), a) << a;
+        if (a > 0) {
+            ASSERT_GT(wide, previous) << a;
+        }
+        previous = wide;
+    }
+    EXPECT_EQ(DeepToWide16(kDeepWhite), 65535);
+    EXPECT_EQ(DeepToWide16(16384), 32768);  // 32767.5 rounds up
+    EXPECT_EQ(Wide16ToDeep(65535), kDeepWhite);
+}
+
+TEST(DeepRange, ImportAndExportSwapChannelOrderAndFillAlpha) {
+    const std::uint16_t rgb[3] = {65535, 1001, 0};
+    InterleavedLayout layout{SampleType::kU16, 3, -1, sizeof rgb};
+    const Frame frame = ImportPixels(rgb, 1, 1, layout);
+    const auto* argb = reinterpret_cast<const std::uint16_t*>(frame.pixels.data());
+    EXPECT_EQ(argb[0], kDeepWhite);  // no alpha in the source: opaque
+    EXPECT_EQ(argb[1], kDeepWhite);
+    EXPECT_EQ(argb[2], 501);
+    EXPECT_EQ(argb[3], 0);
+    std::vector<std::uint8_t> out;
+    ExportPixels(frame, 4, out);
+    const auto* rgba = reinterpret_cast<const std::uint16_t*>(out.data());
+    EXPECT_EQ(rgba[0], 65535);
+    EXPECT_EQ(rgba[1], 1002);
+    EXPECT_EQ(rgba[2], 0);
+    EXPECT_EQ(rgba[3], 65535);
+}
+
+TEST(MediaPaths, KindFollowsTheName) {
+    struct Case {
+        const char* name;
+        MediaKind kind;
+        const char* prefix;
+        const char* suffix;
+        int padding;
+    };
+    const Case cases[] = {
+        {"shot.%04d.exr", MediaKind::kSequence, "shot.", ".exr", 4},
+        {"dir/shot.####.exr", MediaKind::kSequence, "shot.", ".exr", 4},
+        {"f%d.png", MediaKind::kSequence, "f", ".png", 0},
+        {"100%%_%03d.tif", MediaKind::kSequence, "100%_", ".tif", 3},
+        {"clip.MOV", MediaKind::kVideo, "", "", 0},
+        {"still.png", MediaKind::kImage, "", "", 0},
+        {"noextension", MediaKind::kImage, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        const MediaPath p = ParseMediaPath(c.name);
+        EXPECT_EQ(p.kind, c.kind) << c.name;
+        EXPECT_EQ(p.prefix, c.prefix) << c.name;
+        EXPECT_EQ(p.suffix, c.suffix) << c.name;
+        EXPECT_EQ(p.padding, c.padding) << c.name;
+    }
+    EXPECT_EQ(SequenceFileName(ParseMediaPath("dir/a.%04d.png"), 12), "dir/a.0012.png");
+    EXPECT_EQ(SequenceFileName(ParseMediaPath("a.##.png"), 1234), "a.1234.png");
+    EXPECT_THROW(ParseMediaPath("a.%02d.%02d.png"), InputError);
+    EXPECT_THROW(ParseMediaPath("a.%02x.png"), InputError);
+}
+
+TEST(FrameRates, DecimalAndFractionForms) {
+    struct Case {
+        const char* text;
+        std::int32_t num, den;
+    };
+    const Case cases[] = {{"", 30, 1},          {"25", 25, 1},           {"29.97", 30000, 1001},
+                          {"23.976", 24000, 1001}, {"59.94", 60000, 1001}, {"30000/1001", 30000, 1001},
+                          {"12.5", 25, 2},       {"48/2", 24, 1}};
+    for (const Case& c : cases) {
+        const Rate r = ParseRate(c.text);
+        EXPECT_EQ(r.num, c.num) << c.text;
+        EXPECT_EQ(r.den, c.den) << c.text;
+    }
+    for (const char* bad : {"0", "-5", "abc", "30/0", "1/", "5000"}) {
+        EXPECT_THROW(ParseRate(bad), InputError) << bad;
+    }
+}
+
+// A clip of `count` frames whose pixel value is its index.
+Frame Numbered(std::int64_t index) {
+    Frame f = MakeFrame(1, 1, Depth::k8);
+    f.pixels[1] = static_cast<std::uint8_t>(index);
+    return f;
+}
+
+TEST(RenderQueue, HandsFramesOnInOrderWithABoundedWindow) {
+    constexpr std::int64_t kCount = 120;
+    std::vector<std::int64_t> taken;
+    std::atomic<int> wrongFrames{0};
+    QueueOptions options;
+    options.first = 0;
+    options.last = kCount - 1;
+    options.jobs = 6;
+    // Renders look at the frame 15 back (cut short at 0) and the previous one.
+    const QueueResult result = RunRenderQueue(
+        options, [](std::int64_t i, Frame& f) { f = Numbered(i); return true; },
+        [&](std::int64_t i, const FrameGetter& frames) {
+            const auto back = frames(std::max<std::int64_t>(0, i - 15));
+            const auto previous = frames(i - 1);
+            if (!back || back->pixels[1] != static_cast<std::uint8_t>(std::max<std::int64_t>(0, i - 15))) ++wrongFrames;
+            if (i > 0 && (!previous || previous->pixels[1] != static_cast<std::uint8_t>(i - 1))) ++wrongFrames;
+            if (frames(i + 1)) ++wrongFrames;  // never a later frame
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 7)));
+            return Numbered(i);
+        },
+        [&](std::int64_t i, Frame&& f) {
+            EXPECT_EQ(f.pixels[1], static_cast<std::uint8_t>(i));
+            taken.push_back(i);
+        },
+        nullptr);
+    EXPECT_EQ(wrongFrames.load(), 0);
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(kCount));
+    for (std::int64_t i = 0; i < kCount; ++i) EXPECT_EQ(taken[i], i);
+    EXPECT_EQ(result.finalLookback, 15);
+    EXPECT_LE(result.peakWindow, 15 + 4 * options.jobs + 1);
+}
+
+TEST(RenderQueue, LookbackShrinksToWhatRendersAsk) {
+    QueueOptions options;
+    options.first = 20;
+    options.last = 99;
+    options.jobs = 4;
+    std::mutex mutex;
+    std::set<std::int64_t> read;
+    const QueueResult result = RunRenderQueue(
+        options,
+        [&](std::int64_t i, Frame& f) {
+            std::lock_guard<std::mutex> lock(mutex);
+            read.insert(i);
+            f = Numbered(i);
+            return true;
+        },
+        [](std::int64_t i, const FrameGetter& frames) {
+            EXPECT_TRUE(frames(i - 1) != nullptr) << i;  // the previous frame only
+            return Numbered(i);
+        },
+        [](std::int64_t, Frame&&) {}, nullptr);
+    EXPECT_EQ(result.rendered, 80);
+    EXPECT_EQ(result.finalLookback, 1);
+    EXPECT_EQ(*read.begin(), 5);  // decoding starts 15 frames before the first
+    EXPECT_LE(result.peakWindow, 15 + 4 * options.jobs + 1);
+}
+
+TEST(RenderQueue, StopsAtTheFirstFailureAndAtAShortClip) {
+    QueueOptions options;
+    options.last = 50;
+    options.jobs = 3;
+    std::atomic<int> takenCount{0};
+    EXPECT_THROW(RunRenderQueue(
+                     options, [](std::int64_t i, Frame& f) { f = Numbered(i); return true; },
+                     [](std::int64_t i, const FrameGetter&) {
+                         if (i == 17) throw RenderError("frame 17 failed");
+                         return Numbered(i);
+                     },
+                     [&](std::int64_t, Frame&&) { ++takenCount; }, nullptr),
+                 RenderError);
+    EXPECT_LE(takenCount.load(), 17);
+
+    // A clip shorter than asked (an estimated length) just ends.
+    options.lastIsExact = false;
+    const QueueResult result = RunRenderQueue(
+        options, [](std::int64_t i, Frame& f) { if (i >= 10) return false; f = Numbered(i); return true; },
+        [](std::int64_t i, const FrameGetter&) { return Numbered(i); }, [](std::int64_t, Frame&&) {}, nullptr);
+    EXPECT_EQ(result.rendered, 10);
+
+    const std::atomic<bool> cancel{true};
+    EXPECT_THROW(RunRenderQueue(
+                     options, [](std::int64_t i, Frame& f) { f = Numbered(i); return true; },
+                     [](std::int64_t i, const FrameGetter&) { return Numbered(i); },
+                     [](std::int64_t, Frame&&) {}, &cancel),
+                 RenderError);
+}
+
+}  // namespace
+}  // namespace vantrel::cli

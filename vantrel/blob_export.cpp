@@ -1,0 +1,229 @@
+// The blobs command: the blob list of every frame, as the effect computes it.
+//
+// For each frame the settings record is filled exactly as the plug-in's
+// pre-render fills it (InitRenderSettings, then ReadRenderSettings from the
+// parameter records at the frame's time), the frame is brought to the 8-bit
+// working frame the effect draws on (8-bit frames as they are, deeper ones
+// through the same deep-colour conversion), and the one detection-and-
+// tracking operation the frame pipeline calls runs on it, with the previous
+// frame whenever the plug-in would have asked for it. The list printed is
+// therefore the one the render draws.
+//
+// Output: JSON ({"frames":[{"frame":N,"time":..,"width":..,"height":..,
+// "mapWidth":..,"mapHeight":..,"mapScale":..,"blobs":[{...}]}]}) or CSV
+// (a header, then one row per blob), written frame by frame so memory stays
+// at two frames whatever the clip's length.
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/deep_color.h"
+#include "core/render_settings.h"
+#include "detect/detect_and_track.h"
+#include "detect/detection_result.h"
+#include "host/smart_render.h"
+#include "vantrel/cli_error.h"
+#include "vantrel/command_support.h"
+#include "vantrel/install_paths.h"
+#include "vantrel/output_file.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+PF_PixelFormat PixelFormatOf(Depth depth) {
+    switch (depth) {
+        case Depth::k8: return PF_PixelFormat_ARGB32;
+        case Depth::k16: return PF_PixelFormat_ARGB64;
+        case Depth::k32: return PF_PixelFormat_ARGB128;
+    }
+    return PF_PixelFormat_ARGB32;
+}
+
+// A frame as the effect's 8-bit working frame.
+struct WorkingFrame {
+    std::vector<std::uint8_t> storage;  // deep frames: the converted copy
+    FrameBuffer view;                   // what detection reads
+};
+
+void MakeWorking(Frame& frame, WorkingFrame& working) {
+    if (frame.depth == Depth::k8) {
+        working.storage.clear();
+        working.view = FrameBuffer{frame.pixels.data(), frame.width, frame.height, frame.RowBytes()};
+        return;
+    }
+    PF_EffectWorld world{};
+    world.world_flags = frame.depth == Depth::k16 ? PF_WorldFlag_DEEP : 0;
+    world.rowbytes = frame.RowBytes();
+    world.width = frame.width;
+    world.height = frame.height;
+    world.data = frame.pixels.data();
+    ConvertToWorking8(&world, PixelFormatOf(frame.depth), frame.width, frame.height,
+                      working.storage, working.view);
+}
+
+nlohmann::ordered_json FloatJson(float value) {
+    return std::strtod(FloatText(value).c_str(), nullptr);
+}
+
+// Writes the output frame by frame.
+class BlobWriter {
+public:
+    BlobWriter(std::ostream& out, bool csv) : out_(out), csv_(csv) {
+        if (csv_) {
+            out_ << "frame,time,width,height,id,x0,y0,x1,y1,cx,cy,area,newborn,vx,vy\n";
+        } else {
+            out_ << "{\"frames\":[";
+        }
+    }
+
+    void AddFrame(std::int64_t index, const RenderSettings& settings, int width, int height,
+               const DetectionResult& result) {
+        if (csv_) {
+            for (const Blob& b : result.blobs) {
+                out_ << index << ',' << FloatText(settings.timeSeconds) << ',' << width << ','
+                     << height << ',' << b.id << ',' << b.x0 << ',' << b.y0 << ',' << b.x1 << ','
+                     << b.y1 << ',' << FloatText(b.cx) << ',' << FloatText(b.cy) << ',' << b.area
+                     << ',' << (b.newborn ? 1 : 0) << ',' << FloatText(b.vx) << ','
+                     << FloatText(b.vy) << '\n';
+            }
+            return;
+        }
+        nlohmann::ordered_json frame;
+        frame["frame"] = index;
+        frame["time"] = FloatJson(settings.timeSeconds);
+        frame["width"] = width;
+        frame["height"] = height;
+        frame["mapWidth"] = result.mapWidth;
+        frame["mapHeight"] = result.mapHeight;
+        frame["mapScale"] = result.mapScale;
+        nlohmann::ordered_json blobs = nlohmann::ordered_json::array();
+        for (const Blob& b : result.blobs) {
+            nlohmann::ordered_json blob;
+            blob["id"] = b.id;
+            blob["x0"] = b.x0;
+            blob["y0"] = b.y0;
+            blob["x1"] = b.x1;
+            blob["y1"] = b.y1;
+            blob["cx"] = FloatJson(b.cx);
+            blob["cy"] = FloatJson(b.cy);
+            blob["area"] = b.area;
+            blob["newborn"] = b.newborn != 0;
+            blob["vx"] = FloatJson(b.vx);
+            blob["vy"] = FloatJson(b.vy);
+            blobs.push_back(std::move(blob));
+        }
+        frame["blobs"] = std::move(blobs);
+        out_ << (first_ ? "\n" : ",\n") << frame.dump();
+        first_ = false;
+    }
+
+    void Finish() {
+        if (!csv_) out_ << (first_ ? "]}\n" : "\n]}\n");
+        out_.flush();
+    }
+
+private:
+    std::ostream& out_;
+    bool csv_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+int RunBlobs(const std::string& input, const CommandOptions& options) {
+    const MediaPath in = ParseMediaPath(input);
+    if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
+        throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
+                         " is a video and keeps its own frame rate");
+    }
+    const Rate rate = ParseRate(options.fps);
+    PluginHost plugin(FindPlugin(options.plugin));
+    const ParamTable params = BuildParams(plugin, options, nullptr);
+
+    ClipSource source(in, rate);
+    const ClipInfo& info = source.Info();
+    const FrameRange range = ParseFrames(options.frames, info, input);
+    const Depth depth = ChosenDepth(options, info.depth);
+
+    std::unique_ptr<PendingFile> file;
+    std::ofstream fileStream;
+    if (!options.outputFile.empty()) {
+        CheckOutputPath(options.outputFile, options.force);
+        if (SameFile(options.outputFile, input)) {
+            throw InputError(Quoted(options.outputFile) + ": the output would overwrite the input");
+        }
+        file = std::make_unique<PendingFile>(options.outputFile, options.force);
+        fileStream.open(file->TempPath(), std::ios::binary);
+        if (!fileStream) throw RenderError(Quoted(options.outputFile) + ": cannot be created");
+    }
+    std::ostream& out = file ? static_cast<std::ostream&>(fileStream) : std::cout;
+    BlobWriter writer(out, options.format == "csv");
+
+    // The parameter records as the plug-in's pre-render sees them: entry 0
+    // (the layer) absent.
+    std::vector<PF_ParamDef> values = params.Values();
+    std::vector<PF_ParamDef*> array(values.size(), nullptr);
+    for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
+
+    const std::int32_t timeStep = info.rate.den;
+    const auto timeScale = static_cast<std::uint32_t>(info.rate.num);
+
+    Frame previous, current;
+    bool havePrevious = false;
+    WorkingFrame previousWorking, currentWorking;
+    const std::int64_t start = range.first > 0 ? range.first - 1 : 0;
+    for (std::int64_t index = start; index <= range.last; ++index) {
+        if (CancelFlag().load()) throw RenderError("interrupted; no output written");
+        if (!source.Read(index, current)) {
+            if (range.given && range.lastIsExact) {
+                throw InputError(Quoted(input) + " ends after " + std::to_string(index) +
+                                 " frames; --frames asks for frames up to " + std::to_string(range.last));
+            }
+            break;
+        }
+        if (current.depth != depth) current = ConvertDepth(current, depth);
+        MakeWorking(current, currentWorking);
+        if (index >= range.first) {
+            const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
+            if (time > std::numeric_limits<std::int32_t>::max()) {
+                throw InputError("frame " + std::to_string(index) +
+                                 " lies beyond the plug-in's time range at this frame rate");
+            }
+            PF_InData inData{};
+            inData.current_time = static_cast<std::int32_t>(time);
+            inData.time_step = timeStep;
+            inData.time_scale = timeScale;
+            RenderSettings settings;
+            InitRenderSettings(settings);
+            ReadRenderSettings(&inData, array.data(), settings);
+
+            const bool usePrevious = havePrevious &&
+                                     PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
+                                     HasPixels(previousWorking.view);
+            DetectionResult result;
+            DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
+                                settings, result);
+            writer.AddFrame(index, settings, current.width, current.height, result);
+        }
+        std::swap(previous, current);
+        std::swap(previousWorking, currentWorking);  // an 8-bit view still points into its frame's buffer
+        havePrevious = true;
+    }
+    writer.Finish();
+    if (file) {
+        fileStream.close();
+        if (!fileStream) throw RenderError(Quoted(options.outputFile) + ": cannot be written");
+        file->Commit();
+    }
+    return kExitOk;
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,44 @@
+// What the commands share: parsing of rates, frame ranges and parameter
+// options, and the rendering of a clip through the plug-in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vantrel/clip.h"
+#include "vantrel/commands.h"
+#include "vantrel/frame.h"
+#include "vantrel/param_values.h"
+#include "vantrel/plugin_host.h"
+#include "vantrel/video_io.h"
+
+namespace vantrel::cli {
+
+struct FrameRange {
+    std::int64_t first = 0;    // first clip index
+    std::int64_t last = 0;     // last clip index, inclusive
+    bool lastIsExact = true;   // false: up to the clip's end, whose position is estimated
+    bool given = false;        // --frames was given
+};
+
+// --fps: "30", "29.97" (taken as 30000/1001), "30000/1001"; "" gives 30.
+Rate ParseRate(const std::string& text);
+std::string RateText(Rate rate);
+
+// --frames FIRST:LAST (also N, FIRST: and :LAST) against the clip's length.
+FrameRange ParseFrames(const std::string& text, const ClipInfo& info, const std::string& clipName);
+
+// The plug-in's parameters with the built-in preset (may be null), the
+// --preset files and the --set values applied in that order.
+ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
+                       const char* builtInPreset);
+
+int JobCount(const CommandOptions& options);
+Depth ChosenDepth(const CommandOptions& options, Depth own);
+
+// Renders the clip's frames (--frames) through the plug-in into `out`, with
+// progress and the summary line.
+void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
+                const CommandOptions& options);
+
+}  // namespace vantrel::cli

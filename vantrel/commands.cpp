@@ -1,0 +1,358 @@
+// The render, params, demo and about commands, and what they share.
+//
+// Sections:
+//   1. Option parsing helpers (rate, frame range, parameters)
+//   2. Rendering a clip (shared by render and demo)
+//   3. Commands
+
+#include "vantrel/commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <set>
+#include <thread>
+
+#include "vantrel/cli_error.h"
+#include "vantrel/clip.h"
+#include "vantrel/demo_scene.h"
+#include "vantrel/command_support.h"
+#include "vantrel/install_paths.h"
+#include "vantrel/output_file.h"
+#include "vantrel/param_values.h"
+#include "vantrel/plugin_host.h"
+#include "vantrel/progress.h"
+#include "vantrel/render_queue.h"
+#include "vantrel/showcase_preset.h"
+
+namespace vantrel::cli {
+
+namespace fs = std::filesystem;
+
+std::atomic<bool>& CancelFlag() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+// ============================================================ 1. Option parsing helpers
+
+Rate ParseRate(const std::string& text) {
+    if (text.empty()) return Rate{30, 1};
+    const std::string origin = "--fps " + Quoted(text);
+    const std::size_t slash = text.find('/');
+    long long num = 0, den = 1;
+    if (slash != std::string::npos) {
+        char* end = nullptr;
+        num = std::strtoll(text.c_str(), &end, 10);
+        const bool numOk = end == text.c_str() + slash;
+        den = std::strtoll(text.c_str() + slash + 1, &end, 10);
+        if (!numOk || *end != 0 || slash + 1 == text.size()) {
+            throw InputError(origin + ": write a rate as 30, 29.97 or 30000/1001");
+        }
+    } else {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != 0 || !std::isfinite(value)) {
+            throw InputError(origin + ": write a rate as 30, 29.97 or 30000/1001");
+        }
+        if (!(value > 0.0 && value <= 1000.0)) {
+            throw InputError(origin + ": the rate must be above 0 and at most 1000");
+        }
+        // The NTSC rates written as decimals (23.976, 29.97, 59.94, ...).
+        const double ntsc = std::round(value * 1.001);
+        if (std::fabs(value - ntsc * 1000.0 / 1001.0) < 0.006 && std::fabs(value - ntsc) > 0.01) {
+            num = static_cast<long long>(ntsc) * 1000;
+            den = 1001;
+        } else {
+            num = std::llround(value * 1000.0);
+            den = 1000;
+        }
+    }
+    if (num <= 0 || den <= 0 || num > 1000000000 || den > 1000000000 ||
+        static_cast<double>(num) / static_cast<double>(den) > 1000.0) {
+        throw InputError(origin + ": the rate must be above 0 and at most 1000 frames per second");
+    }
+    const long long g = std::gcd(num, den);
+    return Rate{static_cast<std::int32_t>(num / g), static_cast<std::int32_t>(den / g)};
+}
+
+std::string RateText(Rate rate) {
+    if (rate.den == 1) return std::to_string(rate.num);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d (%.3f)", rate.num, rate.den,
+                  static_cast<double>(rate.num) / rate.den);
+    return text;
+}
+
+FrameRange ParseFrames(const std::string& text, const ClipInfo& info, const std::string& clipName) {
+    FrameRange range;
+    const std::int64_t count = info.frameCount;
+    if (text.empty()) {
+        range.first = 0;
+        range.last = info.countExact ? count - 1 : std::numeric_limits<std::int64_t>::max() / 4;
+        range.lastIsExact = info.countExact;
+        return range;
+    }
+    const std::string origin = "--frames " + Quoted(text);
+    auto parse = [&](const std::string& part, std::int64_t& value) {
+        if (part.empty() || part.size() > 15 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            throw InputError(origin + ": write FIRST:LAST with 0-based frame numbers, e.g. 0:99");
+        }
+        value = std::stoll(part);
+    };
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) {
+        parse(text, range.first);
+        range.last = range.first;
+    } else {
+        const std::string a = text.substr(0, colon), b = text.substr(colon + 1);
+        if (a.empty()) range.first = 0; else parse(a, range.first);
+        if (b.empty()) {
+            range.last = info.countExact ? count - 1 : std::numeric_limits<std::int64_t>::max() / 4;
+            range.lastIsExact = info.countExact;
+        } else {
+            parse(b, range.last);
+        }
+    }
+    range.given = true;
+    if (range.first > range.last) {
+        throw InputError(origin + ": the first frame comes after the last");
+    }
+    if (info.countExact && range.first >= count) {
+        throw InputError(origin + ": " + Quoted(clipName) + " has " + std::to_string(count) +
+                         (count == 1 ? " frame (0)" : " frames (0 to " + std::to_string(count - 1) + ")"));
+    }
+    if (info.countExact && range.last >= count) {
+        throw InputError(origin + ": " + Quoted(clipName) + " has " + std::to_string(count) +
+                         (count == 1 ? " frame (0)" : " frames (0 to " + std::to_string(count - 1) + ")"));
+    }
+    return range;
+}
+
+ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
+                       const char* builtInPreset) {
+    ParamTable params(plugin.Definitions());
+    if (builtInPreset) params.LoadPresetText(builtInPreset, "built-in showcase preset");
+    for (const std::string& preset : options.presets) params.LoadPreset(FindPreset(preset));
+    for (const std::string& set : options.sets) params.SetFromArgument(set);
+    return params;
+}
+
+int JobCount(const CommandOptions& options) {
+    if (options.jobs > 0) return options.jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(std::min(cores, 64u)) : 4;
+}
+
+Depth ChosenDepth(const CommandOptions& options, Depth own) {
+    switch (options.depth) {
+        case 8: return Depth::k8;
+        case 16: return Depth::k16;
+        case 32: return Depth::k32;
+        default: return own;
+    }
+}
+
+// ============================================================ 2. Rendering a clip
+
+namespace {
+
+std::string CanonicalName(const std::string& name) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
+    return p.string();
+}
+
+// An output file that is one of the input's files.
+void CheckNotInput(const ClipSource& source, const MediaPath& out,
+                   const std::vector<std::int64_t>& numbers) {
+    const ClipInfo& info = source.Info();
+    if (info.isDemo) return;
+    std::set<std::string> inputs;
+    if (info.kind == MediaKind::kSequence) {
+        for (std::int64_t n : info.numbers) {
+            inputs.insert(CanonicalName(SequenceFileName(source.Path(), n)));
+        }
+    } else {
+        inputs.insert(CanonicalName(source.Path().text));
+    }
+    for (const std::string& name : OutputFileNames(out, numbers)) {
+        if (inputs.count(CanonicalName(name)) ||
+            (info.kind != MediaKind::kSequence && SameFile(name, source.Path().text))) {
+            throw InputError(Quoted(name) + ": the output would overwrite the input");
+        }
+    }
+}
+
+}  // namespace
+
+void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
+                const CommandOptions& options) {
+    const ClipInfo& info = source.Info();
+    const FrameRange range = ParseFrames(options.frames, info, source.Path().text);
+    const Depth depth = ChosenDepth(options, info.depth);
+
+    // File numbers of the frames to write: the input sequence's own numbers,
+    // or clip indices. A video whose length is only estimated has them
+    // checked one by one as its frames are written.
+    std::vector<std::int64_t> numbers;
+    const std::int64_t planned = range.lastIsExact
+                                     ? range.last - range.first + 1
+                                     : std::max<std::int64_t>(1, info.frameCount - range.first);
+    if (range.lastIsExact) {
+        for (std::int64_t i = range.first; i <= range.last; ++i) {
+            numbers.push_back(info.kind == MediaKind::kSequence ? info.numbers[i] : i);
+        }
+    } else if (out.kind == MediaKind::kImage) {
+        throw InputError(Quoted(out.text) + ": one image holds one frame; " + Quoted(source.Path().text) +
+                         " has more (write a sequence such as out.%04d.png, a video, or use --frames N:N)");
+    }
+    CheckNotInput(source, out, numbers);
+
+    SinkOptions sinkOptions;
+    sinkOptions.path = out;
+    sinkOptions.force = options.force;
+    sinkOptions.rate = info.rate;
+    sinkOptions.width = info.width;
+    sinkOptions.height = info.height;
+    const double frameSeconds = static_cast<double>(info.rate.den) / info.rate.num;
+    if (info.kind == MediaKind::kVideo) {
+        sinkOptions.audioSource = source.Path().text;
+        sinkOptions.audioStartSeconds = info.startSeconds + static_cast<double>(range.first) * frameSeconds;
+        sinkOptions.audioTrimStart = range.first > 0;
+        sinkOptions.audioEndSeconds =
+            range.given && range.lastIsExact
+                ? info.startSeconds + static_cast<double>(range.last + 1) * frameSeconds
+                : -1.0;
+    }
+    ClipSink sink(sinkOptions, numbers);
+
+    ClipTiming timing;
+    timing.timeScale = static_cast<std::uint32_t>(info.rate.num);
+    timing.timeStep = info.rate.den;
+
+    QueueOptions queue;
+    queue.first = range.first;
+    queue.last = range.last;
+    queue.lastIsExact = range.lastIsExact;
+    queue.jobs = JobCount(options);
+
+    Progress progress(planned, options.quiet);
+    const ReadFrameFn read = [&](std::int64_t index, Frame& frame) {
+        if (!source.Read(index, frame)) {
+            if (range.given && range.lastIsExact && index <= range.last && index >= range.first) {
+                throw InputError(Quoted(source.Path().text) + " ends after " + std::to_string(index) +
+                                 " frames; --frames asks for frames up to " + std::to_string(range.last));
+            }
+            return false;
+        }
+        if (frame.depth != depth) frame = ConvertDepth(frame, depth);
+        return true;
+    };
+    auto fileNumber = [&](std::int64_t index) {
+        return info.kind == MediaKind::kSequence ? info.numbers[index] : index;
+    };
+    // Image files are encoded by the rendering threads and put in place in order.
+    std::mutex encodedMutex;
+    std::map<std::int64_t, std::unique_ptr<PendingFile>> encoded;
+    const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
+        Frame frame = plugin.Render(index, timing, frames);
+        if (!sink.EncodesPerFrame()) return frame;
+        std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
+        std::lock_guard<std::mutex> lock(encodedMutex);
+        encoded[index] = std::move(file);
+        return Frame{};
+    };
+    const TakeFrameFn take = [&](std::int64_t index, Frame&& frame) {
+        if (sink.EncodesPerFrame()) {
+            std::unique_ptr<PendingFile> file;
+            {
+                std::lock_guard<std::mutex> lock(encodedMutex);
+                auto it = encoded.find(index);
+                file = std::move(it->second);
+                encoded.erase(it);
+            }
+            sink.Place(std::move(file));
+        } else {
+            sink.Write(fileNumber(index), frame);
+        }
+        progress.FrameDone();
+    };
+    const QueueResult result = RunRenderQueue(queue, read, render, take, &CancelFlag());
+    if (result.rendered == 0) {
+        throw InputError(Quoted(source.Path().text) + ": has no frames to render");
+    }
+    sink.Finish();
+    progress.Clear();
+
+    if (!options.quiet) {
+        for (const std::string& note : sink.Notes()) std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+        const double seconds = progress.Seconds();
+        std::fprintf(stderr,
+                     "vantrel: rendered %lld frame%s, %dx%d %s at %s fps, in %.1f s (%.1f fps) to %s\n",
+                     static_cast<long long>(result.rendered), result.rendered == 1 ? "" : "s",
+                     info.width, info.height, DepthName(depth), RateText(info.rate).c_str(), seconds,
+                     seconds > 0 ? static_cast<double>(result.rendered) / seconds : 0.0,
+                     out.text.c_str());
+    }
+}
+
+// ============================================================ 3. Commands
+
+int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
+    const MediaPath in = ParseMediaPath(input);
+    const MediaPath out = ParseMediaPath(output);
+    if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
+        throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
+                         " is a video and keeps its own frame rate");
+    }
+    const Rate rate = ParseRate(options.fps);
+    PluginHost plugin(FindPlugin(options.plugin));
+    const ParamTable params = BuildParams(plugin, options, nullptr);
+    plugin.SetValues(params.Values());
+    ClipSource source(in, rate);
+    RenderClip(plugin, source, out, options);
+    return kExitOk;
+}
+
+int RunDemo(const std::string& output, const CommandOptions& options) {
+    if (!options.fps.empty()) throw InputError("--fps: the demo runs at 30 frames per second");
+    const MediaPath out = ParseMediaPath(output);
+    PluginHost plugin(FindPlugin(options.plugin));
+    const ParamTable params = BuildParams(plugin, options, kShowcasePreset);
+    plugin.SetValues(params.Values());
+    std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
+    RenderClip(plugin, *source, out, options);
+    return kExitOk;
+}
+
+int RunParams(const CommandOptions& options) {
+    PluginHost plugin(FindPlugin(options.plugin));
+    const ParamTable params = BuildParams(plugin, options, nullptr);
+    if (options.json) {
+        std::cout << params.ToPreset().dump(2) << "\n";
+    } else {
+        std::cout << params.Describe();
+    }
+    return kExitOk;
+}
+
+int RunAbout(const CommandOptions& options) {
+    const std::string path = FindPlugin(options.plugin);
+    PluginHost plugin(path);
+    std::cout << plugin.AboutText() << "\n" << "version " << plugin.VersionText() << "\n";
+    std::error_code ec;
+    std::cout << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string() << "\n";
+    const std::vector<std::string> presets = PresetFolders();
+    std::cout << "presets " << (presets.empty() ? std::string("(none found)") : presets.front()) << "\n";
+    return kExitOk;
+}
+
+}  // namespace vantrel::cli

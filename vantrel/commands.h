@@ -1,0 +1,39 @@
+// The renderer's commands: render, params, blobs, demo, about.
+//
+// Each command takes its parsed options, does its work and returns the exit
+// code; failures are thrown as InputError (exit 2) or RenderError (exit 1)
+// and reported by main as one line.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+
+// Options shared by the commands that render or read parameters.
+struct CommandOptions {
+    std::vector<std::string> presets;  // --preset, in order
+    std::vector<std::string> sets;     // --set NAME=VALUE, in order, after the presets
+    std::string plugin;                // --plugin; "" for the one beside the program
+    std::string frames;                // --frames FIRST:LAST; "" for every frame
+    std::string fps;                   // --fps for image sequences; "" for 30
+    int depth = 0;                     // --depth 8, 16 or 32; 0 for the input's own
+    int jobs = 0;                      // --jobs; 0 for the number of cores
+    bool force = false;                // --force / -y
+    bool quiet = false;                // --quiet
+    bool json = false;                 // params --json
+    std::string format = "json";       // blobs --format json|csv
+    std::string outputFile;            // blobs -o FILE; "" for standard output
+};
+
+int RunRender(const std::string& input, const std::string& output, const CommandOptions& options);
+int RunParams(const CommandOptions& options);
+int RunBlobs(const std::string& input, const CommandOptions& options);
+int RunDemo(const std::string& output, const CommandOptions& options);
+int RunAbout(const CommandOptions& options);
+
+// Set from the SIGINT / SIGTERM handler; renders stop and leave no output.
+std::atomic<bool>& CancelFlag();
+
+}  // namespace vantrel::cli

@@ -1,0 +1,40 @@
+// Still images through OpenImageIO: PNG, JPEG, TIFF, EXR and every other
+// format it reads.
+//
+// Reading keeps the file's own precision: 8-bit files give 8-bit frames,
+// 16-bit (and other integer) files 16-bit frames, half and float files float
+// frames. Grey images feed red, green and blue; images without alpha are
+// opaque. Stored values pass through untouched: alpha is neither multiplied
+// in nor divided out.
+//
+// Writing picks the file's sample type from the frame's depth and what the
+// format holds (PNG 8/16; JPEG 8; TIFF 8/16/float; EXR half for 8/16, float
+// for float) and writes alpha whenever the format has it.
+#pragma once
+
+#include <string>
+
+#include "vantrel/frame.h"
+
+namespace vantrel::cli {
+
+struct ImageInfo {
+    int width = 0;               // pixels
+    int height = 0;              // pixels
+    Depth depth = Depth::k8;     // depth the file's samples map to
+    bool hasAlpha = false;       // the file stores alpha
+};
+
+// Throws InputError naming the file when it cannot be opened or read.
+ImageInfo ProbeImage(const std::string& path);
+Frame ReadImage(const std::string& path);
+
+// Throws InputError when no image format is known for the name's extension.
+void CheckImageOutputName(const std::string& path);
+
+// Writes the frame to `writePath`, choosing the format from the extension
+// of `formatName` (the final name; the two differ while writing under a
+// temporary name). Throws RenderError on failure.
+void WriteImage(const std::string& writePath, const std::string& formatName, const Frame& frame);
+
+}  // namespace vantrel::cli

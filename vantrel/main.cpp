@@ -1,0 +1,161 @@
+// vantrel: applies the Vantrel effect to images, image sequences and video
+// from the command line, through the very same plug-in library a host loads.
+//
+//   vantrel render INPUT OUTPUT [options]
+//   vantrel params [--json]
+//   vantrel blobs INPUT [options]
+//   vantrel demo [OUTPUT]
+//   vantrel about
+//
+// Exit codes: 0 success, 2 usage or input error, 1 failed render. Every
+// error is one line on standard error, "vantrel: error: ...".
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "vantrel/cli_error.h"
+#include "vantrel/commands.h"
+#include "vantrel/video_io.h"
+
+namespace {
+
+using vantrel::cli::CommandOptions;
+
+void OnSignal(int) {
+    vantrel::cli::CancelFlag().store(true);
+    // A second signal ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void AddParameterOptions(CLI::App* command, CommandOptions& o) {
+    command->add_option("--set", o.sets, "Set a parameter: NAME=VALUE (or Group/Name=VALUE); repeatable")
+        ->type_name("NAME=VALUE")
+        ->take_all()
+        ->allow_extra_args(false);
+    command->add_option("--preset", o.presets,
+                        "Apply a preset: a JSON file of \"Group/Name\": value pairs, or the name of an "
+                        "installed preset; --set overrides it")
+        ->type_name("FILE.json")
+        ->allow_extra_args(false);
+    command->add_option("--plugin", o.plugin, "Plug-in library to load (default: the one beside the program)")
+        ->type_name("PATH");
+}
+
+void AddFrameOptions(CLI::App* command, CommandOptions& o) {
+    command->add_option("--frames", o.frames, "Frames to use, 0-based and inclusive")->type_name("FIRST:LAST");
+    command->add_option("--depth", o.depth, "Bits per channel to render at (default: the input's own)")
+        ->check(CLI::IsMember({8, 16, 32}))
+        ->type_name("8|16|32");
+}
+
+void AddRenderOptions(CLI::App* command, CommandOptions& o) {
+    command->add_option("--jobs", o.jobs, "Frames rendered at once (default: the number of cores)")
+        ->check(CLI::Range(1, 256))
+        ->type_name("N");
+    command->add_flag("--force,-y", o.force, "Overwrite existing output files");
+    command->add_flag("--quiet,-q", o.quiet, "No progress bar and no summary");
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "vantrel: error: %s\n", OneLine(message).c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vantrel::cli;
+    QuietVideoLibraries();
+
+    CLI::App app{"vantrel: the Vantrel blob-tracking HUD effect on images, image sequences and video"};
+    app.name("vantrel");
+    app.require_subcommand(1, 1);
+    app.set_help_all_flag("--help-all", "Help for every command");
+
+    CommandOptions options;
+    std::string input, output, demoOutput = "demo.mp4";
+
+    CLI::App* render = app.add_subcommand("render", "Render an image, image sequence or video through the effect");
+    render->add_option("INPUT", input, "Image, sequence (shot.%04d.exr or shot.####.exr) or video")->required();
+    render->add_option("OUTPUT", output, "Image, sequence or video (.mp4, .mov, .webm)")->required();
+    AddParameterOptions(render, options);
+    AddFrameOptions(render, options);
+    render->add_option("--fps", options.fps, "Frame rate of image sequences (default 30; video keeps its own)")
+        ->type_name("RATE");
+    AddRenderOptions(render, options);
+
+    CLI::App* params = app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
+    params->add_flag("--json", options.json, "Print a preset of every value (the defaults unless set)");
+    AddParameterOptions(params, options);
+
+    CLI::App* blobs = app.add_subcommand("blobs", "Print the blobs the effect finds in every frame");
+    blobs->add_option("INPUT", input, "Image, sequence or video")->required();
+    AddParameterOptions(blobs, options);
+    AddFrameOptions(blobs, options);
+    blobs->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")->type_name("RATE");
+    blobs->add_option("--format", options.format, "Output format")
+        ->check(CLI::IsMember({"json", "csv"}))
+        ->type_name("json|csv");
+    blobs->add_option("-o,--output", options.outputFile, "Write to FILE instead of standard output")
+        ->type_name("FILE");
+    blobs->add_flag("--force,-y", options.force, "Overwrite an existing output file");
+
+    CLI::App* demo = app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
+    demo->add_option("OUTPUT", demoOutput, "Video or image sequence (default demo.mp4)");
+    AddParameterOptions(demo, options);
+    AddFrameOptions(demo, options);
+    AddRenderOptions(demo, options);
+
+    CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
+    about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
+
+    if (argc > 1 && argv[1][0] != '-') {
+        const std::string command = argv[1];
+        if (command != "render" && command != "params" && command != "blobs" && command != "demo" &&
+            command != "about") {
+            return Fail(kExitUsage, "unknown command \"" + command +
+                                        "\" (commands: render, params, blobs, demo, about)");
+        }
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return Fail(kExitUsage, e.what());
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    try {
+        if (*render) return RunRender(input, output, options);
+        if (*params) return RunParams(options);
+        if (*blobs) return RunBlobs(input, options);
+        if (*demo) return RunDemo(demoOutput, options);
+        if (*about) return RunAbout(options);
+    } catch (const InputError& e) {
+        return Fail(kExitUsage, e.what());
+    } catch (const RenderError& e) {
+        return Fail(kExitRenderFailed, e.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitRenderFailed, "out of memory");
+    } catch (const std::exception& e) {
+        return Fail(kExitRenderFailed, e.what());
+    }
+    return kExitUsage;
+}

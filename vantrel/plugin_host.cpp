@@ -1,0 +1,167 @@
+#include "vantrel/plugin_host.h"
+
+#include <deque>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+
+#include "hostside/host.h"
+#include "vantrel/cli_error.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+PF_PixelFormat FormatOf(Depth depth) {
+    switch (depth) {
+        case Depth::k8: return PF_PixelFormat_ARGB32;
+        case Depth::k16: return PF_PixelFormat_ARGB64;
+        case Depth::k32: return PF_PixelFormat_ARGB128;
+    }
+    return PF_PixelFormat_ARGB32;
+}
+
+PF_EffectWorld WorldOver(const Frame& frame) {
+    PF_EffectWorld world{};
+    world.world_flags = frame.depth == Depth::k16 ? PF_WorldFlag_DEEP : 0;
+    world.rowbytes = frame.RowBytes();
+    world.width = frame.width;
+    world.height = frame.height;
+    world.data = const_cast<std::uint8_t*>(frame.pixels.data());
+    return world;
+}
+
+std::string Described(const hostside::HostResult& result) {
+    std::string text = "code " + std::to_string(result.code);
+    if (!result.message.empty()) {
+        std::string message = result.message;
+        for (char& c : message) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+        text += ": " + message;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::int64_t FrameIndexAt(std::int32_t time, std::int32_t timeStep) {
+    if (time < 0 || timeStep <= 0) return -1;
+    return time / timeStep;
+}
+
+struct PluginHost::Impl {
+    hostside::Host host;
+    std::vector<PF_ParamDef> definitions;
+};
+
+PluginHost::PluginHost(const std::string& pluginPath) : impl_(std::make_unique<Impl>()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(pluginPath, ec)) {
+        throw InputError("plug-in " + Quoted(pluginPath) + ": no such file");
+    }
+    hostside::PluginLibrary library;
+    const hostside::HostResult loaded = hostside::LoadPlugin(pluginPath, library);
+    if (!loaded.ok()) {
+        throw InputError("plug-in " + Quoted(pluginPath) + ": cannot be loaded (" +
+                         Described(loaded) + ")");
+    }
+    impl_->host = hostside::MakeHost(library);
+    const hostside::HostResult started = hostside::StartPlugin(impl_->host);
+    if (!started.ok()) {
+        throw RenderError("plug-in " + Quoted(pluginPath) + ": setup failed (" +
+                          Described(started) + ")");
+    }
+    for (const hostside::ParamRecord& record : impl_->host.params) {
+        impl_->definitions.push_back(record.def);
+    }
+}
+
+PluginHost::~PluginHost() = default;
+
+const std::vector<PF_ParamDef>& PluginHost::Definitions() const { return impl_->definitions; }
+
+std::string PluginHost::AboutText() const {
+    const hostside::HostResult about = hostside::SendCommand(impl_->host, PF_Cmd_ABOUT);
+    if (!about.ok()) throw RenderError("the plug-in's About command failed (" + Described(about) + ")");
+    std::string text = about.message;
+    for (char& c : text) {
+        if (c == '\r') c = '\n';
+    }
+    return text;
+}
+
+std::string PluginHost::VersionText() const {
+    // Build in bits 0-8, stage 9-10, patch level 11-14, subversion 15-18, version 19-21.
+    const std::uint32_t v = impl_->host.version;
+    return std::to_string((v >> 19) & 7u) + "." + std::to_string((v >> 15) & 15u) + "." +
+           std::to_string((v >> 11) & 15u) + " (build " + std::to_string(v & 511u) + ")";
+}
+
+void PluginHost::SetValues(const std::vector<PF_ParamDef>& values) {
+    auto& params = impl_->host.params;
+    for (std::size_t i = 1; i < params.size() && i < values.size(); ++i) {
+        PF_ParamDef& def = params[i].def;
+        const PF_ParamDef& v = values[i];
+        switch (def.param_type) {
+            case PF_Param_POPUP: def.u.pd.value = v.u.pd.value; break;
+            case PF_Param_CHECKBOX: def.u.bd.value = v.u.bd.value; break;
+            case PF_Param_COLOR: def.u.cd.value = v.u.cd.value; break;
+            case PF_Param_ANGLE: def.u.ad.value = v.u.ad.value; break;
+            case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = v.u.fs_d.value; break;
+            case PF_Param_SLIDER: def.u.sd.value = v.u.sd.value; break;
+            default: break;
+        }
+    }
+}
+
+Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
+                         const FrameGetter& frames) const {
+    const std::int64_t time = index * static_cast<std::int64_t>(timing.timeStep);
+    if (index < 0 || time > std::numeric_limits<std::int32_t>::max()) {
+        throw InputError("frame " + std::to_string(index) +
+                         " lies beyond the plug-in's time range at this frame rate");
+    }
+    const std::shared_ptr<const Frame> current = frames(index);
+    if (!current) throw RenderError("frame " + std::to_string(index) + " is missing");
+
+    // Frames handed to the plug-in stay alive, and their worlds in place,
+    // until the render returns.
+    std::mutex mutex;
+    std::deque<std::shared_ptr<const Frame>> held;
+    std::deque<PF_EffectWorld> worlds;
+    held.push_back(current);
+    worlds.push_back(WorldOver(*current));
+
+    Frame output = MakeFrame(current->width, current->height, current->depth);
+    PF_EffectWorld outputWorld = WorldOver(output);
+
+    hostside::RenderJob job;
+    job.currentTime = static_cast<std::int32_t>(time);
+    job.timeStep = timing.timeStep;
+    job.timeScale = timing.timeScale;
+    job.format = FormatOf(current->depth);
+    job.output = &outputWorld;
+    job.frames = [&](std::int32_t at) -> const PF_EffectWorld* {
+        const std::int64_t i = FrameIndexAt(at, timing.timeStep);
+        if (i == index) return &worlds.front();
+        std::shared_ptr<const Frame> frame = frames(i);
+        if (!frame) return nullptr;
+        std::lock_guard<std::mutex> lock(mutex);
+        held.push_back(frame);
+        worlds.push_back(WorldOver(*frame));
+        return &worlds.back();
+    };
+
+    const hostside::RenderOutcome outcome = hostside::RenderFrame(impl_->host, job);
+    if (outcome.code != PF_Err_NONE) {
+        hostside::HostResult failure;
+        failure.code = outcome.code;
+        failure.message = outcome.message;
+        throw RenderError("the plug-in failed to render frame " + std::to_string(index) + " (" +
+                          Described(failure) + ")");
+    }
+    return output;
+}
+
+}  // namespace vantrel::cli

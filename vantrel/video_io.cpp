@@ -1,0 +1,580 @@
+// Video decoding and encoding with the FFmpeg libraries.
+//
+// Sections:
+//   1. Helpers (error text, colour coefficients, owning handles)
+//   2. VideoReader
+//   3. Output checks and encoder choice
+//   4. Audio copy
+//   5. VideoWriter
+
+#include "vantrel/video_io.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "vantrel/cli_error.h"
+#include "vantrel/media_path.h"
+
+namespace vantrel::cli {
+
+// ============================================================ 1. Helpers
+
+namespace {
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct FormatInputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecContextFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFreer {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+using InputHandle = std::unique_ptr<AVFormatContext, FormatInputCloser>;
+using CodecHandle = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using FrameHandle = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketHandle = std::unique_ptr<AVPacket, PacketFreer>;
+using SwsHandle = std::unique_ptr<SwsContext, SwsFreer>;
+
+FrameHandle NewFrame() {
+    FrameHandle f(av_frame_alloc());
+    if (!f) throw std::bad_alloc();
+    return f;
+}
+
+PacketHandle NewPacket() {
+    PacketHandle p(av_packet_alloc());
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+// swscale coefficient set for a stream's colour space; untagged streams are
+// taken as BT.709 from 720 lines up and BT.601 below.
+int SwsColorspace(AVColorSpace space, int height) {
+    switch (space) {
+        case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+        case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+        case AVCOL_SPC_FCC: return SWS_CS_FCC;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+        default: return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool IsFullRangeFormat(int format) {
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+           format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
+           format == AV_PIX_FMT_YUVJ411P;
+}
+
+constexpr int kSwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+}  // namespace
+
+void QuietVideoLibraries() { av_log_set_level(AV_LOG_QUIET); }
+
+// ============================================================ 2. VideoReader
+
+struct VideoReader::Impl {
+    std::string path;
+    InputHandle format;
+    CodecHandle decoder;
+    int streamIndex = -1;
+    VideoInfo info;
+    FrameHandle decoded = NewFrame();
+    PacketHandle packet = NewPacket();
+    SwsHandle sws;
+    int swsSourceFormat = -1;
+    bool inputEnded = false;   // every packet has been sent
+    bool decoderEnded = false; // the decoder is drained
+    std::vector<std::uint8_t> rgba;
+
+    [[noreturn]] void Fail(const std::string& what, int code) const {
+        throw InputError(Quoted(path) + ": " + what + ": " + AvError(code));
+    }
+};
+
+VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.path = path;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw InputError(Quoted(path) + ": no such file");
+
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (rc < 0) d.Fail("cannot open video", rc);
+    d.format.reset(raw);
+    rc = avformat_find_stream_info(raw, nullptr);
+    if (rc < 0) d.Fail("cannot read stream information", rc);
+
+    const AVCodec* codec = nullptr;
+    rc = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (rc < 0) {
+        throw InputError(Quoted(path) + ": no video stream that can be decoded");
+    }
+    d.streamIndex = rc;
+    AVStream* stream = raw->streams[rc];
+
+    d.decoder.reset(avcodec_alloc_context3(codec));
+    if (!d.decoder) throw std::bad_alloc();
+    rc = avcodec_parameters_to_context(d.decoder.get(), stream->codecpar);
+    if (rc < 0) d.Fail("cannot set up the decoder", rc);
+    d.decoder->thread_count = 0;
+    rc = avcodec_open2(d.decoder.get(), codec, nullptr);
+    if (rc < 0) d.Fail("cannot open the decoder", rc);
+
+    VideoInfo& info = d.info;
+    info.width = d.decoder->width;
+    info.height = d.decoder->height;
+    if (info.width <= 0 || info.height <= 0) {
+        throw InputError(Quoted(path) + ": video stream has no picture size");
+    }
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(d.decoder->pix_fmt);
+    info.depth = desc && desc->comp[0].depth > 8 ? Depth::k16 : Depth::k8;
+    info.hasAlpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    AVRational rate = av_guess_frame_rate(raw, stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) {
+        throw InputError(Quoted(path) + ": the video stream has no frame rate");
+    }
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, std::numeric_limits<std::int32_t>::max());
+    info.rate = Rate{rate.num, rate.den};
+    if (stream->nb_frames > 0) {
+        info.frameCount = stream->nb_frames;
+        info.countExact = true;
+    } else {
+        double seconds = 0.0;
+        if (stream->duration > 0) {
+            seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        } else if (raw->duration > 0) {
+            seconds = static_cast<double>(raw->duration) / AV_TIME_BASE;
+        }
+        info.frameCount = static_cast<std::int64_t>(std::llround(seconds * av_q2d(rate)));
+        info.countExact = false;
+    }
+    info.startSeconds = stream->start_time != AV_NOPTS_VALUE
+                            ? static_cast<double>(stream->start_time) * av_q2d(stream->time_base)
+                            : 0.0;
+    info.codec = codec->name;
+}
+
+VideoReader::~VideoReader() = default;
+
+const VideoInfo& VideoReader::Info() const { return impl_->info; }
+
+bool VideoReader::ReadFrame(Frame& frame) {
+    Impl& d = *impl_;
+    AVCodecContext* dec = d.decoder.get();
+    for (;;) {
+        if (d.decoderEnded) return false;
+        int rc = avcodec_receive_frame(dec, d.decoded.get());
+        if (rc == 0) break;
+        if (rc == AVERROR_EOF) {
+            d.decoderEnded = true;
+            return false;
+        }
+        if (rc != AVERROR(EAGAIN)) d.Fail("cannot decode a frame", rc);
+        if (d.inputEnded) {
+            d.decoderEnded = true;
+            return false;
+        }
+        // Feed the decoder the next packet of our stream (or the flush signal).
+        for (;;) {
+            rc = av_read_frame(d.format.get(), d.packet.get());
+            if (rc == AVERROR_EOF) {
+                d.inputEnded = true;
+                avcodec_send_packet(dec, nullptr);
+                break;
+            }
+            if (rc < 0) d.Fail("cannot read from the file", rc);
+            if (d.packet->stream_index != d.streamIndex) {
+                av_packet_unref(d.packet.get());
+                continue;
+            }
+            rc = avcodec_send_packet(dec, d.packet.get());
+            av_packet_unref(d.packet.get());
+            if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+                d.Fail("cannot decode a packet", rc);
+            }
+            break;
+        }
+    }
+
+    AVFrame* f = d.decoded.get();
+    if (f->width != d.info.width || f->height != d.info.height) {
+        throw InputError(Quoted(d.path) + ": the picture size changes within the video (" +
+                         std::to_string(d.info.width) + "x" + std::to_string(d.info.height) +
+                         " to " + std::to_string(f->width) + "x" + std::to_string(f->height) +
+                         ")");
+    }
+    const bool deep = d.info.depth == Depth::k16;
+    const AVPixelFormat target = deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
+    d.sws.reset(sws_getCachedContext(d.sws.release(), f->width, f->height,
+                                     static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                     target, kSwsFlags, nullptr, nullptr, nullptr));
+    if (!d.sws) {
+        throw InputError(Quoted(d.path) + ": cannot convert pixel format " +
+                         (av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format))
+                              ? av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format))
+                              : "?"));
+    }
+    const int* coefficients = sws_getCoefficients(SwsColorspace(f->colorspace, f->height));
+    const int fullRange = f->color_range == AVCOL_RANGE_JPEG || IsFullRangeFormat(f->format);
+    sws_setColorspaceDetails(d.sws.get(), coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
+                             1, 0, 1 << 16, 1 << 16);
+
+    const std::size_t stride = static_cast<std::size_t>(f->width) * (deep ? 8 : 4);
+    d.rgba.resize(stride * static_cast<std::size_t>(f->height));
+    std::uint8_t* planes[4] = {d.rgba.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+    sws_scale(d.sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
+    av_frame_unref(f);
+
+    InterleavedLayout layout;
+    layout.type = deep ? SampleType::kU16 : SampleType::kU8;
+    layout.channels = 4;
+    layout.alphaChannel = d.info.hasAlpha ? 3 : -1;
+    layout.rowStride = stride;
+    frame = ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout);
+    return true;
+}
+
+// ============================================================ 3. Output checks and encoder choice
+
+namespace {
+
+struct EncoderChoice {
+    const char* muxer;         // libavformat format name
+    const char* encoder;       // libavcodec encoder name
+    AVPixelFormat pixelFormat; // encoded pixel format
+    bool subsampled;           // 4:2:0 chroma
+};
+
+EncoderChoice ChooseEncoder(const std::string& extension) {
+    if (extension == "mp4") return {"mp4", "libx264", AV_PIX_FMT_YUV420P, true};
+    if (extension == "mov") return {"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, false};
+    return {"webm", "libvpx-vp9", AV_PIX_FMT_YUV420P, true};
+}
+
+}  // namespace
+
+void CheckVideoOutput(const std::string& path, int width, int height) {
+    const std::string extension = ParseMediaPath(path).extension;
+    if (!IsVideoOutputExtension(extension)) {
+        throw InputError(Quoted(path) + ": video is written as .mp4, .mov or .webm");
+    }
+    const EncoderChoice choice = ChooseEncoder(extension);
+    if (!avcodec_find_encoder_by_name(choice.encoder)) {
+        throw InputError(Quoted(path) + ": this FFmpeg has no " + choice.encoder + " encoder");
+    }
+    if (extension == "mp4" && (width % 2 != 0 || height % 2 != 0)) {
+        throw InputError(Quoted(path) + ": H.264 in 4:2:0 needs an even width and height, not " +
+                         std::to_string(width) + "x" + std::to_string(height) +
+                         " (write .mov or .webm instead)");
+    }
+}
+
+// ============================================================ 4. Audio copy
+
+namespace {
+
+// Copies the audio packets of a source file into the output, in step with
+// the video written so far.
+struct AudioCopy {
+    InputHandle source;
+    std::vector<int> outputIndex;  // per source stream: output stream, or -1
+    PacketHandle pending = NewPacket();
+    bool havePending = false;
+    bool ended = false;
+    double startSeconds = 0.0;
+    bool trimStart = false;
+    double endSeconds = -1.0;
+};
+
+}  // namespace
+
+// ============================================================ 5. VideoWriter
+
+struct VideoWriter::Impl {
+    VideoWriterOptions options;
+    AVFormatContext* output = nullptr;
+    bool fileOpen = false;
+    bool headerWritten = false;
+    bool finished = false;
+    CodecHandle encoder;
+    AVStream* stream = nullptr;
+    SwsHandle sws;
+    FrameHandle picture = NewFrame();
+    PacketHandle packet = NewPacket();
+    std::int64_t nextPts = 0;
+    std::vector<std::uint8_t> rgba;
+    std::unique_ptr<AudioCopy> audio;
+    std::vector<std::string> notes;
+
+    [[noreturn]] void Fail(const std::string& what, int code) const {
+        throw RenderError(Quoted(options.formatName) + ": " + what + ": " + AvError(code));
+    }
+
+    ~Impl() {
+        if (output) {
+            if (fileOpen) avio_closep(&output->pb);
+            avformat_free_context(output);
+        }
+    }
+
+    void WritePackets();
+    void CopyAudioUntil(double seconds);
+};
+
+void VideoWriter::Impl::WritePackets() {
+    for (;;) {
+        const int rc = avcodec_receive_packet(encoder.get(), packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        if (rc < 0) Fail("cannot encode a frame", rc);
+        av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        const int wr = av_interleaved_write_frame(output, packet.get());
+        if (wr < 0) Fail("cannot write to the file", wr);
+    }
+}
+
+void VideoWriter::Impl::CopyAudioUntil(double seconds) {
+    if (!audio) return;
+    AudioCopy& a = *audio;
+    while (!a.ended) {
+        if (!a.havePending) {
+            const int rc = av_read_frame(a.source.get(), a.pending.get());
+            if (rc < 0) {
+                a.ended = true;
+                break;
+            }
+            const int out = a.outputIndex[a.pending->stream_index];
+            if (out < 0 || a.pending->pts == AV_NOPTS_VALUE) {
+                av_packet_unref(a.pending.get());
+                continue;
+            }
+            a.havePending = true;
+        }
+        AVPacket* p = a.pending.get();
+        const AVRational tb = a.source->streams[p->stream_index]->time_base;
+        const double at = static_cast<double>(p->pts) * av_q2d(tb);
+        const double duration = static_cast<double>(p->duration) * av_q2d(tb);
+        if (a.endSeconds >= 0.0 && at >= a.endSeconds) {
+            av_packet_unref(p);
+            a.havePending = false;
+            continue;  // past the rendered range; drain the rest of the file
+        }
+        if (a.trimStart && at + duration <= a.startSeconds) {
+            av_packet_unref(p);
+            a.havePending = false;
+            continue;  // ends before the rendered range starts
+        }
+        if (seconds >= 0.0 && at - a.startSeconds > seconds) return;  // later, with more video
+        const AVStream* outStream = output->streams[a.outputIndex[p->stream_index]];
+        const std::int64_t shift = av_rescale_q(
+            static_cast<std::int64_t>(std::llround(a.startSeconds * AV_TIME_BASE)),
+            AVRational{1, AV_TIME_BASE}, tb);
+        p->pts -= shift;
+        if (p->dts != AV_NOPTS_VALUE) p->dts -= shift;
+        av_packet_rescale_ts(p, tb, outStream->time_base);
+        p->stream_index = outStream->index;
+        p->pos = -1;
+        const int wr = av_interleaved_write_frame(output, p);
+        a.havePending = false;
+        if (wr < 0) Fail("cannot write audio to the file", wr);
+    }
+}
+
+VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.options = options;
+    const EncoderChoice choice = ChooseEncoder(ParseMediaPath(options.formatName).extension);
+
+    int rc = avformat_alloc_output_context2(&d.output, nullptr, choice.muxer,
+                                            options.writePath.c_str());
+    if (rc < 0 || !d.output) d.Fail("cannot set up the container", rc);
+
+    const AVCodec* codec = avcodec_find_encoder_by_name(choice.encoder);
+    if (!codec) throw RenderError(Quoted(options.formatName) + ": no " + choice.encoder + " encoder");
+    d.stream = avformat_new_stream(d.output, nullptr);
+    if (!d.stream) throw std::bad_alloc();
+    d.encoder.reset(avcodec_alloc_context3(codec));
+    if (!d.encoder) throw std::bad_alloc();
+
+    AVCodecContext* enc = d.encoder.get();
+    enc->width = options.width;
+    enc->height = options.height;
+    enc->time_base = AVRational{options.rate.den, options.rate.num};
+    enc->framerate = AVRational{options.rate.num, options.rate.den};
+    enc->sample_aspect_ratio = AVRational{1, 1};
+    enc->pix_fmt = choice.pixelFormat;
+    enc->color_range = AVCOL_RANGE_MPEG;
+    enc->colorspace = AVCOL_SPC_BT709;
+    enc->color_primaries = AVCOL_PRI_BT709;
+    enc->color_trc = AVCOL_TRC_BT709;
+    enc->thread_count = 0;
+    if (d.output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary* codecOptions = nullptr;
+    const std::string name = choice.encoder;
+    if (name == "libx264") {
+        av_dict_set(&codecOptions, "preset", "medium", 0);
+        av_dict_set(&codecOptions, "crf", "16", 0);
+        av_dict_set(&codecOptions, "profile", "high", 0);
+    } else if (name == "prores_ks") {
+        av_dict_set(&codecOptions, "profile", "4444", 0);
+        av_dict_set(&codecOptions, "vendor", "apl0", 0);
+        av_dict_set(&codecOptions, "alpha_bits", "16", 0);
+    } else {
+        enc->bit_rate = 0;
+        av_dict_set(&codecOptions, "crf", "20", 0);
+        av_dict_set(&codecOptions, "deadline", "good", 0);
+        av_dict_set(&codecOptions, "cpu-used", "2", 0);
+        av_dict_set(&codecOptions, "row-mt", "1", 0);
+    }
+    rc = avcodec_open2(enc, codec, &codecOptions);
+    av_dict_free(&codecOptions);
+    if (rc < 0) d.Fail(std::string("cannot open the ") + choice.encoder + " encoder", rc);
+    rc = avcodec_parameters_from_context(d.stream->codecpar, enc);
+    if (rc < 0) d.Fail("cannot set up the video stream", rc);
+    d.stream->time_base = enc->time_base;
+    d.stream->avg_frame_rate = enc->framerate;
+    d.stream->r_frame_rate = enc->framerate;
+
+    // Audio streams of the source, where this container takes their codec.
+    if (!options.audioSource.empty()) {
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, options.audioSource.c_str(), nullptr, nullptr) >= 0) {
+            auto audio = std::make_unique<AudioCopy>();
+            audio->source.reset(raw);
+            audio->startSeconds = options.audioStartSeconds;
+            audio->trimStart = options.audioTrimStart;
+            audio->endSeconds = options.audioEndSeconds;
+            if (avformat_find_stream_info(raw, nullptr) >= 0) {
+                audio->outputIndex.assign(raw->nb_streams, -1);
+                bool any = false;
+                for (unsigned i = 0; i < raw->nb_streams; ++i) {
+                    const AVCodecParameters* par = raw->streams[i]->codecpar;
+                    if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+                    if (avformat_query_codec(d.output->oformat, par->codec_id,
+                                             FF_COMPLIANCE_NORMAL) != 1) {
+                        d.notes.push_back("audio stream " + std::to_string(i) + " (" +
+                                          avcodec_get_name(par->codec_id) + ") cannot go into ." +
+                                          ParseMediaPath(options.formatName).extension +
+                                          "; it is left out");
+                        continue;
+                    }
+                    AVStream* out = avformat_new_stream(d.output, nullptr);
+                    if (!out) throw std::bad_alloc();
+                    rc = avcodec_parameters_copy(out->codecpar, par);
+                    if (rc < 0) d.Fail("cannot set up an audio stream", rc);
+                    out->codecpar->codec_tag = 0;
+                    out->time_base = raw->streams[i]->time_base;
+                    audio->outputIndex[i] = out->index;
+                    any = true;
+                }
+                if (any) d.audio = std::move(audio);
+            }
+        }
+    }
+
+    rc = avio_open(&d.output->pb, options.writePath.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0) d.Fail("cannot create the file", rc);
+    d.fileOpen = true;
+    AVDictionary* muxOptions = nullptr;
+    if (std::string(choice.muxer) == "mp4") av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    rc = avformat_write_header(d.output, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (rc < 0) d.Fail("cannot write the file header", rc);
+    d.headerWritten = true;
+
+    d.picture->format = enc->pix_fmt;
+    d.picture->width = enc->width;
+    d.picture->height = enc->height;
+    d.picture->color_range = enc->color_range;
+    d.picture->colorspace = enc->colorspace;
+    d.picture->color_primaries = enc->color_primaries;
+    d.picture->color_trc = enc->color_trc;
+    rc = av_frame_get_buffer(d.picture.get(), 0);
+    if (rc < 0) d.Fail("cannot allocate a picture", rc);
+}
+
+VideoWriter::~VideoWriter() = default;
+
+const std::vector<std::string>& VideoWriter::Notes() const { return impl_->notes; }
+
+void VideoWriter::WriteFrame(const Frame& frame) {
+    Impl& d = *impl_;
+    if (frame.width != d.options.width || frame.height != d.options.height) {
+        throw RenderError(Quoted(d.options.formatName) + ": every frame of a video has one size");
+    }
+    const Frame* source = &frame;
+    Frame converted;
+    if (frame.depth == Depth::k32) {
+        converted = ConvertDepth(frame, Depth::k16);
+        source = &converted;
+    }
+    const bool deep = source->depth == Depth::k16;
+    const std::size_t stride = ExportPixels(*source, 4, d.rgba);
+    const AVPixelFormat sourceFormat = deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
+    d.sws.reset(sws_getCachedContext(d.sws.release(), frame.width, frame.height, sourceFormat,
+                                     frame.width, frame.height, d.encoder->pix_fmt, kSwsFlags,
+                                     nullptr, nullptr, nullptr));
+    if (!d.sws) throw RenderError(Quoted(d.options.formatName) + ": cannot convert pixels");
+    sws_setColorspaceDetails(d.sws.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+
+    int rc = av_frame_make_writable(d.picture.get());
+    if (rc < 0) d.Fail("cannot allocate a picture", rc);
+    const std::uint8_t* planes[4] = {d.rgba.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+    sws_scale(d.sws.get(), planes, strides, 0, frame.height, d.picture->data,
+              d.picture->linesize);
+    d.picture->pts = d.nextPts++;
+    rc = avcodec_send_frame(d.encoder.get(), d.picture.get());
+    if (rc < 0) d.Fail("cannot encode a frame", rc);
+    d.WritePackets();
+    d.CopyAudioUntil(static_cast<double>(d.nextPts) * d.options.rate.den / d.options.rate.num);
+}
+
+void VideoWriter::Finish() {
+    Impl& d = *impl_;
+    if (d.finished) return;
+    d.finished = true;
+    int rc = avcodec_send_frame(d.encoder.get(), nullptr);
+    if (rc < 0) d.Fail("cannot finish encoding", rc);
+    d.WritePackets();
+    d.CopyAudioUntil(-1.0);
+    rc = av_write_trailer(d.output);
+    if (rc < 0) d.Fail("cannot finish the file", rc);
+    rc = avio_closep(&d.output->pb);
+    d.fileOpen = false;
+    if (rc < 0) d.Fail("cannot close the file", rc);
+}
+
+}  // namespace vantrel::cli
