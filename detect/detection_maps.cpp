@@ -13,6 +13,13 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VANTREL_DETECT_SSE2 1
+#else
+#define VANTREL_DETECT_SSE2 0
+#endif
+
 namespace vantrel {
 
 namespace {
@@ -77,7 +84,8 @@ namespace {
 // scale * scale * 255.
 template <typename Acc, int kScale>
 void DownsampleBands(const FrameBuffer& frame, std::int32_t scale, std::int32_t columns,
-                     std::int32_t rows, std::size_t outRowBytes, std::uint8_t* colors) {
+                     std::int32_t firstRow, std::int32_t rows, std::size_t outRowBytes,
+                     std::uint8_t* colors) {
     const std::int64_t s = kScale != 0 ? kScale : scale;
     const std::int64_t width = frame.width;
     const std::int64_t height = frame.height;
@@ -87,7 +95,7 @@ void DownsampleBands(const FrameBuffer& frame, std::int32_t scale, std::int32_t 
     const std::int64_t tail = fullCells < columns ? width - fullCells * s : 0;
 
     std::vector<Acc> sums(static_cast<std::size_t>(columns) * 4);
-    for (std::int32_t r = 0; r < rows; ++r) {
+    for (std::int32_t r = firstRow; r < rows; ++r) {
         const std::int64_t y0 = r * s;
         const std::int64_t bandHeight = std::min(y0 + s, height) - y0;
         std::fill(sums.begin(), sums.end(), Acc{0});
@@ -137,42 +145,173 @@ void DownsampleBands(const FrameBuffer& frame, std::int32_t scale, std::int32_t 
 
 }  // namespace
 
-std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32_t mapScale,
-                                            std::int32_t mapWidth, std::int32_t mapHeight) {
-    const std::size_t cells = CellCount(mapWidth, mapHeight);
-    std::vector<std::uint8_t> colors(cells * 4, 0);
-    if (cells == 0 || !HasPixels(frame) || mapScale < 1) return colors;
+namespace {
 
-    const std::int64_t s = mapScale;
+#if VANTREL_DETECT_SSE2
+
+// The full-height bands 0 .. fullBands - 1 of a known scale S, each in two
+// SIMD passes: the S rows are added into one row of 16-bit column sums (at
+// most 8 x 255), then each cell adds its S column sums (at most 64 x 255,
+// still 16 bits) and divides by S * S exactly: a shift for 4, 16 and 64, a
+// multiply-high by 7282 for 9 (floor(v * 7282 / 65536) = floor(v / 9) for
+// every sum of 9 bytes), and for 36 a shift by 2 followed by that
+// (floor(floor(v / 4) / 9) = floor(v / 36)). The same integer sums as the
+// plain version, divided with the same truncation, so the same bytes. A
+// narrower last cell of each band is summed from the column sums in scalar.
+// The two divisions by multiply-high, checked over every sum they can meet.
+constexpr bool MultiplyHighDividesExactly() {
+    for (std::uint32_t v = 0; v <= 9u * 255u; ++v) {
+        if (((v * 7282u) >> 16) != v / 9u) return false;
+    }
+    for (std::uint32_t v = 0; v <= 36u * 255u; ++v) {
+        if ((((v >> 2) * 7282u) >> 16) != v / 36u) return false;
+    }
+    return true;
+}
+static_assert(MultiplyHighDividesExactly(), "division by 9 or 36 through multiply-high is not exact");
+
+template <int S>
+void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells, std::int32_t tailPixels,
+                             std::int32_t fullBands, std::size_t outRowBytes, std::uint8_t* colors) {
+    static_assert(S == 2 || S == 3 || S == 4 || S == 6 || S == 8, "no exact division for this scale");
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
-    const std::size_t outRowBytes = static_cast<std::size_t>(mapWidth) * 4;
-    // Map columns and rows that contain at least one frame pixel.
-    const std::int32_t columns =
-        static_cast<std::int32_t>(std::min<std::int64_t>(mapWidth, (frame.width + s - 1) / s));
-    const std::int32_t rows =
-        static_cast<std::int32_t>(std::min<std::int64_t>(mapHeight, (frame.height + s - 1) / s));
+    const std::size_t usedBytes =
+        (static_cast<std::size_t>(fullCells) * S + static_cast<std::size_t>(tailPixels)) * 4;
+    std::vector<std::uint16_t> columnSums(usedBytes + 8);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i nine = _mm_set1_epi16(7282);
+    for (std::int32_t r = 0; r < fullBands; ++r) {
+        const std::uint8_t* top = frame.data + static_cast<std::size_t>(r) * S * rowBytes;
+        std::uint16_t* sums = columnSums.data();
+        std::size_t i = 0;
+        for (; i + 16 <= usedBytes; i += 16) {
+            __m128i lo = zero;
+            __m128i hi = zero;
+            for (int k = 0; k < S; ++k) {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + static_cast<std::size_t>(k) * rowBytes + i));
+                lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
+        }
+        for (; i < usedBytes; ++i) {
+            std::uint16_t v = 0;
+            for (int k = 0; k < S; ++k) v = static_cast<std::uint16_t>(v + top[static_cast<std::size_t>(k) * rowBytes + i]);
+            sums[i] = v;
+        }
 
+        std::uint8_t* out = colors + static_cast<std::size_t>(r) * outRowBytes;
+        const std::uint16_t* cell = sums;
+        for (std::int32_t c = 0; c < fullCells; ++c, cell += 4 * S, out += 4) {
+            __m128i acc = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
+            for (int k = 1; k < S; ++k) {
+                acc = _mm_add_epi16(acc, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell + 4 * k)));
+            }
+            if constexpr (S == 2) acc = _mm_srli_epi16(acc, 2);
+            if constexpr (S == 4) acc = _mm_srli_epi16(acc, 4);
+            if constexpr (S == 8) acc = _mm_srli_epi16(acc, 6);
+            if constexpr (S == 3) acc = _mm_mulhi_epu16(acc, nine);
+            if constexpr (S == 6) acc = _mm_mulhi_epu16(_mm_srli_epi16(acc, 2), nine);
+            const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(acc, zero));
+            std::memcpy(out, &packed, 4);
+        }
+        if (tailPixels > 0) {
+            const std::uint32_t count = static_cast<std::uint32_t>(tailPixels) * S;
+            for (int k = 0; k < 4; ++k) {
+                std::uint32_t v = 0;
+                for (std::int32_t p = 0; p < tailPixels; ++p) v += cell[4 * p + k];
+                out[k] = static_cast<std::uint8_t>(v / count);
+            }
+        }
+    }
+}
+
+// Fast bands first, then the plain sums for a shorter last band.
+template <int S>
+void DownsampleFast(const FrameBuffer& frame, std::int32_t columns, std::int32_t rows,
+                    std::size_t outRowBytes, std::uint8_t* colors) {
+    const std::int32_t fullCells = std::min<std::int32_t>(columns, frame.width / S);
+    const std::int32_t tailPixels = fullCells < columns ? frame.width - fullCells * S : 0;
+    const std::int32_t fullBands = std::min<std::int32_t>(rows, frame.height / S);
+    DownsampleFullBandsSse2<S>(frame, fullCells, tailPixels, fullBands, outRowBytes, colors);
+    if (fullBands < rows) {
+        DownsampleBands<std::uint32_t, S>(frame, S, columns, fullBands, rows, outRowBytes, colors);
+    }
+}
+
+#endif  // VANTREL_DETECT_SSE2
+
+// Shared set-up of both versions: zeroed cells and the map columns and rows
+// that hold frame pixels. False when there is nothing to sum.
+bool PrepareCells(const FrameBuffer& frame, std::int32_t mapScale, std::int32_t mapWidth,
+                  std::int32_t mapHeight, std::vector<std::uint8_t>& colors, std::int32_t& columns,
+                  std::int32_t& rows) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    colors.assign(cells * 4, 0);
+    if (cells == 0 || !HasPixels(frame) || mapScale < 1) return false;
+    const std::int64_t s = mapScale;
+    columns = static_cast<std::int32_t>(std::min<std::int64_t>(mapWidth, (frame.width + s - 1) / s));
+    rows = static_cast<std::int32_t>(std::min<std::int64_t>(mapHeight, (frame.height + s - 1) / s));
+    return true;
+}
+
+void CopyCellsScaleOne(const FrameBuffer& frame, std::int32_t columns, std::int32_t rows,
+                       std::size_t outRowBytes, std::uint8_t* out) {
+    // One pixel per cell: the mean is the pixel itself.
+    for (std::int32_t r = 0; r < rows; ++r) {
+        std::memcpy(out + static_cast<std::size_t>(r) * outRowBytes,
+                    frame.data + static_cast<std::size_t>(r) * static_cast<std::size_t>(frame.rowBytes),
+                    static_cast<std::size_t>(columns) * 4);
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> DownsampleToCellsPlain(const FrameBuffer& frame, std::int32_t mapScale,
+                                                 std::int32_t mapWidth, std::int32_t mapHeight) {
+    std::vector<std::uint8_t> colors;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    if (!PrepareCells(frame, mapScale, mapWidth, mapHeight, colors, columns, rows)) return colors;
+    const std::size_t outRowBytes = static_cast<std::size_t>(mapWidth) * 4;
     std::uint8_t* out = colors.data();
     switch (mapScale) {
-        case 1:
-            // One pixel per cell: the mean is the pixel itself.
-            for (std::int32_t r = 0; r < rows; ++r) {
-                std::memcpy(out + static_cast<std::size_t>(r) * outRowBytes,
-                            frame.data + static_cast<std::size_t>(r) * rowBytes,
-                            static_cast<std::size_t>(columns) * 4);
-            }
-            break;
-        case 2: DownsampleBands<std::uint32_t, 2>(frame, mapScale, columns, rows, outRowBytes, out); break;
-        case 3: DownsampleBands<std::uint32_t, 3>(frame, mapScale, columns, rows, outRowBytes, out); break;
-        case 4: DownsampleBands<std::uint32_t, 4>(frame, mapScale, columns, rows, outRowBytes, out); break;
-        case 6: DownsampleBands<std::uint32_t, 6>(frame, mapScale, columns, rows, outRowBytes, out); break;
-        case 8: DownsampleBands<std::uint32_t, 8>(frame, mapScale, columns, rows, outRowBytes, out); break;
+        case 1: CopyCellsScaleOne(frame, columns, rows, outRowBytes, out); break;
+        case 2: DownsampleBands<std::uint32_t, 2>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
+        case 3: DownsampleBands<std::uint32_t, 3>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
+        case 4: DownsampleBands<std::uint32_t, 4>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
+        case 6: DownsampleBands<std::uint32_t, 6>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
+        case 8: DownsampleBands<std::uint32_t, 8>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
         default:
             // Any other scale: 64-bit sums, whatever the cell size.
-            DownsampleBands<std::uint64_t, 0>(frame, mapScale, columns, rows, outRowBytes, out);
+            DownsampleBands<std::uint64_t, 0>(frame, mapScale, columns, 0, rows, outRowBytes, out);
             break;
     }
     return colors;
+}
+
+std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32_t mapScale,
+                                            std::int32_t mapWidth, std::int32_t mapHeight) {
+#if VANTREL_DETECT_SSE2
+    std::vector<std::uint8_t> colors;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    if (!PrepareCells(frame, mapScale, mapWidth, mapHeight, colors, columns, rows)) return colors;
+    const std::size_t outRowBytes = static_cast<std::size_t>(mapWidth) * 4;
+    std::uint8_t* out = colors.data();
+    switch (mapScale) {
+        case 1: CopyCellsScaleOne(frame, columns, rows, outRowBytes, out); return colors;
+        case 2: DownsampleFast<2>(frame, columns, rows, outRowBytes, out); return colors;
+        case 3: DownsampleFast<3>(frame, columns, rows, outRowBytes, out); return colors;
+        case 4: DownsampleFast<4>(frame, columns, rows, outRowBytes, out); return colors;
+        case 6: DownsampleFast<6>(frame, columns, rows, outRowBytes, out); return colors;
+        case 8: DownsampleFast<8>(frame, columns, rows, outRowBytes, out); return colors;
+        default: break;
+    }
+#endif
+    return DownsampleToCellsPlain(frame, mapScale, mapWidth, mapHeight);
 }
 
 // ---------------------------------------------------------------------------

@@ -81,6 +81,12 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
 std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32_t mapScale,
                                             std::int32_t mapWidth, std::int32_t mapHeight);
 
+// The plain version of DownsampleToCells (one running sum per cell and
+// channel, divided per cell), kept beside the SIMD version as its reference;
+// both give the same bytes for every frame, scale and map size.
+std::vector<std::uint8_t> DownsampleToCellsPlain(const FrameBuffer& frame, std::int32_t mapScale,
+                                                 std::int32_t mapWidth, std::int32_t mapHeight);
+
 // One detection value per cell for the mode (clamped to 0..11).
 // previousCellColors (may be null) is the previous frame's colour grid for
 // Motion mode; one of another size counts as none.
