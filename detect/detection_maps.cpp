@@ -362,19 +362,47 @@ std::uint8_t InverseSaturationByte(float saturation) {
 // Colour channel 0..1 to a byte: times 255 plus 0.5, clamped, truncated.
 std::uint8_t KeyChannelByte(float channel) { return TruncateToByte(channel * 255.0f + 0.5f); }
 
-void SobelEdges(const std::uint8_t* colors, std::int32_t mapWidth, std::int32_t mapHeight,
-                std::uint8_t* values) {
-    const std::size_t w = static_cast<std::size_t>(mapWidth);
-    std::vector<std::uint8_t> luma(CellCount(mapWidth, mapHeight));
-    for (std::size_t i = 0; i < luma.size(); ++i) {
-        const std::uint8_t* p = colors + 4 * i;
-        luma[i] = LumaByte(p[kRed], p[kGreen], p[kBlue]);
+// Luma bytes of n cells (4 bytes each) in a row; Luma Dark stores 255 - luma.
+// The SIMD version runs the very float operations of LumaByte (products,
+// then the two sums in the same order, plus 0.5, limited to 255, truncated),
+// four cells at a time, so the bytes are the same.
+void LumaRow(const std::uint8_t* cells, std::size_t n, bool dark, std::uint8_t* out) {
+    std::size_t i = 0;
+#if VANTREL_DETECT_SSE2
+    const __m128 wr = _mm_set1_ps(0.2126f);
+    const __m128 wg = _mm_set1_ps(0.7152f);
+    const __m128 wb = _mm_set1_ps(0.0722f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 top = _mm_set1_ps(255.0f);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 4 * i));
+        const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8 * kRed), byteMask));
+        const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8 * kGreen), byteMask));
+        const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8 * kBlue), byteMask));
+        const __m128 luma = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wg, g), _mm_mul_ps(wr, r)), _mm_mul_ps(wb, b));
+        const __m128i bytes32 = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(luma, half), top));
+        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bytes32, bytes32), bytes32);
+        if (dark) bytes = _mm_xor_si128(bytes, all);  // 255 - v for a byte
+        const std::int32_t packed = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out + i, &packed, 4);
     }
+#endif
+    for (; i < n; ++i) {
+        const std::uint8_t* p = cells + 4 * i;
+        const std::uint8_t luma = LumaByte(p[kRed], p[kGreen], p[kBlue]);
+        out[i] = dark ? static_cast<std::uint8_t>(255 - luma) : luma;
+    }
+}
+
+// The Sobel magnitude of the luma grid (mapWidth x mapHeight, packed).
+void SobelEdges(const std::uint8_t* luma, std::int32_t mapWidth, std::int32_t mapHeight, std::uint8_t* values) {
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
     for (std::int32_t r = 0; r < mapHeight; ++r) {
-        const std::uint8_t* up = luma.data() + static_cast<std::size_t>(std::max(r - 1, 0)) * w;
-        const std::uint8_t* mid = luma.data() + static_cast<std::size_t>(r) * w;
-        const std::uint8_t* down =
-            luma.data() + static_cast<std::size_t>(std::min(r + 1, mapHeight - 1)) * w;
+        const std::uint8_t* up = luma + static_cast<std::size_t>(std::max(r - 1, 0)) * w;
+        const std::uint8_t* mid = luma + static_cast<std::size_t>(r) * w;
+        const std::uint8_t* down = luma + static_cast<std::size_t>(std::min(r + 1, mapHeight - 1)) * w;
         std::uint8_t* out = values + static_cast<std::size_t>(r) * w;
         for (std::int32_t c = 0; c < mapWidth; ++c) {
             const std::int32_t cl = std::max(c - 1, 0);
@@ -389,41 +417,34 @@ void SobelEdges(const std::uint8_t* colors, std::int32_t mapWidth, std::int32_t 
     }
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cellColors,
-                                            std::int32_t mapWidth, std::int32_t mapHeight,
-                                            const std::vector<std::uint8_t>* previousCellColors,
-                                            std::int32_t mode, const RenderSettings& settings) {
-    const std::size_t cells = CellCount(mapWidth, mapHeight);
-    std::vector<std::uint8_t> values(cells, 0);
-    if (cells == 0 || cellColors.size() < cells * 4) return values;
-    mode = std::clamp<std::int32_t>(mode, 0, kDetectionModeCount - 1);
-    const std::uint8_t* colors = cellColors.data();
-    std::uint8_t* out = values.data();
-
+// One value per cell of a colour grid whose rows lie `stride` bytes apart
+// (the packed cell grid, or the frame itself at scale 1). previous, when
+// given, is a packed grid of the same size.
+void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int32_t mapWidth,
+                        std::int32_t mapHeight, const std::uint8_t* previous, std::int32_t mode,
+                        const RenderSettings& settings, std::uint8_t* values) {
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
+    const std::size_t h = static_cast<std::size_t>(mapHeight);
     switch (mode) {
         case kModeLumaBright:
-        case kModeLumaDark: {
-            const bool dark = mode == kModeLumaDark;
-            for (std::size_t i = 0; i < cells; ++i) {
-                const std::uint8_t* p = colors + 4 * i;
-                const std::uint8_t luma = LumaByte(p[kRed], p[kGreen], p[kBlue]);
-                out[i] = dark ? static_cast<std::uint8_t>(255 - luma) : luma;
-            }
+        case kModeLumaDark:
+            for (std::size_t r = 0; r < h; ++r) LumaRow(colors + r * stride, w, mode == kModeLumaDark, values + r * w);
             break;
-        }
         case kModeColorKey: {
             const float kr = KeyChannelByte(settings.keyColor.r);
             const float kg = KeyChannelByte(settings.keyColor.g);
             const float kb = KeyChannelByte(settings.keyColor.b);
-            for (std::size_t i = 0; i < cells; ++i) {
-                const std::uint8_t* p = colors + 4 * i;
-                const float dr = static_cast<float>(p[kRed]) - kr;
-                const float dg = static_cast<float>(p[kGreen]) - kg;
-                const float db = static_cast<float>(p[kBlue]) - kb;
-                const float d = std::sqrt(dr * dr + dg * dg + db * db);
-                out[i] = TruncateToByte(255.0f - d / 441.67294f * 255.0f + 0.5f);
+            for (std::size_t r = 0; r < h; ++r) {
+                const std::uint8_t* row = colors + r * stride;
+                std::uint8_t* out = values + r * w;
+                for (std::size_t i = 0; i < w; ++i) {
+                    const std::uint8_t* p = row + 4 * i;
+                    const float dr = static_cast<float>(p[kRed]) - kr;
+                    const float dg = static_cast<float>(p[kGreen]) - kg;
+                    const float db = static_cast<float>(p[kBlue]) - kb;
+                    const float d = std::sqrt(dr * dr + dg * dg + db * db);
+                    out[i] = TruncateToByte(255.0f - d / 441.67294f * 255.0f + 0.5f);
+                }
             }
             break;
         }
@@ -435,50 +456,81 @@ std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cel
                                 : mode == kModeRed ? kRed
                                 : mode == kModeGreen ? kGreen
                                                      : kBlue;
-            for (std::size_t i = 0; i < cells; ++i) out[i] = colors[4 * i + channel];
+            for (std::size_t r = 0; r < h; ++r) {
+                const std::uint8_t* row = colors + r * stride;
+                std::uint8_t* out = values + r * w;
+                for (std::size_t i = 0; i < w; ++i) out[i] = row[4 * i + channel];
+            }
             break;
         }
         case kModeMotion: {
-            if (previousCellColors == nullptr || previousCellColors->size() != cellColors.size()) {
-                break;  // no previous grid: every value stays 0
-            }
-            const std::uint8_t* prev = previousCellColors->data();
-            for (std::size_t i = 0; i < cells; ++i) {
-                const std::uint8_t* p = colors + 4 * i;
-                const std::uint8_t* q = prev + 4 * i;
-                const int a = LumaByte(p[kRed], p[kGreen], p[kBlue]);
-                const int b = LumaByte(q[kRed], q[kGreen], q[kBlue]);
-                out[i] = static_cast<std::uint8_t>(a > b ? a - b : b - a);
+            if (previous == nullptr) break;  // no previous grid: every value stays 0
+            std::vector<std::uint8_t> before(w);
+            for (std::size_t r = 0; r < h; ++r) {
+                std::uint8_t* out = values + r * w;
+                LumaRow(colors + r * stride, w, false, out);
+                LumaRow(previous + r * w * 4, w, false, before.data());
+                for (std::size_t i = 0; i < w; ++i) {
+                    const int a = out[i];
+                    const int b = before[i];
+                    out[i] = static_cast<std::uint8_t>(a > b ? a - b : b - a);
+                }
             }
             break;
         }
         case kModeSaturationHigh:
         case kModeSaturationLow: {
             const bool low = mode == kModeSaturationLow;
-            for (std::size_t i = 0; i < cells; ++i) {
-                const std::uint8_t* p = colors + 4 * i;
-                const float s = HueAndSaturation(p[kRed], p[kGreen], p[kBlue]).saturation;
-                out[i] = low ? InverseSaturationByte(s) : SaturationByte(s);
+            for (std::size_t r = 0; r < h; ++r) {
+                const std::uint8_t* row = colors + r * stride;
+                std::uint8_t* out = values + r * w;
+                for (std::size_t i = 0; i < w; ++i) {
+                    const std::uint8_t* p = row + 4 * i;
+                    const float sat = HueAndSaturation(p[kRed], p[kGreen], p[kBlue]).saturation;
+                    out[i] = low ? InverseSaturationByte(sat) : SaturationByte(sat);
+                }
             }
             break;
         }
         case kModeHueRange: {
             const float center = settings.hueCenter;
             const float halfWidth = settings.hueWidth * 0.5f;
-            for (std::size_t i = 0; i < cells; ++i) {
-                const std::uint8_t* p = colors + 4 * i;
-                const HueSaturation hs = HueAndSaturation(p[kRed], p[kGreen], p[kBlue]);
-                float d = std::fabs(hs.hue - center);
-                if (d > 180.0f) d = 360.0f - d;
-                out[i] = halfWidth >= d ? SaturationByte(hs.saturation) : 0;
+            for (std::size_t r = 0; r < h; ++r) {
+                const std::uint8_t* row = colors + r * stride;
+                std::uint8_t* out = values + r * w;
+                for (std::size_t i = 0; i < w; ++i) {
+                    const std::uint8_t* p = row + 4 * i;
+                    const HueSaturation hs = HueAndSaturation(p[kRed], p[kGreen], p[kBlue]);
+                    float d = std::fabs(hs.hue - center);
+                    if (d > 180.0f) d = 360.0f - d;
+                    out[i] = halfWidth >= d ? SaturationByte(hs.saturation) : 0;
+                }
             }
             break;
         }
         case kModeEdges:
-        default:
-            SobelEdges(colors, mapWidth, mapHeight, out);
+        default: {
+            std::vector<std::uint8_t> luma(w * h);
+            for (std::size_t r = 0; r < h; ++r) LumaRow(colors + r * stride, w, false, luma.data() + r * w);
+            SobelEdges(luma.data(), mapWidth, mapHeight, values);
             break;
+        }
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cellColors,
+                                            std::int32_t mapWidth, std::int32_t mapHeight,
+                                            const std::vector<std::uint8_t>* previousCellColors,
+                                            std::int32_t mode, const RenderSettings& settings) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    std::vector<std::uint8_t> values(cells, 0);
+    if (cells == 0 || cellColors.size() < cells * 4) return values;
+    mode = std::clamp<std::int32_t>(mode, 0, kDetectionModeCount - 1);
+    const bool previousFits = previousCellColors != nullptr && previousCellColors->size() == cellColors.size();
+    CellValuesFromRows(cellColors.data(), static_cast<std::size_t>(mapWidth) * 4, mapWidth, mapHeight,
+                       previousFits ? previousCellColors->data() : nullptr, mode, settings, values.data());
     return values;
 }
 
@@ -559,9 +611,6 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
     maps.mapWidth = static_cast<std::int32_t>((std::max<std::int64_t>(frame.width, 0) + s - 1) / s);
     maps.mapHeight = static_cast<std::int32_t>((std::max<std::int64_t>(frame.height, 0) + s - 1) / s);
 
-    const std::vector<std::uint8_t> colors =
-        DownsampleToCells(frame, maps.mapScale, maps.mapWidth, maps.mapHeight);
-
     const std::int32_t mode = std::clamp<std::int32_t>(settings.detectionMode, 0, kDetectionModeCount - 1);
     std::vector<std::uint8_t> previousColors;
     const bool havePrevious =
@@ -571,8 +620,21 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
             DownsampleToCells(*previousFrame, maps.mapScale, maps.mapWidth, maps.mapHeight);
     }
 
-    maps.cellValues = ComputeCellValues(colors, maps.mapWidth, maps.mapHeight,
-                                        havePrevious ? &previousColors : nullptr, mode, settings);
+    maps.cellValues.assign(CellCount(maps.mapWidth, maps.mapHeight), 0);
+    const std::uint8_t* previous = havePrevious ? previousColors.data() : nullptr;
+    if (maps.mapScale == 1 && HasPixels(frame) && frame.rowBytes >= frame.width * 4) {
+        // One pixel per cell: each cell's mean colour is its pixel, so the
+        // values are read from the frame's rows without a colour grid.
+        CellValuesFromRows(frame.data, static_cast<std::size_t>(frame.rowBytes), maps.mapWidth, maps.mapHeight,
+                           previous, mode, settings, maps.cellValues.data());
+    } else {
+        const std::vector<std::uint8_t> colors =
+            DownsampleToCells(frame, maps.mapScale, maps.mapWidth, maps.mapHeight);
+        if (!maps.cellValues.empty()) {
+            CellValuesFromRows(colors.data(), static_cast<std::size_t>(maps.mapWidth) * 4, maps.mapWidth,
+                               maps.mapHeight, previous, mode, settings, maps.cellValues.data());
+        }
+    }
     BoxBlurCells(maps.cellValues, maps.mapWidth, maps.mapHeight, SoftnessRadius(settings.softness));
 
     const std::uint8_t cut = ThresholdCut(settings.threshold, mode);
