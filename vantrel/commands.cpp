@@ -326,7 +326,8 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     if (!options.fps.empty()) throw InputError("--fps: the demo runs at 30 frames per second");
     const MediaPath out = ParseMediaPath(output);
     PluginHost plugin(FindPlugin(options.plugin));
-    const ParamTable params = BuildParams(plugin, options, kShowcasePreset);
+    // The showcase look unless presets of one's own are given.
+    const ParamTable params = BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
     RenderClip(plugin, *source, out, options);

@@ -81,6 +81,23 @@ TEST(VantrelParams, JsonPresetReadsBackUnchanged) {
     EXPECT_EQ(ReadText(folder + "/plain.png"), ReadText(folder + "/preset.png"));
 }
 
+// Every preset shipped in presets/ names real parameters with valid values,
+// and changes something.
+TEST(VantrelParams, ShippedPresetsLoad) {
+    const std::string folder = FreshFolder("params_presets");
+    const std::string defaults = RunVantrel({"params", "--json"}, folder).out;
+    int presets = 0;
+    for (const std::string& name : FolderEntries(VANTREL_PRESETS_DIR)) {
+        if (name.size() < 5 || name.substr(name.size() - 5) != ".json") continue;
+        ++presets;
+        const RunResult run =
+            RunVantrel({"params", "--json", "--preset", std::string(VANTREL_PRESETS_DIR) + "/" + name}, folder);
+        EXPECT_EQ(run.code, 0) << name << ": " << run.err;
+        EXPECT_NE(run.out, defaults) << name;
+    }
+    EXPECT_GE(presets, 4);
+}
+
 // Two frames, one blob moving 6 pixels right. With Track IDs and Jitter
 // Smoothing 100 the reported box of frame 1 is pulled halfway back toward
 // frame 0's. Region FX Invert at Amount 100 changes exactly the pixels of

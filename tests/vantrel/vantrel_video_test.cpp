@@ -108,6 +108,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, VantrelVideo,
                          ::testing::Values(Case{"mp4", false}, Case{"mov", true}, Case{"webm", false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.extension); });
 
+// The demo renders without any input, to demo.mp4 by default.
+TEST(VantrelDemo, WritesDemoMp4) {
+    const std::string folder = FreshFolder("video_demo");
+    const RunResult run = RunVantrel({"demo", "--frames", "0:4"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("rendered 5 frames, 1280x720 8-bit at 30 fps"), std::string::npos) << run.err;
+    cli::VideoReader reader(folder + "/demo.mp4");
+    EXPECT_EQ(reader.Info().width, 1280);
+    EXPECT_EQ(reader.Info().height, 720);
+    EXPECT_EQ(reader.Info().frameCount, 5);
+    EXPECT_EQ(reader.Info().rate.num, 30);
+}
+
 // Audio in the source is carried over where the container takes it.
 TEST(VantrelVideoAudio, AudioStreamIsCopied) {
     const std::string folder = FreshFolder("video_audio");
