@@ -13,6 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VANTREL_RASTER_SSE2 1
+#else
+#define VANTREL_RASTER_SSE2 0
+#endif
 
 namespace vantrel {
 namespace {
@@ -46,6 +54,53 @@ inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
     px[kGreen] = ToByte((c.g255 - oldG) * k + oldG);
     px[kBlue] = ToByte((c.b255 - oldB) * k + oldB);
     px[kAlpha] = ToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
+}
+
+// BlendBytes over n consecutive pixels with one factor k (already known to
+// be above 0 and at most 1). The SIMD version holds a pixel's four channels
+// in four float lanes and runs in every lane the operations BlendBytes runs
+// for that channel, in the same order (the alpha lane takes the alpha rule),
+// then limits to 0..255 (NaN to 0) and truncates, so the bytes are the same.
+inline void BlendSpanBytes(std::uint8_t* px, int n, const ScaledColor& c, float k) {
+    int i = 0;
+#if VANTREL_RASTER_SSE2
+    const __m128 colour = _mm_setr_ps(0.0f, c.r255, c.g255, c.b255);
+    const __m128 kv = _mm_set1_ps(k);
+    const __m128 keep = _mm_set1_ps(1.0f - k);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    const __m128i zeroI = _mm_setzero_si128();
+    auto blendOne = [&](__m128i bytes32) {
+        const __m128 old = _mm_cvtepi32_ps(bytes32);
+        const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(colour, old), kv), old);
+        const __m128 alpha = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_div_ps(old, k255), keep), kv), k255);
+        const __m128 v = _mm_or_ps(_mm_and_ps(alphaLane, alpha), _mm_andnot_ps(alphaLane, mixed));
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), k255));
+    };
+    for (; i + 4 <= n; i += 4) {
+        std::uint8_t* p = px + 4 * i;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i lo = _mm_unpacklo_epi8(v, zeroI);
+        const __m128i hi = _mm_unpackhi_epi8(v, zeroI);
+        const __m128i p0 = blendOne(_mm_unpacklo_epi16(lo, zeroI));
+        const __m128i p1 = blendOne(_mm_unpackhi_epi16(lo, zeroI));
+        const __m128i p2 = blendOne(_mm_unpacklo_epi16(hi, zeroI));
+        const __m128i p3 = blendOne(_mm_unpackhi_epi16(hi, zeroI));
+        const __m128i out = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+    for (; i < n; ++i) {
+        std::uint8_t* p = px + 4 * i;
+        std::int32_t word;
+        std::memcpy(&word, p, 4);
+        const __m128i v = _mm_cvtsi32_si128(word);
+        const __m128i one = blendOne(_mm_unpacklo_epi16(_mm_unpacklo_epi8(v, zeroI), zeroI));
+        word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(one, one), one));
+        std::memcpy(p, &word, 4);
+    }
+#endif
+    for (; i < n; ++i) BlendBytes(px + 4 * i, c, k);
 }
 
 inline std::uint8_t* RowPointer(const FrameBuffer& frame, int y) {
@@ -283,9 +338,9 @@ void FillRect(FrameBuffer& frame, float left, float top, float right, float bott
     const PixelRange rows = ClipRange(top, bottom, frame.height);
     if (cols.first > cols.last || rows.first > rows.last) return;
     const ScaledColor sc = Scale(color.r, color.g, color.b);
+    const float kClamped = k > 1.0f ? 1.0f : k;
     for (int y = rows.first; y <= rows.last; ++y) {
-        std::uint8_t* px = RowPointer(frame, y) + 4 * cols.first;
-        for (int x = cols.first; x <= cols.last; ++x, px += 4) BlendBytes(px, sc, k);
+        BlendSpanBytes(RowPointer(frame, y) + 4 * cols.first, cols.last - cols.first + 1, sc, kClamped);
     }
 }
 
