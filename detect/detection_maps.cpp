@@ -228,6 +228,59 @@ void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells, s
     }
 }
 
+// Scale 3, the default quality, in one pass: four cells (twelve pixels,
+// 48 bytes of each of the band's three rows) at a time, the rows added as
+// 16-bit lanes and the three pixels of each cell gathered by 64-bit
+// unpacks: lanes [p0 p1] [p2 p3] [p4 p5] give [p0 + p1 + p2, p3 + p4 + p5]
+// as unpacklo64(a, c) + unpackhi64(a, c) + b. The remaining cells of each
+// band are summed in scalar; the division is the exact multiply-high by 7282.
+void DownsampleFullBandsScale3(const FrameBuffer& frame, std::int32_t fullCells, std::int32_t tailPixels,
+                               std::int32_t fullBands, std::size_t outRowBytes, std::uint8_t* colors) {
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i nine = _mm_set1_epi16(7282);
+    for (std::int32_t r = 0; r < fullBands; ++r) {
+        const std::uint8_t* row0 = frame.data + static_cast<std::size_t>(r) * 3 * rowBytes;
+        const std::uint8_t* row1 = row0 + rowBytes;
+        const std::uint8_t* row2 = row1 + rowBytes;
+        std::uint8_t* out = colors + static_cast<std::size_t>(r) * outRowBytes;
+        std::int32_t c = 0;
+        for (; c + 4 <= fullCells; c += 4) {
+            const std::size_t at = static_cast<std::size_t>(c) * 12;
+            __m128i acc[6];
+            for (int k = 0; k < 3; ++k) {
+                const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + at + 16 * k));
+                const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + at + 16 * k));
+                const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row2 + at + 16 * k));
+                acc[2 * k] = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v0, zero), _mm_unpacklo_epi8(v1, zero)),
+                                           _mm_unpacklo_epi8(v2, zero));
+                acc[2 * k + 1] = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v0, zero), _mm_unpackhi_epi8(v1, zero)),
+                                               _mm_unpackhi_epi8(v2, zero));
+            }
+            const __m128i cells01 = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi64(acc[0], acc[2]), _mm_unpackhi_epi64(acc[0], acc[2])), acc[1]);
+            const __m128i cells23 = _mm_add_epi16(
+                _mm_add_epi16(_mm_unpacklo_epi64(acc[3], acc[5]), _mm_unpackhi_epi64(acc[3], acc[5])), acc[4]);
+            const __m128i bytes = _mm_packus_epi16(_mm_mulhi_epu16(cells01, nine), _mm_mulhi_epu16(cells23, nine));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * static_cast<std::size_t>(c)), bytes);
+        }
+        const std::int32_t cellsLeft = fullCells - c + (tailPixels > 0 ? 1 : 0);
+        for (std::int32_t k = 0; k < cellsLeft; ++k, ++c) {
+            const std::int32_t pixels = c < fullCells ? 3 : tailPixels;
+            const std::size_t at = static_cast<std::size_t>(c) * 12;
+            for (int ch = 0; ch < 4; ++ch) {
+                std::uint32_t v = 0;
+                for (std::int32_t p = 0; p < pixels; ++p) {
+                    v += row0[at + 4 * p + ch];
+                    v += row1[at + 4 * p + ch];
+                    v += row2[at + 4 * p + ch];
+                }
+                out[4 * static_cast<std::size_t>(c) + ch] = static_cast<std::uint8_t>(v / (3u * static_cast<std::uint32_t>(pixels)));
+            }
+        }
+    }
+}
+
 // Fast bands first, then the plain sums for a shorter last band.
 template <int S>
 void DownsampleFast(const FrameBuffer& frame, std::int32_t columns, std::int32_t rows,
@@ -235,7 +288,11 @@ void DownsampleFast(const FrameBuffer& frame, std::int32_t columns, std::int32_t
     const std::int32_t fullCells = std::min<std::int32_t>(columns, frame.width / S);
     const std::int32_t tailPixels = fullCells < columns ? frame.width - fullCells * S : 0;
     const std::int32_t fullBands = std::min<std::int32_t>(rows, frame.height / S);
-    DownsampleFullBandsSse2<S>(frame, fullCells, tailPixels, fullBands, outRowBytes, colors);
+    if constexpr (S == 3) {
+        DownsampleFullBandsScale3(frame, fullCells, tailPixels, fullBands, outRowBytes, colors);
+    } else {
+        DownsampleFullBandsSse2<S>(frame, fullCells, tailPixels, fullBands, outRowBytes, colors);
+    }
     if (fullBands < rows) {
         DownsampleBands<std::uint32_t, S>(frame, S, columns, fullBands, rows, outRowBytes, colors);
     }

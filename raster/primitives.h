@@ -58,6 +58,13 @@ void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius, co
 void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness, const ColorRGBA& color,
                  float opacity);
 
+// The plain version of DrawSegment, kept beside it as its reference: the
+// same coverage formula evaluated at every pixel of the bounding box, scalar.
+// Gives the same bytes as DrawSegment (whose row spans and SIMD lanes only
+// skip pixels of coverage 0); slow for long diagonals.
+void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
+                      const ColorRGBA& color, float opacity);
+
 // Hard-edged rectangle: columns floor(left) .. ceil(right) - 1, rows
 // floor(top) .. ceil(bottom) - 1.
 void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom, const ColorRGBA& color,
