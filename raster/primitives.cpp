@@ -535,6 +535,13 @@ namespace {
 // step each, so that extreme geometry costs a bounded amount of work.
 constexpr float kLongDashSegment = 65536.0f;
 
+// How far outside the frame a long segment's dashes are still walked. A
+// stroke thicker than twice this (far beyond any Border or Line Thickness
+// setting) would reach the frame from farther away; such dashes are left
+// out, so that absurd thickness cannot make the walk cover an unbounded
+// stretch.
+constexpr float kMaxDashReach = 4096.0f;
+
 // Fractions [fLo, fHi] of the segment (x0, y0) + f * (dx, dy) inside the
 // frame grown by `grow` on every side; false when it misses it.
 bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float height, float grow, float& fLo,
@@ -627,7 +634,7 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
         // segment of its own, and move the phase over the rest.
         float fLo = 0.0f;
         float fHi = 0.0f;
-        const float grow = thickness / 2.0f + period + 2.0f;
+        const float grow = std::min(thickness / 2.0f, kMaxDashReach) + std::min(period, kMaxDashReach) + 2.0f;
         if (!HasPixels(frame) || !ClipToFrame(a.x, a.y, dx, dy, width, height, grow, fLo, fHi)) {
             phase += length;
             continue;

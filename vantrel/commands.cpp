@@ -211,8 +211,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
             numbers.push_back(info.kind == MediaKind::kSequence ? info.numbers[i] : i);
         }
     } else if (out.kind == MediaKind::kImage) {
-        throw InputError(Quoted(out.text) + ": one image holds one frame; " + Quoted(source.Path().text) +
-                         " has more (write a sequence such as out.%04d.png, a video, or use --frames N:N)");
+        throw InputError(Quoted(out.text) + ": one image holds one frame, and the length of " +
+                         Quoted(source.Path().text) +
+                         " is not recorded in the file (choose a frame with --frames N:N)");
     }
     CheckNotInput(source, out, numbers);
 

@@ -420,10 +420,10 @@ void ParamTable::LoadPresetText(const std::string& text, const std::string& orig
     nlohmann::json preset;
     try {
         preset = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // syntax errors and numbers out of range
         std::string what = e.what();
-        const std::size_t colon = what.find("parse error");
-        if (colon != std::string::npos) what = what.substr(colon);
+        const std::size_t colon = what.find("] ");
+        if (colon != std::string::npos) what = what.substr(colon + 2);
         throw InputError(origin + ": not valid JSON: " + what);
     }
     if (!preset.is_object()) {

@@ -12,6 +12,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#if defined(__SANITIZE_THREAD__)
+// The FFmpeg and OpenImageIO libraries are not built with ThreadSanitizer:
+// the hand-off of pictures between their codec threads and ours, and
+// OpenImageIO's lock-free string table, go through atomics it cannot see, so
+// races reported inside them are left out.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libavcodec.so\nrace:libavutil.so\nrace:libavformat.so\nrace:libswscale.so\n"
+           "race:libx264.so\nrace:libvpx.so\nrace:libOpenImageIO.so\nrace:libOpenImageIO_Util.so\n";
+}
+#endif
+
 namespace vantrel::test {
 
 namespace fs = std::filesystem;
