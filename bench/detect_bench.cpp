@@ -2,9 +2,10 @@
 // blobs), at Standard (scale 3) and Extreme (scale 1) quality, and the mask
 // view on its result.
 //
-// Medians on the 15-core build machine (one core, shared with other builds):
-//   DetectBlobs   1920 x 1080  Standard  2.8 ms   Extreme   8.6 ms
-//                 3840 x 2160  Standard 10.7 ms   Extreme  40 ms
+// Medians on the shared 15-core build machine (one core; docs/performance.md
+// has the full table):
+//   DetectBlobs   1920 x 1080  Standard  1.1 ms   Extreme   4.6 ms
+//                 3840 x 2160  Standard  5.4 ms   Extreme  26 ms
 //   RenderMaskView 3840 x 2160 Standard  8 ms     Extreme  11 ms
 #include <benchmark/benchmark.h>
 

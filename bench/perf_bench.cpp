@@ -68,6 +68,30 @@ void BM_FrameMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameMemcpy)->Apply(FrameSizes)->Unit(benchmark::kMicrosecond);
 
+// The floor of the deep paths: one copy of a 16-bit (8 bytes per pixel) or
+// float (16 bytes per pixel) frame, the copy the smart render starts with.
+void BM_FrameMemcpyDeep(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                              static_cast<std::size_t>(state.range(2) / 2);
+    const std::vector<std::uint8_t> source(bytes, 7);
+    std::vector<std::uint8_t> destination(bytes, 1);
+    for (auto _ : state) {
+        std::memcpy(destination.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    PixelRate(state, width, height);
+}
+BENCHMARK(BM_FrameMemcpyDeep)
+    ->ArgNames({"w", "h", "bits"})
+    ->Args({1920, 1080, 16})
+    ->Args({1920, 1080, 32})
+    ->Args({3840, 2160, 16})
+    ->Args({3840, 2160, 32})
+    ->Unit(benchmark::kMicrosecond);
+
 // ---- 2. Whole smart render through the host side ------------------------------
 
 PF_PixelFormat FormatForDepth(std::int64_t depth) {

@@ -12,13 +12,20 @@
 // gives the mask. All float work is single precision in a fixed order of
 // operations; the gradient magnitude alone is double.
 //
-// Memory: per call, 4 bytes per cell of colours (twice in Motion mode), one
-// byte per cell each of values and mask, and scratch of one byte per cell
-// plus 8 bytes per map column for the blur and 16 bytes per map column for
-// the downsample. Cost: DownsampleToCells is the one pass over every frame
-// pixel (its sums are specialised for the six quality scales); everything
-// else is a constant number of passes over the cells (about 1 / mapScale^2
-// as many). Whole-detection timings are in detect_blobs.h.
+// Memory: per call, 4 bytes per cell of colours (none at Extreme quality,
+// where the values are read from the frame's own rows; one grid more in
+// Motion mode), one byte per cell each of values and mask, and scratch of
+// one byte per cell plus 8 bytes per map column for the blur and 2 bytes per
+// frame byte of one row for the downsample. Cost: DownsampleToCells is the
+// one pass over every frame pixel; with SSE2 (every x86-64) the six quality
+// scales add rows and cells as 16-bit lanes and divide exactly by
+// multiply-high (DownsampleToCellsPlain is the scalar reference). At
+// Standard quality it runs at about the speed of a frame memcpy (1080p
+// 0.37 ms, 4K 2.7 ms on the shared 15-core AMD EPYC build machine). The
+// luma modes convert four cells at a time. Everything else is a constant
+// number of passes over the cells (about 1 / mapScale^2 as many).
+// Whole-detection timings are in detect_blobs.h; docs/performance.md has
+// every stage.
 #pragma once
 
 #include <cstdint>

@@ -186,17 +186,20 @@ inline void IncludeDiscRow(Span& s, float cx, float cy, float r, float py) {
 
 // Row spans of a capsule (the segment from (x0, y0) along the unit
 // direction (ux, uy), inflated to radius `reach`). Every point within reach
-// of the segment lies within reach of its line, so in the slab
-// |n . (p - start)| <= reach with n = (-uy, ux), and inside the capsule's
-// bounding box; the row's part of that slab, cut to the box, therefore holds
-// every pixel the capsule can cover. A few pixels beyond the round caps are
-// visited and get coverage 0. Per row this is one multiply-add per end
-// (1 / uy is taken once per segment; its rounding is far inside the margin).
+// of the segment lies within reach of its line, |n . (p - start)| <= reach
+// with n = (-uy, ux), and within -reach .. length + reach along it: the
+// rectangle around the capsule in its own axes. The row's part of that
+// rectangle (cut to the axis box as well) therefore holds every pixel the
+// capsule can cover; the few pixels in its corners beyond the round caps get
+// coverage 0. Per row this is two multiply-adds per slab (1 / uy and 1 / ux
+// are taken once per segment; their rounding is far inside the margin).
 struct SlabBound {
     float x0, y0;      // start point, frame pixels
     float ux;          // x of the unit direction
     float uy;          // y of the unit direction
     float inverseUy;   // 1 / uy (0 when uy is 0)
+    float inverseUx;   // 1 / ux (0 when ux is 0)
+    float length;      // segment length, pixels
     float reach;       // radius beyond which no pixel is covered, with margin, pixels
     float boxLo;       // leftmost x of the capsule's bounding box, pixels
     float boxHi;       // rightmost x of the box, pixels
@@ -204,13 +207,27 @@ struct SlabBound {
 };
 
 inline Span SlabRow(const SlabBound& c, float py) {
-    const float across = c.ux * (py - c.y0);  // n . (p - start) = across - uy * (x - x0)
+    const float ry = py - c.y0;
     Span s{c.boxLo, c.boxHi};
+    // Across the line: n . (p - start) = ux * ry - uy * (x - x0), within reach.
+    const float across = c.ux * ry;
     if (c.uy == 0.0f) {
         if (!(std::fabs(across) <= c.reach)) return Span{INFINITY, -INFINITY};
     } else {
         float a = c.x0 + (across - c.reach) * c.inverseUy;
         float b = c.x0 + (across + c.reach) * c.inverseUy;
+        if (a > b) std::swap(a, b);
+        s.lo = std::max(s.lo, a - c.margin);
+        s.hi = std::min(s.hi, b + c.margin);
+    }
+    // Along the line: u . (p - start) = ux * (x - x0) + uy * ry, within
+    // -reach .. length + reach (the caps' extent).
+    const float along = c.uy * ry;
+    if (c.ux == 0.0f) {
+        if (!(along >= -c.reach && along <= c.length + c.reach)) return Span{INFINITY, -INFINITY};
+    } else {
+        float a = c.x0 + (-c.reach - along) * c.inverseUx;
+        float b = c.x0 + (c.length + c.reach - along) * c.inverseUx;
         if (a > b) std::swap(a, b);
         s.lo = std::max(s.lo, a - c.margin);
         s.hi = std::min(s.hi, b + c.margin);
@@ -306,6 +323,8 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
     bound.ux = ux;
     bound.uy = uy;
     bound.inverseUy = uy != 0.0f ? 1.0f / uy : 0.0f;
+    bound.inverseUx = ux != 0.0f ? 1.0f / ux : 0.0f;
+    bound.length = length;
     bound.margin = SpanMargin(magnitude);
     bound.reach = h + 0.5f + bound.margin;
     bound.boxLo = std::min(x0, x1) - bound.reach - bound.margin;

@@ -20,6 +20,8 @@ FMT32 = 0x32336561
 # (label, ours template, OpenCV template); {W} {H} are the frame size.
 SIZED_ROWS = [
     ("memcpy of the frame (floor)", "BM_FrameMemcpy/{W}/{H}", None),
+    ("memcpy of a 16-bit frame", "BM_FrameMemcpyDeep/w:{W}/h:{H}/bits:16", None),
+    ("memcpy of a float frame", "BM_FrameMemcpyDeep/w:{W}/h:{H}/bits:32", None),
     ("Smart render, default settings, 8-bit", "BM_SmartRender/w:{W}/h:{H}/bits:8", "BM_CvPipeline/{W}/{H}"),
     ("Smart render, default settings, 16-bit", "BM_SmartRender/w:{W}/h:{H}/bits:16", None),
     ("Smart render, default settings, float", "BM_SmartRender/w:{W}/h:{H}/bits:32", None),
@@ -175,6 +177,10 @@ def main():
         target(f"4. {label}: ours / OpenCV", r(m.get(ours), m.get(cv)), 1)
     target("5. smart render float 4K / 8-bit 4K", r(m.get("BM_SmartRender/w:3840/h:2160/bits:32"),
                                                     m.get("BM_SmartRender/w:3840/h:2160/bits:8")), 2.5)
+    floor32 = m.get("BM_FrameMemcpyDeep/w:3840/h:2160/bits:32")
+    print()
+    print(f"Float 4K bound: one memcpy of the float frame / 8-bit smart render = "
+          f"{ratio(floor32, m.get('BM_SmartRender/w:3840/h:2160/bits:8'))}")
     return 0
 
 
