@@ -50,13 +50,18 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
                   std::int32_t mapHeight, std::vector<std::int32_t>& labels,
                   std::vector<RegionStats>& regions) {
     regions.clear();
-    labels.clear();
-    if (mapWidth < 1 || mapHeight < 1) return;
+    if (mapWidth < 1 || mapHeight < 1) {
+        labels.clear();
+        return;
+    }
     const std::size_t w = static_cast<std::size_t>(mapWidth);
     const std::size_t cells = w * static_cast<std::size_t>(mapHeight);
-    if (cellMask.size() < cells || cellValues.size() < cells) return;  // grids of another map
-    // Every entry is written by the first pass (off cells with 0), so a label
-    // grid that already has the size is not cleared beforehand.
+    if (cellMask.size() < cells || cellValues.size() < cells) {  // grids of another map
+        labels.clear();
+        return;
+    }
+    // Every entry is written by the first pass (runs of off cells with 0), so
+    // a grid that already has the size is not cleared beforehand.
     labels.resize(cells);
 
     // First pass: provisional labels; label 0 is the background.

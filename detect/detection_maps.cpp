@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -660,6 +661,41 @@ void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
 // 5. The whole chain
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The values of a frame whose map it covers exactly, through a colour grid
+// that is not cleared first: at the six quality scales the fast downsample
+// writes every cell. False (nothing done) where that path does not apply.
+bool CellValuesFromFastCells(const FrameBuffer& frame, DetectionMaps& maps, const std::uint8_t* previous,
+                             std::int32_t mode, const RenderSettings& settings) {
+#if VANTREL_DETECT_SSE2
+    const std::size_t cells = CellCount(maps.mapWidth, maps.mapHeight);
+    if (cells == 0 || !HasPixels(frame) || maps.cellValues.size() != cells) return false;
+    const std::size_t outRowBytes = static_cast<std::size_t>(maps.mapWidth) * 4;
+    std::unique_ptr<std::uint8_t[]> colors(new std::uint8_t[cells * 4]);
+    switch (maps.mapScale) {
+        case 2: DownsampleFast<2>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
+        case 3: DownsampleFast<3>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
+        case 4: DownsampleFast<4>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
+        case 6: DownsampleFast<6>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
+        case 8: DownsampleFast<8>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
+        default: return false;
+    }
+    CellValuesFromRows(colors.get(), outRowBytes, maps.mapWidth, maps.mapHeight, previous, mode, settings,
+                       maps.cellValues.data());
+    return true;
+#else
+    (void)frame;
+    (void)maps;
+    (void)previous;
+    (void)mode;
+    (void)settings;
+    return false;
+#endif
+}
+
+}  // namespace
+
 DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                                  const RenderSettings& settings) {
     DetectionMaps maps;
@@ -684,7 +720,7 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
         // values are read from the frame's rows without a colour grid.
         CellValuesFromRows(frame.data, static_cast<std::size_t>(frame.rowBytes), maps.mapWidth, maps.mapHeight,
                            previous, mode, settings, maps.cellValues.data());
-    } else {
+    } else if (!CellValuesFromFastCells(frame, maps, previous, mode, settings)) {
         const std::vector<std::uint8_t> colors =
             DownsampleToCells(frame, maps.mapScale, maps.mapWidth, maps.mapHeight);
         if (!maps.cellValues.empty()) {
