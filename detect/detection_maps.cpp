@@ -615,12 +615,31 @@ std::int64_t ClampIndex(std::int64_t i, std::int32_t n) {
 
 }  // namespace
 
-void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
-                  std::int32_t mapHeight, std::int32_t radius) {
+namespace {
+
+// Both passes of the running-sum blur. With kTable each window sum (at most
+// taps * 255) takes its truncated quotient by taps from a table made once
+// per call; without it (radii beyond 64) it is divided.
+template <bool kTable>
+void BlurPasses(std::vector<std::uint8_t>& values, std::int32_t mapWidth, std::int32_t mapHeight,
+                std::int32_t radius) {
     const std::size_t cells = CellCount(mapWidth, mapHeight);
-    if (radius <= 0 || cells == 0 || values.size() < cells) return;
     const std::int64_t taps = 2 * static_cast<std::int64_t>(radius) + 1;
     const std::size_t w = static_cast<std::size_t>(mapWidth);
+    std::vector<std::uint8_t> quotient;
+    if constexpr (kTable) {
+        quotient.resize(static_cast<std::size_t>(taps) * 255 + 1);
+        for (std::size_t v = 0; v < quotient.size(); ++v) {
+            quotient[v] = static_cast<std::uint8_t>(static_cast<std::int64_t>(v) / taps);
+        }
+    }
+    auto divide = [&](std::int64_t sum) {
+        if constexpr (kTable) {
+            return quotient[static_cast<std::size_t>(sum)];
+        } else {
+            return static_cast<std::uint8_t>(sum / taps);
+        }
+    };
 
     // Horizontal pass: a running window sum along each row.
     std::vector<std::uint8_t> scratch(cells);
@@ -628,10 +647,23 @@ void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
         const std::uint8_t* in = values.data() + static_cast<std::size_t>(r) * w;
         std::uint8_t* out = scratch.data() + static_cast<std::size_t>(r) * w;
         std::int64_t sum = ClampedWindowSum(in, 1, mapWidth, radius);
-        for (std::int32_t c = 0; c < mapWidth; ++c) {
-            out[c] = static_cast<std::uint8_t>(sum / taps);
-            sum += in[ClampIndex(static_cast<std::int64_t>(c) + radius + 1, mapWidth)];
-            sum -= in[ClampIndex(static_cast<std::int64_t>(c) - radius, mapWidth)];
+        // Where neither end of the window is clamped the indices are plain;
+        // before and after that stretch they are clamped to the row.
+        const std::int64_t interiorEnd = static_cast<std::int64_t>(mapWidth) - radius - 1;
+        std::int64_t c = 0;
+        for (; c < mapWidth && (c < radius || c >= interiorEnd); ++c) {
+            out[c] = divide(sum);
+            sum += in[ClampIndex(c + radius + 1, mapWidth)];
+            sum -= in[ClampIndex(c - radius, mapWidth)];
+        }
+        for (; c < interiorEnd; ++c) {
+            out[c] = divide(sum);
+            sum += static_cast<std::int64_t>(in[c + radius + 1]) - in[c - radius];
+        }
+        for (; c < mapWidth; ++c) {
+            out[c] = divide(sum);
+            sum += in[ClampIndex(c + radius + 1, mapWidth)];
+            sum -= in[ClampIndex(c - radius, mapWidth)];
         }
     }
 
@@ -639,8 +671,7 @@ void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
     // that memory is read row by row.
     std::vector<std::int64_t> columnSums(w);
     for (std::size_t c = 0; c < w; ++c) {
-        columnSums[c] = ClampedWindowSum(scratch.data() + c, static_cast<std::ptrdiff_t>(w),
-                                         mapHeight, radius);
+        columnSums[c] = ClampedWindowSum(scratch.data() + c, static_cast<std::ptrdiff_t>(w), mapHeight, radius);
     }
     for (std::int32_t r = 0; r < mapHeight; ++r) {
         std::uint8_t* out = values.data() + static_cast<std::size_t>(r) * w;
@@ -650,9 +681,53 @@ void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
         const std::uint8_t* sub =
             scratch.data() +
             static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(r) - radius, mapHeight)) * w;
+        std::int64_t* sums = columnSums.data();
         for (std::size_t c = 0; c < w; ++c) {
-            out[c] = static_cast<std::uint8_t>(columnSums[c] / taps);
-            columnSums[c] += static_cast<std::int64_t>(add[c]) - sub[c];
+            out[c] = divide(sums[c]);
+            sums[c] += static_cast<std::int64_t>(add[c]) - sub[c];
+        }
+    }
+}
+
+}  // namespace
+
+void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
+                  std::int32_t mapHeight, std::int32_t radius) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    if (radius <= 0 || cells == 0 || values.size() < cells) return;
+    if (radius <= 64) {
+        BlurPasses<true>(values, mapWidth, mapHeight, radius);
+    } else {
+        BlurPasses<false>(values, mapWidth, mapHeight, radius);
+    }
+}
+
+void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth, std::int32_t mapHeight,
+                       std::int32_t radius) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    if (radius <= 0 || cells == 0 || values.size() < cells) return;
+    const std::int64_t taps = 2 * static_cast<std::int64_t>(radius) + 1;
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
+    // Every tap of every cell, indices clamped to the map, each pass divided.
+    std::vector<std::uint8_t> scratch(cells);
+    for (std::int32_t r = 0; r < mapHeight; ++r) {
+        for (std::int32_t c = 0; c < mapWidth; ++c) {
+            std::int64_t sum = 0;
+            for (std::int64_t k = -radius; k <= radius; ++k) {
+                sum += values[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(ClampIndex(c + k, mapWidth))];
+            }
+            scratch[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)] =
+                static_cast<std::uint8_t>(sum / taps);
+        }
+    }
+    for (std::int32_t r = 0; r < mapHeight; ++r) {
+        for (std::int32_t c = 0; c < mapWidth; ++c) {
+            std::int64_t sum = 0;
+            for (std::int64_t k = -radius; k <= radius; ++k) {
+                sum += scratch[static_cast<std::size_t>(ClampIndex(r + k, mapHeight)) * w + static_cast<std::size_t>(c)];
+            }
+            values[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)] =
+                static_cast<std::uint8_t>(sum / taps);
         }
     }
 }

@@ -108,4 +108,10 @@ std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cel
 void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
                   std::int32_t mapHeight, std::int32_t radius);
 
+// The plain version of BoxBlurCells, kept beside it as its reference: every
+// one of the 2 * radius + 1 clamped taps of every cell added and divided, in
+// both passes. The same bytes as BoxBlurCells (running sums, quotient table).
+void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
+                       std::int32_t mapHeight, std::int32_t radius);
+
 }  // namespace vantrel

@@ -48,3 +48,25 @@ TEST(DetectFastPaths, DownsampleMatchesThePlainSumsOnAFullHdFrame) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(DetectFastPaths, BoxBlurMatchesTheDirectTapsOnRandomGrids) {
+    std::mt19937 rng(555);
+    for (int trial = 0; trial < 150; ++trial) {
+        const int w = 1 + static_cast<int>(rng() % 60);
+        const int h = 1 + static_cast<int>(rng() % 40);
+        const int radius = trial % 10 == 0 ? 65 + static_cast<int>(rng() % 10) : 1 + static_cast<int>(rng() % 12);
+        std::vector<std::uint8_t> values(static_cast<std::size_t>(w) * h);
+        const bool saturated = trial % 3 == 0;  // the largest window sums
+        for (auto& v : values) v = saturated ? static_cast<std::uint8_t>(250 + rng() % 6) : static_cast<std::uint8_t>(rng());
+        std::vector<std::uint8_t> plain = values;
+        BoxBlurCells(values, w, h, radius);
+        BoxBlurCellsPlain(plain, w, h, radius);
+        EXPECT_EQ(values, plain) << w << "x" << h << " radius " << radius;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
