@@ -33,7 +33,9 @@ FrameRange ParseFrames(const std::string& text, const ClipInfo& info, const std:
 ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
                        const char* builtInPreset);
 
-int JobCount(const CommandOptions& options);
+// --jobs, or the number of cores, fewer when frames of frameBytes each
+// would need more than about 4 GB.
+int JobCount(const CommandOptions& options, std::int64_t frameBytes);
 Depth ChosenDepth(const CommandOptions& options, Depth own);
 
 // Renders the clip's frames (--frames) through the plug-in into `out`, with

@@ -145,10 +145,16 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
     return params;
 }
 
-int JobCount(const CommandOptions& options) {
+int JobCount(const CommandOptions& options, std::int64_t frameBytes) {
     if (options.jobs > 0) return options.jobs;
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(std::min(cores, 64u)) : 4;
+    const std::int64_t byCores = cores > 0 ? std::min(cores, 64u) : 4;
+    // Each frame at work holds about four frames' worth of memory (its
+    // input, its output and the plug-in's working copies, plus one waiting):
+    // very large frames get fewer jobs by default, to stay near 4 GB.
+    constexpr std::int64_t kBudget = std::int64_t{4} << 30;
+    const std::int64_t byMemory = frameBytes > 0 ? kBudget / (4 * frameBytes) : byCores;
+    return static_cast<int>(std::max<std::int64_t>(2, std::min(byCores, byMemory)));
 }
 
 Depth ChosenDepth(const CommandOptions& options, Depth own) {
@@ -243,7 +249,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     queue.first = range.first;
     queue.last = range.last;
     queue.lastIsExact = range.lastIsExact;
-    queue.jobs = JobCount(options);
+    queue.jobs = JobCount(options, static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth));
 
     Progress progress(planned, options.quiet);
     const ReadFrameFn read = [&](std::int64_t index, Frame& frame) {

@@ -65,7 +65,7 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o) {
 }
 
 void AddRenderOptions(CLI::App* command, CommandOptions& o) {
-    command->add_option("--jobs", o.jobs, "Frames rendered at once (default: the number of cores)")
+    command->add_option("--jobs", o.jobs, "Frames rendered at once (default: the number of cores, fewer for very large frames)")
         ->check(CLI::Range(1, 256))
         ->type_name("N");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");

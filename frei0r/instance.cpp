@@ -1,0 +1,172 @@
+// Index
+//   Pixels ............. FrameBytes, RgbaToArgb, ArgbToRgba
+//   Instance ........... MakeFrei0rInstance, ResetAfterFailure
+//   Update ............. KeptFrameCount, UpdateFrei0rInstance
+
+#include "frei0r/instance.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "core/frame_pipeline.h"
+#include "host/smart_render.h"
+
+namespace vantrel::frei0r {
+
+namespace {
+
+// Time Shift reaches at most 15 frames back.
+constexpr std::size_t kMaxKeptFrames = 15;
+
+FrameBuffer ViewOf(std::vector<std::uint8_t>& pixels, std::int32_t width, std::int32_t height) {
+    FrameBuffer f;
+    f.data = pixels.data();
+    f.width = width;
+    f.height = height;
+    f.rowBytes = width * 4;
+    return f;
+}
+
+// Inputs the next frame may ask for under these settings: the previous
+// frame always (it is what tracking needs once switched on), and with Time
+// Shift the n frames back it reaches.
+std::size_t KeptFrameCount(const RenderSettings& settings) {
+    std::int32_t n = 1;
+    if (settings.regionFxMode == kRegionFxTimeShift) {
+        const std::int32_t shift = TimeShiftFrameCount(settings.regionFxAmount);
+        if (shift > n) n = shift;
+    }
+    return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pixels
+
+std::size_t FrameBytes(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    if (width > std::numeric_limits<std::int32_t>::max() / 4) return 0;
+    const std::size_t row = static_cast<std::size_t>(width) * 4u;
+    if (static_cast<std::size_t>(height) > std::numeric_limits<std::size_t>::max() / row) return 0;
+    return row * static_cast<std::size_t>(height);
+}
+
+void RgbaToArgb(const std::uint8_t* rgba, std::uint8_t* argb, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i, rgba += 4, argb += 4) {
+        const std::uint8_t r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
+        argb[kAlpha] = a;
+        argb[kRed] = r;
+        argb[kGreen] = g;
+        argb[kBlue] = b;
+    }
+}
+
+void ArgbToRgba(const std::uint8_t* argb, std::uint8_t* rgba, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i, rgba += 4, argb += 4) {
+        const std::uint8_t a = argb[kAlpha], r = argb[kRed], g = argb[kGreen], b = argb[kBlue];
+        rgba[0] = r;
+        rgba[1] = g;
+        rgba[2] = b;
+        rgba[3] = a;
+    }
+}
+
+// ---------------------------------------------------------------- instance
+
+std::unique_ptr<Frei0rInstance> MakeFrei0rInstance(std::int32_t width, std::int32_t height) {
+    if (FrameBytes(width, height) == 0) return nullptr;
+    auto instance = std::make_unique<Frei0rInstance>();
+    instance->width = width;
+    instance->height = height;
+    InitFrei0rParams(instance->params);
+    instance->clockRate = instance->params.frameRate;
+    // Room for the most frames ever kept, so that keeping one never allocates.
+    instance->kept.reserve(kMaxKeptFrames + 1);
+    return instance;
+}
+
+void ResetAfterFailure(Frei0rInstance& instance, const std::uint32_t* inframe,
+                       std::uint32_t* outframe) noexcept {
+    // The next frame starts a run; the learnt step stays.
+    instance.clock.started = false;
+    instance.kept.clear();
+    if (inframe != nullptr && outframe != nullptr && inframe != outframe) {
+        std::memmove(outframe, inframe, FrameBytes(instance.width, instance.height));
+    }
+}
+
+// ---------------------------------------------------------------- update
+
+void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint32_t* inframe,
+                          std::uint32_t* outframe) {
+    if (inframe == nullptr || outframe == nullptr) return;
+    const std::size_t bytes = FrameBytes(instance.width, instance.height);
+    const std::size_t pixels = bytes / 4u;
+
+    // A new Frame Rate starts the clock afresh.
+    if (!(instance.params.frameRate == instance.clockRate)) {
+        instance.clock = FrameClock{};
+        instance.kept.clear();
+        instance.clockRate = instance.params.frameRate;
+    }
+    const FrameTime frameTime = AdvanceFrameClock(instance.clock, time, instance.clockRate);
+    switch (frameTime.link) {
+        case FrameLink::kFirst:
+        case FrameLink::kJump:
+            instance.kept.clear();
+            break;
+        case FrameLink::kRepeat:
+            // The frame's own earlier input; its predecessors stay.
+            if (!instance.kept.empty()) instance.kept.erase(instance.kept.begin());
+            break;
+        case FrameLink::kNext:
+            break;
+    }
+
+    instance.input.resize(bytes);
+    instance.working.resize(bytes);
+    RgbaToArgb(reinterpret_cast<const std::uint8_t*>(inframe), instance.input.data(), pixels);
+    std::memcpy(instance.working.data(), instance.input.data(), bytes);
+
+    RenderSettings settings;
+    FillRenderSettings(instance.params, frameTime, settings);
+
+    const std::int32_t w = instance.width;
+    const std::int32_t h = instance.height;
+    FrameBuffer previous;
+    if (PreviousFrameNeeded(settings, frameTime.currentTime, frameTime.timeStep) &&
+        !instance.kept.empty()) {
+        previous = ViewOf(instance.kept[0], w, h);
+    }
+    FrameBuffer shifted;
+    if (settings.regionFxMode == kRegionFxTimeShift) {
+        const std::int32_t shiftTime =
+            TimeShiftTime(settings, frameTime.currentTime, frameTime.timeStep);
+        const std::int64_t back =
+            (static_cast<std::int64_t>(frameTime.currentTime) - shiftTime) / frameTime.timeStep;
+        if (back == 0) {
+            shifted = ViewOf(instance.input, w, h);
+        } else if (back > 0 && static_cast<std::uint64_t>(back) <= instance.kept.size()) {
+            shifted = ViewOf(instance.kept[static_cast<std::size_t>(back - 1)], w, h);
+        }
+    }
+
+    FrameBuffer frame = ViewOf(instance.working, w, h);
+    RunFramePipeline(frame, HasPixels(previous) ? &previous : nullptr,
+                     HasPixels(shifted) ? &shifted : nullptr, settings);
+    ArgbToRgba(instance.working.data(), reinterpret_cast<std::uint8_t*>(outframe), pixels);
+
+    // The input becomes the newest kept frame; a buffer falling off the end
+    // is reused for the next input.
+    const std::size_t keep = KeptFrameCount(settings);
+    instance.kept.insert(instance.kept.begin(), std::move(instance.input));
+    instance.input = std::vector<std::uint8_t>();
+    if (instance.kept.size() > keep) {
+        instance.input = std::move(instance.kept.back());
+        instance.kept.pop_back();
+    }
+    while (instance.kept.size() > keep) instance.kept.pop_back();
+}
+
+}  // namespace vantrel::frei0r

@@ -1,0 +1,78 @@
+// One frei0r instance of the effect: its parameter values, its clock and
+// the input frames it keeps, and the update that renders a frame.
+//
+// Update converts the host's RGBA8888 frame to the effect's alpha-red-
+// green-blue working frame, fills the settings (FillRenderSettings), runs
+// RunFramePipeline on the working frame and converts it back. Smart render
+// in the plug-in gets the previous and time-shifted frames from its host;
+// here the instance supplies them from the inputs it has kept:
+//
+//   - the previous frame: the input one frame back, when the settings want
+//     it by the plug-in's own rule (PreviousFrameNeeded) and the frame
+//     follows its predecessor;
+//   - the time-shift frame (Region FX Time Shift): the input n frames back,
+//     n and the "not before frame 0" limit by the plug-in's rule
+//     (TimeShiftTime); at frame 0 that is the current input itself.
+//
+// A frame kept counts only while the frames arrive one step apart: a jump
+// (a seek, time going backwards) drops them all, so no frame is ever
+// tracked against one that was not its predecessor; a repeat of the last
+// frame drops only that frame's own earlier input. A frame that is not
+// kept is absent, as a frame the plug-in's host could not deliver.
+//
+// Memory: the working frame, the current input, and the kept inputs: one
+// (the previous frame) or, with Time Shift on, n (at most 15); all width *
+// height * 4 bytes. Buffers are reused from frame to frame; the kept count
+// follows the settings of the last frame. Cost, at 1920 x 1080 on the
+// shared AMD EPYC build machine: the two byte shuffles 1.3 ms together, the
+// settings 0.2 us, a whole update of a flat frame at the defaults 5 ms (the
+// rest is the pipeline and one frame copy).
+//
+// Threads: an instance is used by one thread at a time (the frei0r rule);
+// instances share nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "frei0r/frame_clock.h"
+#include "frei0r/param_map.h"
+
+namespace vantrel::frei0r {
+
+struct Frei0rInstance {
+    std::int32_t width = 0;                       // pixels
+    std::int32_t height = 0;                      // pixels
+    Frei0rParams params;                          // parameter values
+    FrameRateSetting clockRate;                   // Frame Rate the clock was last advanced with
+    FrameClock clock;                             // where the last frame lay in time
+    std::vector<std::vector<std::uint8_t>> kept;  // inputs, ARGB; kept[k] is k + 1 frames back
+    std::vector<std::uint8_t> input;              // the current input, ARGB
+    std::vector<std::uint8_t> working;            // the frame the pipeline draws into, ARGB
+};
+
+// Bytes of one width x height frame, or 0 when the size is not positive or
+// a row or the frame does not fit the effect's 32-bit row bytes and size_t.
+std::size_t FrameBytes(std::int32_t width, std::int32_t height);
+
+// A new instance with every parameter at its default, or null for a size
+// FrameBytes refuses. May throw std::bad_alloc.
+std::unique_ptr<Frei0rInstance> MakeFrei0rInstance(std::int32_t width, std::int32_t height);
+
+// Renders one frame: inframe and outframe are width * height RGBA8888
+// pixels (they may be the same memory). May throw std::bad_alloc; the
+// caller then falls back to ResetAfterFailure.
+void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint32_t* inframe,
+                          std::uint32_t* outframe);
+
+// After a failed update: output = input, and the kept frames forgotten (the
+// next frame starts a run, as after a jump).
+void ResetAfterFailure(Frei0rInstance& instance, const std::uint32_t* inframe,
+                       std::uint32_t* outframe) noexcept;
+
+// The byte shuffles between frei0r's RGBA8888 and the effect's ARGB.
+void RgbaToArgb(const std::uint8_t* rgba, std::uint8_t* argb, std::size_t pixels);
+void ArgbToRgba(const std::uint8_t* argb, std::uint8_t* rgba, std::size_t pixels);
+
+}  // namespace vantrel::frei0r

@@ -1,0 +1,365 @@
+// The effect's parameters as a frei0r filter offers them, and their values
+// turned into the host parameter records the settings reader takes.
+//
+// The frei0r parameters are the 91 controls of kParamTable (its group
+// markers left out) in registration order, followed by Frame Rate, which
+// only this build has (frei0r hosts pass no frame rate). Everything about a
+// control comes from its table row; this file only decides how frei0r
+// carries it:
+//
+//   checkbox        bool       [0, 0.5) off, [0.5, 1] on
+//   colour          colour     red, green, blue 0..1, each to the nearest byte
+//   popup           string     a choice's text (any case) or its number, 1-based
+//   float slider    double     0..1 mapped linearly onto the valid range
+//   integer slider  double     0..1 mapped linearly onto the valid range, rounded
+//   angle           double     0..1 mapped linearly onto -360..360 degrees
+//   Frame Rate      string     "auto", or "25", "29.97", "30000/1001"
+//
+// Names are the display names; a display name that two controls share is
+// written "Group/Name" for both ("Center Markers/Line Thickness",
+// "Connection Lines/Line Thickness"). Each explanation gives the group, the
+// range and unit (or the choices) and the default. Names and explanations
+// are built at compile time from the table, so they are static read-only
+// text that every instance and thread may hand out.
+//
+// Values a host passes are never trusted: numbers outside 0..1 are clamped,
+// NaN and unreadable strings give the default, out-of-range popup numbers
+// are clamped to the choices, null pointers are ignored. What
+// GetFrei0rParam reports is the value in effect, in frei0r terms (a popup
+// reports its choice's text, a bad Frame Rate the default "auto").
+//
+// Settings: Frei0rParams holds, next to those frei0r values, the host
+// parameter record of every table row (PF_ParamDef, as MakeParamDef makes
+// it for registration) with its value field set from the frei0r value.
+// FillRenderSettings hands those records to ReadRenderSettings, so the
+// conversions from host values to RenderSettings are the same code the
+// plug-in runs. A value that is set again exactly as the host last read it
+// back keeps its record unchanged, so a default survives the round trip
+// through a host's text exactly.
+//
+// Memory: one Frei0rParams record per instance (about 20 KB), no
+// allocation. Cost: setting a value is a few comparisons; filling the
+// settings is one pass over 109 records.
+#pragma once
+
+#include "frei0r/frei0r_api.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/param_index.h"
+#include "core/render_settings.h"
+#include "frei0r/frame_clock.h"
+#include "host/host_interface.h"
+#include "host/param_table.h"
+
+namespace vantrel::frei0r {
+
+// ---------------------------------------------------------------- compile-time text
+
+// A zero-terminated text of at most N - 1 characters, built in constexpr code.
+template <std::size_t N>
+struct FixedText {
+    char text[N] = {};
+    std::size_t size = 0;
+    bool overflow = false;  // something did not fit
+
+    constexpr void Put(char c) {
+        if (size + 1 < N) {
+            text[size++] = c;
+        } else {
+            overflow = true;
+        }
+    }
+    constexpr void Append(const char* s) {
+        for (; *s != 0; ++s) Put(*s);
+    }
+    constexpr void AppendInteger(std::int64_t v) {
+        if (v < 0) {
+            Put('-');
+            v = -v;
+        }
+        char digits[20] = {};
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        while (n > 0) Put(digits[--n]);
+    }
+    // v rounded to `decimals` places (half away from zero), trailing zeros
+    // of the fraction dropped.
+    constexpr void AppendNumber(double v, int decimals) {
+        std::int64_t scale = 1;
+        for (int i = 0; i < decimals; ++i) scale *= 10;
+        const double scaled = v * static_cast<double>(scale);
+        const std::int64_t r = scaled < 0.0 ? -static_cast<std::int64_t>(-scaled + 0.5)
+                                            : static_cast<std::int64_t>(scaled + 0.5);
+        const std::int64_t magnitude = r < 0 ? -r : r;
+        if (r < 0) Put('-');
+        AppendInteger(magnitude / scale);
+        std::int64_t fraction = magnitude % scale;
+        int places = decimals;
+        while (places > 0 && fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        if (places == 0) return;
+        Put('.');
+        char digits[20] = {};
+        for (int i = places - 1; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        for (int i = 0; i < places; ++i) Put(digits[i]);
+    }
+    constexpr const char* c_str() const { return text; }
+};
+
+// ---------------------------------------------------------------- the parameter list
+
+inline constexpr int kFrei0rControlCount = 91;  // controls of the table
+inline constexpr int kFrei0rFrameRate = 91;     // index of Frame Rate
+inline constexpr int kFrei0rParamCount = 92;    // controls and Frame Rate
+
+// The angle range frei0r's 0..1 is mapped onto, degrees.
+inline constexpr double kAngleMin = -360.0;
+inline constexpr double kAngleMax = 360.0;
+
+// Default of Frame Rate.
+inline constexpr const char* kDefaultFrameRateText = "auto";
+
+struct Frei0rParamInfo {
+    ParamIndex row = kParamInputLayer;  // the table row; kParamInputLayer for Frame Rate
+    int type = F0R_PARAM_DOUBLE;        // F0R_PARAM_BOOL, _DOUBLE, _COLOR or _STRING
+    FixedText<48> name;                 // display name, "Group/Name" when shared
+    FixedText<320> explanation;         // group, range and unit or choices, default
+};
+
+namespace param_map_detail {
+
+constexpr bool IsControl(const ParamRow& r) {
+    return r.kind != ParamKind::kLayer && r.kind != ParamKind::kGroupStart &&
+           r.kind != ParamKind::kGroupEnd;
+}
+
+constexpr bool SameText(const char* a, const char* b) {
+    for (; *a != 0 && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr int Frei0rType(ParamKind kind) {
+    switch (kind) {
+        case ParamKind::kCheckbox:
+            return F0R_PARAM_BOOL;
+        case ParamKind::kColor:
+            return F0R_PARAM_COLOR;
+        case ParamKind::kPopup:
+            return F0R_PARAM_STRING;
+        default:
+            return F0R_PARAM_DOUBLE;
+    }
+}
+
+constexpr bool NameShared(const ParamRow& row) {
+    int count = 0;
+    for (const ParamRow& r : kParamTable) {
+        if (IsControl(r) && SameText(r.name, row.name)) ++count;
+    }
+    return count > 1;
+}
+
+constexpr void AppendChoice(FixedText<320>& t, const char* choices, int choice) {
+    int i = 1;
+    for (const char* c = choices; *c != 0; ++c) {
+        if (*c == '|') {
+            ++i;
+        } else if (i == choice) {
+            t.Put(*c);
+        }
+    }
+}
+
+constexpr FixedText<320> Explanation(const ParamRow& r) {
+    FixedText<320> t;
+    t.Append(r.group);
+    t.Append(": ");
+    switch (r.kind) {
+        case ParamKind::kFloatSlider:
+        case ParamKind::kIntSlider: {
+            const int decimals = r.kind == ParamKind::kFloatSlider ? r.precision : 0;
+            t.AppendNumber(r.validMin, decimals);
+            t.Append(" to ");
+            t.AppendNumber(r.validMax, decimals);
+            t.Append(" (");
+            t.Append(r.unit);
+            if (r.kind == ParamKind::kIntSlider) t.Append(", whole numbers");
+            t.Append("), mapped linearly from 0..1");
+            if (r.kind == ParamKind::kIntSlider) t.Append(" and rounded");
+            t.Append("; default ");
+            t.AppendNumber(r.defaultValue, decimals);
+            break;
+        }
+        case ParamKind::kAngle:
+            t.AppendNumber(kAngleMin, 0);
+            t.Append(" to ");
+            t.AppendNumber(kAngleMax, 0);
+            t.Append(" (");
+            t.Append(r.unit);
+            t.Append("), mapped linearly from 0..1; default ");
+            t.AppendNumber(r.defaultValue, 0);
+            break;
+        case ParamKind::kCheckbox:
+            t.Append("on or off; default ");
+            t.Append(r.defaultValue != 0.0f ? "on" : "off");
+            break;
+        case ParamKind::kColor:
+            t.Append("colour; default red ");
+            t.AppendInteger(r.defaultRed);
+            t.Append(", green ");
+            t.AppendInteger(r.defaultGreen);
+            t.Append(", blue ");
+            t.AppendInteger(r.defaultBlue);
+            break;
+        case ParamKind::kPopup:
+            t.Append("one of ");
+            t.Append(r.choices);
+            t.Append(" (any case), or its number 1 to ");
+            t.AppendInteger(r.numChoices);
+            t.Append("; default ");
+            AppendChoice(t, r.choices, static_cast<int>(r.defaultValue));
+            if (r.index == kParamLineAaQuality) {
+                t.Append(
+                    "; kept for parity with the effect's other host, it does not change "
+                    "the picture");
+            }
+            break;
+        default:
+            break;
+    }
+    return t;
+}
+
+constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
+    std::array<Frei0rParamInfo, kFrei0rParamCount> list{};
+    int n = 0;
+    for (const ParamRow& r : kParamTable) {
+        if (!IsControl(r) || n >= kFrei0rControlCount) continue;
+        Frei0rParamInfo& p = list[static_cast<std::size_t>(n++)];
+        p.row = r.index;
+        p.type = Frei0rType(r.kind);
+        if (NameShared(r)) {
+            p.name.Append(r.group);
+            p.name.Put('/');
+        }
+        p.name.Append(r.name);
+        p.explanation = Explanation(r);
+    }
+    Frei0rParamInfo& rate = list[kFrei0rFrameRate];
+    rate.row = kParamInputLayer;
+    rate.type = F0R_PARAM_STRING;
+    rate.name.Append("Frame Rate");
+    rate.explanation.Append(
+        "Frames per second of the clip, for telling consecutive frames from skips: auto learns "
+        "the frame step from the first two frames one frame apart at a common rate (23.976 to "
+        "240); a number (12.5, 29.97) or a ratio (30000/1001) above 0 and at most 1000 accepts "
+        "steps of that rate only; default ");
+    rate.explanation.Append(kDefaultFrameRateText);
+    return list;
+}
+
+constexpr int CountControls() {
+    int n = 0;
+    for (const ParamRow& r : kParamTable) n += IsControl(r) ? 1 : 0;
+    return n;
+}
+
+}  // namespace param_map_detail
+
+inline constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> kFrei0rParams =
+    param_map_detail::BuildParams();
+
+namespace param_map_detail {
+
+constexpr bool TextsFit() {
+    for (const Frei0rParamInfo& p : kFrei0rParams) {
+        if (p.name.overflow || p.explanation.overflow || p.name.size == 0) return false;
+    }
+    return true;
+}
+
+constexpr bool NamesUnique() {
+    for (std::size_t i = 0; i < kFrei0rParams.size(); ++i) {
+        for (std::size_t j = i + 1; j < kFrei0rParams.size(); ++j) {
+            if (SameText(kFrei0rParams[i].name.c_str(), kFrei0rParams[j].name.c_str())) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+static_assert(CountControls() == kFrei0rControlCount, "the table's controls changed in number");
+static_assert(TextsFit(), "a frei0r parameter name or explanation does not fit its buffer");
+static_assert(NamesUnique(), "two frei0r parameters have the same name");
+
+}  // namespace param_map_detail
+
+// ---------------------------------------------------------------- value conversions
+
+// frei0r's 0..1 onto a float slider's valid range (NaN-free input expected:
+// v already in 0..1). Values within rounding noise of 0 become 0.
+double SliderValueFromUnit(const ParamRow& row, double v);
+
+// The same for integer sliders, rounded half away from zero and kept in range.
+std::int32_t IntSliderValueFromUnit(const ParamRow& row, double v);
+
+// frei0r's 0..1 onto -360..360 degrees in the host's 16.16 fixed point.
+PF_Fixed AngleFromUnit(double v);
+
+// A slider's or angle's default as frei0r's 0..1.
+double UnitFromDefault(const ParamRow& row);
+
+// A colour channel 0..1 to a byte: clamped, times 255, plus 0.5, truncated.
+std::uint8_t ColorChannelByte(float channel);
+
+// The 1-based choice a popup text names: a choice's text compared without
+// regard to case, or a whole number clamped to 1..numChoices; surrounding
+// spaces ignored. 0 when the text names nothing.
+std::int32_t PopupChoiceFromText(const ParamRow& row, const char* text);
+
+// ---------------------------------------------------------------- instance values
+
+inline constexpr std::size_t kTextCapacity = 40;  // bytes, terminator included
+
+// One frei0r parameter's value as the host reads it back.
+struct Frei0rValue {
+    double number = 0.0;                        // bool and double parameters: 0..1
+    f0r_param_color_t color{0.0f, 0.0f, 0.0f};  // colour parameters: 0..1 each
+    char text[kTextCapacity] = {};              // string parameters: choice text or rate
+};
+
+struct Frei0rParams {
+    std::array<Frei0rValue, kFrei0rParamCount> values;  // as GetFrei0rParam reports them
+    std::array<PF_ParamDef, kParamCount> records;       // host records by table index
+    FrameRateSetting frameRate;                         // Frame Rate in effect
+};
+
+// Every parameter at its default.
+void InitFrei0rParams(Frei0rParams& params);
+
+// f0r_set_param_value: param points at a double, an f0r_param_color_t or a
+// char* by the parameter's type. Null pointers and bad indices are ignored.
+void SetFrei0rParam(Frei0rParams& params, int index, const void* param);
+
+// f0r_get_param_value into the same kinds of storage. A string parameter
+// gets a pointer to text inside params, valid until the next set.
+void GetFrei0rParam(const Frei0rParams& params, int index, void* param);
+
+// The render settings for a frame at `time`, through ReadRenderSettings.
+void FillRenderSettings(const Frei0rParams& params, const FrameTime& time,
+                        RenderSettings& settings);
+
+}  // namespace vantrel::frei0r

@@ -1,0 +1,270 @@
+// vantrel.so through its frei0r functions, as a frei0r host calls them:
+// what it describes, what it survives, and frames rendered byte for byte as
+// the plug-in renders them through its own host interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frei0r/param_map.h"
+#include "host/identity.h"
+#include "tests/frei0r/frei0r_fixture.h"
+
+namespace vantrel::test {
+namespace {
+
+const Frei0rApi& Api() {
+    const Frei0rApi& api = Frei0rLibrary();
+    EXPECT_TRUE(api.ok()) << api.error;
+    return api;
+}
+
+// ---------------------------------------------------------------- description
+
+TEST(Frei0rLibrary, DescribesAFilterNamedVantrel) {
+    const Frei0rApi& api = Api();
+    ASSERT_TRUE(api.ok());
+    f0r_plugin_info_t info{};
+    api.getPluginInfo(&info);
+    EXPECT_STREQ(info.name, "Vantrel");
+    EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
+    EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
+    EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
+    EXPECT_EQ(info.major_version, 1);
+    EXPECT_EQ(info.minor_version, 2);
+    EXPECT_EQ(info.num_params, 92);
+    EXPECT_STREQ(info.explanation, kEffectDescription);
+    EXPECT_NE(info.author, nullptr);
+}
+
+TEST(Frei0rLibrary, ParameterInfoComesFromTheList) {
+    const Frei0rApi& api = Api();
+    ASSERT_TRUE(api.ok());
+    for (int i = 0; i < frei0r::kFrei0rParamCount; ++i) {
+        f0r_param_info_t info{};
+        api.getParamInfo(&info, i);
+        const frei0r::Frei0rParamInfo& p = frei0r::kFrei0rParams[static_cast<std::size_t>(i)];
+        EXPECT_STREQ(info.name, p.name.c_str());
+        EXPECT_EQ(info.type, p.type);
+        EXPECT_STREQ(info.explanation, p.explanation.c_str());
+    }
+    f0r_param_info_t untouched{"x", 77, "y"};
+    api.getParamInfo(&untouched, 92);
+    api.getParamInfo(&untouched, -1);
+    api.getParamInfo(nullptr, 0);
+    EXPECT_EQ(untouched.type, 77);
+}
+
+TEST(Frei0rLibrary, HostileCallsAreSurvived) {
+    const Frei0rApi& api = Api();
+    ASSERT_TRUE(api.ok());
+    EXPECT_EQ(api.construct(0, 8), nullptr);
+    EXPECT_EQ(api.construct(8, 0), nullptr);
+    EXPECT_EQ(api.construct(0xFFFFFFFFu, 8), nullptr);
+    EXPECT_EQ(api.construct(0x7FFFFFFFu, 0x7FFFFFFFu), nullptr);  // too many bytes for a row
+    api.destruct(nullptr);
+    double v = 0.5;
+    api.setParamValue(nullptr, &v, 0);
+    api.getParamValue(nullptr, &v, 0);
+    api.update(nullptr, 0.0, nullptr, nullptr);
+    api.getPluginInfo(nullptr);
+
+    f0r_instance_t instance = api.construct(16, 8);
+    ASSERT_NE(instance, nullptr);
+    std::vector<std::uint32_t> in(16 * 8, 0xFF808080u), out(16 * 8, 0);
+    api.update(instance, 0.0, nullptr, out.data());
+    api.update(instance, 0.0, in.data(), nullptr);
+    for (const double t : {std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(), -1e308, 1e308, -0.0}) {
+        api.update(instance, t, in.data(), out.data());
+    }
+    // In place, as some hosts do.
+    api.update(instance, 0.04, in.data(), in.data());
+    api.update2(instance, 0.08, in.data(), nullptr, nullptr, out.data());
+    const char* nothing = nullptr;
+    for (int i = 0; i < frei0r::kFrei0rParamCount; ++i) {
+        api.setParamValue(instance, nullptr, i);
+        f0r_param_info_t info{};
+        api.getParamInfo(&info, i);
+        if (info.type == F0R_PARAM_STRING) api.setParamValue(instance, &nothing, i);
+    }
+    api.update(instance, 0.12, in.data(), out.data());
+    api.destruct(instance);
+}
+
+// ---------------------------------------------------------------- renders
+
+TEST(Frei0rRender, StillMatchesThePlugin) {
+    const std::vector<OwnedFrame> frames = SceneFrames({0});
+    const std::vector<TimelineFrame> timeline = ConsecutiveFrames(1);
+    const auto expected = PluginRenders(OverlayScenario(), frames, timeline);
+    ExpectSameRenders(expected, Frei0rRenders(OverlayScenario(), frames, {0}, {0.0}));
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_NE(expected[0], frames[0].pixels) << "the scenario draws nothing";
+}
+
+struct SequenceCase {
+    const char* name;
+    Scenario scenario;
+    double unit;        // host time units per second: 1 (MLT) or 1000 (FFmpeg)
+    std::uint32_t fps;  // frames per second
+};
+
+TEST(Frei0rRender, SequencesMatchThePluginInSecondsAndMilliseconds) {
+    Scenario timeShift = TrackingScenario();
+    timeShift.values.push_back({kParamRegionFxMode, 9});     // Time Shift
+    timeShift.values.push_back({kParamRegionFxAmount, 20});  // 3 frames back
+    Scenario motion = OverlayScenario();
+    motion.values.push_back({kParamDetectionMode, 5});  // Motion
+    motion.values.push_back({kParamThreshold, 5});
+    const SequenceCase cases[] = {
+        {"tracking, seconds", TrackingScenario(), 1.0, 24},
+        {"tracking, milliseconds", TrackingScenario(), 1000.0, 24},
+        {"tracking, 50 fps", TrackingScenario(), 1000.0, 50},
+        {"time shift", timeShift, 1000.0, 24},
+        {"motion", motion, 1.0, 30},
+    };
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 6, 8, 10});
+    const std::vector<TimelineFrame> timeline = ConsecutiveFrames(6);
+    for (const SequenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> times;
+        for (const TimelineFrame& f : timeline) times.push_back(f.frame * c.unit / c.fps);
+        const auto expected = PluginRenders(c.scenario, frames, timeline, c.fps);
+        ExpectSameRenders(expected, Frei0rRenders(c.scenario, frames, ContentsOf(timeline), times));
+    }
+}
+
+TEST(Frei0rRender, KeptFramesChangeTheSequence) {
+    // The tracking and time-shift scenarios would pass unseen if the frames
+    // kept drew nothing different.
+    Scenario timeShift = OverlayScenario();
+    timeShift.values.push_back({kParamRegionFxMode, 9});
+    timeShift.values.push_back({kParamRegionFxAmount, 10});
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 4, 8});
+    std::vector<TimelineFrame> separate = ConsecutiveFrames(3);
+    for (TimelineFrame& f : separate) f.startsRun = true;
+    for (const Scenario& s : {TrackingScenario(), timeShift}) {
+        const auto kept = PluginRenders(s, frames, ConsecutiveFrames(3));
+        const auto alone = PluginRenders(s, frames, separate);
+        EXPECT_NE(kept[2], alone[2]);
+    }
+}
+
+TEST(Frei0rRender, SeeksNeverTrackAcrossTheJump) {
+    // Frames 0, 1, 2, then a seek forward to 7, 8, back to 3, 4, and 4 again.
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 14, 16, 6, 8});
+    const std::vector<TimelineFrame> timeline = {
+        {0, 0, true},  {1, 1, false}, {2, 2, false}, {7, 3, true},
+        {8, 4, false}, {3, 5, true},  {4, 6, false}, {4, 6, false},
+    };
+    Scenario s = TrackingScenario();
+    s.values.push_back({kParamRegionFxMode, 9});
+    s.values.push_back({kParamRegionFxAmount, 10});  // 2 frames back
+    const auto expected = PluginRenders(s, frames, timeline);
+    ExpectSameRenders(expected,
+                      Frei0rRenders(s, frames, ContentsOf(timeline), SecondsOf(timeline)));
+
+    // Tracked against the frame before the jump, frame 7 would differ.
+    std::vector<TimelineFrame> wrong = timeline;
+    wrong[3] = {7, 3, false};
+    wrong.insert(wrong.begin() + 3, TimelineFrame{6, 2, false});
+    const auto acrossTheJump = PluginRenders(s, frames, wrong);
+    EXPECT_NE(acrossTheJump[4], expected[3]);
+}
+
+TEST(Frei0rRender, ChangingFrameRateStartsAfresh) {
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4});
+    Scenario s = TrackingScenario();
+    const auto renders = [&](const std::string& rateAtFrame2) {
+        const Frei0rApi& api = Api();
+        f0r_instance_t instance = api.construct(kFrameWidth, kFrameHeight);
+        ApplyToInstance(api, instance, s);
+        std::vector<std::vector<std::uint8_t>> out;
+        std::vector<std::uint32_t> in(kFrameWidth * kFrameHeight), result(in.size());
+        for (int i = 0; i < 3; ++i) {
+            if (i == 2 && !rateAtFrame2.empty()) {
+                const char* text = rateAtFrame2.c_str();
+                api.setParamValue(instance, &text, frei0r::kFrei0rFrameRate);
+            }
+            const std::vector<std::uint8_t> rgba =
+                ToRgba(frames[static_cast<std::size_t>(i)].pixels);
+            std::memcpy(in.data(), rgba.data(), rgba.size());
+            api.update(instance, i / 24.0, in.data(), result.data());
+            std::vector<std::uint8_t> bytes(rgba.size());
+            std::memcpy(bytes.data(), result.data(), bytes.size());
+            out.push_back(ToArgb(bytes));
+        }
+        api.destruct(instance);
+        return out;
+    };
+    std::vector<TimelineFrame> timeline = ConsecutiveFrames(3);
+    timeline[2].startsRun = true;
+    const auto expected = PluginRenders(s, frames, timeline);
+    const auto actual = renders("24");
+    EXPECT_EQ(DescribeDifference(expected[2], actual[2], kFrameWidth), "");
+    // Setting the same rate again changes nothing.
+    const auto same = renders("auto");
+    EXPECT_EQ(same[2], PluginRenders(s, frames, ConsecutiveFrames(3))[2]);
+}
+
+TEST(Frei0rRender, BadParameterValuesRenderAsTheirFallbacks) {
+    Scenario bad = OverlayScenario();
+    bad.values.push_back({kParamDetectionMode, 1, "no such mode"});
+    bad.values.push_back({kParamTopology, 7, "VORONOI"});
+    bad.values.push_back({kParamLabelFormat, 6, "99"});
+    bad.values.push_back({kParamLabelPosition, 1, "-3"});
+    bad.frameRate = "fast";
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2});
+    const std::vector<TimelineFrame> timeline = ConsecutiveFrames(2);
+    const auto expected = PluginRenders(bad, frames, timeline);
+
+    // The numbers the C interface can carry: NaN and far outside 0..1.
+    const Frei0rApi& api = Api();
+    f0r_instance_t instance = api.construct(kFrameWidth, kFrameHeight);
+    ApplyToInstance(api, instance, bad);
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    double huge = 1e9;
+    api.setParamValue(instance, &nan, Frei0rIndexOf(kParamThreshold));     // default 50
+    api.setParamValue(instance, &huge, Frei0rIndexOf(kParamEnableBoxes));  // on, the default
+    api.setParamValue(instance, &nan, Frei0rIndexOf(kParamEnableLabels));  // default off ...
+    double on = 1.0;
+    api.setParamValue(instance, &on, Frei0rIndexOf(kParamEnableLabels));  // ... and on again
+    std::vector<std::uint32_t> in(kFrameWidth * kFrameHeight), out(in.size());
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::uint8_t> rgba = ToRgba(frames[static_cast<std::size_t>(i)].pixels);
+        std::memcpy(in.data(), rgba.data(), rgba.size());
+        api.update(instance, i / 24.0, in.data(), out.data());
+        std::vector<std::uint8_t> bytes(rgba.size());
+        std::memcpy(bytes.data(), out.data(), bytes.size());
+        EXPECT_EQ(
+            DescribeDifference(expected[static_cast<std::size_t>(i)], ToArgb(bytes), kFrameWidth),
+            "")
+            << "frame " << i;
+    }
+    api.destruct(instance);
+}
+
+TEST(Frei0rThreads, InstancesOnSeveralThreadsRenderAlike) {
+    // frei0r lets a host run different instances at once; they share nothing.
+    Scenario s = TrackingScenario();
+    s.values.push_back({kParamRegionFxMode, 9});
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 6});
+    const std::vector<TimelineFrame> timeline = ConsecutiveFrames(4);
+    const auto expected = PluginRenders(s, frames, timeline);
+    const std::vector<double> times = SecondsOf(timeline);
+    const std::vector<int> content = ContentsOf(timeline);
+    std::vector<std::vector<std::vector<std::uint8_t>>> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] { results[t] = Frei0rRenders(s, frames, content, times); });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const auto& r : results) ExpectSameRenders(expected, r);
+}
+
+}  // namespace
+}  // namespace vantrel::test

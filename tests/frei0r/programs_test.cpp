@@ -1,0 +1,394 @@
+// vantrel.so inside real programs: FFmpeg's frei0r filter and MLT's melt,
+// found through FREI0R_PATH in this build, on PNG stills and a PNG
+// sequence, each frame compared byte for byte with the plug-in's render of
+// the same frame through our host side.
+//
+// Both programs write raw RGBA frames, so that nothing but the effect
+// touches the pixels between the PNG decoder and the comparison.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "frei0r/param_map.h"
+#include "tests/frei0r/frei0r_fixture.h"
+#include "tests/support/png_io.h"
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- running programs
+
+std::string Quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder for one test's files.
+fs::path WorkDir() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(VANTREL_FREI0R_WORK_DIR) /
+                   (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs a program with FREI0R_PATH at this build's vantrel.so; false (and a
+// test failure with its output) when it fails.
+bool RunProgram(const std::vector<std::string>& args, const fs::path& log,
+                const std::string& frei0rPath = VANTREL_FREI0R_DIR) {
+    std::string command = "FREI0R_PATH=";
+    command += Quoted(frei0rPath);
+    command += " LC_ALL=C";
+    if (std::string(VANTREL_PROGRAM_PRELOAD).size() > 0) {
+        command += " ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=";
+        command += Quoted(VANTREL_PROGRAM_PRELOAD);
+    }
+    for (const std::string& a : args) {
+        command += ' ';
+        command += Quoted(a);
+    }
+    command += " >";
+    command += Quoted(log.string());
+    command += " 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        ADD_FAILURE() << "exit status " << status << " from:\n" << command << "\n" << ReadFile(log);
+        return false;
+    }
+    return true;
+}
+
+// Raw RGBA frames of the test size from a file, as ARGB.
+std::vector<std::vector<std::uint8_t>> RawFrames(const fs::path& path) {
+    const std::string bytes = ReadFile(path);
+    const std::size_t frameBytes = static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4;
+    std::vector<std::vector<std::uint8_t>> frames;
+    EXPECT_EQ(bytes.size() % frameBytes, 0u) << path;
+    for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        std::vector<std::uint8_t> rgba(
+            bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
+        frames.push_back(ToArgb(rgba));
+    }
+    return frames;
+}
+
+// frame000.png, frame001.png, ... (or one still) in dir.
+void WriteFrames(const fs::path& dir, const std::vector<OwnedFrame>& frames) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%03zu.png", i);
+        ASSERT_TRUE(WritePng((dir / name).string(), frames[i].view));
+    }
+}
+
+// ---------------------------------------------------------------- FFmpeg
+
+std::string FfmpegFilter(const Scenario& scenario) {
+    const std::vector<std::string> texts = Frei0rParamTexts(scenario, "y", "n", "0x");
+    std::string params;
+    for (const std::string& t : texts) {
+        if (t.find_first_of("|:,;[]\\'=") != std::string::npos) {
+            ADD_FAILURE() << "value needs filtergraph escaping: " << t;
+        }
+        params += (params.empty() ? "" : "|") + t;
+    }
+    return "frei0r=filter_name=vantrel:filter_params=" + params;
+}
+
+// FFmpeg on frame%03d.png at fps frames per second (before: filters ahead
+// of frei0r).
+std::vector<std::vector<std::uint8_t>> RunFfmpeg(const fs::path& dir, const Scenario& scenario,
+                                                 const std::string& before = "", int fps = 24) {
+    const fs::path out = dir / "ffmpeg.rgba";
+    const bool ok =
+        RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                    "-framerate", std::to_string(fps), "-i", (dir / "frame%03d.png").string(),
+                    "-vf", before + FfmpegFilter(scenario), "-fps_mode", "passthrough", "-f",
+                    "rawvideo", "-pix_fmt", "rgba", out.string()},
+                   dir / "ffmpeg.log");
+    return ok ? RawFrames(out) : std::vector<std::vector<std::uint8_t>>{};
+}
+
+// ---------------------------------------------------------------- MLT
+
+// melt on frame%03d.png at 24 fps, the frame size, square pixels.
+std::vector<std::vector<std::uint8_t>> RunMelt(const fs::path& dir, const Scenario& scenario,
+                                               int frameCount) {
+    const fs::path profile = dir / "profile";
+    std::ofstream(profile) << "description=vantrel test\nframe_rate_num=24\nframe_rate_den=1\n"
+                           << "width=" << kFrameWidth << "\nheight=" << kFrameHeight
+                           << "\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
+                           << "display_aspect_num=" << kFrameWidth
+                           << "\ndisplay_aspect_den=" << kFrameHeight << "\ncolorspace=709\n";
+    const fs::path out = dir / "melt.rgba";
+    std::vector<std::string> args = {VANTREL_MELT,
+                                     "-silent",
+                                     "-profile",
+                                     profile.string(),
+                                     "avformat:" + (dir / "frame%03d.png").string(),
+                                     "in=0",
+                                     "out=" + std::to_string(frameCount - 1),
+                                     "-filter",
+                                     "frei0r.vantrel"};
+    for (const auto& [name, text] : Frei0rNamedTexts(scenario, "1", "0", "#")) {
+        args.push_back(name + "=" + text);
+    }
+    args.push_back("-consumer");
+    args.push_back("avformat:" + out.string());
+    for (const char* a : {"f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=-1",
+                          "mlt_image_format=rgba", "terminate_on_pause=1"}) {
+        args.push_back(a);
+    }
+    const bool ok = RunProgram(args, dir / "melt.log");
+    return ok ? RawFrames(out) : std::vector<std::vector<std::uint8_t>>{};
+}
+
+// ---------------------------------------------------------------- the renderer
+
+// `vantrel render frame%03d.png out%03d.png` with the scenario as --set
+// options, in the plug-in's own terms; the frames as ARGB.
+std::vector<std::vector<std::uint8_t>> RunRenderer(const fs::path& dir, const Scenario& scenario,
+                                                   int frameCount, int fps = 24) {
+    std::vector<std::string> args = {VANTREL_RENDERER,
+                                     "render",
+                                     (dir / "frame%03d.png").string(),
+                                     (dir / "vantrel%03d.png").string(),
+                                     "--fps",
+                                     std::to_string(fps),
+                                     "--quiet",
+                                     "--force",
+                                     "--jobs",
+                                     "2"};
+    const auto nameOf = [](ParamIndex row) {
+        return std::string(
+            frei0r::kFrei0rParams[static_cast<std::size_t>(Frei0rIndexOf(row))].name.c_str());
+    };
+    for (const HostValue& v : scenario.values) {
+        char value[64];
+        std::snprintf(value, sizeof value, "%.17g", v.value);
+        args.push_back("--set");
+        args.push_back(nameOf(v.row) + "=" + value);
+    }
+    for (const HostColor& c : scenario.colors) {
+        char value[16];
+        std::snprintf(value, sizeof value, "#%02x%02x%02x", c.red, c.green, c.blue);
+        args.push_back("--set");
+        args.push_back(nameOf(c.row) + "=" + value);
+    }
+    std::vector<std::vector<std::uint8_t>> frames;
+    if (!RunProgram(args, dir / "vantrel.log")) return frames;
+    for (int i = 0; i < frameCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "vantrel%03d.png", i);
+        std::vector<std::uint8_t> argb;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPng((dir / name).string(), argb, w, h)) << name;
+        EXPECT_EQ(w, kFrameWidth);
+        EXPECT_EQ(h, kFrameHeight);
+        frames.push_back(argb);
+    }
+    return frames;
+}
+
+// ---------------------------------------------------------------- scenarios
+
+Scenario CompositedStill() {
+    Scenario s = OverlayScenario();
+    s.values.push_back({kParamRenderGraphicsOn, 2});  // Transparent
+    s.values.push_back({kParamRegionFxMode, 2});      // Invert
+    s.values.push_back({kParamUseExactMask, 1});
+    s.values.push_back({kParamShapeStyle, 2});  // Rounded
+    s.values.push_back({kParamArrowAngle, 45});
+    s.values.push_back({kParamEnableArrows, 1});
+    s.values.push_back({kParamOverlayOpacity, 80});
+    return s;
+}
+
+Scenario SequenceScenario() {
+    Scenario s = TrackingScenario();
+    s.values.push_back({kParamRegionFxMode, 9});     // Time Shift
+    s.values.push_back({kParamRegionFxAmount, 20});  // 3 frames back
+    s.values.push_back({kParamLabelFlicker, 30});
+    s.values.push_back({kParamAntsSpeed, 40});
+    return s;
+}
+
+Scenario BadStrings() {
+    Scenario s = OverlayScenario();
+    s.values.push_back({kParamDetectionMode, 1, "no such mode"});
+    s.values.push_back({kParamSortBy, 3, "BRIGHTNESS"});
+    s.values.push_back({kParamLabelPosition, 5, "17"});
+    s.values.push_back({kParamPanelCorner, 1, "0"});
+    s.values.push_back({kParamLineStyle, 3, " steps "});
+    s.frameRate = "very fast";
+    return s;
+}
+
+const std::vector<int> kSequenceVariants = {0, 2, 4, 6, 8};
+
+// ---------------------------------------------------------------- tests
+
+class Frei0rInPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(VANTREL_PROGRAMS_UNAVAILABLE).size() > 0) {
+            GTEST_SKIP() << VANTREL_PROGRAMS_UNAVAILABLE;
+        }
+    }
+};
+using Frei0rInFfmpeg = Frei0rInPrograms;
+using Frei0rAsTheRenderer = Frei0rInPrograms;
+using Frei0rInMelt = Frei0rInPrograms;
+using Frei0rInstall = Frei0rInPrograms;
+
+TEST_F(Frei0rInFfmpeg, StillsMatchThePlugin) {
+    for (const Scenario& s : {OverlayScenario(), CompositedStill()}) {
+        const fs::path dir = WorkDir();
+        const std::vector<OwnedFrame> frames = SceneFrames({3});
+        WriteFrames(dir, frames);
+        const auto expected = PluginRenders(s, frames, ConsecutiveFrames(1));
+        ExpectSameRenders(expected, RunFfmpeg(dir, s));
+        EXPECT_NE(expected[0], frames[0].pixels);
+    }
+}
+
+TEST_F(Frei0rInFfmpeg, SequenceWithTrackingAndTimeShiftMatchesThePlugin) {
+    for (const int fps : {24, 50}) {
+        SCOPED_TRACE(fps);
+        const fs::path dir = WorkDir();
+        const std::vector<OwnedFrame> frames = SceneFrames(kSequenceVariants);
+        WriteFrames(dir, frames);
+        const Scenario s = SequenceScenario();
+        ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(5), fps),
+                          RunFfmpeg(dir, s, "", fps));
+    }
+}
+
+TEST_F(Frei0rInFfmpeg, AJumpInTimeIsNotTrackedAcross) {
+    // Five pictures at frames 0, 1, 2, 6, 7: FFmpeg's time stamps jump
+    // after the third, as after a cut or a seek.
+    const fs::path dir = WorkDir();
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 14, 16});
+    WriteFrames(dir, frames);
+    const std::vector<TimelineFrame> timeline = {
+        {0, 0, true}, {1, 1, false}, {2, 2, false}, {6, 3, true}, {7, 4, false}};
+    const Scenario s = SequenceScenario();
+    ExpectSameRenders(PluginRenders(s, frames, timeline),
+                      RunFfmpeg(dir, s, "setpts=(N+3*floor(N/3))/(24*TB),"));
+}
+
+TEST_F(Frei0rInFfmpeg, BadParameterStringsFallBackSafely) {
+    const fs::path dir = WorkDir();
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2});
+    WriteFrames(dir, frames);
+    // FFmpeg itself rejects numbers it cannot read, but passes NaN and
+    // numbers far outside 0..1 through.
+    std::vector<std::string> texts = Frei0rParamTexts(BadStrings(), "y", "n", "0x");
+    texts[static_cast<std::size_t>(Frei0rIndexOf(kParamThreshold))] = "nan";       // default 50
+    texts[static_cast<std::size_t>(Frei0rIndexOf(kParamOverlayOpacity))] = "1e9";  // 100
+    texts[static_cast<std::size_t>(Frei0rIndexOf(kParamBoxPadding))] = "-7";       // -100
+    std::string params;
+    for (const std::string& t : texts) params += (params.empty() ? "" : "|") + t;
+    const fs::path out = dir / "ffmpeg.rgba";
+    ASSERT_TRUE(RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                            "-framerate", "24", "-i", (dir / "frame%03d.png").string(), "-vf",
+                            "frei0r=filter_name=vantrel:filter_params=" + params, "-f", "rawvideo",
+                            "-pix_fmt", "rgba", out.string()},
+                           dir / "ffmpeg.log"));
+    Scenario expected = BadStrings();
+    expected.values.push_back({kParamBoxPadding, -100});
+    ExpectSameRenders(PluginRenders(expected, frames, ConsecutiveFrames(2)), RawFrames(out));
+}
+
+TEST_F(Frei0rInMelt, StillMatchesThePlugin) {
+    const fs::path dir = WorkDir();
+    const std::vector<OwnedFrame> frames = SceneFrames({3});
+    WriteFrames(dir, frames);
+    const Scenario s = CompositedStill();
+    ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(1)), RunMelt(dir, s, 1));
+}
+
+TEST_F(Frei0rInMelt, SequenceWithTrackingAndTimeShiftMatchesThePlugin) {
+    const fs::path dir = WorkDir();
+    const std::vector<OwnedFrame> frames = SceneFrames(kSequenceVariants);
+    WriteFrames(dir, frames);
+    const Scenario s = SequenceScenario();
+    ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(5)), RunMelt(dir, s, 5));
+}
+
+TEST_F(Frei0rInMelt, BadParameterStringsFallBackSafely) {
+    const fs::path dir = WorkDir();
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2});
+    WriteFrames(dir, frames);
+    const Scenario s = BadStrings();
+    ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(2)), RunMelt(dir, s, 2));
+}
+
+TEST_F(Frei0rAsTheRenderer, FfmpegAndMeltMatchVantrelRender) {
+    if (std::string(VANTREL_RENDERER).empty()) GTEST_SKIP() << "the renderer is not built";
+    struct Case {
+        Scenario scenario;
+        std::vector<int> variants;
+        int fps;
+    };
+    const Case cases[] = {
+        {CompositedStill(), {3}, 24},
+        {SequenceScenario(), kSequenceVariants, 24},
+        {SequenceScenario(), kSequenceVariants, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        const fs::path dir = WorkDir();
+        const std::vector<OwnedFrame> frames = SceneFrames(c.variants);
+        WriteFrames(dir, frames);
+        const int count = static_cast<int>(frames.size());
+        const auto rendered = RunRenderer(dir, c.scenario, count, c.fps);
+        ExpectSameRenders(rendered, RunFfmpeg(dir, c.scenario, "", c.fps));
+        if (c.fps == 24) ExpectSameRenders(rendered, RunMelt(dir, c.scenario, count));
+    }
+}
+
+TEST_F(Frei0rInstall, PutsTheFilterWhereFrei0rHostsLook) {
+    const fs::path dir = WorkDir();
+    const fs::path prefix = dir / "prefix";
+    ASSERT_TRUE(
+        RunProgram({VANTREL_CMAKE, "--install", VANTREL_BUILD_DIR, "--prefix", prefix.string()},
+                   dir / "install.log"));
+    const fs::path installed = prefix / "lib" / "frei0r-1" / "vantrel.so";
+    ASSERT_TRUE(fs::exists(installed)) << ReadFile(dir / "install.log");
+    // FFmpeg finds it there by name.
+    const std::vector<OwnedFrame> frames = SceneFrames({1});
+    WriteFrames(dir, frames);
+    const fs::path out = dir / "ffmpeg.rgba";
+    ASSERT_TRUE(
+        RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i",
+                    (dir / "frame000.png").string(), "-vf", "frei0r=filter_name=vantrel", "-f",
+                    "rawvideo", "-pix_fmt", "rgba", out.string()},
+                   dir / "ffmpeg.log", installed.parent_path().string()));
+    ExpectSameRenders(PluginRenders(Scenario{}, frames, ConsecutiveFrames(1)), RawFrames(out));
+}
+
+}  // namespace
+}  // namespace vantrel::test
