@@ -50,12 +50,19 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
                   std::int32_t mapHeight, std::vector<std::int32_t>& labels,
                   std::vector<RegionStats>& regions) {
     regions.clear();
-    labels.clear();
-    if (mapWidth < 1 || mapHeight < 1) return;
+    if (mapWidth < 1 || mapHeight < 1) {
+        labels.clear();
+        return;
+    }
     const std::size_t w = static_cast<std::size_t>(mapWidth);
     const std::size_t cells = w * static_cast<std::size_t>(mapHeight);
-    if (cellMask.size() < cells || cellValues.size() < cells) return;  // grids of another map
-    labels.assign(cells, 0);
+    if (cellMask.size() < cells || cellValues.size() < cells) {  // grids of another map
+        labels.clear();
+        return;
+    }
+    // Every entry is written by the first pass (runs of off cells with 0), so
+    // a grid that already has the size is not cleared beforehand.
+    labels.resize(cells);
 
     // First pass: provisional labels; label 0 is the background.
     std::vector<std::int32_t> parent(1, 0);
@@ -65,7 +72,9 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
         const std::int32_t* above = r > 0 ? row - w : nullptr;
         for (std::size_t c = 0; c < w; ++c) {
             if (mask[c] == 0) {
-                c = SkipOffCells(mask, c, w) - 1;
+                const std::size_t next = SkipOffCells(mask, c, w);
+                std::fill(row + c, row + next, 0);
+                c = next - 1;
                 continue;
             }
             const std::int32_t left = c > 0 ? row[c - 1] : 0;  // off cells hold 0
@@ -219,16 +228,14 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     }
 
     std::vector<RegionStats> regions;
-    {
-        const DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings);
-        result.mapWidth = maps.mapWidth;
-        result.mapHeight = maps.mapHeight;
-        result.mapScale = maps.mapScale;
-        // The label grid is built in the result's own label map and renamed
-        // in place below, so no second cell-sized array is needed.
-        LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight,
-                     result.labelMap, regions);
-    }
+    DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings);
+    result.mapWidth = maps.mapWidth;
+    result.mapHeight = maps.mapHeight;
+    result.mapScale = maps.mapScale;
+    // The label grid is built in the result's own label map and renamed in
+    // place below, so no second cell-sized array is needed.
+    LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, result.labelMap, regions);
+    std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
     const std::int32_t s = result.mapScale;
 
     // Area filter, in frame pixels and double precision; a limit is inclusive.
@@ -261,8 +268,18 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         result.blobs.push_back(MakeBlob(regions[region], id, s, frame.width, frame.height));
         newLabel[region + 1] = id + 1;
     }
-    for (std::int32_t& entry : result.labelMap) {
-        if (entry != 0) entry = newLabel[static_cast<std::size_t>(entry)];
+    // Renaming walks the runs of on cells (labelled exactly where the mask is
+    // on); every cell of a run carries the same region, so one look-up
+    // serves the run and the off cells are never touched.
+    const std::size_t w = static_cast<std::size_t>(result.mapWidth);
+    if (result.labelMap.empty() || maps.cellMask.size() < result.labelMap.size()) return;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(result.mapHeight); ++r) {
+        const std::uint8_t* mask = maps.cellMask.data() + r * w;
+        std::int32_t* row = result.labelMap.data() + r * w;
+        for (std::size_t c = SkipOffCells(mask, 0, w); c < w; c = SkipOffCells(mask, c, w)) {
+            const std::int32_t renamed = newLabel[static_cast<std::size_t>(row[c])];
+            for (; c < w && mask[c] != 0; ++c) row[c] = renamed;
+        }
     }
 }
 
