@@ -18,6 +18,8 @@ struct RunResult {
     int code = -1;        // exit code (128 + signal when killed)
     std::string out;      // standard output
     std::string err;      // standard error
+    bool timedOut = false;  // killed for running past its time budget
+    bool signalled = false; // ended by a signal (a crash, or killed)
 };
 
 // The program's path (set by the build).
@@ -26,6 +28,16 @@ std::string VantrelProgram();
 // Runs `program` (the vantrel program by default) with args in folder.
 RunResult RunVantrel(const std::vector<std::string>& args, const std::string& folder,
                      const std::string& program = VantrelProgram());
+
+// How a guarded run is limited. The time budget catches hangs: a program
+// still running after `seconds` is killed (SIGKILL) and its result marked
+// timedOut, so a stuck decoder fails the test instead of stalling the suite.
+struct RunLimits {
+    double seconds = 0.0;  // wall-clock budget; 0 for none
+    int userId = -1;       // run as this user and group id (needs root); -1 for ours
+};
+RunResult RunVantrelLimited(const std::vector<std::string>& args, const std::string& folder,
+                            const RunLimits& limits);
 
 // Starts the program without waiting; WaitVantrel collects the result.
 struct RunningVantrel {
