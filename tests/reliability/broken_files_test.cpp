@@ -33,36 +33,22 @@ constexpr int kClipFrames = 8;  // frames of the valid clip
 
 // ============================================================ Valid files
 
-// The valid files, made once by the program: a still rendered to an 8-bit
-// PNG and to a float EXR, and the whole scene rendered to an H.264 MP4.
-struct ValidFiles {
-    std::string png;  // bytes
-    std::string exr;  // bytes
-    std::string mp4;  // bytes
-};
-
-const ValidFiles& Valid() {
-    static const ValidFiles files = [] {
-        const std::string folder = FreshFolder("reliability_files_valid");
-        WriteMovingScene(folder, "src.%02d.png", kClipFrames);
-        const std::vector<std::vector<std::string>> renders{
-            {"render", "src.00.png", "still.png", "--quiet"},
-            {"render", "src.00.png", "still.exr", "--depth", "32", "--quiet"},
-            {"render", "src.%02d.png", "clip.mp4", "--quiet"},
-        };
-        for (const std::vector<std::string>& args : renders) {
-            const RunResult run = RunGuarded(args, folder, kClipFrames);
-            if (run.code != 0) throw std::runtime_error("cannot make a valid file: " + run.err);
-        }
-        return ValidFiles{ReadText(folder + "/still.png"), ReadText(folder + "/still.exr"),
-                          ReadText(folder + "/clip.mp4")};
-    }();
-    return files;
-}
-
-const std::string& ValidBytes(const std::string& extension) {
-    const ValidFiles& v = Valid();
-    return extension == "png" ? v.png : extension == "exr" ? v.exr : v.mp4;
+// A valid file of this extension, made by the program in folder/valid
+// (each test has its own folder, as tests run in parallel processes): the
+// first scene frame rendered to an 8-bit PNG or a float EXR, or the whole
+// scene rendered to an H.264 MP4. Returns its bytes.
+std::string ValidBytes(const std::string& folder, const std::string& extension) {
+    const std::string valid = folder + "/valid";
+    fs::create_directory(valid);
+    const bool clip = extension == "mp4";
+    WriteMovingScene(valid, "src.%02d.png", clip ? kClipFrames : 1);
+    std::vector<std::string> args{"render", clip ? "src.%02d.png" : "src.00.png", "valid." + extension, "--quiet"};
+    if (extension == "exr") args.insert(args.end(), {"--depth", "32"});
+    const RunResult run = RunGuarded(args, valid, kClipFrames);
+    if (run.code != 0) throw std::runtime_error("cannot make a valid ." + extension + " file: " + run.err);
+    const std::string bytes = ReadText(valid + "/valid." + extension);
+    fs::remove_all(valid);
+    return bytes;
 }
 
 // Stills render to a PNG, clips to an MP4 (the sink with a temporary file
@@ -137,7 +123,7 @@ TEST_P(BrokenFile, EmptyFileIsRefused) {
 TEST_P(BrokenFile, TruncatedFileIsRefused) {
     const std::string extension = GetParam();
     const std::string folder = FreshFolder(std::string("reliability_files_cut_") + extension);
-    const std::string& bytes = ValidBytes(extension);
+    const std::string bytes = ValidBytes(folder, extension);
     std::vector<std::size_t> lengths{8};
     for (int tenth = 1; tenth <= 9; ++tenth) lengths.push_back(bytes.size() * tenth / 10);
     lengths.push_back(bytes.size() - 1);
@@ -171,10 +157,11 @@ TEST_P(BrokenFile, FlippedFileDecodesOrIsRefused) {
     constexpr int kFlippedFiles = 20;
     const std::string extension = GetParam();
     const std::string folder = FreshFolder(std::string("reliability_files_flip_") + extension);
+    const std::string bytes = ValidBytes(folder, extension);
     int decoded = 0;
     for (int i = 0; i < kFlippedFiles; ++i) {
         const std::string name = "flip" + std::to_string(i) + "." + extension;
-        WriteText(folder + "/" + name, Flipped(ValidBytes(extension), i));
+        WriteText(folder + "/" + name, Flipped(bytes, i));
         if (RenderBroken(folder, name, true)) ++decoded;
         fs::remove(folder + "/" + name);
     }
@@ -218,7 +205,7 @@ const PathCase kPathCases[] = {
     {"fifo_png", "pipe.png", [](const std::string& f) { MakeFifo(f, "pipe.png"); }, "is not a regular file (a FIFO)"},
     {"fifo_mp4", "pipe.mp4", [](const std::string& f) { MakeFifo(f, "pipe.mp4"); }, "is not a regular file (a FIFO)"},
     {"parent_is_file", "still.png/frame.png",
-     [](const std::string& f) { WriteText(f + "/still.png", Valid().png); }, "cannot open: Not a directory"},
+     [](const std::string& f) { WriteText(f + "/still.png", ValidBytes(f, "png")); }, "cannot open: Not a directory"},
     {"dangling_link", "gone.mp4",
      [](const std::string& f) { fs::create_symlink("nowhere.mp4", f + "/gone.mp4"); }, "no such file"},
 };
@@ -239,7 +226,7 @@ TEST(BrokenPathPermissions, UnreadableFileIsRefused) {
     }
     for (const char* extension : {"png", "mp4"}) {
         const std::string name = std::string("locked.") + extension;
-        WriteText(folder + "/" + name, ValidBytes(extension));
+        WriteText(folder + "/" + name, ValidBytes(folder, extension));
         ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0), 0);
         const RunResult run = RunVantrelLimited({"render", name, OutputFor(name), "--quiet"}, folder, limits);
         EXPECT_EQ(run.code, 2) << run.err;
@@ -330,7 +317,7 @@ TEST(BrokenVideo, PictureSizeChangeIsRefused) {
 // trusted and the clip is read to its end.
 TEST(BrokenVideo, ImplausibleFrameCountIsNotTrusted) {
     const std::string folder = FreshFolder("reliability_video_count");
-    std::string bytes = Valid().mp4;
+    std::string bytes = ValidBytes(folder, "mp4");
     const std::size_t stts = bytes.find("stts");
     ASSERT_NE(stts, std::string::npos);
     // type, version and flags, entry count, then the first entry's sample count.
