@@ -36,7 +36,7 @@ Depth DepthOf(OIIO::TypeDesc type) {
     }
 }
 
-// CRC-32 of PNG chunks (polynomial 0xEDB88320, reflected), one table entry per byte value.
+// CRC-32 of PNG chunks (polynomial 0xEDB88320, reflected): one entry per byte value.
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -54,7 +54,8 @@ std::uint32_t UpdateCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t
 }
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 
 // Walks the chunks of a file that starts like a PNG file ("\x89PNG"), up to
@@ -63,27 +64,34 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 // line on standard error for such a file before OpenImageIO hears of it;
 // found here first, the damage gets the renderer's one-line message alone.
 // Ancillary chunks that fail their CRC are left to libpng, which skips them.
-// Other files are left to OpenImageIO. Cost: one more read
-// of the file.
+// Other files are left to OpenImageIO. Cost: one more read of the file.
 void CheckPngChunks(const std::string& path) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
     if (!file) return;
     std::uint8_t head[8];
     if (std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, kSignature, 4) != 0) return;
     const std::string damaged = Quoted(path) + ": damaged PNG file (";
-    if (std::memcmp(head, kSignature, 8) != 0) throw InputError(damaged + "its signature is altered)");
+    if (std::memcmp(head, kSignature, 8) != 0) {
+        throw InputError(damaged + "its signature is altered)");
+    }
     const std::string truncated = Quoted(path) + ": truncated PNG file (it ends ";
     std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
     for (;;) {
-        if (std::fread(head, 1, 8, file.get()) != 8) throw InputError(truncated + "before its IEND chunk)");
+        if (std::fread(head, 1, 8, file.get()) != 8) {
+            throw InputError(truncated + "before its IEND chunk)");
+        }
         const std::uint32_t length = BigEndian32(head);
         for (int i = 4; i < 8; ++i) {
-            const bool letter = (head[i] >= 'A' && head[i] <= 'Z') || (head[i] >= 'a' && head[i] <= 'z');
+            const bool letter =
+                (head[i] >= 'A' && head[i] <= 'Z') || (head[i] >= 'a' && head[i] <= 'z');
             if (!letter) throw InputError(damaged + "a chunk has no valid type)");
         }
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
-        if (length > 0x7FFFFFFFu) throw InputError(damaged + "its " + type + " chunk has an invalid length)");
+        if (length > 0x7FFFFFFFu) {
+            throw InputError(damaged + "its " + type + " chunk has an invalid length)");
+        }
         std::uint32_t crc = UpdateCrc(0xFFFFFFFFu, head + 4, 4);
         for (std::uint32_t left = length; left > 0;) {
             const std::size_t n = left < buffer.size() ? left : buffer.size();
@@ -94,7 +102,9 @@ void CheckPngChunks(const std::string& path) {
             left -= static_cast<std::uint32_t>(n);
         }
         std::uint8_t stored[4];
-        if (std::fread(stored, 1, 4, file.get()) != 4) throw InputError(truncated + "inside its " + type + " chunk)");
+        if (std::fread(stored, 1, 4, file.get()) != 4) {
+            throw InputError(truncated + "inside its " + type + " chunk)");
+        }
         const bool critical = (head[4] & 0x20) == 0;
         if (critical && (crc ^ 0xFFFFFFFFu) != BigEndian32(stored)) {
             throw InputError(damaged + "its " + type + " chunk fails its CRC check)");

@@ -190,13 +190,14 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     } else if (raw->duration > 0) {
         seconds = static_cast<double>(raw->duration) / AV_TIME_BASE;
     }
-    const double frames = std::clamp(seconds * av_q2d(rate), 0.0, 1e12);  // NaN-safe: clamp first
-    const std::int64_t estimate = static_cast<std::int64_t>(std::llround(frames));
+    const double frames = seconds * av_q2d(rate);
+    const std::int64_t estimate =  // clamped first: NaN and huge values give 0 and 10^12
+        frames > 0.0 ? static_cast<std::int64_t>(std::llround(std::min(frames, 1e12))) : 0;
     // The container's count, unless its duration says otherwise: a damaged
     // header may claim millions of frames for a clip of a few, and a count
     // taken as exact sizes the work planned before the first frame.
-    const bool plausible = seconds <= 0.0 ||
-                           (stream->nb_frames <= 2 * estimate + 16 && stream->nb_frames >= (estimate - 16) / 2);
+    const bool plausible = seconds <= 0.0 || (stream->nb_frames <= 2 * estimate + 16 &&
+                                              stream->nb_frames >= (estimate - 16) / 2);
     if (stream->nb_frames > 0 && plausible) {
         info.frameCount = stream->nb_frames;
         info.countExact = true;

@@ -42,10 +42,13 @@ std::string ValidBytes(const std::string& folder, const std::string& extension) 
     fs::create_directory(valid);
     const bool clip = extension == "mp4";
     WriteMovingScene(valid, "src.%02d.png", clip ? kClipFrames : 1);
-    std::vector<std::string> args{"render", clip ? "src.%02d.png" : "src.00.png", "valid." + extension, "--quiet"};
+    std::vector<std::string> args{"render", clip ? "src.%02d.png" : "src.00.png",
+                                  "valid." + extension, "--quiet"};
     if (extension == "exr") args.insert(args.end(), {"--depth", "32"});
     const RunResult run = RunGuarded(args, valid, kClipFrames);
-    if (run.code != 0) throw std::runtime_error("cannot make a valid ." + extension + " file: " + run.err);
+    if (run.code != 0) {
+        throw std::runtime_error("cannot make a valid ." + extension + " file: " + run.err);
+    }
     const std::string bytes = ReadText(valid + "/valid." + extension);
     fs::remove_all(valid);
     return bytes;
@@ -170,18 +173,22 @@ TEST_P(BrokenFile, FlippedFileDecodesOrIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, BrokenFile, ::testing::Values("png", "exr", "mp4"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // ============================================================ Paths that are not readable files
 
 struct PathCase {
     const char* name;
-    const char* input;                                   // as given to the program
+    const char* input;                                    // as given to the program
     std::function<void(const std::string& folder)> make;  // creates it in the folder
-    const char* message;                                 // expected in the error line
+    const char* message;                                  // expected in the error line
 };
 
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BrokenPath : public ::testing::TestWithParam<PathCase> {};
 
@@ -194,24 +201,34 @@ TEST_P(BrokenPath, IsRefused) {
     RenderBroken(folder, c.input, false, c.message);
 }
 
-void MakeFolder(const std::string& folder, const char* name) { fs::create_directory(folder + "/" + name); }
+void MakeFolder(const std::string& folder, const char* name) {
+    fs::create_directory(folder + "/" + name);
+}
 void MakeFifo(const std::string& folder, const char* name) {
     ASSERT_EQ(::mkfifo((folder + "/" + name).c_str(), 0644), 0);
 }
 
 const PathCase kPathCases[] = {
-    {"folder_png", "dir.png", [](const std::string& f) { MakeFolder(f, "dir.png"); }, "is a folder, not a file"},
-    {"folder_mp4", "dir.mp4", [](const std::string& f) { MakeFolder(f, "dir.mp4"); }, "is a folder, not a file"},
-    {"fifo_png", "pipe.png", [](const std::string& f) { MakeFifo(f, "pipe.png"); }, "is not a regular file (a FIFO)"},
-    {"fifo_mp4", "pipe.mp4", [](const std::string& f) { MakeFifo(f, "pipe.mp4"); }, "is not a regular file (a FIFO)"},
+    {"folder_png", "dir.png", [](const std::string& f) { MakeFolder(f, "dir.png"); },
+     "is a folder, not a file"},
+    {"folder_mp4", "dir.mp4", [](const std::string& f) { MakeFolder(f, "dir.mp4"); },
+     "is a folder, not a file"},
+    {"fifo_png", "pipe.png", [](const std::string& f) { MakeFifo(f, "pipe.png"); },
+     "is not a regular file (a FIFO)"},
+    {"fifo_mp4", "pipe.mp4", [](const std::string& f) { MakeFifo(f, "pipe.mp4"); },
+     "is not a regular file (a FIFO)"},
     {"parent_is_file", "still.png/frame.png",
-     [](const std::string& f) { WriteText(f + "/still.png", ValidBytes(f, "png")); }, "cannot open: Not a directory"},
+     [](const std::string& f) { WriteText(f + "/still.png", ValidBytes(f, "png")); },
+     "cannot open: Not a directory"},
     {"dangling_link", "gone.mp4",
-     [](const std::string& f) { fs::create_symlink("nowhere.mp4", f + "/gone.mp4"); }, "no such file"},
+     [](const std::string& f) { fs::create_symlink("nowhere.mp4", f + "/gone.mp4"); },
+     "no such file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, BrokenPath, ::testing::ValuesIn(kPathCases),
-                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PathCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Permission bits do not stop root from reading, so as root the program
 // runs as the unprivileged user 65534 for this test.
@@ -222,13 +239,16 @@ TEST(BrokenPathPermissions, UnreadableFileIsRefused) {
     if (::geteuid() == 0) {
         limits.userId = 65534;
         const RunResult probe = RunVantrelLimited({"about"}, folder, limits);
-        if (probe.code != 0) GTEST_SKIP() << "the program cannot run as user 65534 here: " << probe.err;
+        if (probe.code != 0) {
+            GTEST_SKIP() << "the program cannot run as user 65534 here: " << probe.err;
+        }
     }
     for (const char* extension : {"png", "mp4"}) {
         const std::string name = std::string("locked.") + extension;
         WriteText(folder + "/" + name, ValidBytes(folder, extension));
         ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0), 0);
-        const RunResult run = RunVantrelLimited({"render", name, OutputFor(name), "--quiet"}, folder, limits);
+        const RunResult run =
+            RunVantrelLimited({"render", name, OutputFor(name), "--quiet"}, folder, limits);
         EXPECT_EQ(run.code, 2) << run.err;
         EXPECT_EQ(ErrorLineProblem(run, name), "");
         EXPECT_NE(run.err.find("cannot open: Permission denied"), std::string::npos) << run.err;
@@ -243,10 +263,13 @@ TEST(BrokenSequence, MissingFrameIsRefused) {
     WriteMovingScene(folder, "seq.%02d.png", kClipFrames);
     fs::remove(folder + "/seq.03.png");
     const std::vector<std::string> before = FolderEntries(folder);
-    const RunResult run = RunGuarded({"render", "seq.%02d.png", "out.%02d.png", "--quiet"}, folder, kClipFrames);
+    const RunResult run =
+        RunGuarded({"render", "seq.%02d.png", "out.%02d.png", "--quiet"}, folder, kClipFrames);
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_EQ(ErrorLineProblem(run, "seq.%02d.png"), "");
-    EXPECT_NE(run.err.find("frame file \"seq.03.png\" is missing from the sequence"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("frame file \"seq.03.png\" is missing from the sequence"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(FolderEntries(folder), before);
 }
 
@@ -260,13 +283,15 @@ TEST(BrokenSequence, DamagedFrameMidwayLeavesOnlyCompleteFiles) {
     WriteText(folder + "/seq.04.png", frame4.substr(0, frame4.size() / 2));
     const std::vector<std::string> before = FolderEntries(folder);
 
-    RunResult run = RunGuarded({"render", "seq.%02d.png", "out.mp4", "--quiet"}, folder, kClipFrames);
+    RunResult run =
+        RunGuarded({"render", "seq.%02d.png", "out.mp4", "--quiet"}, folder, kClipFrames);
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_EQ(ErrorLineProblem(run, "seq.04.png"), "");
     EXPECT_NE(run.err.find("truncated PNG file"), std::string::npos) << run.err;
     EXPECT_EQ(FolderEntries(folder), before);
 
-    run = RunGuarded({"render", "seq.%02d.png", "out.%02d.png", "--quiet", "--jobs", "2"}, folder, kClipFrames);
+    run = RunGuarded({"render", "seq.%02d.png", "out.%02d.png", "--quiet", "--jobs", "2"}, folder,
+                     kClipFrames);
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_EQ(ErrorLineProblem(run, "seq.04.png"), "");
     EXPECT_EQ(PartialFiles(folder), std::vector<std::string>{});
@@ -281,7 +306,9 @@ TEST(BrokenSequence, DamagedFrameMidwayLeavesOnlyCompleteFiles) {
 
 // ============================================================ Video
 
-bool HaveFfmpeg() { return std::system("ffmpeg -version > /dev/null 2>&1") == 0; }
+bool HaveFfmpeg() {
+    return std::system("ffmpeg -version > /dev/null 2>&1") == 0;
+}
 
 // Two H.264 streams of different sizes, one after the other in one MP4: the
 // second brings its own parameter sets, so the decoder switches size.
@@ -289,16 +316,20 @@ TEST(BrokenVideo, PictureSizeChangeIsRefused) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg program";
     const std::string folder = FreshFolder("reliability_video_size_change");
     const std::string make =
-        "cd '" + folder +
-        "' && ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 4 -c:v libx264 "
-        "-pix_fmt yuv420p -bsf:v h264_mp4toannexb a.h264 && ffmpeg -v error -y -f lavfi -i "
-        "testsrc2=size=96x64:rate=30 -frames:v 4 -c:v libx264 -pix_fmt yuv420p b.h264 && cat a.h264 "
-        "b.h264 > ab.h264 && ffmpeg -v error -y -r 30 -i ab.h264 -c copy switch.mp4 && rm a.h264 b.h264 ab.h264";
+        "cd '" + folder + "'"
+        " && ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 4"
+        " -c:v libx264 -pix_fmt yuv420p -bsf:v h264_mp4toannexb a.h264"
+        " && ffmpeg -v error -y -f lavfi -i testsrc2=size=96x64:rate=30 -frames:v 4"
+        " -c:v libx264 -pix_fmt yuv420p b.h264"
+        " && cat a.h264 b.h264 > ab.h264"
+        " && ffmpeg -v error -y -r 30 -i ab.h264 -c copy switch.mp4"
+        " && rm a.h264 b.h264 ab.h264";
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string message = "the picture size changes within the video (64x48 to 96x64)";
     RenderBroken(folder, "switch.mp4", false, message);
 
-    const RunResult run = RunGuarded({"render", "switch.mp4", "out.%02d.png", "--quiet"}, folder, kClipFrames);
+    const RunResult run =
+        RunGuarded({"render", "switch.mp4", "out.%02d.png", "--quiet"}, folder, kClipFrames);
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_EQ(ErrorLineProblem(run, "switch.mp4"), "");
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
@@ -322,15 +353,19 @@ TEST(BrokenVideo, ImplausibleFrameCountIsNotTrusted) {
     ASSERT_NE(stts, std::string::npos);
     // type, version and flags, entry count, then the first entry's sample count.
     const std::size_t count = stts + 4 + 4 + 4;
-    ASSERT_EQ(bytes.substr(count, 4), std::string("\0\0\0\x08", 4)) << "one entry of 8 frames expected";
+    ASSERT_EQ(bytes.substr(count, 4), std::string("\0\0\0\x08", 4))
+        << "one entry of 8 frames expected";
     bytes[count + 1] = static_cast<char>(bytes[count + 1] ^ 0x80);
     WriteText(folder + "/count.mp4", bytes);
 
-    const RunResult run = RunGuarded({"render", "count.mp4", "out.%02d.png", "--quiet"}, folder, kClipFrames);
+    const RunResult run =
+        RunGuarded({"render", "count.mp4", "out.%02d.png", "--quiet"}, folder, kClipFrames);
     ASSERT_FALSE(run.timedOut) << "still running after " << FrameBudgetSeconds(kClipFrames) << " s";
     EXPECT_EQ(run.code, 0) << run.err;
     int written = 0;
-    for (const std::string& name : FolderEntries(folder)) written += name.rfind("out.", 0) == 0 ? 1 : 0;
+    for (const std::string& name : FolderEntries(folder)) {
+        written += name.rfind("out.", 0) == 0 ? 1 : 0;
+    }
     EXPECT_EQ(written, kClipFrames);
 }
 

@@ -7,10 +7,10 @@ namespace vantrel::test {
 namespace {
 
 struct Square {
-    int x, y;          // top-left corner at frame 0, pixels
-    int dx, dy;        // movement per frame, pixels
-    int size;          // side, pixels
-    int from, to;      // first and last frame it is shown
+    int x, y;               // top-left corner at frame 0, pixels
+    int dx, dy;             // movement per frame, pixels
+    int size;               // side, pixels
+    int from, to;           // first and last frame it is shown
     std::uint32_t r, g, b;  // colour
 };
 
@@ -54,7 +54,9 @@ void WriteMovingScene(const std::string& folder, const char* pattern, int frames
     }
 }
 
-double FrameBudgetSeconds(int frames) { return 30.0 + 5.0 * frames; }
+double FrameBudgetSeconds(int frames) {
+    return 30.0 + 5.0 * frames;
+}
 
 RunResult RunGuarded(const std::vector<std::string>& args, const std::string& folder, int frames) {
     RunLimits limits;
@@ -62,7 +64,9 @@ RunResult RunGuarded(const std::vector<std::string>& args, const std::string& fo
     return RunVantrelLimited(args, folder, limits);
 }
 
-bool EndedNormally(const RunResult& run) { return !run.timedOut && !run.signalled; }
+bool EndedNormally(const RunResult& run) {
+    return !run.timedOut && !run.signalled;
+}
 
 std::string ErrorLineProblem(const RunResult& run, const std::string& file) {
     if (run.err.rfind("vantrel: error: ", 0) != 0) return "no error line: " + run.err;

@@ -69,15 +69,17 @@ constexpr const char* kEveryStagePreset = R"({
 
 struct Case {
     const char* name;
-    bool videoInput;             // the scene as an MP4 (else a PNG sequence)
-    const char* extension;       // output files
-    const char* depth;           // --depth
+    bool videoInput;                // the scene as an MP4 (else a PNG sequence)
+    const char* extension;          // output files
+    const char* depth;              // --depth
     std::vector<std::string> sets;  // --set values over the preset
-    std::vector<int> jobs;       // job counts to compare with 1 job
-    int singles;                 // frames rendered alone, in a shuffled order
+    std::vector<int> jobs;          // job counts to compare with 1 job
+    int singles;                    // frames rendered alone, in a shuffled order
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RenderDeterminism : public ::testing::TestWithParam<Case> {};
 
@@ -87,8 +89,9 @@ std::vector<std::string> Render(const std::string& folder, const Case& c, const 
                                 const std::vector<std::string>& extra) {
     fs::create_directory(folder + "/" + into);
     const std::string pattern = into + "/out.%02d." + c.extension;
-    std::vector<std::string> args{"render", c.videoInput ? "scene.mp4" : "scene.%02d.png", pattern,
-                                  "--preset", "every_stage.json", "--depth", c.depth, "--quiet"};
+    const std::string input = c.videoInput ? "scene.mp4" : "scene.%02d.png";
+    std::vector<std::string> args{"render", input, pattern, "--preset", "every_stage.json"};
+    args.insert(args.end(), {"--depth", c.depth, "--quiet"});
     for (const std::string& set : c.sets) {
         args.push_back("--set");
         args.push_back(set);
@@ -110,16 +113,21 @@ TEST_P(RenderDeterminism, SameBytesWhateverTheOrderAndJobs) {
     WriteMovingScene(folder, "scene.%02d.png", kFrames);
     WriteText(folder + "/every_stage.json", kEveryStagePreset);
     if (c.videoInput) {
-        const RunResult run = RunGuarded({"render", "scene.%02d.png", "scene.mp4", "--quiet"}, folder, kFrames);
+        const RunResult run =
+            RunGuarded({"render", "scene.%02d.png", "scene.mp4", "--quiet"}, folder, kFrames);
         ASSERT_EQ(run.code, 0) << run.err;
     }
 
     const std::vector<std::string> reference = Render(folder, c, "jobs1", {"--jobs", "1"});
-    for (int n = 0; n < kFrames; ++n) ASSERT_FALSE(reference[n].empty()) << "frame " << n << " not written";
+    for (int n = 0; n < kFrames; ++n) {
+        ASSERT_FALSE(reference[n].empty()) << "frame " << n << " not written";
+    }
 
     EXPECT_EQ(Render(folder, c, "again", {"--jobs", "1"}), reference) << "rendered twice";
     for (int jobs : c.jobs) {
-        EXPECT_EQ(Render(folder, c, "jobs" + std::to_string(jobs), {"--jobs", std::to_string(jobs)}), reference)
+        EXPECT_EQ(
+            Render(folder, c, "jobs" + std::to_string(jobs), {"--jobs", std::to_string(jobs)}),
+            reference)
             << jobs << " jobs";
     }
 
@@ -131,8 +139,10 @@ TEST_P(RenderDeterminism, SameBytesWhateverTheOrderAndJobs) {
         const int n = order[k];
         const std::string frames = std::to_string(n) + ":" + std::to_string(n);
         const std::vector<std::string> single = Render(folder, c, "single", {"--frames", frames});
-        EXPECT_EQ(single[n], reference[n]) << "frame " << n << " rendered alone (" << k + 1 << " of the shuffled order)";
-        fs::remove(folder + "/single/" + NumberedName((std::string("out.%02d.") + c.extension).c_str(), n));
+        EXPECT_EQ(single[n], reference[n])
+            << "frame " << n << " rendered alone (" << k + 1 << " of the shuffled order)";
+        fs::remove(folder + "/single/" +
+                   NumberedName((std::string("out.%02d.") + c.extension).c_str(), n));
     }
 }
 
@@ -140,12 +150,20 @@ const Case kCases[] = {
     {"png8", false, "png", "8", {}, {2, 4, 8}, kFrames},
     {"png16", false, "png", "16", {}, {8}, 3},
     {"exr_float", false, "exr", "32", {}, {8}, 3},
-    {"png8_motion_glitch", false, "png", "8", {"Detection Mode=Motion", "Region FX/Mode=Glitch"}, {4}, 3},
+    {"png8_motion_glitch",
+     false,
+     "png",
+     "8",
+     {"Detection Mode=Motion", "Region FX/Mode=Glitch"},
+     {4},
+     3},
     {"png8_from_mp4", true, "png", "8", {}, {8}, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Looks, RenderDeterminism, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // EXR and TIFF files carry no time of writing (OpenImageIO adds one unless
 // told otherwise), so a frame written a second later has the same bytes.
@@ -170,9 +188,10 @@ TEST(RenderDeterminismFiles, VideoBytesDoNotDependOnJobs) {
     WriteMovingScene(folder, "scene.%02d.png", kFrames);
     WriteText(folder + "/every_stage.json", kEveryStagePreset);
     for (const char* jobs : {"1", "8"}) {
-        const RunResult run = RunGuarded({"render", "scene.%02d.png", std::string("jobs") + jobs + ".mp4",
-                                          "--preset", "every_stage.json", "--jobs", jobs, "--quiet"},
-                                         folder, kFrames);
+        const RunResult run =
+            RunGuarded({"render", "scene.%02d.png", std::string("jobs") + jobs + ".mp4", "--preset",
+                        "every_stage.json", "--jobs", jobs, "--quiet"},
+                       folder, kFrames);
         ASSERT_EQ(run.code, 0) << run.err;
     }
     EXPECT_EQ(ReadText(folder + "/jobs1.mp4"), ReadText(folder + "/jobs8.mp4"));
