@@ -273,6 +273,21 @@ TEST(BrokenSequence, MissingFrameIsRefused) {
     EXPECT_EQ(FolderEntries(folder), before);
 }
 
+// Every frame of a sequence has the first frame's size.
+TEST(BrokenSequence, FrameOfAnotherSizeIsRefused) {
+    const std::string folder = FreshFolder("reliability_sequence_size");
+    WriteMovingScene(folder, "seq.%02d.png", kClipFrames);
+    WritePicture(folder + "/seq.05.png", MakePicture(32, 24, 8), 3);
+    const std::vector<std::string> before = FolderEntries(folder);
+    const RunResult run =
+        RunGuarded({"render", "seq.%02d.png", "out.mp4", "--quiet"}, folder, kClipFrames);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_EQ(ErrorLineProblem(run, "seq.05.png"), "");
+    EXPECT_NE(run.err.find("is 32x24; the sequence's first frame is 64x48"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(FolderEntries(folder), before);
+}
+
 // Frames are checked as they are read, so a damaged frame is found only
 // once the render has begun. A video output then vanishes whole; of a
 // sequence output, the frames finished before it stay, each complete.

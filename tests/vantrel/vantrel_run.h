@@ -1,7 +1,8 @@
 // Running the vantrel program from tests, and the image files they trade.
 //
 // RunVantrel starts the built program in a working folder with the given
-// arguments and collects its exit code, standard output and standard error.
+// arguments and collects its exit code, standard output and standard error;
+// RunVantrelLimited does so under a time budget, optionally as another user.
 // The image helpers write and read files through OpenImageIO as plain
 // interleaved red, green, blue, alpha samples (floats 0..1 scaled from the
 // file's own type, or the raw 8/16-bit integers), independent of the
