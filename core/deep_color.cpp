@@ -6,6 +6,13 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VANTREL_DEEP_SSE2 1
+#else
+#define VANTREL_DEEP_SSE2 0
+#endif
+
 #include "core/frame_pipeline.h"
 
 namespace vantrel {
@@ -39,10 +46,45 @@ std::uint8_t Deep16ToByte(std::uint16_t v) {
 
 // One row of count source pixels to bytes: the channels of a row are
 // converted as one flat run (alpha, red, green, blue order is kept).
+// With SIMD, 16 channels at a time by the same operations: for floats
+// max with 0 (NaN gives 0, as the scalar clamp), min with 1, times 255, plus
+// 0.5, truncation; for 16-bit values a saturating add of 64 (a sum past
+// 65535 would give 255 either way), the shift by 7 and a saturating pack
+// (the limit to 255).
 template <bool kFloatSource>
 void ConvertRow(const std::uint8_t* src, std::uint8_t* dst, std::int32_t count) {
     const std::size_t channels = 4 * static_cast<std::size_t>(count);
-    for (std::size_t i = 0; i < channels; ++i) {
+    std::size_t i = 0;
+#if VANTREL_DEEP_SSE2
+    if constexpr (kFloatSource) {
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 scale = _mm_set1_ps(255.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        auto convert = [&](const std::uint8_t* p) {
+            const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+            const __m128 c = _mm_min_ps(_mm_max_ps(v, zero), one);
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, scale), half));
+        };
+        for (; i + 16 <= channels; i += 16) {
+            const std::uint8_t* p = src + 4 * i;
+            const __m128i lo = _mm_packs_epi32(convert(p), convert(p + 16));
+            const __m128i hi = _mm_packs_epi32(convert(p + 32), convert(p + 48));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+        }
+    } else {
+        const __m128i bias = _mm_set1_epi16(64);
+        for (; i + 16 <= channels; i += 16) {
+            const std::uint8_t* p = src + 2 * i;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i ra = _mm_srli_epi16(_mm_adds_epu16(a, bias), 7);
+            const __m128i rb = _mm_srli_epi16(_mm_adds_epu16(b, bias), 7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(ra, rb));
+        }
+    }
+#endif
+    for (; i < channels; ++i) {
         if constexpr (kFloatSource) {
             float v;
             std::memcpy(&v, src + 4 * i, sizeof v);
@@ -169,6 +211,17 @@ void WriteBackChanged(const FrameBuffer& working, const std::vector<std::uint8_t
         const std::uint8_t* before = snapshot.data() + rowStart;
         std::uint8_t* dst = MutableRowOf(*destination, y);
         for (std::int32_t x = 0; x < columns; ++x) {
+#if VANTREL_DEEP_SSE2
+            // Four unchanged pixels are passed over with one comparison.
+            if ((x & 3) == 0 && x + 4 <= columns) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + 4 * x));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + 4 * x));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF) {
+                    x += 3;
+                    continue;
+                }
+            }
+#endif
             const std::uint8_t* p = now + 4 * x;
             if (std::memcmp(p, before + 4 * x, 4) == 0) continue;
             if (isFloat) {

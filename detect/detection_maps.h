@@ -12,13 +12,20 @@
 // gives the mask. All float work is single precision in a fixed order of
 // operations; the gradient magnitude alone is double.
 //
-// Memory: per call, 4 bytes per cell of colours (twice in Motion mode), one
-// byte per cell each of values and mask, and scratch of one byte per cell
-// plus 8 bytes per map column for the blur and 16 bytes per map column for
-// the downsample. Cost: DownsampleToCells is the one pass over every frame
-// pixel (its sums are specialised for the six quality scales); everything
-// else is a constant number of passes over the cells (about 1 / mapScale^2
-// as many). Whole-detection timings are in detect_blobs.h.
+// Memory: per call, 4 bytes per cell of colours (none at Extreme quality,
+// where the values are read from the frame's own rows; one grid more in
+// Motion mode), one byte per cell each of values and mask, and scratch of
+// one byte per cell plus 8 bytes per map column for the blur and 2 bytes per
+// frame byte of one row for the downsample. Cost: DownsampleToCells is the
+// one pass over every frame pixel; with SSE2 (every x86-64) the six quality
+// scales add rows and cells as 16-bit lanes and divide exactly by
+// multiply-high (DownsampleToCellsPlain is the scalar reference). At
+// Standard quality it runs at about the speed of a frame memcpy (1080p
+// 0.37 ms, 4K 2.7 ms on the shared 15-core AMD EPYC build machine). The
+// luma modes convert four cells at a time. Everything else is a constant
+// number of passes over the cells (about 1 / mapScale^2 as many).
+// Whole-detection timings are in detect_blobs.h; docs/performance.md has
+// every stage.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +88,12 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
 std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32_t mapScale,
                                             std::int32_t mapWidth, std::int32_t mapHeight);
 
+// The plain version of DownsampleToCells (one running sum per cell and
+// channel, divided per cell), kept beside the SIMD version as its reference;
+// both give the same bytes for every frame, scale and map size.
+std::vector<std::uint8_t> DownsampleToCellsPlain(const FrameBuffer& frame, std::int32_t mapScale,
+                                                 std::int32_t mapWidth, std::int32_t mapHeight);
+
 // One detection value per cell for the mode (clamped to 0..11).
 // previousCellColors (may be null) is the previous frame's colour grid for
 // Motion mode; one of another size counts as none.
@@ -94,5 +107,11 @@ std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cel
 // truncation. Does nothing when radius <= 0 or the map has no cells.
 void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
                   std::int32_t mapHeight, std::int32_t radius);
+
+// The plain version of BoxBlurCells, kept beside it as its reference: every
+// one of the 2 * radius + 1 clamped taps of every cell added and divided, in
+// both passes. The same bytes as BoxBlurCells (running sums, quotient table).
+void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
+                       std::int32_t mapHeight, std::int32_t radius);
 
 }  // namespace vantrel

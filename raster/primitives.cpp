@@ -13,6 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VANTREL_RASTER_SSE2 1
+#else
+#define VANTREL_RASTER_SSE2 0
+#endif
 
 namespace vantrel {
 namespace {
@@ -46,6 +54,76 @@ inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
     px[kGreen] = ToByte((c.g255 - oldG) * k + oldG);
     px[kBlue] = ToByte((c.b255 - oldB) * k + oldB);
     px[kAlpha] = ToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
+}
+
+#if VANTREL_RASTER_SSE2
+// The blend rule on one pixel held as four int32 lanes (alpha, red, green,
+// blue): in every lane the operations BlendBytes runs for that channel, in
+// the same order (the alpha lane takes the alpha rule), then the limit to
+// 0..255 (NaN to 0) and truncation, so the bytes are those of BlendBytes.
+// colour is (0, r255, g255, b255); kv holds k and keep 1 - k in every lane.
+inline __m128i BlendLanes(__m128i bytes32, __m128 colour, __m128 kv, __m128 keep) {
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    const __m128 old = _mm_cvtepi32_ps(bytes32);
+    const __m128 mixed = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(colour, old), kv), old);
+    const __m128 alpha = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_div_ps(old, k255), keep), kv), k255);
+    const __m128 v = _mm_or_ps(_mm_and_ps(alphaLane, alpha), _mm_andnot_ps(alphaLane, mixed));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), k255));
+}
+
+// Four consecutive pixels at px blended at once, channel by channel (lane i
+// is pixel i): factors k (already limited to 1), pixels whose mask lane is
+// clear left as they were. The same float operations per channel as
+// BlendBytes, so the same bytes.
+inline void BlendFourLanes(std::uint8_t* px, __m128 k, __m128i mask, __m128 r255, __m128 g255, __m128 b255) {
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128 a = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(words, 8 * kAlpha), byteMask));
+    const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(words, 8 * kRed), byteMask));
+    const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(words, 8 * kGreen), byteMask));
+    const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(words, 8 * kBlue), byteMask));
+    auto limit = [&](__m128 v) { return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), k255)); };
+    const __m128i nr = limit(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(r255, r), k), r));
+    const __m128i ng = limit(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(g255, g), k), g));
+    const __m128i nb = limit(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(b255, b), k), b));
+    const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), k);
+    const __m128i na = limit(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_div_ps(a, k255), keep), k), k255));
+    const __m128i blended = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(na, 8 * kAlpha), _mm_slli_epi32(nr, 8 * kRed)),
+                                         _mm_or_si128(_mm_slli_epi32(ng, 8 * kGreen), _mm_slli_epi32(nb, 8 * kBlue)));
+    const __m128i out = _mm_or_si128(_mm_and_si128(mask, blended), _mm_andnot_si128(mask, words));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
+}
+
+// BlendBytes on the pixel at px with factor k (same skip and limit of k).
+inline void BlendPixelLanes(std::uint8_t* px, __m128 colour, float k) {
+    if (!(k > 0.0f)) return;
+    if (k > 1.0f) k = 1.0f;
+    const __m128i zero = _mm_setzero_si128();
+    std::int32_t word;
+    std::memcpy(&word, px, 4);
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    const __m128i out = BlendLanes(v, colour, _mm_set1_ps(k), _mm_set1_ps(1.0f - k));
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(out, out), out));
+    std::memcpy(px, &word, 4);
+}
+#endif
+
+// BlendBytes over n consecutive pixels with one factor k (already known to
+// be above 0 and at most 1); four pixels at a time with SIMD.
+inline void BlendSpanBytes(std::uint8_t* px, int n, const ScaledColor& c, float k) {
+    int i = 0;
+#if VANTREL_RASTER_SSE2
+    const __m128 colour = _mm_setr_ps(0.0f, c.r255, c.g255, c.b255);
+    const __m128 kv = _mm_set1_ps(k);
+    const __m128 r255 = _mm_set1_ps(c.r255), g255 = _mm_set1_ps(c.g255), b255 = _mm_set1_ps(c.b255);
+    const __m128i all = _mm_set1_epi32(-1);
+    for (; i + 4 <= n; i += 4) BlendFourLanes(px + 4 * i, kv, all, r255, g255, b255);
+    for (; i < n; ++i) BlendPixelLanes(px + 4 * i, colour, k);
+#endif
+    for (; i < n; ++i) BlendBytes(px + 4 * i, c, k);
 }
 
 inline std::uint8_t* RowPointer(const FrameBuffer& frame, int y) {
@@ -106,50 +184,54 @@ inline void IncludeDiscRow(Span& s, float cx, float cy, float r, float py) {
     Include(s, cx - w, cx + w);
 }
 
-// x interval where lo <= base + slope * (x - x0) <= hi along a row.
-// Returns false when no x qualifies.
-inline bool SolveBand(float base, float slope, float lo, float hi, float x0, float& outLo, float& outHi) {
-    if (slope == 0.0f) {
-        if (!(base >= lo && base <= hi)) return false;
-        outLo = -INFINITY;
-        outHi = INFINITY;
-        return true;
-    }
-    float a = x0 + (lo - base) / slope;
-    float b = x0 + (hi - base) / slope;
-    if (a > b) std::swap(a, b);
-    outLo = a;
-    outHi = b;
-    return true;
-}
-
-// Prepared capsule for row spans: the segment (x0, y0) + t * (ux, uy),
-// 0 <= t <= length, inflated to radius `reach`.
-struct CapsuleBound {
-    float x0, y0;  // start point, frame pixels
-    float x1, y1;  // end point, frame pixels
-    float ux, uy;  // unit direction
-    float length;  // segment length, pixels
-    float reach;   // radius beyond which no pixel is covered, with margin, pixels
-    float margin;  // extra widening of each span, pixels
+// Row spans of a capsule (the segment from (x0, y0) along the unit
+// direction (ux, uy), inflated to radius `reach`). Every point within reach
+// of the segment lies within reach of its line, |n . (p - start)| <= reach
+// with n = (-uy, ux), and within -reach .. length + reach along it: the
+// rectangle around the capsule in its own axes. The row's part of that
+// rectangle (cut to the axis box as well) therefore holds every pixel the
+// capsule can cover; the few pixels in its corners beyond the round caps get
+// coverage 0. Per row this is two multiply-adds per slab (1 / uy and 1 / ux
+// are taken once per segment; their rounding is far inside the margin).
+struct SlabBound {
+    float x0, y0;      // start point, frame pixels
+    float ux;          // x of the unit direction
+    float uy;          // y of the unit direction
+    float inverseUy;   // 1 / uy (0 when uy is 0)
+    float inverseUx;   // 1 / ux (0 when ux is 0)
+    float length;      // segment length, pixels
+    float reach;       // radius beyond which no pixel is covered, with margin, pixels
+    float boxLo;       // leftmost x of the capsule's bounding box, pixels
+    float boxHi;       // rightmost x of the box, pixels
+    float margin;      // extra widening of each span, pixels
 };
 
-inline Span CapsuleRow(const CapsuleBound& c, float py) {
-    Span s{INFINITY, -INFINITY};
-    IncludeDiscRow(s, c.x0, c.y0, c.reach, py);
-    IncludeDiscRow(s, c.x1, c.y1, c.reach, py);
-    // The straight part: 0 <= (p - start) . u <= length and
-    // |(p - start) . n| <= reach with n = (-uy, ux).
+inline Span SlabRow(const SlabBound& c, float py) {
     const float ry = py - c.y0;
-    float aLo, aHi, bLo, bHi;
-    if (SolveBand(ry * c.uy, c.ux, 0.0f, c.length, c.x0, aLo, aHi) &&
-        SolveBand(ry * c.ux, -c.uy, -c.reach, c.reach, c.x0, bLo, bHi)) {
-        const float lo = std::max(aLo, bLo);
-        const float hi = std::min(aHi, bHi);
-        if (lo <= hi) Include(s, lo, hi);
+    Span s{c.boxLo, c.boxHi};
+    // Across the line: n . (p - start) = ux * ry - uy * (x - x0), within reach.
+    const float across = c.ux * ry;
+    if (c.uy == 0.0f) {
+        if (!(std::fabs(across) <= c.reach)) return Span{INFINITY, -INFINITY};
+    } else {
+        float a = c.x0 + (across - c.reach) * c.inverseUy;
+        float b = c.x0 + (across + c.reach) * c.inverseUy;
+        if (a > b) std::swap(a, b);
+        s.lo = std::max(s.lo, a - c.margin);
+        s.hi = std::min(s.hi, b + c.margin);
     }
-    s.lo -= c.margin;
-    s.hi += c.margin;
+    // Along the line: u . (p - start) = ux * (x - x0) + uy * ry, within
+    // -reach .. length + reach (the caps' extent).
+    const float along = c.uy * ry;
+    if (c.ux == 0.0f) {
+        if (!(along >= -c.reach && along <= c.length + c.reach)) return Span{INFINITY, -INFINITY};
+    } else {
+        float a = c.x0 + (-c.reach - along) * c.inverseUx;
+        float b = c.x0 + (c.length + c.reach - along) * c.inverseUx;
+        if (a > b) std::swap(a, b);
+        s.lo = std::max(s.lo, a - c.margin);
+        s.hi = std::min(s.hi, b + c.margin);
+    }
     return s;
 }
 
@@ -235,25 +317,106 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
 
     const float magnitude = std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1))) +
                             h + static_cast<float>(std::max(frame.width, frame.height));
-    CapsuleBound bound;
+    SlabBound bound;
     bound.x0 = x0;
     bound.y0 = y0;
-    bound.x1 = x1;
-    bound.y1 = y1;
     bound.ux = ux;
     bound.uy = uy;
+    bound.inverseUy = uy != 0.0f ? 1.0f / uy : 0.0f;
+    bound.inverseUx = ux != 0.0f ? 1.0f / ux : 0.0f;
     bound.length = length;
     bound.margin = SpanMargin(magnitude);
     bound.reach = h + 0.5f + bound.margin;
+    bound.boxLo = std::min(x0, x1) - bound.reach - bound.margin;
+    bound.boxHi = std::max(x0, x1) + bound.reach + bound.margin;
 
     for (int y = rows.first; y <= rows.last; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
-        const Span s = CapsuleRow(bound, py);
+        const Span s = SlabRow(bound, py);
         if (!(s.lo <= s.hi)) continue;
         const PixelRange span = ClipRange(std::max(s.lo, static_cast<float>(cols.first)),
                                           std::min(s.hi, static_cast<float>(cols.last + 1)), frame.width);
         std::uint8_t* row = RowPointer(frame, y);
-        for (int x = span.first; x <= span.last; ++x) {
+        int x = span.first;
+#if VANTREL_RASTER_SSE2
+        // Four pixels at a time: the same float operations as the scalar
+        // loop below, lane by lane (max/min with 0 first give the NaN-safe
+        // clamps' results), then the four are blended together, each with
+        // its own factor, those of coverage or factor 0 kept as they were.
+        {
+            const __m128 vr255 = _mm_set1_ps(sc.r255), vg255 = _mm_set1_ps(sc.g255), vb255 = _mm_set1_ps(sc.b255);
+            const __m128 vx0 = _mm_set1_ps(x0), vdx = _mm_set1_ps(dx), vlen = _mm_set1_ps(length);
+            const __m128 vrow = _mm_set1_ps((py - y0) * dy);
+            const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), vy0 = _mm_set1_ps(y0);
+            const __m128 vpy = _mm_set1_ps(py), vh = _mm_set1_ps(h), half = _mm_set1_ps(0.5f);
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+            const __m128 vop = _mm_set1_ps(opacity), va = _mm_set1_ps(color.a);
+            const __m128i lastPlusOne = _mm_set1_epi32(span.last + 1);
+            for (; x <= span.last && x + 3 < frame.width; x += 4) {
+                const __m128i index = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+                const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(index), half);
+                __m128 t = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(px, vx0), vdx), vrow), vlen);
+                t = _mm_min_ps(_mm_max_ps(t, zero), vlen);
+                const __m128 ex = _mm_sub_ps(px, _mm_add_ps(vx0, _mm_mul_ps(t, vux)));
+                const __m128 ey = _mm_sub_ps(vpy, _mm_add_ps(vy0, _mm_mul_ps(t, vuy)));
+                const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+                const __m128 cover = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_sub_ps(vh, d), half), zero), one);
+                // The factor of each lane, and which lanes blend at all: a
+                // covered pixel of the span whose factor is above 0.
+                const __m128 k = _mm_mul_ps(_mm_mul_ps(cover, vop), va);
+                const __m128 inSpan = _mm_castsi128_ps(_mm_cmplt_epi32(index, lastPlusOne));
+                const __m128 blend = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(cover, zero), _mm_cmpgt_ps(k, zero)), inSpan);
+                if (_mm_movemask_ps(blend) == 0) continue;
+                BlendFourLanes(row + 4 * x, _mm_min_ps(k, one), _mm_castps_si128(blend), vr255, vg255, vb255);
+            }
+        }
+#endif
+        for (; x <= span.last; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            float t = ((px - x0) * dx + (py - y0) * dy) / length;
+            t = t > 0.0f ? (t < length ? t : length) : 0.0f;
+            const float qx = x0 + t * ux;
+            const float qy = y0 + t * uy;
+            const float ex = px - qx;
+            const float ey = py - qy;
+            const float d = std::sqrt(ex * ex + ey * ey);
+            const float coverage = Clamp01(h - d + 0.5f);
+            if (coverage == 0.0f) continue;
+            BlendBytes(row + 4 * x, sc, coverage * opacity * color.a);
+        }
+    }
+}
+
+void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
+                      const ColorRGBA& color, float opacity) {
+    if (!HasPixels(frame)) return;
+    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
+    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness)) return;
+    const float h = thickness / 2.0f;
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (!Finite(length)) return;
+    const float grow = h + 1.0f;
+    const float boxX0 = std::min(x0, x1) - grow;
+    const float boxX1 = std::max(x0, x1) + grow;
+    const float boxY0 = std::min(y0, y1) - grow;
+    const float boxY1 = std::max(y0, y1) + grow;
+    if (length < 1e-4f) {
+        BlendDiscCoverage(frame, x0, y0, h, boxX0, boxY0, boxX1, boxY1, color, opacity);
+        return;
+    }
+    const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
+    const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
+    if (cols.first > cols.last || rows.first > rows.last) return;
+    const ScaledColor sc = Scale(color.r, color.g, color.b);
+    const float ux = dx / length;
+    const float uy = dy / length;
+    // Every pixel of the bounding box, scalar.
+    for (int y = rows.first; y <= rows.last; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        std::uint8_t* row = RowPointer(frame, y);
+        for (int x = cols.first; x <= cols.last; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
             float t = ((px - x0) * dx + (py - y0) * dy) / length;
             t = t > 0.0f ? (t < length ? t : length) : 0.0f;
@@ -283,9 +446,9 @@ void FillRect(FrameBuffer& frame, float left, float top, float right, float bott
     const PixelRange rows = ClipRange(top, bottom, frame.height);
     if (cols.first > cols.last || rows.first > rows.last) return;
     const ScaledColor sc = Scale(color.r, color.g, color.b);
+    const float kClamped = k > 1.0f ? 1.0f : k;
     for (int y = rows.first; y <= rows.last; ++y) {
-        std::uint8_t* px = RowPointer(frame, y) + 4 * cols.first;
-        for (int x = cols.first; x <= cols.last; ++x, px += 4) BlendBytes(px, sc, k);
+        BlendSpanBytes(RowPointer(frame, y) + 4 * cols.first, cols.last - cols.first + 1, sc, kClamped);
     }
 }
 

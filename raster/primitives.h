@@ -29,14 +29,19 @@
 // bytes on every build.
 //
 // Cost: one square root per visited pixel for the antialiased shapes; each
-// row of a segment or disc visits only the span that the capsule can cover
-// (plus a rounding margin of about half a pixel per side), so a long
-// diagonal line costs about its covered area, not its bounding box. Measured
-// on a shared AMD EPYC (bench/raster_bench.cpp): a 1080p corner-to-corner
-// segment of thickness 2 in 0.15 ms, a disc of radius 135 in 0.54 ms, a
-// FillRect over a quarter of a 1080p frame in 2.9 ms (about 5.5 ns per
-// blended pixel). Dashed polylines walk the pattern step by step; segments
-// longer than 65536 pixels walk it only near the frame.
+// row of a segment visits only its part of the slab within reach of the
+// segment's line, cut to the capsule's box (discs: the chord of the disc),
+// plus a rounding margin of about a quarter pixel per side, so a long
+// diagonal line costs about its covered area, not its bounding box. With
+// SSE2 (every x86-64) segments evaluate and blend four pixels at a time and
+// FillRect blends four pixels at a time, each lane running the scalar float
+// operations, so the bytes are the same as the scalar code's
+// (DrawSegmentPlain, a whole-box scan, is the reference). Measured on the
+// shared 15-core AMD EPYC (bench/raster_bench.cpp): a 1080p corner-to-corner
+// segment of thickness 2 in about 0.1 ms, a FillRect over a quarter of a
+// 1080p frame in about 0.9 ms (under 2 ns per blended pixel). Dashed
+// polylines walk the pattern step by step; segments longer than 65536
+// pixels walk it only near the frame. docs/performance.md has the rest.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +62,13 @@ void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius, co
 // (x1, y1); a round dot when the endpoints (nearly) coincide.
 void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness, const ColorRGBA& color,
                  float opacity);
+
+// The plain version of DrawSegment, kept beside it as its reference: the
+// same coverage formula evaluated at every pixel of the bounding box, scalar.
+// Gives the same bytes as DrawSegment (whose row spans and SIMD lanes only
+// skip pixels of coverage 0); slow for long diagonals.
+void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
+                      const ColorRGBA& color, float opacity);
 
 // Hard-edged rectangle: columns floor(left) .. ceil(right) - 1, rows
 // floor(top) .. ceil(bottom) - 1.
