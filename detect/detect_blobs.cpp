@@ -43,6 +43,19 @@ std::size_t SkipOffCells(const std::uint8_t* mask, std::size_t c, std::size_t w)
     return c;
 }
 
+// First off cell at or after column c of a mask row of w cells (w when
+// none); runs of on cells (bytes of 1) are skipped eight at a time.
+std::size_t SkipOnCells(const std::uint8_t* mask, std::size_t c, std::size_t w) {
+    while (c + 8 <= w) {
+        std::uint64_t word;
+        std::memcpy(&word, mask + c, 8);
+        if (word != 0x0101010101010101ull) break;
+        c += 8;
+    }
+    while (c < w && mask[c] != 0) ++c;
+    return c;
+}
+
 }  // namespace
 
 void LabelRegions(const std::vector<std::uint8_t>& cellMask,
@@ -64,36 +77,48 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
     // a grid that already has the size is not cleared beforehand.
     labels.resize(cells);
 
-    // First pass: provisional labels; label 0 is the background.
+    // First pass, run by run: a horizontal run of on cells is 4-connected,
+    // so it takes one label. It joins every labelled cell above it: the
+    // first one's root becomes the run's label, each further distinct root
+    // is joined to it (the larger root pointing to the smaller, with path
+    // halving in the finds). A run touching nothing above starts a new label
+    // (label 0 is the background). Which provisional numbers the regions
+    // get does not matter: the second pass numbers the regions by their
+    // first cell.
     std::vector<std::int32_t> parent(1, 0);
     for (std::size_t r = 0; r < static_cast<std::size_t>(mapHeight); ++r) {
         const std::uint8_t* mask = cellMask.data() + r * w;
         std::int32_t* row = labels.data() + r * w;
         const std::int32_t* above = r > 0 ? row - w : nullptr;
-        for (std::size_t c = 0; c < w; ++c) {
-            if (mask[c] == 0) {
-                const std::size_t next = SkipOffCells(mask, c, w);
-                std::fill(row + c, row + next, 0);
-                c = next - 1;
-                continue;
+        std::size_t c = 0;
+        while (c < w) {
+            const std::size_t runStart = SkipOffCells(mask, c, w);
+            std::fill(row + c, row + runStart, 0);
+            if (runStart >= w) break;
+            const std::size_t runEnd = SkipOnCells(mask, runStart, w);
+            std::int32_t label = 0;
+            if (above != nullptr) {
+                std::int32_t previousUp = 0;
+                for (std::size_t x = runStart; x < runEnd; ++x) {
+                    const std::int32_t up = above[x];
+                    if (up == 0 || up == previousUp) continue;
+                    previousUp = up;
+                    const std::int32_t root = FindRoot(parent, up);
+                    if (label == 0) {
+                        label = root;
+                    } else if (root != label) {
+                        const std::int32_t smaller = std::min(root, label);
+                        parent[static_cast<std::size_t>(std::max(root, label))] = smaller;
+                        label = smaller;
+                    }
+                }
             }
-            const std::int32_t left = c > 0 ? row[c - 1] : 0;  // off cells hold 0
-            const std::int32_t up = above != nullptr ? above[c] : 0;
-            if (left == 0 && up == 0) {
-                const std::int32_t fresh = static_cast<std::int32_t>(parent.size());
-                parent.push_back(fresh);
-                row[c] = fresh;
-            } else if (left == 0 || up == 0 || left == up) {
-                // One neighbour labelled, or both with the same label: nothing
-                // to join, and the cell shares that label's root.
-                row[c] = left != 0 ? left : up;
-            } else {
-                const std::int32_t rootLeft = FindRoot(parent, left);
-                const std::int32_t rootUp = FindRoot(parent, up);
-                const std::int32_t smaller = std::min(rootLeft, rootUp);
-                parent[static_cast<std::size_t>(std::max(rootLeft, rootUp))] = smaller;
-                row[c] = smaller;
+            if (label == 0) {
+                label = static_cast<std::int32_t>(parent.size());
+                parent.push_back(label);
             }
+            std::fill(row + runStart, row + runEnd, label);
+            c = runEnd;
         }
     }
 

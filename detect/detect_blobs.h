@@ -5,7 +5,9 @@
 // values. LabelRegions finds the 4-connected regions of on cells in two
 // raster passes with a union-find table (path halving; when two labels meet,
 // the larger root is made to point to the smaller), so its cost does not
-// depend on region shape and nothing recurses. The second pass numbers the
+// depend on region shape and nothing recurses. The first pass works on
+// horizontal runs of on cells: each run takes one label and is joined with
+// every distinct label above it. The second pass numbers the
 // regions in the order their first cell is met and gathers every statistic.
 // Regions outside the Min/Max Blob Area limits (frame pixels, compared in
 // double) are dropped, the rest ordered by CompareRegions (a total order that

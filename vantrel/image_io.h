@@ -5,7 +5,9 @@
 // 16-bit (and other integer) files 16-bit frames, half and float files float
 // frames. Grey images feed red, green and blue; images without alpha are
 // opaque. Stored values pass through untouched: alpha is neither multiplied
-// in nor divided out.
+// in nor divided out. Only regular, readable, non-empty files are opened
+// (CheckInputFile), and a PNG file's chunks are checked for truncation and
+// CRC damage before it is decoded, so that a broken file gets one message.
 //
 // Writing picks the file's sample type from the frame's depth and what the
 // format holds (PNG 8/16; JPEG 8; TIFF 8/16/float; EXR half for 8/16, float

@@ -1,8 +1,14 @@
 #include "vantrel/media_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +29,27 @@ bool IsVideoExtension(const std::string& extension) {
                                              "ogv", "3gp", "y4m"};
     return std::any_of(std::begin(kVideo), std::end(kVideo),
                        [&](const char* e) { return extension == e; });
+}
+
+void CheckInputFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) throw InputError(Quoted(path) + ": no such file");
+        throw InputError(Quoted(path) + ": cannot open: " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) throw InputError(Quoted(path) + ": is a folder, not a file");
+    if (!S_ISREG(info.st_mode)) {
+        throw InputError(Quoted(path) + ": is not a regular file (" +
+                         (S_ISFIFO(info.st_mode)   ? "a FIFO"
+                          : S_ISSOCK(info.st_mode) ? "a socket"
+                                                   : "a device") +
+                         ")");
+    }
+    // stat succeeds on files the permissions keep us from reading.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw InputError(Quoted(path) + ": cannot open: " + std::strerror(errno));
+    ::close(fd);
+    if (info.st_size == 0) throw InputError(Quoted(path) + ": is empty (0 bytes)");
 }
 
 bool IsVideoOutputExtension(const std::string& extension) {

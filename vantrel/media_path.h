@@ -7,6 +7,10 @@
 // video extensions below. Anything else is a single image. Sequences on
 // disk are found by listing the folder: every file whose name is the
 // pattern filled with some number.
+//
+// CheckInputFile vets a file before a decoder opens it: only regular files
+// that can be opened are read, so a folder, a FIFO with no writer (which
+// would block the open for ever) or a device never reaches a decoder.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,10 @@ std::string SequenceFileName(const MediaPath& path, std::int64_t number);
 // The numbers of the sequence's files on disk, ascending. Throws InputError
 // when the folder cannot be listed.
 std::vector<std::int64_t> FindSequenceNumbers(const MediaPath& path);
+
+// Throws InputError naming the file when it is missing, not a regular file
+// (a folder, a FIFO, a device), cannot be opened for reading, or is empty.
+void CheckInputFile(const std::string& path);
 
 // True for extensions read as video (mp4, mov, webm, mkv, avi, ...).
 bool IsVideoExtension(const std::string& extension);

@@ -18,8 +18,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 #include "vantrel/cli_error.h"
@@ -112,18 +112,38 @@ struct VideoReader::Impl {
     int swsSourceFormat = -1;
     bool inputEnded = false;   // every packet has been sent
     bool decoderEnded = false; // the decoder is drained
+    std::int64_t decodedCount = 0;  // frames handed out so far
     std::vector<std::uint8_t> rgba;
 
     [[noreturn]] void Fail(const std::string& what, int code) const {
         throw InputError(Quoted(path) + ": " + what + ": " + AvError(code));
+    }
+
+    // At the end of the stream: fewer frames than the container records,
+    // with its index pointing past the end of the file, means the file was
+    // cut short (the demuxer just reports the end). Fewer frames for other
+    // reasons (an edit list that drops some) are not an error.
+    void CheckNotTruncated() {
+        if (!info.countExact || decodedCount >= info.frameCount) return;
+        const std::int64_t fileSize = avio_size(format->pb);
+        if (fileSize <= 0) return;
+        AVStream* stream = format->streams[streamIndex];
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int i = 0; i < entries; ++i) {
+            const AVIndexEntry* e = avformat_index_get_entry(stream, i);
+            if (e && e->pos + e->size > fileSize) {
+                throw InputError(Quoted(path) + ": is truncated: it ends after " +
+                                 std::to_string(decodedCount) + " of the " +
+                                 std::to_string(info.frameCount) + " frames it records");
+            }
+        }
     }
 };
 
 VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.path = path;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw InputError(Quoted(path) + ": no such file");
+    CheckInputFile(path);
 
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
@@ -164,17 +184,25 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     }
     av_reduce(&rate.num, &rate.den, rate.num, rate.den, std::numeric_limits<std::int32_t>::max());
     info.rate = Rate{rate.num, rate.den};
-    if (stream->nb_frames > 0) {
+    double seconds = 0.0;
+    if (stream->duration > 0) {
+        seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    } else if (raw->duration > 0) {
+        seconds = static_cast<double>(raw->duration) / AV_TIME_BASE;
+    }
+    const double frames = seconds * av_q2d(rate);
+    const std::int64_t estimate =  // clamped first: NaN and huge values give 0 and 10^12
+        frames > 0.0 ? static_cast<std::int64_t>(std::llround(std::min(frames, 1e12))) : 0;
+    // The container's count, unless its duration says otherwise: a damaged
+    // header may claim millions of frames for a clip of a few, and a count
+    // taken as exact sizes the work planned before the first frame.
+    const bool plausible = seconds <= 0.0 || (stream->nb_frames <= 2 * estimate + 16 &&
+                                              stream->nb_frames >= (estimate - 16) / 2);
+    if (stream->nb_frames > 0 && plausible) {
         info.frameCount = stream->nb_frames;
         info.countExact = true;
     } else {
-        double seconds = 0.0;
-        if (stream->duration > 0) {
-            seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-        } else if (raw->duration > 0) {
-            seconds = static_cast<double>(raw->duration) / AV_TIME_BASE;
-        }
-        info.frameCount = static_cast<std::int64_t>(std::llround(seconds * av_q2d(rate)));
+        info.frameCount = estimate;
         info.countExact = false;
     }
     info.startSeconds = stream->start_time != AV_NOPTS_VALUE
@@ -191,18 +219,17 @@ bool VideoReader::ReadFrame(Frame& frame) {
     Impl& d = *impl_;
     AVCodecContext* dec = d.decoder.get();
     for (;;) {
-        if (d.decoderEnded) return false;
+        if (d.decoderEnded) {
+            d.CheckNotTruncated();
+            return false;
+        }
         int rc = avcodec_receive_frame(dec, d.decoded.get());
         if (rc == 0) break;
-        if (rc == AVERROR_EOF) {
+        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && d.inputEnded)) {
             d.decoderEnded = true;
-            return false;
+            continue;
         }
         if (rc != AVERROR(EAGAIN)) d.Fail("cannot decode a frame", rc);
-        if (d.inputEnded) {
-            d.decoderEnded = true;
-            return false;
-        }
         // Feed the decoder the next packet of our stream (or the flush signal).
         for (;;) {
             rc = av_read_frame(d.format.get(), d.packet.get());
@@ -261,6 +288,7 @@ bool VideoReader::ReadFrame(Frame& frame) {
     layout.alphaChannel = d.info.hasAlpha ? 3 : -1;
     layout.rowStride = stride;
     frame = ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout);
+    ++d.decodedCount;
     return true;
 }
 

@@ -5,7 +5,11 @@
 // presentation order, into 8-bit frames, or 16-bit frames when the source
 // has more than 8 bits per component. The frame rate is the stream's
 // (30000/1001 stays 30000/1001); frames are taken as equally spaced at that
-// rate.
+// rate. The container's frame count is taken as exact only when its
+// duration agrees within a factor of two (a damaged header may claim
+// millions of frames); a stream that ends short of an exact count while the
+// container's index reaches past the end of the file is reported as
+// truncated.
 //
 // VideoWriter encodes by extension: .mp4 H.264 (libx264, yuv420p, CRF 16,
 // high profile), .mov ProRes 4444 (prores_ks, yuva444p10le: alpha kept),

@@ -1,12 +1,15 @@
 #include "tests/vantrel/vantrel_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,7 +34,8 @@ std::string VantrelProgram() { return VANTREL_PROGRAM; }
 
 namespace {
 
-pid_t Start(const std::vector<std::string>& args, const std::string& folder, const std::string& program) {
+pid_t Start(const std::vector<std::string>& args, const std::string& folder, const std::string& program,
+            int userId = -1) {
     const std::string outPath = folder + "/.run-stdout";
     const std::string errPath = folder + "/.run-stderr";
     const pid_t pid = ::fork();
@@ -42,6 +46,10 @@ pid_t Start(const std::vector<std::string>& args, const std::string& folder, con
         if (out < 0 || err < 0) ::_exit(126);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (userId >= 0) {
+            const auto id = static_cast<unsigned>(userId);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -52,10 +60,25 @@ pid_t Start(const std::vector<std::string>& args, const std::string& folder, con
     return pid;
 }
 
-RunResult Collect(pid_t pid, const std::string& folder) {
+RunResult Collect(pid_t pid, const std::string& folder, double seconds = 0.0) {
     RunResult result;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (seconds > 0.0) {
+        // Poll until the program ends or its budget is spent.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                result.timedOut = true;
+                break;
+            }
+            ::usleep(5000);
+        }
+    } else {
+        ::waitpid(pid, &status, 0);
+    }
+    result.signalled = WIFSIGNALED(status);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadText(folder + "/.run-stdout");
     result.err = ReadText(folder + "/.run-stderr");
@@ -69,6 +92,11 @@ RunResult Collect(pid_t pid, const std::string& folder) {
 RunResult RunVantrel(const std::vector<std::string>& args, const std::string& folder,
                      const std::string& program) {
     return Collect(Start(args, folder, program), folder);
+}
+
+RunResult RunVantrelLimited(const std::vector<std::string>& args, const std::string& folder,
+                            const RunLimits& limits) {
+    return Collect(Start(args, folder, VantrelProgram(), limits.userId), folder, limits.seconds);
 }
 
 RunningVantrel SpawnVantrel(const std::vector<std::string>& args, const std::string& folder) {

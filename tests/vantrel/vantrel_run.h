@@ -1,7 +1,8 @@
 // Running the vantrel program from tests, and the image files they trade.
 //
 // RunVantrel starts the built program in a working folder with the given
-// arguments and collects its exit code, standard output and standard error.
+// arguments and collects its exit code, standard output and standard error;
+// RunVantrelLimited does so under a time budget, optionally as another user.
 // The image helpers write and read files through OpenImageIO as plain
 // interleaved red, green, blue, alpha samples (floats 0..1 scaled from the
 // file's own type, or the raw 8/16-bit integers), independent of the
@@ -18,6 +19,8 @@ struct RunResult {
     int code = -1;        // exit code (128 + signal when killed)
     std::string out;      // standard output
     std::string err;      // standard error
+    bool timedOut = false;  // killed for running past its time budget
+    bool signalled = false; // ended by a signal (a crash, or killed)
 };
 
 // The program's path (set by the build).
@@ -26,6 +29,16 @@ std::string VantrelProgram();
 // Runs `program` (the vantrel program by default) with args in folder.
 RunResult RunVantrel(const std::vector<std::string>& args, const std::string& folder,
                      const std::string& program = VantrelProgram());
+
+// How a guarded run is limited. The time budget catches hangs: a program
+// still running after `seconds` is killed (SIGKILL) and its result marked
+// timedOut, so a stuck decoder fails the test instead of stalling the suite.
+struct RunLimits {
+    double seconds = 0.0;  // wall-clock budget; 0 for none
+    int userId = -1;       // run as this user and group id (needs root); -1 for ours
+};
+RunResult RunVantrelLimited(const std::vector<std::string>& args, const std::string& folder,
+                            const RunLimits& limits);
 
 // Starts the program without waiting; WaitVantrel collects the result.
 struct RunningVantrel {
