@@ -18,26 +18,26 @@ namespace vantrel {
 
 namespace {
 
-constexpr float kMinSpeed = 0.3f;          // pixels per frame a blob must exceed to get a vector
-constexpr float kMinVectorLength = 1e-4f;  // pixels; shorter drawn vectors are skipped
-constexpr float kMaxVectorLength = 200.0f; // pixels
-constexpr float kVectorThickness = 2.0f;   // pixels
-constexpr float kHeadRatio = 0.3f;         // head length per vector length
-constexpr float kMinHead = 3.0f;           // pixels
-constexpr float kMaxHead = 10.0f;          // pixels
-constexpr float kHeadAngle = 0.4363323f;   // radians: 25 degrees each side of the backward direction
+constexpr float kMinSpeed = 0.3f;           // pixels per frame a blob must exceed to get a vector
+constexpr float kMinVectorLength = 1e-4f;   // pixels; shorter drawn vectors are skipped
+constexpr float kMaxVectorLength = 200.0f;  // pixels
+constexpr float kVectorThickness = 2.0f;    // pixels
+constexpr float kHeadRatio = 0.3f;          // head length per vector length
+constexpr float kMinHead = 3.0f;            // pixels
+constexpr float kMaxHead = 10.0f;           // pixels
+constexpr float kHeadAngle = 0.4363323f;  // radians: 25 degrees each side of the backward direction
 
-constexpr float kPanelMargin = 8.0f;       // pixels from the frame edges to the panel
-constexpr float kPanelPadding = 4.0f;      // pixels from the panel edge to its text
-constexpr float kPanelLineStep = 12.0f;    // pixels from one text line to the next
-constexpr float kPanelOpacity = 0.7f;      // panel box opacity, times the overlay factor
+constexpr float kPanelMargin = 8.0f;     // pixels from the frame edges to the panel
+constexpr float kPanelPadding = 4.0f;    // pixels from the panel edge to its text
+constexpr float kPanelLineStep = 12.0f;  // pixels from one text line to the next
+constexpr float kPanelOpacity = 0.7f;    // panel box opacity, times the overlay factor
 
-constexpr float kTrackShade = 0.3f;        // track colour: Border Color times this
-constexpr float kTrackOpacity = 0.6f;      // times the overlay factor
-constexpr float kBarOpacity = 0.8f;        // times the overlay factor
-constexpr float kMeterGap = 1.0f;          // pixels between the box rectangle and the meter
-constexpr float kTrackHeight = 1.0f;       // pixels
-constexpr float kBarHeight = 3.0f;         // pixels
+constexpr float kTrackShade = 0.3f;    // track colour: Border Color times this
+constexpr float kTrackOpacity = 0.6f;  // times the overlay factor
+constexpr float kBarOpacity = 0.8f;    // times the overlay factor
+constexpr float kMeterGap = 1.0f;      // pixels between the box rectangle and the meter
+constexpr float kTrackHeight = 1.0f;   // pixels
+constexpr float kBarHeight = 3.0f;     // pixels
 
 // Limits v to lo..hi; NaN gives lo.
 float ClampTo(float v, float lo, float hi) {
@@ -52,7 +52,8 @@ float ClampTo(float v, float lo, float hi) {
 // 1. Stage entry
 // ---------------------------------------------------------------------------
 
-void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings) {
+void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result,
+                   const RenderSettings& settings) {
     if (!HasPixels(frame)) return;
     float factor = settings.overlayOpacity / 100.0f;
     if (!(factor >= 0.0f)) return;  // below 0, or NaN
@@ -91,22 +92,24 @@ VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale) {
     arrow.visible = true;
     arrow.start = PointF{blob.cx, blob.cy};
     arrow.tip = PointF{blob.cx + dx, blob.cy + dy};
-    arrow.back1 = PointF{arrow.tip.x + h * (-ux * c - uy * sn), arrow.tip.y + h * (ux * sn - uy * c)};
-    arrow.back2 = PointF{arrow.tip.x + h * (-ux * c + uy * sn), arrow.tip.y + h * (-ux * sn - uy * c)};
+    arrow.back1 =
+        PointF{arrow.tip.x + h * (-ux * c - uy * sn), arrow.tip.y + h * (ux * sn - uy * c)};
+    arrow.back2 =
+        PointF{arrow.tip.x + h * (-ux * c + uy * sn), arrow.tip.y + h * (-ux * sn - uy * c)};
     arrow.length = len;
     arrow.head = h;
     return arrow;
 }
 
-void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
-                         float factor) {
+void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result,
+                         const RenderSettings& settings, float factor) {
     if (!settings.velocityVectors || !settings.trackIds) return;
     const ColorRGBA& color = settings.markerColor;
     for (const Blob& blob : result.blobs) {
         const VelocityArrow arrow = ComputeVelocityArrow(blob, settings.vectorScale);
         if (!arrow.visible) continue;
-        DrawSegment(frame, arrow.start.x, arrow.start.y, arrow.tip.x, arrow.tip.y, kVectorThickness, color,
-                    factor);
+        DrawSegment(frame, arrow.start.x, arrow.start.y, arrow.tip.x, arrow.tip.y, kVectorThickness,
+                    color, factor);
         FillTriangle(frame, arrow.tip, arrow.back1, arrow.back2, color, factor);
     }
 }
@@ -125,8 +128,10 @@ DataPanelLayout LayoutDataPanel(const DetectionResult& result, const RenderSetti
                                 std::int32_t frameWidth, std::int32_t frameHeight) {
     DataPanelLayout panel;
     std::snprintf(panel.lines[0], kPanelTextCapacity, "BLOBS %zu", result.blobs.size());
-    std::snprintf(panel.lines[1], kPanelTextCapacity, "FRAME %d", static_cast<int>(settings.frameIndex));
-    std::snprintf(panel.lines[2], kPanelTextCapacity, "MODE %s", ModeShortName(settings.detectionMode));
+    std::snprintf(panel.lines[1], kPanelTextCapacity, "FRAME %d",
+                  static_cast<int>(settings.frameIndex));
+    std::snprintf(panel.lines[2], kPanelTextCapacity, "MODE %s",
+                  ModeShortName(settings.detectionMode));
 
     float widest = 0.0f;
     for (const char* line : panel.lines) {
@@ -146,13 +151,13 @@ DataPanelLayout LayoutDataPanel(const DetectionResult& result, const RenderSetti
     return panel;
 }
 
-void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
-                   float factor) {
+void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result,
+                   const RenderSettings& settings, float factor) {
     if (!settings.dataPanel) return;
     const DataPanelLayout panel = LayoutDataPanel(result, settings, frame.width, frame.height);
     const ColorRGBA black{0.0f, 0.0f, 0.0f, 1.0f};
-    FillRect(frame, panel.left, panel.top, panel.left + panel.width, panel.top + panel.height, black,
-             factor * kPanelOpacity);
+    FillRect(frame, panel.left, panel.top, panel.left + panel.width, panel.top + panel.height,
+             black, factor * kPanelOpacity);
     for (int i = 0; i < 3; ++i) {
         DrawText(frame, panel.left + kPanelPadding,
                  panel.top + kPanelPadding + static_cast<float>(i) * kPanelLineStep, panel.lines[i],
@@ -164,8 +169,8 @@ void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result, const Rend
 // 4. Area meters
 // ---------------------------------------------------------------------------
 
-void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
-                    float factor) {
+void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
+                    const RenderSettings& settings, float factor) {
     if (!settings.areaMeters) return;
     std::int32_t maxArea = 0;
     for (const Blob& blob : result.blobs) {

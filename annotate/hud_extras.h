@@ -30,48 +30,51 @@ namespace vantrel {
 // Short names of the twelve detection modes, indexed by the 0-based mode.
 inline constexpr std::size_t kModeShortNameCount = 12;
 inline constexpr const char* ModeShortNames[kModeShortNameCount] = {
-    "LUMA+", "LUMA-", "KEY", "ALPHA", "MOTION", "RED", "GREEN", "BLUE", "SAT+", "SAT-", "HUE", "EDGES",
+    "LUMA+", "LUMA-", "KEY",  "ALPHA", "MOTION", "RED",
+    "GREEN", "BLUE",  "SAT+", "SAT-",  "HUE",    "EDGES",
 };
 
 inline constexpr std::size_t kPanelTextCapacity = 32;  // bytes per panel line, terminator included
-inline constexpr float kPanelHeight = 44.0f;           // pixels: 4 above, three 12-pixel lines, 4 below
+inline constexpr float kPanelHeight = 44.0f;  // pixels: 4 above, three 12-pixel lines, 4 below
 
 // The data panel's three lines and its rectangle in frame pixels.
 struct DataPanelLayout {
     char lines[3][kPanelTextCapacity] = {};  // "BLOBS n", "FRAME n", "MODE name"
-    float left = 0.0f;                        // frame pixels
-    float top = 0.0f;                         // frame pixels
-    float width = 0.0f;                       // pixels: widest line + 8
-    float height = kPanelHeight;              // pixels
+    float left = 0.0f;                       // frame pixels
+    float top = 0.0f;                        // frame pixels
+    float width = 0.0f;                      // pixels: widest line + 8
+    float height = kPanelHeight;             // pixels
 };
 
 // One blob's velocity arrow in frame pixels.
 struct VelocityArrow {
-    bool visible = false;  // false when the blob moves 0.3 pixels per frame or less (or not finitely)
-    PointF start;          // the blob's centre
-    PointF tip;            // start + velocity x scale, at most 200 pixels away
-    PointF back1;          // first back corner of the head
-    PointF back2;          // second back corner of the head
-    float length = 0.0f;   // pixels from start to tip
-    float head = 0.0f;     // head length, pixels (3..10)
+    bool visible =
+        false;     // false when the blob moves 0.3 pixels per frame or less (or not finitely)
+    PointF start;  // the blob's centre
+    PointF tip;    // start + velocity x scale, at most 200 pixels away
+    PointF back1;  // first back corner of the head
+    PointF back2;  // second back corner of the head
+    float length = 0.0f;  // pixels from start to tip
+    float head = 0.0f;    // head length, pixels (3..10)
 };
 
 // The stage entry: draws the enabled readouts; nothing when the frame has no
 // pixels or the overlay opacity is not above 0.
-void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings);
+void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result,
+                   const RenderSettings& settings);
 
 // One arrow per blob moving more than 0.3 pixels per frame; only when both
 // Velocity Vectors and Track IDs are on. factor is the overlay factor.
-void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
-                         float factor);
+void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result,
+                         const RenderSettings& settings, float factor);
 
 // The data panel, when Data Panel is on.
-void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
-                   float factor);
+void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result,
+                   const RenderSettings& settings, float factor);
 
 // Area meters under every blob with a non-empty box, when Area Meters is on.
-void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
-                    float factor);
+void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
+                    const RenderSettings& settings, float factor);
 
 // The arrow DrawVelocityVectors draws for blob at Vector Scale vectorScale
 // (limited to 1..50).

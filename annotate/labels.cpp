@@ -19,15 +19,16 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t kPieceCapacity = 64;   // bytes of the scratch buffer each piece is formatted into
-constexpr float kLabelGap = 4.0f;            // pixels between the box and an outside label
-constexpr float kInsideInset = 3.0f;         // pixels from the box corner to an inside label
-constexpr float kBackingMargin = 2.0f;       // pixels the backing box extends past the label box
-constexpr float kBackingOpacity = 0.7f;      // backing box opacity, times the label opacity
-constexpr float kLeaderThickness = 1.0f;     // pixels
-constexpr float kLeaderMinOffset = 8.0f;     // pixels of offset length a leader line needs to exceed
-constexpr int kMatrixDigits = 8;             // digits per Matrix row
-constexpr std::int32_t kFlickerStep = 3;     // frames per flicker choice
+constexpr std::size_t kPieceCapacity =
+    64;                                  // bytes of the scratch buffer each piece is formatted into
+constexpr float kLabelGap = 4.0f;        // pixels between the box and an outside label
+constexpr float kInsideInset = 3.0f;     // pixels from the box corner to an inside label
+constexpr float kBackingMargin = 2.0f;   // pixels the backing box extends past the label box
+constexpr float kBackingOpacity = 0.7f;  // backing box opacity, times the label opacity
+constexpr float kLeaderThickness = 1.0f;  // pixels
+constexpr float kLeaderMinOffset = 8.0f;  // pixels of offset length a leader line needs to exceed
+constexpr int kMatrixDigits = 8;          // digits per Matrix row
+constexpr std::int32_t kFlickerStep = 3;  // frames per flicker choice
 constexpr std::uint32_t kFlickerResolution = 100000;
 
 // xxHash32 and MurmurHash3 constants.
@@ -84,8 +85,8 @@ void AppendPiece(char* text, std::size_t capacity, std::size_t& length, const ch
 }
 
 // Formats the coordinate piece of the blob's centre for the label format.
-void FormatCoordinates(char* piece, const Blob& blob, std::int32_t format,
-                       std::int32_t frameWidth, std::int32_t frameHeight) {
+void FormatCoordinates(char* piece, const Blob& blob, std::int32_t format, std::int32_t frameWidth,
+                       std::int32_t frameHeight) {
     const std::int32_t x = RoundToInt32(blob.cx);
     const std::int32_t y = RoundToInt32(blob.cy);
     switch (format) {
@@ -94,8 +95,8 @@ void FormatCoordinates(char* piece, const Blob& blob, std::int32_t format,
                           static_cast<int>(y));
             break;
         case kLabelFormatHex:
-            std::snprintf(piece, kPieceCapacity, "0x%X 0x%X",
-                          static_cast<unsigned>(x < 0 ? 0 : x), static_cast<unsigned>(y < 0 ? 0 : y));
+            std::snprintf(piece, kPieceCapacity, "0x%X 0x%X", static_cast<unsigned>(x < 0 ? 0 : x),
+                          static_cast<unsigned>(y < 0 ? 0 : y));
             break;
         case kLabelFormatPercent: {
             const float px =
@@ -157,7 +158,8 @@ void BuildMatrixDigits(char* buffer, std::size_t capacity, const Blob& blob, std
     const std::uint32_t seedPart = static_cast<std::uint32_t>(seed) * kPrime32_1;
     const std::uint32_t idPart = static_cast<std::uint32_t>(blob.id) * kPrime32_2;
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t b = rowPart ^ seedPart ^ (static_cast<std::uint32_t>(i) * kPrime32_4) ^ idPart;
+        std::uint32_t b =
+            rowPart ^ seedPart ^ (static_cast<std::uint32_t>(i) * kPrime32_4) ^ idPart;
         b ^= b >> 16;
         b *= kMurmurMix1;
         b ^= b >> 13;

@@ -60,10 +60,14 @@ void BM_DrawLabels(benchmark::State& state) {
         DrawLabels(frame.view, blobs, settings);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    state.counters["labels/s"] =
-        benchmark::Counter(static_cast<double>(kBlobCount), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["labels/s"] = benchmark::Counter(static_cast<double>(kBlobCount),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_DrawLabels)->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawLabels)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BuildLabelText(benchmark::State& state) {
     const DetectionResult blobs = GridBlobs(1920, 1080);
@@ -76,8 +80,8 @@ void BM_BuildLabelText(benchmark::State& state) {
             benchmark::DoNotOptimize(text);
         }
     }
-    state.counters["labels/s"] =
-        benchmark::Counter(static_cast<double>(kBlobCount), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["labels/s"] = benchmark::Counter(static_cast<double>(kBlobCount),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_BuildLabelText)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
@@ -96,7 +100,11 @@ void BM_DrawHudExtras(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.pixels.data());
     }
 }
-BENCHMARK(BM_DrawHudExtras)->Args({1280, 720})->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawHudExtras)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vantrel

@@ -17,12 +17,14 @@
 
 namespace vantrel::bench {
 
-inline DetectionResult GridBlobs(int width, int height, int columns, int rows, int mapScale = 3, int shift = 0) {
+inline DetectionResult GridBlobs(int width, int height, int columns, int rows, int mapScale = 3,
+                                 int shift = 0) {
     DetectionResult r;
     r.mapScale = mapScale;
     r.mapWidth = (width + mapScale - 1) / mapScale;
     r.mapHeight = (height + mapScale - 1) / mapScale;
-    r.labelMap.assign(static_cast<std::size_t>(r.mapWidth) * static_cast<std::size_t>(r.mapHeight), 0);
+    r.labelMap.assign(static_cast<std::size_t>(r.mapWidth) * static_cast<std::size_t>(r.mapHeight),
+                      0);
     const int cellW = r.mapWidth / columns;
     const int cellH = r.mapHeight / rows;
     for (int j = 0; j < rows; ++j) {
@@ -35,7 +37,8 @@ inline DetectionResult GridBlobs(int width, int height, int columns, int rows, i
             std::int64_t count = 0, sumX = 0, sumY = 0;
             int x0 = r.mapWidth, y0 = r.mapHeight, x1 = 0, y1 = 0;
             for (int y = std::max(cy - half, 0); y <= std::min(cy + half, r.mapHeight - 1); ++y) {
-                for (int x = std::max(cx - half, 0); x <= std::min(cx + half, r.mapWidth - 1); ++x) {
+                for (int x = std::max(cx - half, 0); x <= std::min(cx + half, r.mapWidth - 1);
+                     ++x) {
                     if (disc && (x - cx) * (x - cx) + (y - cy) * (y - cy) > half * half) continue;
                     r.labelMap[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.mapWidth) +
                                static_cast<std::size_t>(x)] = id + 1;

@@ -71,12 +71,13 @@ void BM_DrawBlobGraphics(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.counters["blobs"] = static_cast<double>(result.blobs.size());
-    state.counters["ns/px"] = benchmark::Counter(static_cast<double>(width) * height * 1e-9,
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    state.counters["ns/px"] = benchmark::Counter(
+        static_cast<double>(width) * height * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Families: 0 Rectangle, 1 Rounded + hatch + ants, 2 Contour + fill + sweep, 3 Convex Hull + fill + sweep.
+// Families: 0 Rectangle, 1 Rounded + hatch + ants, 2 Contour + fill + sweep, 3 Convex Hull + fill +
+// sweep.
 BENCHMARK(BM_DrawBlobGraphics)
     ->ArgNames({"w", "h", "style"})
     ->ArgsProduct({{1280}, {720}, {0, 1, 2, 3}})

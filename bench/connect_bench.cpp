@@ -41,8 +41,12 @@ void BuildEdges(benchmark::State& state, int topology) {
     state.counters["edges"] = static_cast<double>(edges);
 }
 
-void BM_FullMeshEdges(benchmark::State& state) { BuildEdges(state, kTopologyFullMesh); }
-void BM_DelaunayEdges(benchmark::State& state) { BuildEdges(state, kTopologyDelaunay); }
+void BM_FullMeshEdges(benchmark::State& state) {
+    BuildEdges(state, kTopologyFullMesh);
+}
+void BM_DelaunayEdges(benchmark::State& state) {
+    BuildEdges(state, kTopologyDelaunay);
+}
 BENCHMARK(BM_FullMeshEdges)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DelaunayEdges)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
@@ -72,7 +76,8 @@ void BM_DrawConnections(benchmark::State& state) {
         DrawConnections(frame.view, result, settings);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    state.counters["lines/s"] = benchmark::Counter(200.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(200.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DrawConnections)
     ->ArgNames({"thickness", "style", "dashed"})

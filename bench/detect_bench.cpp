@@ -57,7 +57,10 @@ void BM_RenderMaskView(benchmark::State& state) {
         benchmark::DoNotOptimize(frame.pixels.data());
     }
 }
-BENCHMARK(BM_RenderMaskView)->Args({3840, 2160, 2})->Args({3840, 2160, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderMaskView)
+    ->Args({3840, 2160, 2})
+    ->Args({3840, 2160, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel

@@ -95,7 +95,9 @@ BENCHMARK(BM_FrameMemcpyDeep)
 // ---- 2. Whole smart render through the host side ------------------------------
 
 PF_PixelFormat FormatForDepth(std::int64_t depth) {
-    return depth == 32 ? PF_PixelFormat_ARGB128 : depth == 16 ? PF_PixelFormat_ARGB64 : PF_PixelFormat_ARGB32;
+    return depth == 32   ? PF_PixelFormat_ARGB128
+           : depth == 16 ? PF_PixelFormat_ARGB64
+                         : PF_PixelFormat_ARGB32;
 }
 
 // Pre-render and smart render of one frame at default settings, the effect
@@ -104,18 +106,22 @@ void BM_SmartRender(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const PF_PixelFormat format = FormatForDepth(state.range(2));
-    hostside::Host host = hostside::MakeHost(hostside::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
+    hostside::Host host =
+        hostside::MakeHost(hostside::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
     const hostside::HostResult started = hostside::StartPlugin(host);
     if (!started.ok()) {
         state.SkipWithError(started.message.c_str());
         return;
     }
-    const hostside::OwnedWorld input = hostside::WorldFromFrame(test::MakePerfScene(width, height).view, format);
+    const hostside::OwnedWorld input =
+        hostside::WorldFromFrame(test::MakePerfScene(width, height).view, format);
     hostside::OwnedWorld output = hostside::MakeWorld(width, height, format);
     hostside::RenderJob job;
     job.format = format;
     job.timeScale = 24;
-    job.frames = [&input](std::int32_t time) -> const PF_EffectWorld* { return time == 0 ? &input.world : nullptr; };
+    job.frames = [&input](std::int32_t time) -> const PF_EffectWorld* {
+        return time == 0 ? &input.world : nullptr;
+    };
     job.output = &output.world;
     for (auto _ : state) {
         const hostside::RenderOutcome r = hostside::RenderFrame(host, job);
@@ -129,14 +135,18 @@ void BM_SmartRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SmartRender)
     ->ArgNames({"w", "h", "bits"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {8, 16, 32}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {8, 16, 32});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // ---- 3. Detection stages ----------------------------------------------------------
 
 constexpr std::int32_t kStandardScale = 3;
 
-std::int32_t MapSize(std::int32_t pixels, std::int32_t scale) { return (pixels + scale - 1) / scale; }
+std::int32_t MapSize(std::int32_t pixels, std::int32_t scale) {
+    return (pixels + scale - 1) / scale;
+}
 
 void BM_DownsampleToCells(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
@@ -152,7 +162,9 @@ void BM_DownsampleToCells(benchmark::State& state) {
 }
 BENCHMARK(BM_DownsampleToCells)
     ->ArgNames({"w", "h", "scale"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {1, 3}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {1, 3});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // Cell values at Standard quality: Luma Bright (a cheap mode), Hue Range, Edges.
@@ -168,14 +180,17 @@ void BM_CellValues(benchmark::State& state) {
     settings.hueCenter = 120.0f;
     settings.hueWidth = 60.0f;
     for (auto _ : state) {
-        std::vector<std::uint8_t> values = ComputeCellValues(cells, mw, mh, nullptr, mode, settings);
+        std::vector<std::uint8_t> values =
+            ComputeCellValues(cells, mw, mh, nullptr, mode, settings);
         benchmark::DoNotOptimize(values.data());
     }
     PixelRate(state, width, height);
 }
 BENCHMARK(BM_CellValues)
     ->ArgNames({"w", "h", "mode"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {kModeLumaBright, kModeHueRange, kModeEdges}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {kModeLumaBright, kModeHueRange, kModeEdges});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // Luma values of the Standard-quality grid, the input of the blur.
@@ -197,14 +212,17 @@ void BM_BoxBlurCells(benchmark::State& state) {
         state.PauseTiming();
         values = luma;
         state.ResumeTiming();
-        BoxBlurCells(values, MapSize(width, kStandardScale), MapSize(height, kStandardScale), radius);
+        BoxBlurCells(values, MapSize(width, kStandardScale), MapSize(height, kStandardScale),
+                     radius);
         benchmark::DoNotOptimize(values.data());
     }
     PixelRate(state, width, height);
 }
 BENCHMARK(BM_BoxBlurCells)
     ->ArgNames({"w", "h", "radius"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {1, 5, 10}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {1, 5, 10});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // Labelling and statistics alone on the default-settings mask at a quality's
@@ -215,11 +233,13 @@ void BM_LabelRegions(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     RenderSettings settings;
     settings.detectionQuality = static_cast<std::int32_t>(state.range(2));
-    const DetectionMaps maps = BuildDetectionMaps(test::MakePerfScene(width, height).view, nullptr, settings);
+    const DetectionMaps maps =
+        BuildDetectionMaps(test::MakePerfScene(width, height).view, nullptr, settings);
     std::vector<std::int32_t> labels;
     std::vector<RegionStats> regions;
     for (auto _ : state) {
-        LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, labels, regions);
+        LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, labels,
+                     regions);
         benchmark::DoNotOptimize(labels.data());
     }
     state.counters["regions"] = static_cast<double>(regions.size());
@@ -227,7 +247,9 @@ void BM_LabelRegions(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelRegions)
     ->ArgNames({"w", "h", "quality"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {0, 2}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {0, 2});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // ---- 4. Tracking -------------------------------------------------------------------
@@ -273,7 +295,9 @@ void BM_BlobGraphics64(benchmark::State& state) {
 }
 BENCHMARK(BM_BlobGraphics64)
     ->ArgNames({"w", "h", "style"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {0, 1, 4, 7}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {0, 1, 4, 7});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // The drawing target's geometry at thickness 1 and 3 on 1080p: 64 Rectangle
@@ -343,7 +367,8 @@ void BM_Segments200(benchmark::State& state) {
     const ColorRGBA white{1.0f, 1.0f, 1.0f, 1.0f};
     for (auto _ : state) {
         for (std::size_t i = 1; i < points.size(); ++i) {
-            DrawSegment(frame.view, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, thickness, white, 1.0f);
+            DrawSegment(frame.view, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y,
+                        thickness, white, 1.0f);
         }
         benchmark::DoNotOptimize(frame.pixels.data());
     }
@@ -367,7 +392,9 @@ void BM_DrawConnections64(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawConnections64)
     ->ArgNames({"w", "h", "topology"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {2, 5}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {2, 5});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // Each region effect (1 Invert .. 9 Glitch, 0-based popup values) over 64
@@ -389,7 +416,9 @@ void BM_RegionEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_RegionEffects)
     ->ArgNames({"w", "h", "mode"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {1, 2, 3, 4, 5, 6, 7, 8, 9}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -26,12 +26,13 @@ void BM_DrawSegmentDiagonal(benchmark::State& state) {
     const float thickness = static_cast<float>(state.range(2));
     test::OwnedFrame frame = test::MakeFrame(w, h, 255, 10, 10, 10);
     for (auto _ : state) {
-        DrawSegment(frame.view, 3.3f, 2.7f, static_cast<float>(w) - 4.1f, static_cast<float>(h) - 1.9f, thickness,
-                    kColor, 0.8f);
+        DrawSegment(frame.view, 3.3f, 2.7f, static_cast<float>(w) - 4.1f,
+                    static_cast<float>(h) - 1.9f, thickness, kColor, 0.8f);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     const double length = std::hypot(static_cast<double>(w), static_cast<double>(h));
-    state.counters["px/s"] = benchmark::Counter(length * (thickness + 1.0), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["px/s"] = benchmark::Counter(length * (thickness + 1.0),
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DrawSegmentDiagonal)
     ->Args({1280, 720, 2})
@@ -53,11 +54,13 @@ void BM_DrawSegmentShort(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (std::size_t i = 0; i < ends.size(); i += 2) {
-            DrawSegment(frame.view, ends[i].x, ends[i].y, ends[i + 1].x, ends[i + 1].y, 2.0f, kColor, 0.8f);
+            DrawSegment(frame.view, ends[i].x, ends[i].y, ends[i + 1].x, ends[i + 1].y, 2.0f,
+                        kColor, 0.8f);
         }
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    state.counters["segments/s"] = benchmark::Counter(256.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["segments/s"] =
+        benchmark::Counter(256.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DrawSegmentShort)->Apply(FrameSizes);
 
@@ -67,12 +70,12 @@ void BM_FillDisc(benchmark::State& state) {
     const float radius = static_cast<float>(h) / 8.0f;
     test::OwnedFrame frame = test::MakeFrame(w, h, 255, 10, 10, 10);
     for (auto _ : state) {
-        FillDisc(frame.view, static_cast<float>(w) / 2.0f + 0.3f, static_cast<float>(h) / 2.0f - 0.2f, radius,
-                 kColor, 0.7f);
+        FillDisc(frame.view, static_cast<float>(w) / 2.0f + 0.3f,
+                 static_cast<float>(h) / 2.0f - 0.2f, radius, kColor, 0.7f);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
-    state.counters["px/s"] =
-        benchmark::Counter(3.14159 * radius * radius, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["px/s"] = benchmark::Counter(3.14159 * radius * radius,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FillDisc)->Apply(FrameSizes);
 
@@ -82,7 +85,8 @@ void BM_FillRect(benchmark::State& state) {
     const int h = static_cast<int>(state.range(1));
     test::OwnedFrame frame = test::MakeFrame(w, h, 255, 10, 10, 10);
     for (auto _ : state) {
-        FillRect(frame.view, 0.5f, 0.5f, static_cast<float>(w) / 2.0f, static_cast<float>(h) / 2.0f, kColor, 0.3f);
+        FillRect(frame.view, 0.5f, 0.5f, static_cast<float>(w) / 2.0f, static_cast<float>(h) / 2.0f,
+                 kColor, 0.3f);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.counters["px/s"] = benchmark::Counter(static_cast<double>(w) * h / 4.0,
@@ -104,7 +108,8 @@ void BM_StrokePolylineDashed(benchmark::State& state) {
     AppendArcPoints(path, x0 + 20, y0 + 20, 20, 20, 180, 270);
     path.push_back(path.front());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(StrokePolyline(frame.view, path, 2.0f, kColor, 0.9f, true, 8.0f, 5.0f, 1.5f));
+        benchmark::DoNotOptimize(
+            StrokePolyline(frame.view, path, 2.0f, kColor, 0.9f, true, 8.0f, 5.0f, 1.5f));
     }
 }
 BENCHMARK(BM_StrokePolylineDashed)->Apply(FrameSizes);

@@ -34,10 +34,19 @@ void BM_RegionOp(benchmark::State& state) {
     const RegionRect rect{blob.x0, blob.y0, blob.x1, blob.y1};
     for (auto _ : state) {
         switch (mode) {
-            case 0: RegionBlur(frame.view, scene.view, result, blob, exactMask, rect, 100.0f); break;
-            case 1: RegionMosaic(frame.view, scene.view, result, blob, exactMask, rect, 50.0f); break;
-            case 2: RegionBlockShuffle(frame.view, scene.view, result, blob, exactMask, rect, 100.0f, 3); break;
-            default: RegionInvert(frame.view, scene.view, result, blob, exactMask, rect, 100.0f); break;
+            case 0:
+                RegionBlur(frame.view, scene.view, result, blob, exactMask, rect, 100.0f);
+                break;
+            case 1:
+                RegionMosaic(frame.view, scene.view, result, blob, exactMask, rect, 50.0f);
+                break;
+            case 2:
+                RegionBlockShuffle(frame.view, scene.view, result, blob, exactMask, rect, 100.0f,
+                                   3);
+                break;
+            default:
+                RegionInvert(frame.view, scene.view, result, blob, exactMask, rect, 100.0f);
+                break;
         }
         benchmark::DoNotOptimize(frame.pixels.data());
     }

@@ -67,8 +67,8 @@ struct HatchSetup {
     float alpha;         // blend factor before coverage
 };
 
-HatchSetup MakeHatchSetup(std::int32_t fillStyle, float spacing, float hatchAngle, float hatchOffset,
-                          float alpha) {
+HatchSetup MakeHatchSetup(std::int32_t fillStyle, float spacing, float hatchAngle,
+                          float hatchOffset, float alpha) {
     const float t = hatchAngle * kPi / 180.0f;
     const float t2 = t + kPi / 2.0f;
     HatchSetup h;
@@ -91,8 +91,8 @@ float FillAlpha(std::int32_t fillStyle, float fillOpacity, float strokeAlpha) {
 }
 
 template <class InsideTest>
-void FillPixels(FrameBuffer& frame, Span columns, Span rows, const HatchSetup& h, const ColorRGBA& color,
-                const InsideTest& inside) {
+void FillPixels(FrameBuffer& frame, Span columns, Span rows, const HatchSetup& h,
+                const ColorRGBA& color, const InsideTest& inside) {
     for (std::int32_t y = rows.begin; y < rows.end; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         for (std::int32_t x = columns.begin; x < columns.end; ++x) {
@@ -107,18 +107,20 @@ void FillPixels(FrameBuffer& frame, Span columns, Span rows, const HatchSetup& h
 
 // FillPixels with the convex-polygon test, row by row: the inside columns of
 // each row come from ConvexPolygonRowSpans (the same pixels as testing each).
-void FillPolygonRows(FrameBuffer& frame, const Outline& outline, std::size_t n, Span columns, Span rows,
-                     const HatchSetup& h, const ColorRGBA& color) {
+void FillPolygonRows(FrameBuffer& frame, const Outline& outline, std::size_t n, Span columns,
+                     Span rows, const HatchSetup& h, const ColorRGBA& color) {
     RowSpans spans;
     for (std::int32_t y = rows.begin; y < rows.end; ++y) {
-        ConvexPolygonRowSpans(outline.xs.data(), outline.ys.data(), n, y, columns.begin, columns.end, spans);
+        ConvexPolygonRowSpans(outline.xs.data(), outline.ys.data(), n, y, columns.begin,
+                              columns.end, spans);
         const float py = static_cast<float>(y) + 0.5f;
         for (std::int32_t k = 0; k < spans.count; ++k) {
             for (std::int32_t x = spans.spans[k].begin; x < spans.spans[k].end; ++x) {
                 const float px = static_cast<float>(x) + 0.5f;
                 const float c =
                     HatchCoverage(px, py, h.style, h.spacing, h.nx1, h.ny1, h.nx2, h.ny2, h.offset);
-                if (c > 0.0f) BlendPixel(frame, x, y, color.r, color.g, color.b, color.a, c * h.alpha);
+                if (c > 0.0f)
+                    BlendPixel(frame, x, y, color.r, color.g, color.b, color.a, c * h.alpha);
             }
         }
     }
@@ -138,7 +140,8 @@ struct ShapeInside {
 struct PolygonInside {
     const Outline* outline;
     bool operator()(std::int32_t x, std::int32_t y) const {
-        return PointInConvexPolygon(*outline, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        return PointInConvexPolygon(*outline, static_cast<float>(x) + 0.5f,
+                                    static_cast<float>(y) + 0.5f);
     }
 };
 
@@ -153,7 +156,8 @@ struct LabelInside {
 // Smallest and largest vertex coordinates of an outline.
 BoxRect OutlineBounds(const Outline& outline) {
     BoxRect b;
-    const std::size_t n = outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
+    const std::size_t n =
+        outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
     if (n == 0) return b;
     b.left = b.right = outline.xs[0];
     b.top = b.bottom = outline.ys[0];
@@ -172,8 +176,8 @@ BoxRect OutlineBounds(const Outline& outline) {
 // ---- 2. Fills -------------------------------------------------------------------
 
 void FillBoxShape(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float cornerRadius,
-                  std::int32_t fillStyle, const ColorRGBA& fillColor, float fillOpacity, float spacing,
-                  float hatchAngle, float hatchOffset, float strokeAlpha) {
+                  std::int32_t fillStyle, const ColorRGBA& fillColor, float fillOpacity,
+                  float spacing, float hatchAngle, float hatchOffset, float strokeAlpha) {
     if (!HasPixels(frame)) return;
     const float a = FillAlpha(fillStyle, fillOpacity, strokeAlpha);
     if (!(a > 0.0f)) return;
@@ -199,7 +203,8 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
         if (!LabelMapUsable(detection)) return;  // no pixel is inside
         FillPixels(frame, columns, rows, h, fillColor, LabelInside{&detection, &blob});
     } else {
-        const std::size_t n = outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
+        const std::size_t n =
+            outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
         if (PolygonSpansApplicable(outline.xs.data(), outline.ys.data(), n)) {
             FillPolygonRows(frame, outline, n, columns, rows, h, fillColor);
         } else {
@@ -210,9 +215,11 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
 
 // ---- 3. Outline stroke, polygon test, scaling --------------------------------------
 
-void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness, const ColorRGBA& color,
-                   float opacity, float antsSpeed, float timeSeconds, std::vector<PointF>& path) {
-    const std::size_t n = outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
+void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness,
+                   const ColorRGBA& color, float opacity, float antsSpeed, float timeSeconds,
+                   std::vector<PointF>& path) {
+    const std::size_t n =
+        outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
     if (n < 2 || !(thickness > 0.0f) || !(opacity > 0.0f)) return;
     if (antsSpeed != 0.0f) {
         path.clear();
@@ -225,18 +232,20 @@ void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness, 
     }
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = i + 1 < n ? i + 1 : 0;
-        DrawSegment(frame, outline.xs[i], outline.ys[i], outline.xs[j], outline.ys[j], thickness, color,
-                    opacity);
+        DrawSegment(frame, outline.xs[i], outline.ys[i], outline.xs[j], outline.ys[j], thickness,
+                    color, opacity);
     }
 }
 
 bool PointInConvexPolygon(const Outline& outline, float x, float y) {
-    const std::size_t n = outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
+    const std::size_t n =
+        outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
     return PointInConvexVertices(outline.xs.data(), outline.ys.data(), n, x, y);
 }
 
 void ScaleOutline(Outline& outline, float factor) {
-    const std::size_t n = outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
+    const std::size_t n =
+        outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
     if (n == 0) return;
     float sumX = 0.0f, sumY = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
@@ -257,7 +266,8 @@ SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std:
                            const RenderSettings& settings, float strokeAlpha) {
     SweepBand band;
     if (settings.scanSweep == kSweepOff || !HasPixels(frame)) return band;
-    const float p = HashPhase(settings.timeSeconds, settings.sweepSpeed, static_cast<std::uint32_t>(id));
+    const float p =
+        HashPhase(settings.timeSeconds, settings.sweepSpeed, static_cast<std::uint32_t>(id));
     const float a = Clamp01(settings.sweepBrightness / 100.0f) * strokeAlpha;
     const float w = region.right - region.left, h = region.bottom - region.top;
     if (!(w > 0.0f) || !(h > 0.0f) || !(a > 0.0f)) return band;
@@ -281,7 +291,8 @@ SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std:
 
 // ---- 5. Stage entry ---------------------------------------------------------------
 
-void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings) {
+void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
+                      const RenderSettings& settings) {
     if (!HasPixels(frame)) return;
     const float overlay = Clamp01(settings.overlayOpacity / 100.0f);
     if (!(overlay > 0.0f)) return;
@@ -312,7 +323,8 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result, const R
         const std::uint32_t id = static_cast<std::uint32_t>(blob.id);
 
         if (drawBoxes) {
-            const float hatchOffset = HashSigned(settings.randomSeed, id, kSaltHatchOffset) * spacing;
+            const float hatchOffset =
+                HashSigned(settings.randomSeed, id, kSaltHatchOffset) * spacing;
             std::int32_t boxStyle = style;
             bool outlined = false;
             if (style == kShapeContour || style == kShapeConvexHull) {
@@ -325,30 +337,35 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result, const R
             if (outlined && style == kShapeConvexHull) {
                 ConvexHull(contour, hull, scratch.hullOrder);
                 if (pop) ScaleOutline(hull, kBirthPopScale);
-                FillOutline(frame, hull, false, result, blob, fill, settings.fillColor, settings.fillOpacity,
-                            spacing, settings.hatchAngle, hatchOffset, strokeAlpha);
+                FillOutline(frame, hull, false, result, blob, fill, settings.fillColor,
+                            settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset,
+                            strokeAlpha);
                 StrokeOutline(frame, hull, thickness, border, strokeAlpha, settings.antsSpeed,
                               settings.timeSeconds, path);
-                ScanSweep(frame, OutlineBounds(hull), PolygonInside{&hull}, blob.id, settings, strokeAlpha);
+                ScanSweep(frame, OutlineBounds(hull), PolygonInside{&hull}, blob.id, settings,
+                          strokeAlpha);
             } else if (outlined) {
                 if (pop) ScaleOutline(contour, kBirthPopScale);
-                FillOutline(frame, contour, true, result, blob, fill, settings.fillColor, settings.fillOpacity,
-                            spacing, settings.hatchAngle, hatchOffset, strokeAlpha);
+                FillOutline(frame, contour, true, result, blob, fill, settings.fillColor,
+                            settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset,
+                            strokeAlpha);
                 StrokeOutline(frame, contour, thickness, border, strokeAlpha, settings.antsSpeed,
                               settings.timeSeconds, path);
-                ScanSweep(frame, OutlineBounds(contour), LabelInside{&result, &blob}, blob.id, settings,
-                          strokeAlpha);
+                ScanSweep(frame, OutlineBounds(contour), LabelInside{&result, &blob}, blob.id,
+                          settings, strokeAlpha);
             } else {
                 const BoxRect rect = ComputeBoxRect(blob, settings, true);
                 if (rect.right > rect.left && rect.bottom > rect.top) {
                     const float jitter = HashSigned(settings.randomSeed, id, kSaltBracketJitter);
-                    FillBoxShape(frame, boxStyle, rect, settings.cornerRadius, fill, settings.fillColor,
-                                 settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset, strokeAlpha);
+                    FillBoxShape(frame, boxStyle, rect, settings.cornerRadius, fill,
+                                 settings.fillColor, settings.fillOpacity, spacing,
+                                 settings.hatchAngle, hatchOffset, strokeAlpha);
                     StrokeBoxShape(frame, boxStyle, rect, thickness, settings.cornerRadius,
-                                   settings.bracketLength, border, strokeAlpha, jitter, settings.antsSpeed,
-                                   settings.timeSeconds, settings.bracketSpin, path);
-                    ScanSweep(frame, rect, ShapeInside{boxStyle, rect, settings.cornerRadius}, blob.id,
-                              settings, strokeAlpha);
+                                   settings.bracketLength, border, strokeAlpha, jitter,
+                                   settings.antsSpeed, settings.timeSeconds, settings.bracketSpin,
+                                   path);
+                    ScanSweep(frame, rect, ShapeInside{boxStyle, rect, settings.cornerRadius},
+                              blob.id, settings, strokeAlpha);
                 }
             }
         }

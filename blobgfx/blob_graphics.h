@@ -41,15 +41,16 @@
 namespace vantrel {
 
 // The stage entry: draws every blob's graphics into frame.
-void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings);
+void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
+                      const RenderSettings& settings);
 
 // Fills the inside of a box shape (PointInShape at pixel centres) with the
 // fill style (0 None .. 3 Cross-Hatch) at (fillOpacity / 100) x strokeAlpha.
 // Hatch lines run at hatchAngle degrees, spacing pixels apart (at least 1),
 // shifted by hatchOffset pixels.
 void FillBoxShape(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float cornerRadius,
-                  std::int32_t fillStyle, const ColorRGBA& fillColor, float fillOpacity, float spacing,
-                  float hatchAngle, float hatchOffset, float strokeAlpha);
+                  std::int32_t fillStyle, const ColorRGBA& fillColor, float fillOpacity,
+                  float spacing, float hatchAngle, float hatchOffset, float strokeAlpha);
 
 // Fills an outline within its bounding box: inside is PointInConvexPolygon
 // (useLabelMap false) or the blob's own label-map cells (useLabelMap true).
@@ -61,8 +62,9 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
 // Strokes the closed outline: segments from each vertex to the next and back
 // to the first, or, when antsSpeed is not 0, one dashed closed polyline
 // starting at phase antsSpeed x time. path is scratch for the dashed case.
-void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness, const ColorRGBA& color,
-                   float opacity, float antsSpeed, float timeSeconds, std::vector<PointF>& path);
+void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness,
+                   const ColorRGBA& color, float opacity, float antsSpeed, float timeSeconds,
+                   std::vector<PointF>& path);
 
 // Same-side test over the outline's edges; boundary points are inside, an
 // empty outline contains every point. Correct for convex outlines only.

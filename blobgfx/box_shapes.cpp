@@ -28,7 +28,9 @@ float Limit(float v, float hi) {
     return v < hi ? v : hi;
 }
 
-float Min(float a, float b) { return b < a ? b : a; }
+float Min(float a, float b) {
+    return b < a ? b : a;
+}
 
 // Rounded radius: the corner radius (0 when negative) limited to half the
 // shorter side.
@@ -65,7 +67,8 @@ BracketArms ComputeBracketArms(const BoxRect& rect, float bracketLength, float c
     const float half = Min(rect.right - rect.left, rect.bottom - rect.top) / 2.0f;
     BracketArms arms;
     arms.length = Limit(bracketLength, half);
-    if (jitter != 0.0f) arms.length = Limit((1.0f + kBracketJitterRange * jitter) * arms.length, half);
+    if (jitter != 0.0f)
+        arms.length = Limit((1.0f + kBracketJitterRange * jitter) * arms.length, half);
     arms.radius = Limit(cornerRadius, half);
     return arms;
 }
@@ -173,7 +176,8 @@ void StrokeBracketCorner(FrameBuffer& frame, float cornerX, float cornerY, float
         DrawSegment(frame, X + dx * r, Y, X + dx * L, Y, thickness, color, opacity);
         DrawSegment(frame, X, Y + dy * r, X, Y + dy * L, thickness, color, opacity);
         const float start = QuarterArcStart(dx, dy);
-        StrokeArc(frame, X + dx * r, Y + dy * r, r, r, start, start + 90.0f, thickness, color, opacity);
+        StrokeArc(frame, X + dx * r, Y + dy * r, r, r, start, start + 90.0f, thickness, color,
+                  opacity);
     } else {
         DrawSegment(frame, X, Y, X + dx * L, Y, thickness, color, opacity);
         DrawSegment(frame, X, Y, X, Y + dy * L, thickness, color, opacity);
@@ -186,8 +190,9 @@ void StrokeBrackets(FrameBuffer& frame, const BoxRect& rect, float thickness, fl
     const BracketArms arms = ComputeBracketArms(rect, bracketLength, cornerRadius, jitter);
     const float s = crop ? -1.0f : 1.0f;
     for (const BracketCorner& c : kBracketCorners) {
-        StrokeBracketCorner(frame, c.right ? rect.right : rect.left, c.bottom ? rect.bottom : rect.top,
-                            s * c.dx, s * c.dy, arms.length, arms.radius, thickness, color, opacity);
+        StrokeBracketCorner(frame, c.right ? rect.right : rect.left,
+                            c.bottom ? rect.bottom : rect.top, s * c.dx, s * c.dy, arms.length,
+                            arms.radius, thickness, color, opacity);
     }
 }
 
@@ -279,7 +284,8 @@ void StrokeBoxPath(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, 
             AppendBracketCornerPath(path, c.right ? rect.right : rect.left,
                                     c.bottom ? rect.bottom : rect.top, s * c.dx, s * c.dy,
                                     arms.length, arms.radius, centre, rotation);
-            StrokePolyline(frame, path, thickness, color, opacity, dashed, kAntsDash, kAntsGap, phase);
+            StrokePolyline(frame, path, thickness, color, opacity, dashed, kAntsDash, kAntsGap,
+                           phase);
         }
         return;
     }
@@ -314,10 +320,12 @@ void StrokeBoxShape(FrameBuffer& frame, std::int32_t style, const BoxRect& rect,
             StrokeRoundedBox(frame, rect, t, cornerRadius, color, opacity);
             break;
         case kShapeBrackets:
-            StrokeBrackets(frame, rect, t, cornerRadius, bracketLength, color, opacity, false, jitter);
+            StrokeBrackets(frame, rect, t, cornerRadius, bracketLength, color, opacity, false,
+                           jitter);
             break;
         case kShapeCropMarks:
-            StrokeBrackets(frame, rect, t, cornerRadius, bracketLength, color, opacity, true, jitter);
+            StrokeBrackets(frame, rect, t, cornerRadius, bracketLength, color, opacity, true,
+                           jitter);
             break;
         case kShapeEllipse:
             StrokeArc(frame, (l + r) / 2.0f, (tp + b) / 2.0f, w / 2.0f, h / 2.0f, 0.0f, 360.0f, t,

@@ -8,7 +8,8 @@ void DrawMarker(FrameBuffer& frame, float x, float y, std::int32_t type, const C
                 float size, float thickness, float opacity) {
     if (!(opacity > 0.0f) || !(size > 0.0f)) return;
     const float s = size;
-    const std::int32_t kind = type < kMarkerDot ? kMarkerDot : (type > kMarkerCrosshair ? kMarkerCrosshair : type);
+    const std::int32_t kind =
+        type < kMarkerDot ? kMarkerDot : (type > kMarkerCrosshair ? kMarkerCrosshair : type);
     switch (kind) {
         case kMarkerDot:
             FillDisc(frame, x, y, s, color, opacity);

@@ -64,8 +64,10 @@ bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
     // Search window: the box in cells grown by one cell on every side.
     const std::int64_t col0 = ClampI64(blob.x0 / s - 1, 0, mapW - 1);
     const std::int64_t row0 = ClampI64(blob.y0 / s - 1, 0, mapH - 1);
-    const std::int64_t col1 = ClampI64((static_cast<std::int64_t>(blob.x1) + s - 1) / s + 1, 0, mapW);
-    const std::int64_t row1 = ClampI64((static_cast<std::int64_t>(blob.y1) + s - 1) / s + 1, 0, mapH);
+    const std::int64_t col1 =
+        ClampI64((static_cast<std::int64_t>(blob.x1) + s - 1) / s + 1, 0, mapW);
+    const std::int64_t row1 =
+        ClampI64((static_cast<std::int64_t>(blob.y1) + s - 1) / s + 1, 0, mapH);
 
     std::int64_t startCol = -1, startRow = -1;
     std::int64_t minCol = 0, maxCol = -1, minRow = 0, maxRow = -1;
@@ -123,9 +125,8 @@ bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
         const int backDir = (d + 7) & 7;
         const std::int64_t dc = curCol + kDirColumn[backDir] - nextCol;
         const std::int64_t dr = curRow + kDirRow[backDir] - nextRow;
-        const int toBack = (dc >= -1 && dc <= 1 && dr >= -1 && dr <= 1)
-                               ? kDirOfStep[dc + 1][dr + 1]
-                               : -1;
+        const int toBack =
+            (dc >= -1 && dc <= 1 && dr >= -1 && dr <= 1) ? kDirOfStep[dc + 1][dr + 1] : -1;
         d = toBack >= 0 ? toBack : ((d + 4) & 7);
 
         columns.push_back(static_cast<float>(nextCol));
@@ -277,7 +278,8 @@ void ConvexHull(const Outline& input, Outline& output, std::vector<std::int32_t>
     // Cross product of the chain's last two vertices with (px, py).
     auto turn = [&](float px, float py) {
         const std::size_t k = hx.size();
-        return (hx[k - 1] - hx[k - 2]) * (py - hy[k - 2]) - (hy[k - 1] - hy[k - 2]) * (px - hx[k - 2]);
+        return (hx[k - 1] - hx[k - 2]) * (py - hy[k - 2]) -
+               (hy[k - 1] - hy[k - 2]) * (px - hx[k - 2]);
     };
     for (std::size_t i = 0; i < n; ++i) {  // lower chain
         const float px = xs[order[i]], py = ys[order[i]];

@@ -49,12 +49,12 @@ struct PolylineSimplifyWork {
 
 // Work arrays of BuildBlobOutline, kept by the caller for a whole frame.
 struct OutlineScratch {
-    std::vector<float> rawXs;           // traced boundary cells: column indices
-    std::vector<float> rawYs;           // traced boundary cells: row indices
-    std::vector<float> simpleXs;        // simplified trace: column indices
-    std::vector<float> simpleYs;        // simplified trace: row indices
-    Outline smooth;                     // each smoothing pass's output before the exchange
-    PolylineSimplifyWork simplifyWork;  // marks and span stack of the simplification
+    std::vector<float> rawXs;             // traced boundary cells: column indices
+    std::vector<float> rawYs;             // traced boundary cells: row indices
+    std::vector<float> simpleXs;          // simplified trace: column indices
+    std::vector<float> simpleYs;          // simplified trace: row indices
+    Outline smooth;                       // each smoothing pass's output before the exchange
+    PolylineSimplifyWork simplifyWork;    // marks and span stack of the simplification
     std::vector<std::int32_t> hullOrder;  // vertex order of ConvexHull
 };
 

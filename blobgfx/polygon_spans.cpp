@@ -27,7 +27,8 @@ std::int32_t FirstTrue(std::int32_t lo, std::int32_t hi, const Pred& pred) {
 
 bool PolygonSpansApplicable(const float* xs, const float* ys, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        if (!(std::fabs(xs[i]) <= kMaxCoordinate) || !(std::fabs(ys[i]) <= kMaxCoordinate)) return false;
+        if (!(std::fabs(xs[i]) <= kMaxCoordinate) || !(std::fabs(ys[i]) <= kMaxCoordinate))
+            return false;
     }
     return true;
 }
@@ -51,11 +52,15 @@ void ConvexPolygonRowSpans(const float* xs, const float* ys, std::size_t n, std:
             return a - dy * (x - xs[i]);
         };
         if (dy > 0.0f) {  // non-increasing along the row
-            nonNegHi = FirstTrue(nonNegLo, nonNegHi, [&](std::int32_t c) { return edge(c) < 0.0f; });
-            nonPosLo = FirstTrue(nonPosLo, nonPosHi, [&](std::int32_t c) { return edge(c) <= 0.0f; });
+            nonNegHi =
+                FirstTrue(nonNegLo, nonNegHi, [&](std::int32_t c) { return edge(c) < 0.0f; });
+            nonPosLo =
+                FirstTrue(nonPosLo, nonPosHi, [&](std::int32_t c) { return edge(c) <= 0.0f; });
         } else if (dy < 0.0f) {  // non-decreasing
-            nonNegLo = FirstTrue(nonNegLo, nonNegHi, [&](std::int32_t c) { return edge(c) >= 0.0f; });
-            nonPosHi = FirstTrue(nonPosLo, nonPosHi, [&](std::int32_t c) { return edge(c) > 0.0f; });
+            nonNegLo =
+                FirstTrue(nonNegLo, nonNegHi, [&](std::int32_t c) { return edge(c) >= 0.0f; });
+            nonPosHi =
+                FirstTrue(nonPosLo, nonPosHi, [&](std::int32_t c) { return edge(c) > 0.0f; });
         } else {  // constant along the row
             const float e = edge(begin);
             if (e < 0.0f) nonNegHi = nonNegLo;

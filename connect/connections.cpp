@@ -27,8 +27,8 @@ namespace {
 // ---------------------------------------------------------------------------
 
 constexpr float kPi = 3.1415927f;
-constexpr float kPathEpsilon = 1e-4f;     // shorter edges build no Bezier bend
-constexpr float kWalkEpsilon = 1e-6f;     // shorter segments have no direction
+constexpr float kPathEpsilon = 1e-4f;       // shorter edges build no Bezier bend
+constexpr float kWalkEpsilon = 1e-6f;       // shorter segments have no direction
 constexpr float kLabelNormalOffset = 4.0f;  // pixels from the line's middle along the normal
 constexpr float kLabelLift = 6.0f;          // pixels up: half the small face's cell height
 
@@ -42,7 +42,8 @@ float Clamp01(float v) {
 // 2. Edge paths
 // ---------------------------------------------------------------------------
 
-void AppendBezier(std::vector<PointF>& path, PointF p0, PointF p1, float curvature, std::int32_t edgeIndex) {
+void AppendBezier(std::vector<PointF>& path, PointF p0, PointF p1, float curvature,
+                  std::int32_t edgeIndex) {
     const float dx = p1.x - p0.x;
     const float dy = p1.y - p0.y;
     const float distance = std::sqrt(dx * dx + dy * dy);
@@ -59,7 +60,8 @@ void AppendBezier(std::vector<PointF>& path, PointF p0, PointF p1, float curvatu
     // Written so that NaN and huge values cannot reach the conversion.
     float segments = std::ceil((2.0f * offset + distance) * 0.25f);
     if (!(segments >= 2.0f)) segments = 2.0f;
-    if (segments > static_cast<float>(kMaxBezierSegments)) segments = static_cast<float>(kMaxBezierSegments);
+    if (segments > static_cast<float>(kMaxBezierSegments))
+        segments = static_cast<float>(kMaxBezierSegments);
     const std::int32_t count = static_cast<std::int32_t>(segments);
 
     path.reserve(static_cast<std::size_t>(count) + 1);
@@ -69,7 +71,8 @@ void AppendBezier(std::vector<PointF>& path, PointF p0, PointF p1, float curvatu
         const float w0 = u * u;
         const float w1 = 2.0f * u * t;
         const float w2 = t * t;
-        path.push_back(PointF{w0 * p0.x + w1 * control.x + w2 * p1.x, w0 * p0.y + w1 * control.y + w2 * p1.y});
+        path.push_back(
+            PointF{w0 * p0.x + w1 * control.x + w2 * p1.x, w0 * p0.y + w1 * control.y + w2 * p1.y});
     }
 }
 
@@ -91,8 +94,8 @@ void AppendSteps(std::vector<PointF>& path, PointF p0, PointF p1, std::int32_t e
 }
 
 // BuildEdgePath into a caller-owned buffer (cleared first).
-void BuildEdgePathInto(std::vector<PointF>& path, PointF from, PointF to, std::int32_t style, float curvature,
-                       std::int32_t edgeIndex) {
+void BuildEdgePathInto(std::vector<PointF>& path, PointF from, PointF to, std::int32_t style,
+                       float curvature, std::int32_t edgeIndex) {
     path.clear();
     if (style == kLineBezier) {
         AppendBezier(path, from, to, curvature, edgeIndex);
@@ -174,7 +177,8 @@ bool ClipSegment(const Box& box, PointF a, PointF b, double& t0, double& t1) {
 // the frame, where float steps are fine.
 void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const StrokeStyle& style,
                 std::vector<PointF>& piece) {
-    const double reach = static_cast<double>(std::max(frame.width, frame.height)) + 4096.0 + style.thickness;
+    const double reach =
+        static_cast<double>(std::max(frame.width, frame.height)) + 4096.0 + style.thickness;
     const Box literal = GrownFrame(frame, reach);
     bool near = true;
     for (const PointF& p : path) {
@@ -184,8 +188,8 @@ void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const Strok
         }
     }
     if (near) {
-        StrokePolyline(frame, path, style.thickness, style.color, style.opacity, style.dashed, style.dashLength,
-                       style.gapLength, 0.0f);
+        StrokePolyline(frame, path, style.thickness, style.color, style.opacity, style.dashed,
+                       style.dashLength, style.gapLength, 0.0f);
         return;
     }
 
@@ -194,11 +198,13 @@ void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const Strok
     const double dash = style.dashLength > 0.01f ? static_cast<double>(style.dashLength) : 0.01;
     const double gap = style.gapLength > 0.0f ? static_cast<double>(style.gapLength) : 0.0;
     const double period = dash + gap;
-    double phase = 0.0;  // dash phase at the start of the current segment, reduced modulo the period
+    double phase =
+        0.0;  // dash phase at the start of the current segment, reduced modulo the period
     for (std::size_t i = 1; i < path.size(); ++i) {
         const PointF a = path[i - 1];
         const PointF b = path[i];
-        if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y))) continue;
+        if (!(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)))
+            continue;
         const double dx = static_cast<double>(b.x) - a.x;
         const double dy = static_cast<double>(b.y) - a.y;
         const double length = std::sqrt(dx * dx + dy * dy);
@@ -206,11 +212,13 @@ void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const Strok
         double t0 = 0.0, t1 = 1.0;
         if (ClipSegment(visible, a, b, t0, t1)) {
             piece.clear();
-            piece.push_back(PointF{static_cast<float>(a.x + t0 * dx), static_cast<float>(a.y + t0 * dy)});
-            piece.push_back(PointF{static_cast<float>(a.x + t1 * dx), static_cast<float>(a.y + t1 * dy)});
+            piece.push_back(
+                PointF{static_cast<float>(a.x + t0 * dx), static_cast<float>(a.y + t0 * dy)});
+            piece.push_back(
+                PointF{static_cast<float>(a.x + t1 * dx), static_cast<float>(a.y + t1 * dy)});
             const float piecePhase = static_cast<float>(std::fmod(phase + t0 * length, period));
-            StrokePolyline(frame, piece, style.thickness, style.color, style.opacity, style.dashed, style.dashLength,
-                           style.gapLength, piecePhase);
+            StrokePolyline(frame, piece, style.thickness, style.color, style.opacity, style.dashed,
+                           style.dashLength, style.gapLength, piecePhase);
         }
         phase = std::fmod(phase + length, period);
     }
@@ -231,20 +239,23 @@ struct ArrowStyle {
 };
 
 ArrowWings Wings(PointF tip, PointF d, float size, float c, float s) {
-    return ArrowWings{PointF{tip.x - size * (c * d.x + s * d.y), tip.y - size * (c * d.y - s * d.x)},
-                      PointF{tip.x - size * (c * d.x - s * d.y), tip.y - size * (c * d.y + s * d.x)}};
+    return ArrowWings{
+        PointF{tip.x - size * (c * d.x + s * d.y), tip.y - size * (c * d.y - s * d.x)},
+        PointF{tip.x - size * (c * d.x - s * d.y), tip.y - size * (c * d.y + s * d.x)}};
 }
 
-void DrawArrowHead(FrameBuffer& frame, const std::vector<PointF>& path, float length, const ArrowStyle& arrow,
-                   const StrokeStyle& style) {
+void DrawArrowHead(FrameBuffer& frame, const std::vector<PointF>& path, float length,
+                   const ArrowStyle& arrow, const StrokeStyle& style) {
     const PathPoint at = PointAlongPath(path, arrow.position * length);
     const PointF tip = at.point;
     const ArrowWings w = Wings(tip, at.direction, arrow.size, arrow.cosine, arrow.sine);
     if (arrow.filled) {
         FillTriangle(frame, tip, w.wing1, w.wing2, style.color, style.opacity);
     } else {
-        DrawSegment(frame, tip.x, tip.y, w.wing1.x, w.wing1.y, style.thickness, style.color, style.opacity);
-        DrawSegment(frame, tip.x, tip.y, w.wing2.x, w.wing2.y, style.thickness, style.color, style.opacity);
+        DrawSegment(frame, tip.x, tip.y, w.wing1.x, w.wing1.y, style.thickness, style.color,
+                    style.opacity);
+        DrawSegment(frame, tip.x, tip.y, w.wing2.x, w.wing2.y, style.thickness, style.color,
+                    style.opacity);
     }
 }
 
@@ -257,8 +268,8 @@ void FormatDistance(char (&text)[16], float distance) {
     std::snprintf(text, sizeof(text), "%d", static_cast<int>(rounded));
 }
 
-void DrawDistanceLabel(FrameBuffer& frame, const std::vector<PointF>& path, float length, float centreDistance,
-                       const StrokeStyle& style) {
+void DrawDistanceLabel(FrameBuffer& frame, const std::vector<PointF>& path, float length,
+                       float centreDistance, const StrokeStyle& style) {
     const PathPoint mid = PointAlongPath(path, length * 0.5f);
     char text[16];
     FormatDistance(text, centreDistance);
@@ -310,7 +321,8 @@ PathPoint PointAlongPath(const std::vector<PointF>& path, float distance) {
         }
         s -= l;
     }
-    return PathPoint{path.back(), PointF{1.0f, 0.0f}};  // not reached: the last segment always answers
+    return PathPoint{path.back(),
+                     PointF{1.0f, 0.0f}};  // not reached: the last segment always answers
 }
 
 ArrowWings ArrowHeadWings(PointF tip, PointF direction, float size, float angleDegrees) {
@@ -322,11 +334,13 @@ ArrowWings ArrowHeadWings(PointF tip, PointF direction, float size, float angleD
 // 6. DrawConnections
 // ---------------------------------------------------------------------------
 
-void DrawConnections(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings) {
+void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
+                     const RenderSettings& settings) {
     if (!HasPixels(frame) || !settings.enableLines) return;
 
     StrokeStyle style;
-    style.opacity = Clamp01(settings.lineOpacity / 100.0f) * Clamp01(settings.overlayOpacity / 100.0f);
+    style.opacity =
+        Clamp01(settings.lineOpacity / 100.0f) * Clamp01(settings.overlayOpacity / 100.0f);
     style.thickness = settings.lineThickness;
     if (!(style.opacity > 0.0f) || !(style.thickness > 0.0f)) return;
     style.color = settings.lineColor;
@@ -368,15 +382,16 @@ void DrawConnections(FrameBuffer& frame, const DetectionResult& result, const Re
     for (std::size_t index = 0; index < edges.size(); ++index) {
         const Blob& from = blobs[static_cast<std::size_t>(edges[index].from)];
         const Blob& to = blobs[static_cast<std::size_t>(edges[index].to)];
-        BuildEdgePathInto(path, PointF{from.cx, from.cy}, PointF{to.cx, to.cy}, lineStyle, settings.curvature,
-                          static_cast<std::int32_t>(index));
+        BuildEdgePathInto(path, PointF{from.cx, from.cy}, PointF{to.cx, to.cy}, lineStyle,
+                          settings.curvature, static_cast<std::int32_t>(index));
         StrokePath(frame, path, style, piece);
 
         if (!arrow.enabled && !settings.distanceLabels) continue;
         const float length = PolylineLength(path);
         if (!(length > 0.0f)) continue;
         if (arrow.enabled && path.size() >= 2) DrawArrowHead(frame, path, length, arrow, style);
-        if (settings.distanceLabels) DrawDistanceLabel(frame, path, length, CentreDistance(from, to), style);
+        if (settings.distanceLabels)
+            DrawDistanceLabel(frame, path, length, CentreDistance(from, to), style);
     }
 }
 

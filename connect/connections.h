@@ -62,7 +62,8 @@ struct ArrowWings {
 ArrowWings ArrowHeadWings(PointF tip, PointF direction, float size, float angleDegrees);
 
 // Draws the frame's connection lines (nothing unless settings.enableLines).
-void DrawConnections(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings);
+void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
+                     const RenderSettings& settings);
 
 // The path of one edge from `from` to `to`: style 1 Bezier, 2 Steps, any
 // other value Straight; curvature in percent of the centre distance;

@@ -27,7 +27,9 @@ namespace {
 // 1. Finite centres
 // ---------------------------------------------------------------------------
 
-bool HasFiniteCentre(const Blob& blob) { return std::isfinite(blob.cx) && std::isfinite(blob.cy); }
+bool HasFiniteCentre(const Blob& blob) {
+    return std::isfinite(blob.cx) && std::isfinite(blob.cy);
+}
 
 // Indices of the blobs whose centres are finite, ascending. Empty `kept` with
 // allFinite = true means every blob takes part and indices need no mapping.
@@ -57,9 +59,11 @@ std::int32_t SelectedCount(const CentreSelection& selection, const std::vector<B
     return static_cast<std::int32_t>(selection.allFinite ? blobs.size() : selection.kept.size());
 }
 
-const Blob& SelectedBlob(const CentreSelection& selection, const std::vector<Blob>& blobs, std::int32_t i) {
-    return selection.allFinite ? blobs[static_cast<std::size_t>(i)]
-                               : blobs[static_cast<std::size_t>(selection.kept[static_cast<std::size_t>(i)])];
+const Blob& SelectedBlob(const CentreSelection& selection, const std::vector<Blob>& blobs,
+                         std::int32_t i) {
+    return selection.allFinite
+               ? blobs[static_cast<std::size_t>(i)]
+               : blobs[static_cast<std::size_t>(selection.kept[static_cast<std::size_t>(i)])];
 }
 
 // Rewrites edges over selected positions into original blob indices. The
@@ -88,7 +92,8 @@ std::vector<BlobEdge> SortedUniquePairs(std::vector<std::pair<std::int32_t, std:
 
 constexpr float kMstUnreachable = 1e30f;  // best values at or above this never join
 
-std::vector<BlobEdge> MstOverSelection(const CentreSelection& selection, const std::vector<Blob>& blobs) {
+std::vector<BlobEdge> MstOverSelection(const CentreSelection& selection,
+                                       const std::vector<Blob>& blobs) {
     std::vector<BlobEdge> edges;
     const std::int32_t n = SelectedCount(selection, blobs);
     if (n < 2) return edges;
@@ -99,7 +104,8 @@ std::vector<BlobEdge> MstOverSelection(const CentreSelection& selection, const s
     std::vector<bool> inTree(count, false);
     inTree[0] = true;
     const Blob& root = SelectedBlob(selection, blobs, 0);
-    for (std::int32_t i = 1; i < n; ++i) best[static_cast<std::size_t>(i)] = CentreDistance(root, SelectedBlob(selection, blobs, i));
+    for (std::int32_t i = 1; i < n; ++i)
+        best[static_cast<std::size_t>(i)] = CentreDistance(root, SelectedBlob(selection, blobs, i));
 
     edges.reserve(count - 1);
     for (std::int32_t round = 1; round < n; ++round) {
@@ -134,8 +140,8 @@ std::vector<BlobEdge> MstOverSelection(const CentreSelection& selection, const s
 // 3. Nearest-K over the selected blobs
 // ---------------------------------------------------------------------------
 
-std::vector<BlobEdge> NearestKOverSelection(const CentreSelection& selection, const std::vector<Blob>& blobs,
-                                            std::int32_t k) {
+std::vector<BlobEdge> NearestKOverSelection(const CentreSelection& selection,
+                                            const std::vector<Blob>& blobs, std::int32_t k) {
     const std::int32_t n = SelectedCount(selection, blobs);
     if (n < 2) return {};
     const std::int32_t kk = std::min(std::max(k, 1), n - 1);
@@ -148,7 +154,8 @@ std::vector<BlobEdge> NearestKOverSelection(const CentreSelection& selection, co
         const Blob& bi = SelectedBlob(selection, blobs, i);
         candidates.clear();
         for (std::int32_t j = 0; j < n; ++j) {
-            if (j != i) candidates.emplace_back(CentreDistance(bi, SelectedBlob(selection, blobs, j)), j);
+            if (j != i)
+                candidates.emplace_back(CentreDistance(bi, SelectedBlob(selection, blobs, j)), j);
         }
         // (distance, index) order is total: indices are distinct and no distance is NaN.
         std::sort(candidates.begin(), candidates.end());
@@ -250,7 +257,8 @@ std::vector<Triangle> Triangulate(std::vector<PointD> p) {
         cavity.clear();
         for (std::size_t t = 0; t < triangles.size(); ++t) {
             const Triangle& tri = triangles[t];
-            if (InCircumcircle(p[static_cast<std::size_t>(tri.vertexA)], p[static_cast<std::size_t>(tri.vertexB)],
+            if (InCircumcircle(p[static_cast<std::size_t>(tri.vertexA)],
+                               p[static_cast<std::size_t>(tri.vertexB)],
                                p[static_cast<std::size_t>(tri.vertexC)], pk)) {
                 bad[t] = 1;
                 cavity.emplace_back(tri.vertexA, tri.vertexB);
@@ -264,7 +272,8 @@ std::vector<Triangle> Triangulate(std::vector<PointD> p) {
         for (std::size_t i = 0; i < cavity.size(); ++i) {
             bool shared = false;
             for (std::size_t j = 0; j < cavity.size(); ++j) {
-                if (j != i && cavity[j].first == cavity[i].second && cavity[j].second == cavity[i].first) {
+                if (j != i && cavity[j].first == cavity[i].second &&
+                    cavity[j].second == cavity[i].first) {
                     shared = true;
                     break;
                 }
@@ -294,7 +303,8 @@ std::vector<Triangle> Triangulate(std::vector<PointD> p) {
     return result;
 }
 
-std::vector<Triangle> TriangulateSelection(const CentreSelection& selection, const std::vector<Blob>& blobs) {
+std::vector<Triangle> TriangulateSelection(const CentreSelection& selection,
+                                           const std::vector<Blob>& blobs) {
     const std::int32_t n = SelectedCount(selection, blobs);
     if (n < 3) return {};
     std::vector<PointD> points;
@@ -472,9 +482,12 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         const Triangle& tri = triangles[t];
         const std::int32_t ti = static_cast<std::int32_t>(t);
-        sides.push_back(SideEntry{std::min(tri.vertexA, tri.vertexB), std::max(tri.vertexA, tri.vertexB), ti, tri.vertexC});
-        sides.push_back(SideEntry{std::min(tri.vertexB, tri.vertexC), std::max(tri.vertexB, tri.vertexC), ti, tri.vertexA});
-        sides.push_back(SideEntry{std::min(tri.vertexC, tri.vertexA), std::max(tri.vertexC, tri.vertexA), ti, tri.vertexB});
+        sides.push_back(SideEntry{std::min(tri.vertexA, tri.vertexB),
+                                  std::max(tri.vertexA, tri.vertexB), ti, tri.vertexC});
+        sides.push_back(SideEntry{std::min(tri.vertexB, tri.vertexC),
+                                  std::max(tri.vertexB, tri.vertexC), ti, tri.vertexA});
+        sides.push_back(SideEntry{std::min(tri.vertexC, tri.vertexA),
+                                  std::max(tri.vertexC, tri.vertexA), ti, tri.vertexB});
     }
     std::sort(sides.begin(), sides.end(), [](const SideEntry& a, const SideEntry& b) {
         if (a.lower != b.lower) return a.lower < b.lower;
@@ -487,12 +500,15 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
     segments.reserve(sides.size());
     for (std::size_t i = 0; i < sides.size();) {
         std::size_t end = i + 1;
-        while (end < sides.size() && sides[end].lower == sides[i].lower && sides[end].higher == sides[i].higher) ++end;
+        while (end < sides.size() && sides[end].lower == sides[i].lower &&
+               sides[end].higher == sides[i].higher)
+            ++end;
         const SideEntry& first = sides[i];
         if (end - i >= 2) {
             // An inner side: the two circumcentres, unclipped.
-            segments.push_back(MakeSegment(centres[static_cast<std::size_t>(first.triangle)],
-                                           centres[static_cast<std::size_t>(sides[i + 1].triangle)]));
+            segments.push_back(
+                MakeSegment(centres[static_cast<std::size_t>(first.triangle)],
+                            centres[static_cast<std::size_t>(sides[i + 1].triangle)]));
         } else {
             // A hull side: a ray from the circumcentre away from the triangle.
             const PointD a = BlobCentre(blobs, first.lower);
@@ -510,8 +526,9 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
                 const PointD z = centres[static_cast<std::size_t>(first.triangle)];
                 const double dx = 100000.0 * ux, dy = 100000.0 * uy;
                 double t0 = 0.0, t1 = 1.0;
-                const bool kept = ClipAgainst(-dx, z.x, t0, t1) && ClipAgainst(dx, width - z.x, t0, t1) &&
-                                  ClipAgainst(-dy, z.y, t0, t1) && ClipAgainst(dy, height - z.y, t0, t1);
+                const bool kept =
+                    ClipAgainst(-dx, z.x, t0, t1) && ClipAgainst(dx, width - z.x, t0, t1) &&
+                    ClipAgainst(-dy, z.y, t0, t1) && ClipAgainst(dy, height - z.y, t0, t1);
                 if (kept && t1 >= t0) {
                     segments.push_back(MakeSegment(PointD{z.x + t0 * dx, z.y + t0 * dy},
                                                    PointD{z.x + t1 * dx, z.y + t1 * dy}));
@@ -521,12 +538,13 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
         i = end;
     }
 
-    std::sort(segments.begin(), segments.end(), [](const VoronoiSegment& a, const VoronoiSegment& b) {
-        if (a.startX != b.startX) return a.startX < b.startX;
-        if (a.startY != b.startY) return a.startY < b.startY;
-        if (a.endX != b.endX) return a.endX < b.endX;
-        return a.endY < b.endY;
-    });
+    std::sort(segments.begin(), segments.end(),
+              [](const VoronoiSegment& a, const VoronoiSegment& b) {
+                  if (a.startX != b.startX) return a.startX < b.startX;
+                  if (a.startY != b.startY) return a.startY < b.startY;
+                  if (a.endX != b.endX) return a.endX < b.endX;
+                  return a.endY < b.endY;
+              });
     return segments;
 }
 
@@ -534,18 +552,21 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
 // 10. Max Distance filter and BuildTopology
 // ---------------------------------------------------------------------------
 
-void FilterByMaxDistance(std::vector<BlobEdge>& edges, const std::vector<Blob>& blobs, float maxDistance) {
+void FilterByMaxDistance(std::vector<BlobEdge>& edges, const std::vector<Blob>& blobs,
+                         float maxDistance) {
     if (!(maxDistance > 0.0f)) return;  // 0 (or an unset NaN) means no limit
     const std::int32_t n = static_cast<std::int32_t>(blobs.size());
     const auto tooLong = [&](const BlobEdge& e) {
         if (e.from < 0 || e.from >= n || e.to < 0 || e.to >= n) return true;
-        const float d = CentreDistance(blobs[static_cast<std::size_t>(e.from)], blobs[static_cast<std::size_t>(e.to)]);
+        const float d = CentreDistance(blobs[static_cast<std::size_t>(e.from)],
+                                       blobs[static_cast<std::size_t>(e.to)]);
         return !(maxDistance >= d);
     };
     edges.erase(std::remove_if(edges.begin(), edges.end(), tooLong), edges.end());
 }
 
-std::vector<BlobEdge> BuildTopology(const std::vector<Blob>& blobs, const RenderSettings& settings) {
+std::vector<BlobEdge> BuildTopology(const std::vector<Blob>& blobs,
+                                    const RenderSettings& settings) {
     std::vector<BlobEdge> edges;
     const std::int32_t topology = settings.topology;
     if (topology >= kTopologyVoronoi) return edges;

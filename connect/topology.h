@@ -104,7 +104,8 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
 // Removes, in place and keeping the order of the rest, every edge whose centre
 // distance exceeds maxDistance (and edges naming no blob of the list). Does
 // nothing when maxDistance is not above 0.
-void FilterByMaxDistance(std::vector<BlobEdge>& edges, const std::vector<Blob>& blobs, float maxDistance);
+void FilterByMaxDistance(std::vector<BlobEdge>& edges, const std::vector<Blob>& blobs,
+                         float maxDistance);
 
 // Euclidean distance between two blob centres in single precision.
 float CentreDistance(const Blob& a, const Blob& b);

@@ -4,7 +4,9 @@
 
 namespace vantrel {
 
-void InitRenderSettings(RenderSettings& settings) { settings = RenderSettings{}; }
+void InitRenderSettings(RenderSettings& settings) {
+    settings = RenderSettings{};
+}
 
 namespace {
 

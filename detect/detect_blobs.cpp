@@ -23,7 +23,8 @@ namespace {
 // to point to its grandparent).
 std::int32_t FindRoot(std::vector<std::int32_t>& parent, std::int32_t x) {
     while (parent[static_cast<std::size_t>(x)] != x) {
-        const std::int32_t grand = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+        const std::int32_t grand =
+            parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
         parent[static_cast<std::size_t>(x)] = grand;
         x = grand;
     }
@@ -259,7 +260,8 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     result.mapScale = maps.mapScale;
     // The label grid is built in the result's own label map and renamed in
     // place below, so no second cell-sized array is needed.
-    LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, result.labelMap, regions);
+    LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, result.labelMap,
+                 regions);
     std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
     const std::int32_t s = result.mapScale;
 
@@ -275,12 +277,14 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         kept.push_back(static_cast<std::int32_t>(i));
     }
 
-    const std::int32_t sortMode = std::clamp<std::int32_t>(settings.sortBy, kSortArea, kSortBrightness);
+    const std::int32_t sortMode =
+        std::clamp<std::int32_t>(settings.sortBy, kSortArea, kSortBrightness);
     std::sort(kept.begin(), kept.end(), [&](std::int32_t a, std::int32_t b) {
         return CompareRegions(a, b, sortMode, regions);
     });
 
-    const std::size_t cap = settings.maxBlobCount < 1 ? 0 : static_cast<std::size_t>(settings.maxBlobCount);
+    const std::size_t cap =
+        settings.maxBlobCount < 1 ? 0 : static_cast<std::size_t>(settings.maxBlobCount);
     if (kept.size() > cap) kept.resize(cap);
 
     // Blobs in list order; newLabel maps a region's label (index + 1) to its

@@ -92,7 +92,8 @@ void DownsampleBands(const FrameBuffer& frame, std::int32_t scale, std::int32_t 
     const std::int64_t height = frame.height;
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
     // Cells of the full width s, and the pixel count of a narrower last cell.
-    const std::int32_t fullCells = static_cast<std::int32_t>(std::min<std::int64_t>(columns, width / s));
+    const std::int32_t fullCells =
+        static_cast<std::int32_t>(std::min<std::int64_t>(columns, width / s));
     const std::int64_t tail = fullCells < columns ? width - fullCells * s : 0;
 
     std::vector<Acc> sums(static_cast<std::size_t>(columns) * 4);
@@ -129,7 +130,8 @@ void DownsampleBands(const FrameBuffer& frame, std::int32_t scale, std::int32_t 
             // Full band of a known scale: a constant divisor.
             constexpr Acc kCount = static_cast<Acc>(kScale * kScale);
             for (std::int32_t c = 0; c < fullCells; ++c, acc += 4, out += 4) {
-                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(acc[k] / (kCount != 0 ? kCount : 1));
+                for (int k = 0; k < 4; ++k)
+                    out[k] = static_cast<std::uint8_t>(acc[k] / (kCount != 0 ? kCount : 1));
             }
         } else {
             const Acc count = static_cast<Acc>(s * bandHeight);
@@ -169,12 +171,15 @@ constexpr bool MultiplyHighDividesExactly() {
     }
     return true;
 }
-static_assert(MultiplyHighDividesExactly(), "division by 9 or 36 through multiply-high is not exact");
+static_assert(MultiplyHighDividesExactly(),
+              "division by 9 or 36 through multiply-high is not exact");
 
 template <int S>
-void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells, std::int32_t tailPixels,
-                             std::int32_t fullBands, std::size_t outRowBytes, std::uint8_t* colors) {
-    static_assert(S == 2 || S == 3 || S == 4 || S == 6 || S == 8, "no exact division for this scale");
+void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells,
+                             std::int32_t tailPixels, std::int32_t fullBands,
+                             std::size_t outRowBytes, std::uint8_t* colors) {
+    static_assert(S == 2 || S == 3 || S == 4 || S == 6 || S == 8,
+                  "no exact division for this scale");
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
     const std::size_t usedBytes =
         (static_cast<std::size_t>(fullCells) * S + static_cast<std::size_t>(tailPixels)) * 4;
@@ -189,8 +194,8 @@ void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells, s
             __m128i lo = zero;
             __m128i hi = zero;
             for (int k = 0; k < S; ++k) {
-                const __m128i v =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + static_cast<std::size_t>(k) * rowBytes + i));
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                    top + static_cast<std::size_t>(k) * rowBytes + i));
                 lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
                 hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
             }
@@ -199,7 +204,8 @@ void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells, s
         }
         for (; i < usedBytes; ++i) {
             std::uint16_t v = 0;
-            for (int k = 0; k < S; ++k) v = static_cast<std::uint16_t>(v + top[static_cast<std::size_t>(k) * rowBytes + i]);
+            for (int k = 0; k < S; ++k)
+                v = static_cast<std::uint16_t>(v + top[static_cast<std::size_t>(k) * rowBytes + i]);
             sums[i] = v;
         }
 
@@ -208,7 +214,8 @@ void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells, s
         for (std::int32_t c = 0; c < fullCells; ++c, cell += 4 * S, out += 4) {
             __m128i acc = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
             for (int k = 1; k < S; ++k) {
-                acc = _mm_add_epi16(acc, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell + 4 * k)));
+                acc = _mm_add_epi16(
+                    acc, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell + 4 * k)));
             }
             if constexpr (S == 2) acc = _mm_srli_epi16(acc, 2);
             if constexpr (S == 4) acc = _mm_srli_epi16(acc, 4);
@@ -235,8 +242,9 @@ void DownsampleFullBandsSse2(const FrameBuffer& frame, std::int32_t fullCells, s
 // unpacks: lanes [p0 p1] [p2 p3] [p4 p5] give [p0 + p1 + p2, p3 + p4 + p5]
 // as unpacklo64(a, c) + unpackhi64(a, c) + b. The remaining cells of each
 // band are summed in scalar; the division is the exact multiply-high by 7282.
-void DownsampleFullBandsScale3(const FrameBuffer& frame, std::int32_t fullCells, std::int32_t tailPixels,
-                               std::int32_t fullBands, std::size_t outRowBytes, std::uint8_t* colors) {
+void DownsampleFullBandsScale3(const FrameBuffer& frame, std::int32_t fullCells,
+                               std::int32_t tailPixels, std::int32_t fullBands,
+                               std::size_t outRowBytes, std::uint8_t* colors) {
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
     const __m128i zero = _mm_setzero_si128();
     const __m128i nine = _mm_set1_epi16(7282);
@@ -250,20 +258,29 @@ void DownsampleFullBandsScale3(const FrameBuffer& frame, std::int32_t fullCells,
             const std::size_t at = static_cast<std::size_t>(c) * 12;
             __m128i acc[6];
             for (int k = 0; k < 3; ++k) {
-                const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + at + 16 * k));
-                const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + at + 16 * k));
-                const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row2 + at + 16 * k));
-                acc[2 * k] = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v0, zero), _mm_unpacklo_epi8(v1, zero)),
-                                           _mm_unpacklo_epi8(v2, zero));
-                acc[2 * k + 1] = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v0, zero), _mm_unpackhi_epi8(v1, zero)),
-                                               _mm_unpackhi_epi8(v2, zero));
+                const __m128i v0 =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + at + 16 * k));
+                const __m128i v1 =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + at + 16 * k));
+                const __m128i v2 =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row2 + at + 16 * k));
+                acc[2 * k] = _mm_add_epi16(
+                    _mm_add_epi16(_mm_unpacklo_epi8(v0, zero), _mm_unpacklo_epi8(v1, zero)),
+                    _mm_unpacklo_epi8(v2, zero));
+                acc[2 * k + 1] = _mm_add_epi16(
+                    _mm_add_epi16(_mm_unpackhi_epi8(v0, zero), _mm_unpackhi_epi8(v1, zero)),
+                    _mm_unpackhi_epi8(v2, zero));
             }
-            const __m128i cells01 = _mm_add_epi16(
-                _mm_add_epi16(_mm_unpacklo_epi64(acc[0], acc[2]), _mm_unpackhi_epi64(acc[0], acc[2])), acc[1]);
-            const __m128i cells23 = _mm_add_epi16(
-                _mm_add_epi16(_mm_unpacklo_epi64(acc[3], acc[5]), _mm_unpackhi_epi64(acc[3], acc[5])), acc[4]);
-            const __m128i bytes = _mm_packus_epi16(_mm_mulhi_epu16(cells01, nine), _mm_mulhi_epu16(cells23, nine));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * static_cast<std::size_t>(c)), bytes);
+            const __m128i cells01 = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(acc[0], acc[2]),
+                                                                _mm_unpackhi_epi64(acc[0], acc[2])),
+                                                  acc[1]);
+            const __m128i cells23 = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(acc[3], acc[5]),
+                                                                _mm_unpackhi_epi64(acc[3], acc[5])),
+                                                  acc[4]);
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_mulhi_epu16(cells01, nine), _mm_mulhi_epu16(cells23, nine));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * static_cast<std::size_t>(c)),
+                             bytes);
         }
         const std::int32_t cellsLeft = fullCells - c + (tailPixels > 0 ? 1 : 0);
         for (std::int32_t k = 0; k < cellsLeft; ++k, ++c) {
@@ -276,7 +293,8 @@ void DownsampleFullBandsScale3(const FrameBuffer& frame, std::int32_t fullCells,
                     v += row1[at + 4 * p + ch];
                     v += row2[at + 4 * p + ch];
                 }
-                out[4 * static_cast<std::size_t>(c) + ch] = static_cast<std::uint8_t>(v / (3u * static_cast<std::uint32_t>(pixels)));
+                out[4 * static_cast<std::size_t>(c) + ch] =
+                    static_cast<std::uint8_t>(v / (3u * static_cast<std::uint32_t>(pixels)));
             }
         }
     }
@@ -310,7 +328,8 @@ bool PrepareCells(const FrameBuffer& frame, std::int32_t mapScale, std::int32_t 
     colors.assign(cells * 4, 0);
     if (cells == 0 || !HasPixels(frame) || mapScale < 1) return false;
     const std::int64_t s = mapScale;
-    columns = static_cast<std::int32_t>(std::min<std::int64_t>(mapWidth, (frame.width + s - 1) / s));
+    columns =
+        static_cast<std::int32_t>(std::min<std::int64_t>(mapWidth, (frame.width + s - 1) / s));
     rows = static_cast<std::int32_t>(std::min<std::int64_t>(mapHeight, (frame.height + s - 1) / s));
     return true;
 }
@@ -319,9 +338,10 @@ void CopyCellsScaleOne(const FrameBuffer& frame, std::int32_t columns, std::int3
                        std::size_t outRowBytes, std::uint8_t* out) {
     // One pixel per cell: the mean is the pixel itself.
     for (std::int32_t r = 0; r < rows; ++r) {
-        std::memcpy(out + static_cast<std::size_t>(r) * outRowBytes,
-                    frame.data + static_cast<std::size_t>(r) * static_cast<std::size_t>(frame.rowBytes),
-                    static_cast<std::size_t>(columns) * 4);
+        std::memcpy(
+            out + static_cast<std::size_t>(r) * outRowBytes,
+            frame.data + static_cast<std::size_t>(r) * static_cast<std::size_t>(frame.rowBytes),
+            static_cast<std::size_t>(columns) * 4);
     }
 }
 
@@ -336,12 +356,24 @@ std::vector<std::uint8_t> DownsampleToCellsPlain(const FrameBuffer& frame, std::
     const std::size_t outRowBytes = static_cast<std::size_t>(mapWidth) * 4;
     std::uint8_t* out = colors.data();
     switch (mapScale) {
-        case 1: CopyCellsScaleOne(frame, columns, rows, outRowBytes, out); break;
-        case 2: DownsampleBands<std::uint32_t, 2>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
-        case 3: DownsampleBands<std::uint32_t, 3>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
-        case 4: DownsampleBands<std::uint32_t, 4>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
-        case 6: DownsampleBands<std::uint32_t, 6>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
-        case 8: DownsampleBands<std::uint32_t, 8>(frame, mapScale, columns, 0, rows, outRowBytes, out); break;
+        case 1:
+            CopyCellsScaleOne(frame, columns, rows, outRowBytes, out);
+            break;
+        case 2:
+            DownsampleBands<std::uint32_t, 2>(frame, mapScale, columns, 0, rows, outRowBytes, out);
+            break;
+        case 3:
+            DownsampleBands<std::uint32_t, 3>(frame, mapScale, columns, 0, rows, outRowBytes, out);
+            break;
+        case 4:
+            DownsampleBands<std::uint32_t, 4>(frame, mapScale, columns, 0, rows, outRowBytes, out);
+            break;
+        case 6:
+            DownsampleBands<std::uint32_t, 6>(frame, mapScale, columns, 0, rows, outRowBytes, out);
+            break;
+        case 8:
+            DownsampleBands<std::uint32_t, 8>(frame, mapScale, columns, 0, rows, outRowBytes, out);
+            break;
         default:
             // Any other scale: 64-bit sums, whatever the cell size.
             DownsampleBands<std::uint64_t, 0>(frame, mapScale, columns, 0, rows, outRowBytes, out);
@@ -360,13 +392,26 @@ std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32
     const std::size_t outRowBytes = static_cast<std::size_t>(mapWidth) * 4;
     std::uint8_t* out = colors.data();
     switch (mapScale) {
-        case 1: CopyCellsScaleOne(frame, columns, rows, outRowBytes, out); return colors;
-        case 2: DownsampleFast<2>(frame, columns, rows, outRowBytes, out); return colors;
-        case 3: DownsampleFast<3>(frame, columns, rows, outRowBytes, out); return colors;
-        case 4: DownsampleFast<4>(frame, columns, rows, outRowBytes, out); return colors;
-        case 6: DownsampleFast<6>(frame, columns, rows, outRowBytes, out); return colors;
-        case 8: DownsampleFast<8>(frame, columns, rows, outRowBytes, out); return colors;
-        default: break;
+        case 1:
+            CopyCellsScaleOne(frame, columns, rows, outRowBytes, out);
+            return colors;
+        case 2:
+            DownsampleFast<2>(frame, columns, rows, outRowBytes, out);
+            return colors;
+        case 3:
+            DownsampleFast<3>(frame, columns, rows, outRowBytes, out);
+            return colors;
+        case 4:
+            DownsampleFast<4>(frame, columns, rows, outRowBytes, out);
+            return colors;
+        case 6:
+            DownsampleFast<6>(frame, columns, rows, outRowBytes, out);
+            return colors;
+        case 8:
+            DownsampleFast<8>(frame, columns, rows, outRowBytes, out);
+            return colors;
+        default:
+            break;
     }
 #endif
     return DownsampleToCellsPlain(frame, mapScale, mapWidth, mapHeight);
@@ -418,7 +463,9 @@ std::uint8_t InverseSaturationByte(float saturation) {
 }
 
 // Colour channel 0..1 to a byte: times 255 plus 0.5, clamped, truncated.
-std::uint8_t KeyChannelByte(float channel) { return TruncateToByte(channel * 255.0f + 0.5f); }
+std::uint8_t KeyChannelByte(float channel) {
+    return TruncateToByte(channel * 255.0f + 0.5f);
+}
 
 // Luma bytes of n cells (4 bytes each) in a row; Luma Dark stores 255 - luma.
 // The SIMD version runs the very float operations of LumaByte (products,
@@ -439,7 +486,8 @@ void LumaRow(const std::uint8_t* cells, std::size_t n, bool dark, std::uint8_t* 
         const __m128 r = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8 * kRed), byteMask));
         const __m128 g = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8 * kGreen), byteMask));
         const __m128 b = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8 * kBlue), byteMask));
-        const __m128 luma = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wg, g), _mm_mul_ps(wr, r)), _mm_mul_ps(wb, b));
+        const __m128 luma =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(wg, g), _mm_mul_ps(wr, r)), _mm_mul_ps(wb, b));
         const __m128i bytes32 = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(luma, half), top));
         __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(bytes32, bytes32), bytes32);
         if (dark) bytes = _mm_xor_si128(bytes, all);  // 255 - v for a byte
@@ -455,17 +503,20 @@ void LumaRow(const std::uint8_t* cells, std::size_t n, bool dark, std::uint8_t* 
 }
 
 // The Sobel magnitude of the luma grid (mapWidth x mapHeight, packed).
-void SobelEdges(const std::uint8_t* luma, std::int32_t mapWidth, std::int32_t mapHeight, std::uint8_t* values) {
+void SobelEdges(const std::uint8_t* luma, std::int32_t mapWidth, std::int32_t mapHeight,
+                std::uint8_t* values) {
     const std::size_t w = static_cast<std::size_t>(mapWidth);
     for (std::int32_t r = 0; r < mapHeight; ++r) {
         const std::uint8_t* up = luma + static_cast<std::size_t>(std::max(r - 1, 0)) * w;
         const std::uint8_t* mid = luma + static_cast<std::size_t>(r) * w;
-        const std::uint8_t* down = luma + static_cast<std::size_t>(std::min(r + 1, mapHeight - 1)) * w;
+        const std::uint8_t* down =
+            luma + static_cast<std::size_t>(std::min(r + 1, mapHeight - 1)) * w;
         std::uint8_t* out = values + static_cast<std::size_t>(r) * w;
         for (std::int32_t c = 0; c < mapWidth; ++c) {
             const std::int32_t cl = std::max(c - 1, 0);
             const std::int32_t cr = std::min(c + 1, mapWidth - 1);
-            const std::int32_t gx = up[cr] + 2 * mid[cr] + down[cr] - up[cl] - 2 * mid[cl] - down[cl];
+            const std::int32_t gx =
+                up[cr] + 2 * mid[cr] + down[cr] - up[cl] - 2 * mid[cl] - down[cl];
             const std::int32_t gy = down[cl] + 2 * down[c] + down[cr] - up[cl] - 2 * up[c] - up[cr];
             const double magnitude =
                 std::sqrt(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy);
@@ -486,7 +537,8 @@ void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int
     switch (mode) {
         case kModeLumaBright:
         case kModeLumaDark:
-            for (std::size_t r = 0; r < h; ++r) LumaRow(colors + r * stride, w, mode == kModeLumaDark, values + r * w);
+            for (std::size_t r = 0; r < h; ++r)
+                LumaRow(colors + r * stride, w, mode == kModeLumaDark, values + r * w);
             break;
         case kModeColorKey: {
             const float kr = KeyChannelByte(settings.keyColor.r);
@@ -510,8 +562,8 @@ void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int
         case kModeRed:
         case kModeGreen:
         case kModeBlue: {
-            const int channel = mode == kModeAlpha ? kAlpha
-                                : mode == kModeRed ? kRed
+            const int channel = mode == kModeAlpha   ? kAlpha
+                                : mode == kModeRed   ? kRed
                                 : mode == kModeGreen ? kGreen
                                                      : kBlue;
             for (std::size_t r = 0; r < h; ++r) {
@@ -569,7 +621,8 @@ void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int
         case kModeEdges:
         default: {
             std::vector<std::uint8_t> luma(w * h);
-            for (std::size_t r = 0; r < h; ++r) LumaRow(colors + r * stride, w, false, luma.data() + r * w);
+            for (std::size_t r = 0; r < h; ++r)
+                LumaRow(colors + r * stride, w, false, luma.data() + r * w);
             SobelEdges(luma.data(), mapWidth, mapHeight, values);
             break;
         }
@@ -586,9 +639,11 @@ std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cel
     std::vector<std::uint8_t> values(cells, 0);
     if (cells == 0 || cellColors.size() < cells * 4) return values;
     mode = std::clamp<std::int32_t>(mode, 0, kDetectionModeCount - 1);
-    const bool previousFits = previousCellColors != nullptr && previousCellColors->size() == cellColors.size();
-    CellValuesFromRows(cellColors.data(), static_cast<std::size_t>(mapWidth) * 4, mapWidth, mapHeight,
-                       previousFits ? previousCellColors->data() : nullptr, mode, settings, values.data());
+    const bool previousFits =
+        previousCellColors != nullptr && previousCellColors->size() == cellColors.size();
+    CellValuesFromRows(cellColors.data(), static_cast<std::size_t>(mapWidth) * 4, mapWidth,
+                       mapHeight, previousFits ? previousCellColors->data() : nullptr, mode,
+                       settings, values.data());
     return values;
 }
 
@@ -671,16 +726,19 @@ void BlurPasses(std::vector<std::uint8_t>& values, std::int32_t mapWidth, std::i
     // that memory is read row by row.
     std::vector<std::int64_t> columnSums(w);
     for (std::size_t c = 0; c < w; ++c) {
-        columnSums[c] = ClampedWindowSum(scratch.data() + c, static_cast<std::ptrdiff_t>(w), mapHeight, radius);
+        columnSums[c] =
+            ClampedWindowSum(scratch.data() + c, static_cast<std::ptrdiff_t>(w), mapHeight, radius);
     }
     for (std::int32_t r = 0; r < mapHeight; ++r) {
         std::uint8_t* out = values.data() + static_cast<std::size_t>(r) * w;
         const std::uint8_t* add =
-            scratch.data() +
-            static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(r) + radius + 1, mapHeight)) * w;
+            scratch.data() + static_cast<std::size_t>(
+                                 ClampIndex(static_cast<std::int64_t>(r) + radius + 1, mapHeight)) *
+                                 w;
         const std::uint8_t* sub =
             scratch.data() +
-            static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(r) - radius, mapHeight)) * w;
+            static_cast<std::size_t>(ClampIndex(static_cast<std::int64_t>(r) - radius, mapHeight)) *
+                w;
         std::int64_t* sums = columnSums.data();
         for (std::size_t c = 0; c < w; ++c) {
             out[c] = divide(sums[c]);
@@ -691,8 +749,8 @@ void BlurPasses(std::vector<std::uint8_t>& values, std::int32_t mapWidth, std::i
 
 }  // namespace
 
-void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
-                  std::int32_t mapHeight, std::int32_t radius) {
+void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth, std::int32_t mapHeight,
+                  std::int32_t radius) {
     const std::size_t cells = CellCount(mapWidth, mapHeight);
     if (radius <= 0 || cells == 0 || values.size() < cells) return;
     if (radius <= 64) {
@@ -702,8 +760,8 @@ void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
     }
 }
 
-void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth, std::int32_t mapHeight,
-                       std::int32_t radius) {
+void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
+                       std::int32_t mapHeight, std::int32_t radius) {
     const std::size_t cells = CellCount(mapWidth, mapHeight);
     if (radius <= 0 || cells == 0 || values.size() < cells) return;
     const std::int64_t taps = 2 * static_cast<std::int64_t>(radius) + 1;
@@ -714,7 +772,8 @@ void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
         for (std::int32_t c = 0; c < mapWidth; ++c) {
             std::int64_t sum = 0;
             for (std::int64_t k = -radius; k <= radius; ++k) {
-                sum += values[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(ClampIndex(c + k, mapWidth))];
+                sum += values[static_cast<std::size_t>(r) * w +
+                              static_cast<std::size_t>(ClampIndex(c + k, mapWidth))];
             }
             scratch[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)] =
                 static_cast<std::uint8_t>(sum / taps);
@@ -724,7 +783,8 @@ void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
         for (std::int32_t c = 0; c < mapWidth; ++c) {
             std::int64_t sum = 0;
             for (std::int64_t k = -radius; k <= radius; ++k) {
-                sum += scratch[static_cast<std::size_t>(ClampIndex(r + k, mapHeight)) * w + static_cast<std::size_t>(c)];
+                sum += scratch[static_cast<std::size_t>(ClampIndex(r + k, mapHeight)) * w +
+                               static_cast<std::size_t>(c)];
             }
             values[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)] =
                 static_cast<std::uint8_t>(sum / taps);
@@ -741,23 +801,35 @@ namespace {
 // The values of a frame whose map it covers exactly, through a colour grid
 // that is not cleared first: at the six quality scales the fast downsample
 // writes every cell. False (nothing done) where that path does not apply.
-bool CellValuesFromFastCells(const FrameBuffer& frame, DetectionMaps& maps, const std::uint8_t* previous,
-                             std::int32_t mode, const RenderSettings& settings) {
+bool CellValuesFromFastCells(const FrameBuffer& frame, DetectionMaps& maps,
+                             const std::uint8_t* previous, std::int32_t mode,
+                             const RenderSettings& settings) {
 #if VANTREL_DETECT_SSE2
     const std::size_t cells = CellCount(maps.mapWidth, maps.mapHeight);
     if (cells == 0 || !HasPixels(frame) || maps.cellValues.size() != cells) return false;
     const std::size_t outRowBytes = static_cast<std::size_t>(maps.mapWidth) * 4;
     std::unique_ptr<std::uint8_t[]> colors(new std::uint8_t[cells * 4]);
     switch (maps.mapScale) {
-        case 2: DownsampleFast<2>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
-        case 3: DownsampleFast<3>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
-        case 4: DownsampleFast<4>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
-        case 6: DownsampleFast<6>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
-        case 8: DownsampleFast<8>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get()); break;
-        default: return false;
+        case 2:
+            DownsampleFast<2>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get());
+            break;
+        case 3:
+            DownsampleFast<3>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get());
+            break;
+        case 4:
+            DownsampleFast<4>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get());
+            break;
+        case 6:
+            DownsampleFast<6>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get());
+            break;
+        case 8:
+            DownsampleFast<8>(frame, maps.mapWidth, maps.mapHeight, outRowBytes, colors.get());
+            break;
+        default:
+            return false;
     }
-    CellValuesFromRows(colors.get(), outRowBytes, maps.mapWidth, maps.mapHeight, previous, mode, settings,
-                       maps.cellValues.data());
+    CellValuesFromRows(colors.get(), outRowBytes, maps.mapWidth, maps.mapHeight, previous, mode,
+                       settings, maps.cellValues.data());
     return true;
 #else
     (void)frame;
@@ -777,9 +849,11 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
     maps.mapScale = MapScaleForQuality(settings.detectionQuality);
     const std::int64_t s = maps.mapScale;
     maps.mapWidth = static_cast<std::int32_t>((std::max<std::int64_t>(frame.width, 0) + s - 1) / s);
-    maps.mapHeight = static_cast<std::int32_t>((std::max<std::int64_t>(frame.height, 0) + s - 1) / s);
+    maps.mapHeight =
+        static_cast<std::int32_t>((std::max<std::int64_t>(frame.height, 0) + s - 1) / s);
 
-    const std::int32_t mode = std::clamp<std::int32_t>(settings.detectionMode, 0, kDetectionModeCount - 1);
+    const std::int32_t mode =
+        std::clamp<std::int32_t>(settings.detectionMode, 0, kDetectionModeCount - 1);
     std::vector<std::uint8_t> previousColors;
     const bool havePrevious =
         mode == kModeMotion && previousFrame != nullptr && HasPixels(*previousFrame);
@@ -793,14 +867,15 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
     if (maps.mapScale == 1 && HasPixels(frame) && frame.rowBytes >= frame.width * 4) {
         // One pixel per cell: each cell's mean colour is its pixel, so the
         // values are read from the frame's rows without a colour grid.
-        CellValuesFromRows(frame.data, static_cast<std::size_t>(frame.rowBytes), maps.mapWidth, maps.mapHeight,
-                           previous, mode, settings, maps.cellValues.data());
+        CellValuesFromRows(frame.data, static_cast<std::size_t>(frame.rowBytes), maps.mapWidth,
+                           maps.mapHeight, previous, mode, settings, maps.cellValues.data());
     } else if (!CellValuesFromFastCells(frame, maps, previous, mode, settings)) {
         const std::vector<std::uint8_t> colors =
             DownsampleToCells(frame, maps.mapScale, maps.mapWidth, maps.mapHeight);
         if (!maps.cellValues.empty()) {
-            CellValuesFromRows(colors.data(), static_cast<std::size_t>(maps.mapWidth) * 4, maps.mapWidth,
-                               maps.mapHeight, previous, mode, settings, maps.cellValues.data());
+            CellValuesFromRows(colors.data(), static_cast<std::size_t>(maps.mapWidth) * 4,
+                               maps.mapWidth, maps.mapHeight, previous, mode, settings,
+                               maps.cellValues.data());
         }
     }
     BoxBlurCells(maps.cellValues, maps.mapWidth, maps.mapHeight, SoftnessRadius(settings.softness));

@@ -37,11 +37,13 @@
 namespace vantrel {
 
 struct DetectionMaps {
-    std::int32_t mapScale = 1;               // frame pixels per cell edge (1, 2, 3, 4, 6 or 8)
-    std::int32_t mapWidth = 0;               // cells per row = ceil(frame width / mapScale)
-    std::int32_t mapHeight = 0;              // cell rows = ceil(frame height / mapScale)
-    std::vector<std::uint8_t> cellValues;    // per cell, row-major: detection value 0..255 after softening
-    std::vector<std::uint8_t> cellMask;      // per cell, row-major: 1 = on, 0 = off (after threshold, inversion)
+    std::int32_t mapScale = 1;   // frame pixels per cell edge (1, 2, 3, 4, 6 or 8)
+    std::int32_t mapWidth = 0;   // cells per row = ceil(frame width / mapScale)
+    std::int32_t mapHeight = 0;  // cell rows = ceil(frame height / mapScale)
+    std::vector<std::uint8_t>
+        cellValues;  // per cell, row-major: detection value 0..255 after softening
+    std::vector<std::uint8_t>
+        cellMask;  // per cell, row-major: 1 = on, 0 = off (after threshold, inversion)
 };
 
 // Detection modes (the Detection Mode popup, 0-based).
@@ -105,8 +107,8 @@ std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cel
 // Separable box blur in place: horizontal then vertical, 2 * radius + 1 taps
 // with indices clamped to the map, each pass dividing its sum with
 // truncation. Does nothing when radius <= 0 or the map has no cells.
-void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
-                  std::int32_t mapHeight, std::int32_t radius);
+void BoxBlurCells(std::vector<std::uint8_t>& values, std::int32_t mapWidth, std::int32_t mapHeight,
+                  std::int32_t radius);
 
 // The plain version of BoxBlurCells, kept beside it as its reference: every
 // one of the 2 * radius + 1 clamped taps of every cell added and divided, in

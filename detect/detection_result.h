@@ -12,14 +12,14 @@
 namespace vantrel {
 
 struct Blob {
-    std::int32_t id = 0;       // blob number: list position after detection, tracked id after tracking
-    std::int32_t x0 = 0;       // left edge of the bounding box, frame pixels, inclusive
-    std::int32_t y0 = 0;       // top edge, frame pixels, inclusive
-    std::int32_t x1 = 0;       // right edge, frame pixels, exclusive
-    std::int32_t y1 = 0;       // bottom edge, frame pixels, exclusive
-    float cx = 0.0f;           // centroid x, frame pixels
-    float cy = 0.0f;           // centroid y, frame pixels
-    std::int32_t area = 0;     // frame pixels: cell count * mapScale^2
+    std::int32_t id = 0;    // blob number: list position after detection, tracked id after tracking
+    std::int32_t x0 = 0;    // left edge of the bounding box, frame pixels, inclusive
+    std::int32_t y0 = 0;    // top edge, frame pixels, inclusive
+    std::int32_t x1 = 0;    // right edge, frame pixels, exclusive
+    std::int32_t y1 = 0;    // bottom edge, frame pixels, exclusive
+    float cx = 0.0f;        // centroid x, frame pixels
+    float cy = 0.0f;        // centroid y, frame pixels
+    std::int32_t area = 0;  // frame pixels: cell count * mapScale^2
     std::uint8_t newborn = 0;  // 1 when tracking found no match in the previous frame
     float vx = 0.0f;           // centroid motion, pixels per frame (set by tracking)
     float vy = 0.0f;           // centroid motion, pixels per frame (set by tracking)

@@ -25,8 +25,8 @@ namespace vantrel {
 // and an entry for every cell.
 inline bool LabelMapUsable(const DetectionResult& result) {
     if (result.mapWidth < 1 || result.mapHeight < 1) return false;
-    const std::size_t cells = static_cast<std::size_t>(result.mapWidth) *
-                              static_cast<std::size_t>(result.mapHeight);
+    const std::size_t cells =
+        static_cast<std::size_t>(result.mapWidth) * static_cast<std::size_t>(result.mapHeight);
     return result.labelMap.size() >= cells;
 }
 
@@ -64,9 +64,8 @@ inline std::int32_t LabelColumnEndX(const DetectionResult& result, std::int32_t 
 // when the map is unusable.
 inline const std::int32_t* LabelRowEntries(const DetectionResult& result, std::int32_t y) {
     if (!LabelMapUsable(result)) return nullptr;
-    return result.labelMap.data() +
-           static_cast<std::size_t>(LabelCellRow(result, y)) *
-               static_cast<std::size_t>(result.mapWidth);
+    return result.labelMap.data() + static_cast<std::size_t>(LabelCellRow(result, y)) *
+                                        static_cast<std::size_t>(result.mapWidth);
 }
 
 // The label-map entry of the cell holding frame pixel (x, y): 0 when the cell

@@ -9,7 +9,7 @@ namespace vantrel {
 
 void RenderMaskView(const DetectionResult& result, FrameBuffer& frame) {
     if (!HasPixels(frame)) return;
-    static constexpr std::uint8_t kOn[4] = {255, 255, 255, 255};   // alpha, red, green, blue
+    static constexpr std::uint8_t kOn[4] = {255, 255, 255, 255};  // alpha, red, green, blue
     static constexpr std::uint8_t kOff[4] = {255, 0, 0, 0};
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
     const std::int32_t scale = LabelMapScale(result);

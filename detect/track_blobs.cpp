@@ -17,7 +17,7 @@ namespace vantrel {
 namespace {
 
 struct Candidate {
-    float distance = 0.0f;  // centroid distance, frame pixels
+    float distance = 0.0f;      // centroid distance, frame pixels
     std::int32_t current = 0;   // index in the current blob list
     std::int32_t previous = 0;  // index in the previous blob list
 };

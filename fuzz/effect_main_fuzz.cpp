@@ -30,11 +30,16 @@ const hs::Host& StartedHost() {
 
 PF_PixelFormat PickFormat(FuzzInput& in) {
     switch (in.Byte() % 5) {
-        case 0: return PF_PixelFormat_ARGB32;
-        case 1: return PF_PixelFormat_ARGB64;
-        case 2: return PF_PixelFormat_ARGB128;
-        case 3: return PF_PixelFormat_INVALID;
-        default: return in.U32();
+        case 0:
+            return PF_PixelFormat_ARGB32;
+        case 1:
+            return PF_PixelFormat_ARGB64;
+        case 2:
+            return PF_PixelFormat_ARGB128;
+        case 3:
+            return PF_PixelFormat_INVALID;
+        default:
+            return in.U32();
     }
 }
 
@@ -56,11 +61,20 @@ HostileWorld MakeHostileWorld(FuzzInput& in, std::int32_t bpp) {
     if ((shape & 0xC0) == 0xC0) height = -height;
     std::int32_t rowBytes = (width > 0 ? width : 0) * bpp;
     switch (shape & 7) {
-        case 1: rowBytes += bpp * (in.Byte() % 4); break;  // padded rows
-        case 2: rowBytes = rowBytes / 2; break;            // shorter than a row
-        case 3: rowBytes = -rowBytes; break;               // negative
-        case 4: rowBytes = 0; break;
-        default: break;
+        case 1:
+            rowBytes += bpp * (in.Byte() % 4);
+            break;  // padded rows
+        case 2:
+            rowBytes = rowBytes / 2;
+            break;  // shorter than a row
+        case 3:
+            rowBytes = -rowBytes;
+            break;  // negative
+        case 4:
+            rowBytes = 0;
+            break;
+        default:
+            break;
     }
     const std::size_t rows = static_cast<std::size_t>(height > 0 ? height : 0);
     const std::size_t rowSpan = static_cast<std::size_t>(
@@ -103,14 +117,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::uint8_t faults = in.Byte();
     hs::HostFaults& f = host.faults;
-    if (faults & 1) { f.failCheckoutParamIndex = in.Byte() % 111; f.failCheckoutParamCode = 7; }
-    if (faults & 2) { f.failCheckoutLayerId = in.Byte() % 3; f.failCheckoutLayerCode = 9; }
-    if (faults & 4) { f.failCheckoutPixelsId = in.Byte() % 3; f.failCheckoutPixelsCode = 11; }
+    if (faults & 1) {
+        f.failCheckoutParamIndex = in.Byte() % 111;
+        f.failCheckoutParamCode = 7;
+    }
+    if (faults & 2) {
+        f.failCheckoutLayerId = in.Byte() % 3;
+        f.failCheckoutLayerCode = 9;
+    }
+    if (faults & 4) {
+        f.failCheckoutPixelsId = in.Byte() % 3;
+        f.failCheckoutPixelsCode = 11;
+    }
     if (faults & 8) f.failCheckoutOutputCode = 5;
     if (faults & 16) f.noWorldSuite = true;
     if (faults & 32) f.pixelFormatError = 6;
     if (faults & 64) f.reportedFormat = PickFormat(in);
-    if (faults & 128) { f.failCheckinPixelsId = in.Byte() % 3; f.failCheckinPixelsCode = 3; }
+    if (faults & 128) {
+        f.failCheckinPixelsId = in.Byte() % 3;
+        f.failCheckinPixelsCode = 3;
+    }
 
     const PF_PixelFormat format = PickFormat(in);
     const std::int32_t bpp = hs::FormatBytesPerPixel(format);

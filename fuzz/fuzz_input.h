@@ -18,7 +18,9 @@ struct FuzzInput {
         return *data++;
     }
     std::uint16_t U16() { return static_cast<std::uint16_t>(Byte() | (Byte() << 8)); }
-    std::uint32_t U32() { return static_cast<std::uint32_t>(U16()) | (static_cast<std::uint32_t>(U16()) << 16); }
+    std::uint32_t U32() {
+        return static_cast<std::uint32_t>(U16()) | (static_cast<std::uint32_t>(U16()) << 16);
+    }
     bool Bool() { return (Byte() & 1) != 0; }
 
     // One selector byte: 1 in 8 raw bits (any float at all), otherwise a

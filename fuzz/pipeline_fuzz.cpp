@@ -33,7 +33,8 @@ Frame MakeFrame(vantrel::fuzz::FuzzInput& in) {
             const bool inShape = ((x / 6 + y / 5 + shapes) % 3) == 0;
             p[0] = static_cast<std::uint8_t>(state >> 24);
             p[1] = inShape ? 250 : static_cast<std::uint8_t>(state);
-            p[2] = inShape ? static_cast<std::uint8_t>(shapes * 7) : static_cast<std::uint8_t>(state >> 8);
+            p[2] = inShape ? static_cast<std::uint8_t>(shapes * 7)
+                           : static_cast<std::uint8_t>(state >> 8);
             p[3] = static_cast<std::uint8_t>(state >> 16);
         }
     }

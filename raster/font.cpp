@@ -65,9 +65,10 @@ inline void BlendInto(std::uint8_t* px, const ColorBytes& cb, float k) {
 
 // DrawGlyph on 64-bit cell positions (text pens may run far off the frame).
 void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::uint8_t* glyph,
-                 std::int32_t cellWidth, std::int32_t cellHeight, std::int32_t scale, const ColorRGBA& color,
-                 float opacity) {
-    if (glyph == nullptr || !HasPixels(frame) || cellWidth <= 0 || cellHeight <= 0 || scale <= 0) return;
+                 std::int32_t cellWidth, std::int32_t cellHeight, std::int32_t scale,
+                 const ColorRGBA& color, float opacity) {
+    if (glyph == nullptr || !HasPixels(frame) || cellWidth <= 0 || cellHeight <= 0 || scale <= 0)
+        return;
     const std::int64_t s = scale;
     const std::int64_t width = frame.width;
     const std::int64_t height = frame.height;
@@ -80,7 +81,8 @@ void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::
         const std::int64_t y0 = top < 0 ? 0 : top;
         const std::int64_t y1 = top + s > height ? height : top + s;
         if (y0 >= y1) continue;
-        const std::uint8_t* row = glyph + static_cast<std::size_t>(r) * static_cast<std::size_t>(cellWidth);
+        const std::uint8_t* row =
+            glyph + static_cast<std::size_t>(r) * static_cast<std::size_t>(cellWidth);
         for (std::int32_t c = 0; c < cellWidth; ++c) {
             if (row[c] == 0) continue;
             const float coverage = static_cast<float>(row[c]) / 255.0f;
@@ -126,20 +128,22 @@ std::int64_t CountGlyphs(const char* text) {
 
 // Draws text with one face; returns the number of glyphs drawn (or that
 // would be drawn when the origin is not finite).
-std::int64_t DrawRun(FrameBuffer& frame, float x, float y, const char* text, const std::uint8_t* table,
-                     std::int32_t cellWidth, std::int32_t cellHeight, std::int32_t scale, std::int64_t advance,
-                     const ColorRGBA& color, float opacity) {
+std::int64_t DrawRun(FrameBuffer& frame, float x, float y, const char* text,
+                     const std::uint8_t* table, std::int32_t cellWidth, std::int32_t cellHeight,
+                     std::int32_t scale, std::int64_t advance, const ColorRGBA& color,
+                     float opacity) {
     if (text == nullptr) return 0;
     std::int64_t pen = 0;
     std::int64_t row = 0;
     if (!RoundPen(x, pen) || !RoundPen(y, row)) return CountGlyphs(text);
-    const std::size_t glyphBytes = static_cast<std::size_t>(cellWidth) * static_cast<std::size_t>(cellHeight);
+    const std::size_t glyphBytes =
+        static_cast<std::size_t>(cellWidth) * static_cast<std::size_t>(cellHeight);
     std::int64_t drawn = 0;
     for (const char* p = text; *p != '\0'; ++p) {
         const int index = LookupGlyph(*p);
         if (index < 0) continue;
-        DrawGlyphAt(frame, pen, row, table + glyphBytes * static_cast<std::size_t>(index), cellWidth, cellHeight,
-                    scale, color, opacity);
+        DrawGlyphAt(frame, pen, row, table + glyphBytes * static_cast<std::size_t>(index),
+                    cellWidth, cellHeight, scale, color, opacity);
         pen += advance;
         ++drawn;
     }
@@ -148,27 +152,34 @@ std::int64_t DrawRun(FrameBuffer& frame, float x, float y, const char* text, con
 
 }  // namespace
 
-int GlyphIndex(char c) { return LookupGlyph(c); }
+int GlyphIndex(char c) {
+    return LookupGlyph(c);
+}
 
-void DrawGlyph(FrameBuffer& frame, std::int32_t x, std::int32_t y, const std::uint8_t* glyph, std::int32_t cellWidth,
-               std::int32_t cellHeight, std::int32_t scale, const ColorRGBA& color, float opacity) {
+void DrawGlyph(FrameBuffer& frame, std::int32_t x, std::int32_t y, const std::uint8_t* glyph,
+               std::int32_t cellWidth, std::int32_t cellHeight, std::int32_t scale,
+               const ColorRGBA& color, float opacity) {
     DrawGlyphAt(frame, x, y, glyph, cellWidth, cellHeight, scale, color, opacity);
 }
 
-void DrawText(FrameBuffer& frame, float x, float y, const char* text, const ColorRGBA& color, float opacity) {
-    DrawRun(frame, x, y, text, SmallGlyphTable, kSmallCellWidth, kSmallCellHeight, 1, kSmallCellWidth, color,
-            opacity);
+void DrawText(FrameBuffer& frame, float x, float y, const char* text, const ColorRGBA& color,
+              float opacity) {
+    DrawRun(frame, x, y, text, SmallGlyphTable, kSmallCellWidth, kSmallCellHeight, 1,
+            kSmallCellWidth, color, opacity);
 }
 
-float TextWidth(const char* text) { return static_cast<float>(CountGlyphs(text) * kSmallCellWidth); }
+float TextWidth(const char* text) {
+    return static_cast<float>(CountGlyphs(text) * kSmallCellWidth);
+}
 
-float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text, const FontMetrics& metrics,
-                     const ColorRGBA& color, float opacity) {
+float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text,
+                     const FontMetrics& metrics, const ColorRGBA& color, float opacity) {
     const bool large = metrics.largeFont != 0;
     const std::int64_t advance = metrics.advance;
-    const std::int64_t drawn =
-        DrawRun(frame, x, y, text, large ? LargeGlyphTable : SmallGlyphTable, large ? kLargeCellWidth : kSmallCellWidth,
-                large ? kLargeCellHeight : kSmallCellHeight, metrics.scale, advance, color, opacity);
+    const std::int64_t drawn = DrawRun(frame, x, y, text, large ? LargeGlyphTable : SmallGlyphTable,
+                                       large ? kLargeCellWidth : kSmallCellWidth,
+                                       large ? kLargeCellHeight : kSmallCellHeight, metrics.scale,
+                                       advance, color, opacity);
     return static_cast<float>(advance * drawn);
 }
 
@@ -178,7 +189,7 @@ float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text, con
 
 FontMetrics ChooseFontMetrics(float fontScale) {
     float target = fontScale / 100.0f * 12.0f;
-    if (!(target >= 1.0f)) target = 1.0f;        // also NaN
+    if (!(target >= 1.0f)) target = 1.0f;          // also NaN
     if (target > 1000000.0f) target = 1000000.0f;  // keeps every distance below the start distance
     FontMetrics best{0, 1, kSmallCellWidth, kSmallCellHeight};
     float bestDistance = 1e9f;

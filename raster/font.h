@@ -35,13 +35,15 @@ namespace vantrel {
 // position here (blank = 0, "0" = 1, "A" = 11, "x" = 39, ")" = 45).
 inline constexpr char GlyphCharset[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.:x%#+-()";
 
-inline constexpr int kGlyphCount = 46;                                      // glyphs in each face
-inline constexpr int kSmallCellWidth = 6;                                   // small face cell, pixels
-inline constexpr int kSmallCellHeight = 12;                                 // small face cell, pixels
-inline constexpr int kLargeCellWidth = 12;                                  // large face cell, pixels
-inline constexpr int kLargeCellHeight = 23;                                 // large face cell, pixels
-inline constexpr int kSmallGlyphBytes = kSmallCellWidth * kSmallCellHeight;  // 72 bytes per small glyph
-inline constexpr int kLargeGlyphBytes = kLargeCellWidth * kLargeCellHeight;  // 276 bytes per large glyph
+inline constexpr int kGlyphCount = 46;       // glyphs in each face
+inline constexpr int kSmallCellWidth = 6;    // small face cell, pixels
+inline constexpr int kSmallCellHeight = 12;  // small face cell, pixels
+inline constexpr int kLargeCellWidth = 12;   // large face cell, pixels
+inline constexpr int kLargeCellHeight = 23;  // large face cell, pixels
+inline constexpr int kSmallGlyphBytes =
+    kSmallCellWidth * kSmallCellHeight;  // 72 bytes per small glyph
+inline constexpr int kLargeGlyphBytes =
+    kLargeCellWidth * kLargeCellHeight;  // 276 bytes per large glyph
 
 static_assert(sizeof(GlyphCharset) == kGlyphCount + 1, "one glyph per charset character");
 
@@ -65,13 +67,15 @@ int GlyphIndex(char c);
 // (x, y) is the frame pixel of the cell's top-left corner, each glyph pixel
 // becomes a scale x scale block. Nothing is drawn for a null glyph, a frame
 // without pixels, or a cell size or scale not above 0.
-void DrawGlyph(FrameBuffer& frame, std::int32_t x, std::int32_t y, const std::uint8_t* glyph, std::int32_t cellWidth,
-               std::int32_t cellHeight, std::int32_t scale, const ColorRGBA& color, float opacity);
+void DrawGlyph(FrameBuffer& frame, std::int32_t x, std::int32_t y, const std::uint8_t* glyph,
+               std::int32_t cellWidth, std::int32_t cellHeight, std::int32_t scale,
+               const ColorRGBA& color, float opacity);
 
 // Small face at factor 1, advance 6; (x, y) is the top-left of the first
 // cell, each rounded to the nearest pixel (halves away from zero). A null
 // text draws nothing; non-finite x or y draws nothing.
-void DrawText(FrameBuffer& frame, float x, float y, const char* text, const ColorRGBA& color, float opacity);
+void DrawText(FrameBuffer& frame, float x, float y, const char* text, const ColorRGBA& color,
+              float opacity);
 
 // Width in pixels that DrawText covers: 6 per character with a glyph
 // (0 for an empty or null text).
@@ -79,8 +83,8 @@ float TextWidth(const char* text);
 
 // Draws with the face and factor of metrics (large face when largeFont is
 // not 0) and returns the pen distance moved: advance x characters drawn.
-float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text, const FontMetrics& metrics,
-                     const ColorRGBA& color, float opacity);
+float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text,
+                     const FontMetrics& metrics, const ColorRGBA& color, float opacity);
 
 // Face and factor whose line height is nearest fontScale / 100 x 12 pixels
 // (at least 1); ties go to the small face and to the lower factor.

@@ -23,7 +23,8 @@ constexpr std::uint32_t Avalanche(std::uint32_t h) {
 
 float HashSigned(std::int32_t seed, std::uint32_t id, std::uint32_t salt) {
     if (seed <= 0) return 0.0f;
-    std::uint32_t h = (id * kPrime2 + salt * kPrime3) ^ (static_cast<std::uint32_t>(seed) * kPrime1);
+    std::uint32_t h =
+        (id * kPrime2 + salt * kPrime3) ^ (static_cast<std::uint32_t>(seed) * kPrime1);
     h = Avalanche(h);
     return static_cast<float>(h % 20001u) / 10000.0f - 1.0f;
 }

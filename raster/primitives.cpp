@@ -40,7 +40,9 @@ struct ScaledColor {
     float b255;  // blue * 255
 };
 
-inline ScaledColor Scale(float r, float g, float b) { return ScaledColor{r * 255.0f, g * 255.0f, b * 255.0f}; }
+inline ScaledColor Scale(float r, float g, float b) {
+    return ScaledColor{r * 255.0f, g * 255.0f, b * 255.0f};
+}
 
 // The one blend rule on the 4 bytes at px (alpha, red, green, blue).
 inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
@@ -76,7 +78,8 @@ inline __m128i BlendLanes(__m128i bytes32, __m128 colour, __m128 kv, __m128 keep
 // is pixel i): factors k (already limited to 1), pixels whose mask lane is
 // clear left as they were. The same float operations per channel as
 // BlendBytes, so the same bytes.
-inline void BlendFourLanes(std::uint8_t* px, __m128 k, __m128i mask, __m128 r255, __m128 g255, __m128 b255) {
+inline void BlendFourLanes(std::uint8_t* px, __m128 k, __m128i mask, __m128 r255, __m128 g255,
+                           __m128 b255) {
     const __m128 k255 = _mm_set1_ps(255.0f);
     const __m128 zero = _mm_setzero_ps();
     const __m128i byteMask = _mm_set1_epi32(0xFF);
@@ -90,9 +93,11 @@ inline void BlendFourLanes(std::uint8_t* px, __m128 k, __m128i mask, __m128 r255
     const __m128i ng = limit(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(g255, g), k), g));
     const __m128i nb = limit(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(b255, b), k), b));
     const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), k);
-    const __m128i na = limit(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_div_ps(a, k255), keep), k), k255));
-    const __m128i blended = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(na, 8 * kAlpha), _mm_slli_epi32(nr, 8 * kRed)),
-                                         _mm_or_si128(_mm_slli_epi32(ng, 8 * kGreen), _mm_slli_epi32(nb, 8 * kBlue)));
+    const __m128i na =
+        limit(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_div_ps(a, k255), keep), k), k255));
+    const __m128i blended =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(na, 8 * kAlpha), _mm_slli_epi32(nr, 8 * kRed)),
+                     _mm_or_si128(_mm_slli_epi32(ng, 8 * kGreen), _mm_slli_epi32(nb, 8 * kBlue)));
     const __m128i out = _mm_or_si128(_mm_and_si128(mask, blended), _mm_andnot_si128(mask, words));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(px), out);
 }
@@ -131,9 +136,13 @@ inline std::uint8_t* RowPointer(const FrameBuffer& frame, int y) {
 }
 
 // Coverage limited to 0..1; NaN gives 0.
-inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+inline float Clamp01(float v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
 
-inline bool Finite(float v) { return std::isfinite(v); }
+inline bool Finite(float v) {
+    return std::isfinite(v);
+}
 
 // ---- 2. Scan boxes and row spans ---------------------------------------------
 
@@ -163,7 +172,9 @@ inline PixelRange ClipRange(float lo, float hi, int size) {
 // pixels that can have coverage above 0, so it is made wider than the
 // rounding error of that formula, which grows with the magnitude of the
 // coordinates involved.
-inline float SpanMargin(float magnitude) { return 0.25f + magnitude * 1e-5f; }
+inline float SpanMargin(float magnitude) {
+    return 0.25f + magnitude * 1e-5f;
+}
 
 // Column interval [lo, hi] (floats) of one row, before clipping.
 struct Span {
@@ -194,16 +205,16 @@ inline void IncludeDiscRow(Span& s, float cx, float cy, float r, float py) {
 // coverage 0. Per row this is two multiply-adds per slab (1 / uy and 1 / ux
 // are taken once per segment; their rounding is far inside the margin).
 struct SlabBound {
-    float x0, y0;      // start point, frame pixels
-    float ux;          // x of the unit direction
-    float uy;          // y of the unit direction
-    float inverseUy;   // 1 / uy (0 when uy is 0)
-    float inverseUx;   // 1 / ux (0 when ux is 0)
-    float length;      // segment length, pixels
-    float reach;       // radius beyond which no pixel is covered, with margin, pixels
-    float boxLo;       // leftmost x of the capsule's bounding box, pixels
-    float boxHi;       // rightmost x of the box, pixels
-    float margin;      // extra widening of each span, pixels
+    float x0, y0;     // start point, frame pixels
+    float ux;         // x of the unit direction
+    float uy;         // y of the unit direction
+    float inverseUy;  // 1 / uy (0 when uy is 0)
+    float inverseUx;  // 1 / ux (0 when ux is 0)
+    float length;     // segment length, pixels
+    float reach;      // radius beyond which no pixel is covered, with margin, pixels
+    float boxLo;      // leftmost x of the capsule's bounding box, pixels
+    float boxHi;      // rightmost x of the box, pixels
+    float margin;     // extra widening of each span, pixels
 };
 
 inline Span SlabRow(const SlabBound& c, float py) {
@@ -239,14 +250,15 @@ inline Span SlabRow(const SlabBound& c, float py) {
 
 // Disc coverage radius - d + 0.5 around (cx, cy) over the scan box
 // [boxX0, boxX1] x [boxY0, boxY1] (floats, before clipping).
-void BlendDiscCoverage(FrameBuffer& frame, float cx, float cy, float radius, float boxX0, float boxY0, float boxX1,
-                       float boxY1, const ColorRGBA& color, float opacity) {
+void BlendDiscCoverage(FrameBuffer& frame, float cx, float cy, float radius, float boxX0,
+                       float boxY0, float boxX1, float boxY1, const ColorRGBA& color,
+                       float opacity) {
     const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
     const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
     if (cols.first > cols.last || rows.first > rows.last) return;
     const ScaledColor sc = Scale(color.r, color.g, color.b);
-    const float magnitude =
-        std::fabs(cx) + std::fabs(cy) + radius + static_cast<float>(std::max(frame.width, frame.height));
+    const float magnitude = std::fabs(cx) + std::fabs(cy) + radius +
+                            static_cast<float>(std::max(frame.width, frame.height));
     const float margin = SpanMargin(magnitude);
     const float reach = radius + 0.5f + margin;
     for (int y = rows.first; y <= rows.last; ++y) {
@@ -254,8 +266,9 @@ void BlendDiscCoverage(FrameBuffer& frame, float cx, float cy, float radius, flo
         Span s{INFINITY, -INFINITY};
         IncludeDiscRow(s, cx, cy, reach, py);
         if (!(s.lo <= s.hi)) continue;
-        const PixelRange span = ClipRange(std::max(s.lo - margin, static_cast<float>(cols.first)),
-                                          std::min(s.hi + margin, static_cast<float>(cols.last + 1)), frame.width);
+        const PixelRange span =
+            ClipRange(std::max(s.lo - margin, static_cast<float>(cols.first)),
+                      std::min(s.hi + margin, static_cast<float>(cols.last + 1)), frame.width);
         std::uint8_t* row = RowPointer(frame, y);
         for (int x = span.first; x <= span.last; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
@@ -271,24 +284,26 @@ void BlendDiscCoverage(FrameBuffer& frame, float cx, float cy, float radius, flo
 
 }  // namespace
 
-void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green, float blue, float alpha,
-                float amount) {
+void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green,
+                float blue, float alpha, float amount) {
     if (!HasPixels(frame)) return;
     if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return;
-    BlendBytes(RowPointer(frame, y) + 4 * static_cast<std::ptrdiff_t>(x), Scale(red, green, blue), alpha * amount);
+    BlendBytes(RowPointer(frame, y) + 4 * static_cast<std::ptrdiff_t>(x), Scale(red, green, blue),
+               alpha * amount);
 }
 
-void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius, const ColorRGBA& color, float opacity) {
+void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius,
+              const ColorRGBA& color, float opacity) {
     if (!HasPixels(frame)) return;
     if (!(opacity > 0.0f) || !(radius > 0.0f)) return;
     if (!Finite(centerX) || !Finite(centerY) || !Finite(radius)) return;
     const float grow = radius + 1.0f;
-    BlendDiscCoverage(frame, centerX, centerY, radius, centerX - grow, centerY - grow, centerX + grow,
-                      centerY + grow, color, opacity);
+    BlendDiscCoverage(frame, centerX, centerY, radius, centerX - grow, centerY - grow,
+                      centerX + grow, centerY + grow, color, opacity);
 }
 
-void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness, const ColorRGBA& color,
-                 float opacity) {
+void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
+                 const ColorRGBA& color, float opacity) {
     if (!HasPixels(frame)) return;
     if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
     if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness)) return;
@@ -315,8 +330,9 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
     const float ux = dx / length;
     const float uy = dy / length;
 
-    const float magnitude = std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1))) +
-                            h + static_cast<float>(std::max(frame.width, frame.height));
+    const float magnitude =
+        std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1))) +
+        h + static_cast<float>(std::max(frame.width, frame.height));
     SlabBound bound;
     bound.x0 = x0;
     bound.y0 = y0;
@@ -334,8 +350,9 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
         const float py = static_cast<float>(y) + 0.5f;
         const Span s = SlabRow(bound, py);
         if (!(s.lo <= s.hi)) continue;
-        const PixelRange span = ClipRange(std::max(s.lo, static_cast<float>(cols.first)),
-                                          std::min(s.hi, static_cast<float>(cols.last + 1)), frame.width);
+        const PixelRange span =
+            ClipRange(std::max(s.lo, static_cast<float>(cols.first)),
+                      std::min(s.hi, static_cast<float>(cols.last + 1)), frame.width);
         std::uint8_t* row = RowPointer(frame, y);
         int x = span.first;
 #if VANTREL_RASTER_SSE2
@@ -344,7 +361,8 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
         // clamps' results), then the four are blended together, each with
         // its own factor, those of coverage or factor 0 kept as they were.
         {
-            const __m128 vr255 = _mm_set1_ps(sc.r255), vg255 = _mm_set1_ps(sc.g255), vb255 = _mm_set1_ps(sc.b255);
+            const __m128 vr255 = _mm_set1_ps(sc.r255), vg255 = _mm_set1_ps(sc.g255),
+                         vb255 = _mm_set1_ps(sc.b255);
             const __m128 vx0 = _mm_set1_ps(x0), vdx = _mm_set1_ps(dx), vlen = _mm_set1_ps(length);
             const __m128 vrow = _mm_set1_ps((py - y0) * dy);
             const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), vy0 = _mm_set1_ps(y0);
@@ -360,14 +378,17 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
                 const __m128 ex = _mm_sub_ps(px, _mm_add_ps(vx0, _mm_mul_ps(t, vux)));
                 const __m128 ey = _mm_sub_ps(vpy, _mm_add_ps(vy0, _mm_mul_ps(t, vuy)));
                 const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
-                const __m128 cover = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_sub_ps(vh, d), half), zero), one);
+                const __m128 cover =
+                    _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_sub_ps(vh, d), half), zero), one);
                 // The factor of each lane, and which lanes blend at all: a
                 // covered pixel of the span whose factor is above 0.
                 const __m128 k = _mm_mul_ps(_mm_mul_ps(cover, vop), va);
                 const __m128 inSpan = _mm_castsi128_ps(_mm_cmplt_epi32(index, lastPlusOne));
-                const __m128 blend = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(cover, zero), _mm_cmpgt_ps(k, zero)), inSpan);
+                const __m128 blend = _mm_and_ps(
+                    _mm_and_ps(_mm_cmpgt_ps(cover, zero), _mm_cmpgt_ps(k, zero)), inSpan);
                 if (_mm_movemask_ps(blend) == 0) continue;
-                BlendFourLanes(row + 4 * x, _mm_min_ps(k, one), _mm_castps_si128(blend), vr255, vg255, vb255);
+                BlendFourLanes(row + 4 * x, _mm_min_ps(k, one), _mm_castps_si128(blend), vr255,
+                               vg255, vb255);
             }
         }
 #endif
@@ -434,8 +455,8 @@ void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1
 
 // ---- 4. FillRect, FillTriangle -----------------------------------------------
 
-void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom, const ColorRGBA& color,
-              float opacity) {
+void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom,
+              const ColorRGBA& color, float opacity) {
     if (!HasPixels(frame)) return;
     if (!Finite(left) || !Finite(top) || !Finite(right) || !Finite(bottom)) return;
     const float k = opacity * color.a;
@@ -448,19 +469,23 @@ void FillRect(FrameBuffer& frame, float left, float top, float right, float bott
     const ScaledColor sc = Scale(color.r, color.g, color.b);
     const float kClamped = k > 1.0f ? 1.0f : k;
     for (int y = rows.first; y <= rows.last; ++y) {
-        BlendSpanBytes(RowPointer(frame, y) + 4 * cols.first, cols.last - cols.first + 1, sc, kClamped);
+        BlendSpanBytes(RowPointer(frame, y) + 4 * cols.first, cols.last - cols.first + 1, sc,
+                       kClamped);
     }
 }
 
-void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorRGBA& color, float opacity) {
+void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorRGBA& color,
+                  float opacity) {
     if (!HasPixels(frame)) return;
-    if (!Finite(a.x) || !Finite(a.y) || !Finite(b.x) || !Finite(b.y) || !Finite(c.x) || !Finite(c.y)) return;
+    if (!Finite(a.x) || !Finite(a.y) || !Finite(b.x) || !Finite(b.y) || !Finite(c.x) ||
+        !Finite(c.y))
+        return;
     const float k = opacity * color.a;
     if (!(k > 0.0f)) return;
-    const PixelRange cols =
-        ClipRange(std::min(std::min(a.x, b.x), c.x), std::max(std::max(a.x, b.x), c.x), frame.width);
-    const PixelRange rows =
-        ClipRange(std::min(std::min(a.y, b.y), c.y), std::max(std::max(a.y, b.y), c.y), frame.height);
+    const PixelRange cols = ClipRange(std::min(std::min(a.x, b.x), c.x),
+                                      std::max(std::max(a.x, b.x), c.x), frame.width);
+    const PixelRange rows = ClipRange(std::min(std::min(a.y, b.y), c.y),
+                                      std::max(std::max(a.y, b.y), c.y), frame.height);
     if (cols.first > cols.last || rows.first > rows.last) return;
     const ScaledColor sc = Scale(color.r, color.g, color.b);
     const float abX = a.x - b.x, abY = a.y - b.y;
@@ -509,7 +534,8 @@ bool SplitArc(float startDegrees, float endDegrees, ArcSplit& out) {
     out.sweep = endDegrees * kPi / 180.0f - out.a0;
     if (!Finite(out.sweep)) return false;
     const float count = std::ceil(std::fabs(out.sweep) / kArcStep);
-    const float capped = count < static_cast<float>(kMaxArcSegments) ? count : static_cast<float>(kMaxArcSegments);
+    const float capped =
+        count < static_cast<float>(kMaxArcSegments) ? count : static_cast<float>(kMaxArcSegments);
     out.n = std::max(kMinArcSegments, static_cast<int>(capped));
     return true;
 }
@@ -521,8 +547,9 @@ inline PointF ArcPoint(const ArcSplit& arc, int i, float cx, float cy, float rx,
 
 }  // namespace
 
-void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, float radiusY, float startDegrees,
-               float endDegrees, float thickness, const ColorRGBA& color, float opacity) {
+void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, float radiusY,
+               float startDegrees, float endDegrees, float thickness, const ColorRGBA& color,
+               float opacity) {
     if (!HasPixels(frame)) return;
     if (!(opacity > 0.0f) || !(thickness > 0.0f) || !(radiusX > 0.0f) || !(radiusY > 0.0f)) return;
     if (!Finite(centerX) || !Finite(centerY) || !Finite(radiusX) || !Finite(radiusY)) return;
@@ -536,13 +563,14 @@ void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, 
     }
 }
 
-void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX, float radiusY,
-                     float startDegrees, float endDegrees) {
+void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX,
+                     float radiusY, float startDegrees, float endDegrees) {
     if (!Finite(centerX) || !Finite(centerY) || !Finite(radiusX) || !Finite(radiusY)) return;
     ArcSplit arc;
     if (!SplitArc(startDegrees, endDegrees, arc)) return;
     points.reserve(points.size() + static_cast<std::size_t>(arc.n) + 1);
-    for (int i = 0; i <= arc.n; ++i) points.push_back(ArcPoint(arc, i, centerX, centerY, radiusX, radiusY));
+    for (int i = 0; i <= arc.n; ++i)
+        points.push_back(ArcPoint(arc, i, centerX, centerY, radiusX, radiusY));
 }
 
 // ---- 6. Polylines and dash walking ---------------------------------------------
@@ -563,8 +591,8 @@ constexpr float kMaxDashReach = 4096.0f;
 
 // Fractions [fLo, fHi] of the segment (x0, y0) + f * (dx, dy) inside the
 // frame grown by `grow` on every side; false when it misses it.
-bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float height, float grow, float& fLo,
-                 float& fHi) {
+bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float height, float grow,
+                 float& fLo, float& fHi) {
     float lo = 0.0f;
     float hi = 1.0f;
     const float p[4] = {-dx, dx, -dy, dy};
@@ -575,8 +603,10 @@ bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float heig
             continue;
         }
         const float r = q[i] / p[i];
-        if (p[i] < 0.0f) lo = std::max(lo, r);
-        else hi = std::min(hi, r);
+        if (p[i] < 0.0f)
+            lo = std::max(lo, r);
+        else
+            hi = std::min(hi, r);
         if (!(lo <= hi)) return false;
     }
     fLo = lo;
@@ -586,8 +616,9 @@ bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float heig
 
 // The dash walk along one segment from distance 0 to `length`, drawing the
 // pieces that fall inside dashes; returns the advanced phase.
-float WalkDashes(FrameBuffer& frame, float x0, float y0, float dx, float dy, float length, float dash, float period,
-                 float phase, float thickness, const ColorRGBA& color, float opacity) {
+float WalkDashes(FrameBuffer& frame, float x0, float y0, float dx, float dy, float length,
+                 float dash, float period, float phase, float thickness, const ColorRGBA& color,
+                 float opacity) {
     float s = 0.0f;
     while (s < length) {
         float u = std::fmod(phase, period);
@@ -606,7 +637,8 @@ float WalkDashes(FrameBuffer& frame, float x0, float y0, float dx, float dy, flo
         if (inDash) {
             const float a = s / length;
             const float b = (s + step) / length;
-            DrawSegment(frame, x0 + a * dx, y0 + a * dy, x0 + b * dx, y0 + b * dy, thickness, color, opacity);
+            DrawSegment(frame, x0 + a * dx, y0 + a * dy, x0 + b * dx, y0 + b * dy, thickness, color,
+                        opacity);
         }
         s = last ? length : s + step;
         // A step below the phase's resolution (the phase sits within
@@ -620,13 +652,14 @@ float WalkDashes(FrameBuffer& frame, float x0, float y0, float dx, float dy, flo
 
 }  // namespace
 
-float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, float thickness, const ColorRGBA& color,
-                     float opacity, bool dashed, float dashLength, float gapLength, float phase) {
+float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, float thickness,
+                     const ColorRGBA& color, float opacity, bool dashed, float dashLength,
+                     float gapLength, float phase) {
     if (points.size() < 2 || !(thickness > 0.0f) || !(opacity > 0.0f)) return phase;
     if (!dashed) {
         for (std::size_t i = 1; i < points.size(); ++i) {
-            DrawSegment(frame, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, thickness, color,
-                        opacity);
+            DrawSegment(frame, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y,
+                        thickness, color, opacity);
         }
         return phase;
     }
@@ -646,14 +679,16 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
         const float length = std::sqrt(dx * dx + dy * dy);
         if (length < 1e-6f || !Finite(length)) continue;
         if (length <= kLongDashSegment) {
-            phase = WalkDashes(frame, a.x, a.y, dx, dy, length, dash, period, phase, thickness, color, opacity);
+            phase = WalkDashes(frame, a.x, a.y, dx, dy, length, dash, period, phase, thickness,
+                               color, opacity);
             continue;
         }
         // A very long segment: walk only the stretch near the frame, as a
         // segment of its own, and move the phase over the rest.
         float fLo = 0.0f;
         float fHi = 0.0f;
-        const float grow = std::min(thickness / 2.0f, kMaxDashReach) + std::min(period, kMaxDashReach) + 2.0f;
+        const float grow =
+            std::min(thickness / 2.0f, kMaxDashReach) + std::min(period, kMaxDashReach) + 2.0f;
         if (!HasPixels(frame) || !ClipToFrame(a.x, a.y, dx, dy, width, height, grow, fLo, fHi)) {
             phase += length;
             continue;
@@ -665,7 +700,8 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
         const float visible = std::sqrt(vx * vx + vy * vy);
         phase += fLo * length;
         if (visible >= 1e-6f && Finite(visible)) {
-            phase = WalkDashes(frame, near.x, near.y, vx, vy, visible, dash, period, phase, thickness, color, opacity);
+            phase = WalkDashes(frame, near.x, near.y, vx, vy, visible, dash, period, phase,
+                               thickness, color, opacity);
         }
         phase += length - fHi * length;
     }
@@ -685,8 +721,8 @@ inline float HatchFamily(float x, float y, float nx, float ny, float spacing, fl
 
 }  // namespace
 
-float HatchCoverage(float x, float y, int fillStyle, float spacing, float nx1, float ny1, float nx2, float ny2,
-                    float offset) {
+float HatchCoverage(float x, float y, int fillStyle, float spacing, float nx1, float ny1, float nx2,
+                    float ny2, float offset) {
     switch (fillStyle) {
         case kFillSolid:
             return 1.0f;

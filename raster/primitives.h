@@ -52,16 +52,17 @@
 namespace vantrel {
 
 // Blends one pixel with factor alpha * amount; ignores pixels outside the frame.
-void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green, float blue, float alpha,
-                float amount);
+void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green,
+                float blue, float alpha, float amount);
 
 // Antialiased filled disc; nothing when radius or opacity is not above 0.
-void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius, const ColorRGBA& color, float opacity);
+void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius,
+              const ColorRGBA& color, float opacity);
 
 // Antialiased capsule (round caps) of full width `thickness` from (x0, y0) to
 // (x1, y1); a round dot when the endpoints (nearly) coincide.
-void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness, const ColorRGBA& color,
-                 float opacity);
+void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
+                 const ColorRGBA& color, float opacity);
 
 // The plain version of DrawSegment, kept beside it as its reference: the
 // same coverage formula evaluated at every pixel of the bounding box, scalar.
@@ -72,29 +73,32 @@ void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1
 
 // Hard-edged rectangle: columns floor(left) .. ceil(right) - 1, rows
 // floor(top) .. ceil(bottom) - 1.
-void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom, const ColorRGBA& color,
-              float opacity);
+void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom,
+              const ColorRGBA& color, float opacity);
 
 // Hard-edged triangle, either winding; pixel centres on an edge are inside.
-void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorRGBA& color, float opacity);
+void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorRGBA& color,
+                  float opacity);
 
 // Antialiased elliptic arc from startDegrees to endDegrees, drawn as
 // max(6, ceil(|sweep| / 3.75 degrees)) segments.
-void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, float radiusY, float startDegrees,
-               float endDegrees, float thickness, const ColorRGBA& color, float opacity);
+void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, float radiusY,
+               float startDegrees, float endDegrees, float thickness, const ColorRGBA& color,
+               float opacity);
 
 // Appends the n + 1 points of the same subdivision as StrokeArc (both ends
 // included) to `points`; draws nothing. Appends nothing when an argument is
 // not finite. Sweeps are capped at 16384 segments.
-void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX, float radiusY,
-                     float startDegrees, float endDegrees);
+void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX,
+                     float radiusY, float startDegrees, float endDegrees);
 
 // Draws the polyline as one segment per pair of points, solid or dashed.
 // Dashed: the pattern (dash, gap) runs continuously along the whole path,
 // starting at `phase`; returns the phase after the last point (unchanged when
 // not dashed or nothing is drawn).
-float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, float thickness, const ColorRGBA& color,
-                     float opacity, bool dashed, float dashLength, float gapLength, float phase);
+float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, float thickness,
+                     const ColorRGBA& color, float opacity, bool dashed, float dashLength,
+                     float gapLength, float phase);
 
 // Fill styles understood by HatchCoverage.
 inline constexpr int kFillNone = 0;
@@ -106,7 +110,7 @@ inline constexpr int kFillCrossHatch = 3;
 // Hatch lines lie where x * nx1 + y * ny1 + offset is a multiple of
 // `spacing` (two pixels wide at the base), Cross-Hatch adds a second family
 // along (nx2, ny2); None gives 0.
-float HatchCoverage(float x, float y, int fillStyle, float spacing, float nx1, float ny1, float nx2, float ny2,
-                    float offset);
+float HatchCoverage(float x, float y, int fillStyle, float spacing, float nx1, float ny1, float nx2,
+                    float ny2, float offset);
 
 }  // namespace vantrel

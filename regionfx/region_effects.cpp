@@ -10,7 +10,9 @@ namespace {
 constexpr int kApplyToRandomSubset = 1;
 
 // Limited to 0..100; NaN gives 0.
-inline float ClampPercent(float v) { return v > 0.0f ? (v < 100.0f ? v : 100.0f) : 0.0f; }
+inline float ClampPercent(float v) {
+    return v > 0.0f ? (v < 100.0f ? v : 100.0f) : 0.0f;
+}
 
 // True when the blob belongs to the seeded random subset.
 bool InRandomSubset(const Blob& blob, const RenderSettings& settings) {
@@ -22,8 +24,9 @@ bool InRandomSubset(const Blob& blob, const RenderSettings& settings) {
 
 }  // namespace
 
-void ApplyRegionEffects(FrameBuffer& frame, const FrameBuffer& source, const FrameBuffer* timeShiftFrame,
-                        const DetectionResult& result, const RenderSettings& settings) {
+void ApplyRegionEffects(FrameBuffer& frame, const FrameBuffer& source,
+                        const FrameBuffer* timeShiftFrame, const DetectionResult& result,
+                        const RenderSettings& settings) {
     if (!HasPixels(frame) || source.data == nullptr) return;
     if (source.width != frame.width || source.height != frame.height) return;
     if (settings.regionFxMode <= kRegionOff || result.blobs.empty()) return;
@@ -60,7 +63,8 @@ void ApplyRegionEffects(FrameBuffer& frame, const FrameBuffer& source, const Fra
                 RegionDiagonalHatch(frame, source, result, blob, exactMask, rect, amount);
                 break;
             case kRegionTimeShift:
-                RegionTimeShift(frame, source, result, blob, exactMask, rect, amount, timeShiftFrame);
+                RegionTimeShift(frame, source, result, blob, exactMask, rect, amount,
+                                timeShiftFrame);
                 break;
             default:
                 RegionGlitch(frame, source, result, blob, exactMask, rect, amount, seed);

@@ -39,6 +39,8 @@ inline constexpr int kRegionGlitch = 9;
 // the mode is Off (or negative) or there are no blobs. timeShiftFrame may be
 // null; Time Shift then changes nothing. Memory exhaustion in Blur
 // propagates as std::bad_alloc.
-void ApplyRegionEffects(FrameBuffer& frame, const FrameBuffer& source, const FrameBuffer* timeShiftFrame, const DetectionResult& result, const RenderSettings& settings);
+void ApplyRegionEffects(FrameBuffer& frame, const FrameBuffer& source,
+                        const FrameBuffer* timeShiftFrame, const DetectionResult& result,
+                        const RenderSettings& settings);
 
 }  // namespace vantrel

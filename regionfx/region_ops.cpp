@@ -24,7 +24,8 @@ namespace {
 // ---- 1. Pixel access, byte conversion and the exact-mask row walk -------------
 
 inline std::uint8_t* PixelAt(const FrameBuffer& frame, std::int32_t x, std::int32_t y) {
-    return frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes + 4 * static_cast<std::ptrdiff_t>(x);
+    return frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes +
+           4 * static_cast<std::ptrdiff_t>(x);
 }
 
 // Limits to 0..255 (NaN gives 0) and truncates toward zero.
@@ -33,7 +34,9 @@ inline std::uint8_t ToByte(float v) {
     return static_cast<std::uint8_t>(static_cast<int>(c));
 }
 
-inline float Channel(const std::uint8_t* p, int channel) { return static_cast<float>(p[channel]); }
+inline float Channel(const std::uint8_t* p, int channel) {
+    return static_cast<float>(p[channel]);
+}
 
 inline void StoreRgb(std::uint8_t* p, float r, float g, float b) {
     p[kRed] = ToByte(r);
@@ -48,16 +51,21 @@ inline void CopyRgb(std::uint8_t* to, const std::uint8_t* from) {
 }
 
 // Limited to lo..hi; NaN gives lo.
-inline float ClampF(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+inline float ClampF(float v, float lo, float hi) {
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
 
-inline float Clamp01(float v) { return ClampF(v, 0.0f, 1.0f); }
+inline float Clamp01(float v) {
+    return ClampF(v, 0.0f, 1.0f);
+}
 
 // Calls writeRun(xa, xb) for the runs [xa, xb) of row y within [xBegin, xEnd)
 // whose pixels may be written: the whole span when exactMask is off, else
 // the runs of cells that belong to the blob (none when the map is unusable).
 template <typename WriteRun>
-inline void ForWritableRuns(const DetectionResult& result, const Blob& blob, bool exactMask, std::int32_t y,
-                            std::int32_t xBegin, std::int32_t xEnd, WriteRun&& writeRun) {
+inline void ForWritableRuns(const DetectionResult& result, const Blob& blob, bool exactMask,
+                            std::int32_t y, std::int32_t xBegin, std::int32_t xEnd,
+                            WriteRun&& writeRun) {
     if (xBegin >= xEnd) return;
     if (!exactMask) {
         writeRun(xBegin, xEnd);
@@ -69,7 +77,8 @@ inline void ForWritableRuns(const DetectionResult& result, const Blob& blob, boo
     std::int32_t x = xBegin;
     while (x < xEnd) {
         const std::int32_t runEnd = std::min(LabelColumnEndX(result, x), xEnd);
-        if (static_cast<std::int64_t>(entries[LabelCellColumn(result, x)]) == wanted) writeRun(x, runEnd);
+        if (static_cast<std::int64_t>(entries[LabelCellColumn(result, x)]) == wanted)
+            writeRun(x, runEnd);
         x = runEnd;
     }
 }
@@ -114,7 +123,8 @@ bool PixelInBlob(const DetectionResult& result, const Blob& blob, std::int32_t x
     return LabelMapOwnsPixel(result, blob, x, y);
 }
 
-std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t index, std::uint32_t stream) {
+std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t index,
+                         std::uint32_t stream) {
     std::uint32_t h = (seed * 0x9E3779B1u) ^ (id * 0x85EBCA77u);
     h = h + index * 0xC2B2AE3Du;
     h = h ^ (stream * 0x27D4EB2Fu);
@@ -128,26 +138,30 @@ std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t ind
 
 // ---- 3. Invert, Hue Rotate, Posterize --------------------------------------------
 
-void RegionInvert(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                  const Blob& blob, bool exactMask, const RegionRect& rect, float amount) {
+void RegionInvert(FrameBuffer& destination, const FrameBuffer& source,
+                  const DetectionResult& result, const Blob& blob, bool exactMask,
+                  const RegionRect& rect, float amount) {
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const float k = amount / 100.0f;
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-            const std::uint8_t* s = PixelAt(source, xa, y);
-            std::uint8_t* d = PixelAt(destination, xa, y);
-            for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
-                const float vr = Channel(s, kRed), vg = Channel(s, kGreen), vb = Channel(s, kBlue);
-                StoreRgb(d, vr + (255.0f - 2.0f * vr) * k, vg + (255.0f - 2.0f * vg) * k,
-                         vb + (255.0f - 2.0f * vb) * k);
-            }
-        });
+        ForWritableRuns(
+            result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
+                const std::uint8_t* s = PixelAt(source, xa, y);
+                std::uint8_t* d = PixelAt(destination, xa, y);
+                for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
+                    const float vr = Channel(s, kRed), vg = Channel(s, kGreen),
+                                vb = Channel(s, kBlue);
+                    StoreRgb(d, vr + (255.0f - 2.0f * vr) * k, vg + (255.0f - 2.0f * vg) * k,
+                             vb + (255.0f - 2.0f * vb) * k);
+                }
+            });
     }
 }
 
-void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                     const Blob& blob, bool exactMask, const RegionRect& rect, float amount) {
+void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source,
+                     const DetectionResult& result, const Blob& blob, bool exactMask,
+                     const RegionRect& rect, float amount) {
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const float theta = amount * 3.6f * 0.017453292f;
@@ -164,20 +178,23 @@ void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source, const 
     const float m21 = 0.715f - 0.715f * c + 0.715f * s;
     const float m22 = 0.072f + 0.928f * c + 0.072f * s;
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-            const std::uint8_t* sp = PixelAt(source, xa, y);
-            std::uint8_t* d = PixelAt(destination, xa, y);
-            for (std::int32_t x = xa; x < xb; ++x, sp += 4, d += 4) {
-                const float vr = Channel(sp, kRed), vg = Channel(sp, kGreen), vb = Channel(sp, kBlue);
-                StoreRgb(d, m00 * vr + m01 * vg + m02 * vb, m10 * vr + m11 * vg + m12 * vb,
-                         m20 * vr + m21 * vg + m22 * vb);
-            }
-        });
+        ForWritableRuns(
+            result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
+                const std::uint8_t* sp = PixelAt(source, xa, y);
+                std::uint8_t* d = PixelAt(destination, xa, y);
+                for (std::int32_t x = xa; x < xb; ++x, sp += 4, d += 4) {
+                    const float vr = Channel(sp, kRed), vg = Channel(sp, kGreen),
+                                vb = Channel(sp, kBlue);
+                    StoreRgb(d, m00 * vr + m01 * vg + m02 * vb, m10 * vr + m11 * vg + m12 * vb,
+                             m20 * vr + m21 * vg + m22 * vb);
+                }
+            });
     }
 }
 
-void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                     const Blob& blob, bool exactMask, const RegionRect& rect, float amount) {
+void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
+                     const DetectionResult& result, const Blob& blob, bool exactMask,
+                     const RegionRect& rect, float amount) {
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     // The bounds are whole numbers, so limiting before rounding is the same
@@ -185,14 +202,16 @@ void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source, const 
     const long levels = std::lroundf(ClampF(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
     const float q = 255.0f / static_cast<float>(levels - 1);
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-            const std::uint8_t* s = PixelAt(source, xa, y);
-            std::uint8_t* d = PixelAt(destination, xa, y);
-            for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
-                StoreRgb(d, std::round(Channel(s, kRed) / q) * q, std::round(Channel(s, kGreen) / q) * q,
-                         std::round(Channel(s, kBlue) / q) * q);
-            }
-        });
+        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
+                        [&](std::int32_t xa, std::int32_t xb) {
+                            const std::uint8_t* s = PixelAt(source, xa, y);
+                            std::uint8_t* d = PixelAt(destination, xa, y);
+                            for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
+                                StoreRgb(d, std::round(Channel(s, kRed) / q) * q,
+                                         std::round(Channel(s, kGreen) / q) * q,
+                                         std::round(Channel(s, kBlue) / q) * q);
+                            }
+                        });
     }
 }
 
@@ -269,25 +288,27 @@ void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const Detec
             const float* in = scratch.data() + rowFloats * static_cast<std::size_t>(row - r.y0);
             for (std::size_t i = 0; i < rowFloats; ++i) accumulator[i] += in[i];
         }
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-            std::uint8_t* d = PixelAt(destination, xa, y);
-            const float* a = accumulator + static_cast<std::size_t>(xa - r.x0) * 3;
-            for (std::int32_t x = xa; x < xb; ++x, d += 4, a += 3) {
-                StoreRgb(d, a[0] / divisor, a[1] / divisor, a[2] / divisor);
-            }
-        });
+        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
+                        [&](std::int32_t xa, std::int32_t xb) {
+                            std::uint8_t* d = PixelAt(destination, xa, y);
+                            const float* a = accumulator + static_cast<std::size_t>(xa - r.x0) * 3;
+                            for (std::int32_t x = xa; x < xb; ++x, d += 4, a += 3) {
+                                StoreRgb(d, a[0] / divisor, a[1] / divisor, a[2] / divisor);
+                            }
+                        });
     }
 }
 
 // ---- 5. Mosaic, Block Shuffle ---------------------------------------------------------
 
-void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                  const Blob& blob, bool exactMask, const RegionRect& rect, float amount) {
+void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source,
+                  const DetectionResult& result, const Blob& blob, bool exactMask,
+                  const RegionRect& rect, float amount) {
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     // 2..32 for Amount 0..100, at least 1.
-    const std::int32_t tile =
-        static_cast<std::int32_t>(std::lroundf(ClampF(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f)));
+    const std::int32_t tile = static_cast<std::int32_t>(
+        std::lroundf(ClampF(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f)));
     for (std::int32_t ty = r.y0; ty < r.y1; ty += tile) {
         const std::int32_t tyEnd = std::min(ty + tile, r.y1);
         for (std::int32_t tx = r.x0; tx < r.x1; tx += tile) {
@@ -306,22 +327,23 @@ void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source, const Det
                                           static_cast<std::uint8_t>(sum[1] / count),
                                           static_cast<std::uint8_t>(sum[2] / count)};
             for (std::int32_t y = ty; y < tyEnd; ++y) {
-                ForWritableRuns(result, blob, exactMask, y, tx, txEnd, [&](std::int32_t xa, std::int32_t xb) {
-                    std::uint8_t* d = PixelAt(destination, xa, y);
-                    for (std::int32_t x = xa; x < xb; ++x, d += 4) {
-                        d[kRed] = mean[0];
-                        d[kGreen] = mean[1];
-                        d[kBlue] = mean[2];
-                    }
-                });
+                ForWritableRuns(result, blob, exactMask, y, tx, txEnd,
+                                [&](std::int32_t xa, std::int32_t xb) {
+                                    std::uint8_t* d = PixelAt(destination, xa, y);
+                                    for (std::int32_t x = xa; x < xb; ++x, d += 4) {
+                                        d[kRed] = mean[0];
+                                        d[kGreen] = mean[1];
+                                        d[kBlue] = mean[2];
+                                    }
+                                });
             }
         }
     }
 }
 
-void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                        const Blob& blob, bool exactMask, const RegionRect& rect, float amount,
-                        std::int32_t seed) {
+void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source,
+                        const DetectionResult& result, const Blob& blob, bool exactMask,
+                        const RegionRect& rect, float amount, std::int32_t seed) {
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const std::int32_t w = r.x1 - r.x0;
@@ -353,11 +375,14 @@ void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source, con
         const std::int32_t toX = r.x0 + (to % 6) * cw, toY = r.y0 + (to / 6) * ch;
         const std::int32_t fromX = r.x0 + (from % 6) * cw, fromY = r.y0 + (from / 6) * ch;
         for (std::int32_t dy = 0; dy < ch; ++dy) {
-            ForWritableRuns(result, blob, exactMask, toY + dy, toX, toX + cw, [&](std::int32_t xa, std::int32_t xb) {
-                std::uint8_t* d = PixelAt(destination, xa, toY + dy);
-                const std::uint8_t* s = PixelAt(source, fromX + (xa - toX), fromY + dy);
-                for (std::int32_t x = xa; x < xb; ++x, d += 4, s += 4) CopyRgb(d, s);
-            });
+            ForWritableRuns(result, blob, exactMask, toY + dy, toX, toX + cw,
+                            [&](std::int32_t xa, std::int32_t xb) {
+                                std::uint8_t* d = PixelAt(destination, xa, toY + dy);
+                                const std::uint8_t* s =
+                                    PixelAt(source, fromX + (xa - toX), fromY + dy);
+                                for (std::int32_t x = xa; x < xb; ++x, d += 4, s += 4)
+                                    CopyRgb(d, s);
+                            });
         }
     };
     for (long p = 0; p < pairs; ++p) {
@@ -370,48 +395,54 @@ void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source, con
 
 // ---- 6. Diagonal Hatch, Time Shift, Glitch -------------------------------------------
 
-void RegionDiagonalHatch(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                         const Blob& blob, bool exactMask, const RegionRect& rect, float amount) {
+void RegionDiagonalHatch(FrameBuffer& destination, const FrameBuffer& source,
+                         const DetectionResult& result, const Blob& blob, bool exactMask,
+                         const RegionRect& rect, float amount) {
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const float f = 1.0f - Clamp01(amount / 100.0f);
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-            // First column of the run on a diagonal where (x + y) mod 4 = 0.
-            const std::int32_t first = xa + (4 - (xa + y) % 4) % 4;
-            for (std::int32_t x = first; x < xb; x += 4) {
-                const std::uint8_t* s = PixelAt(source, x, y);
-                StoreRgb(PixelAt(destination, x, y), Channel(s, kRed) * f, Channel(s, kGreen) * f,
-                         Channel(s, kBlue) * f);
-            }
-        });
+        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
+                        [&](std::int32_t xa, std::int32_t xb) {
+                            // First column of the run on a diagonal where (x + y) mod 4 = 0.
+                            const std::int32_t first = xa + (4 - (xa + y) % 4) % 4;
+                            for (std::int32_t x = first; x < xb; x += 4) {
+                                const std::uint8_t* s = PixelAt(source, x, y);
+                                StoreRgb(PixelAt(destination, x, y), Channel(s, kRed) * f,
+                                         Channel(s, kGreen) * f, Channel(s, kBlue) * f);
+                            }
+                        });
     }
 }
 
-void RegionTimeShift(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                     const Blob& blob, bool exactMask, const RegionRect& rect, float amount,
-                     const FrameBuffer* timeShiftFrame) {
+void RegionTimeShift(FrameBuffer& destination, const FrameBuffer& source,
+                     const DetectionResult& result, const Blob& blob, bool exactMask,
+                     const RegionRect& rect, float amount, const FrameBuffer* timeShiftFrame) {
     if (timeShiftFrame == nullptr || !HasPixels(*timeShiftFrame)) return;
-    if (timeShiftFrame->width != destination.width || timeShiftFrame->height != destination.height) return;
+    if (timeShiftFrame->width != destination.width || timeShiftFrame->height != destination.height)
+        return;
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const float k = Clamp01(amount / 100.0f);
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-            const std::uint8_t* s = PixelAt(source, xa, y);
-            const std::uint8_t* t = PixelAt(*timeShiftFrame, xa, y);
-            std::uint8_t* d = PixelAt(destination, xa, y);
-            for (std::int32_t x = xa; x < xb; ++x, s += 4, t += 4, d += 4) {
-                const float sr = Channel(s, kRed), sg = Channel(s, kGreen), sb = Channel(s, kBlue);
-                StoreRgb(d, (Channel(t, kRed) - sr) * k + sr, (Channel(t, kGreen) - sg) * k + sg,
-                         (Channel(t, kBlue) - sb) * k + sb);
-            }
-        });
+        ForWritableRuns(
+            result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
+                const std::uint8_t* s = PixelAt(source, xa, y);
+                const std::uint8_t* t = PixelAt(*timeShiftFrame, xa, y);
+                std::uint8_t* d = PixelAt(destination, xa, y);
+                for (std::int32_t x = xa; x < xb; ++x, s += 4, t += 4, d += 4) {
+                    const float sr = Channel(s, kRed), sg = Channel(s, kGreen),
+                                sb = Channel(s, kBlue);
+                    StoreRgb(d, (Channel(t, kRed) - sr) * k + sr,
+                             (Channel(t, kGreen) - sg) * k + sg, (Channel(t, kBlue) - sb) * k + sb);
+                }
+            });
     }
 }
 
-void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                  const Blob& blob, bool exactMask, const RegionRect& rect, float amount, std::int32_t seed) {
+void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source,
+                  const DetectionResult& result, const Blob& blob, bool exactMask,
+                  const RegionRect& rect, float amount, std::int32_t seed) {
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const std::int32_t w = r.x1 - r.x0;
@@ -422,30 +453,34 @@ void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source, const Det
     std::uint32_t band = 0;
     for (std::int32_t top = r.y0; top < r.y1; ++band) {
         const std::uint32_t u = RegionHash(hashSeed, id, band, 146u) & 0xFFFFFFu;
-        const float shiftF =
-            amount / 100.0f * static_cast<float>(w) * 0.25f * (static_cast<float>(u) * kTwoToMinus24 * 2.0f - 1.0f);
+        const float shiftF = amount / 100.0f * static_cast<float>(w) * 0.25f *
+                             (static_cast<float>(u) * kTwoToMinus24 * 2.0f - 1.0f);
         // |shiftF| <= w / 4 for Amount 0..100. Any shift beyond w + 4 reads
         // the same clamped columns, so limiting it keeps the result and the
         // conversion in range; NaN counts as no shift.
         const float reach = static_cast<float>(w) + 4.0f;
         const std::int32_t shift =
-            !std::isnan(shiftF) ? static_cast<std::int32_t>(std::lroundf(ClampF(shiftF, -reach, reach))) : 0;
-        const std::int32_t rows = static_cast<std::int32_t>(RegionHash(hashSeed, id, band, 145u) % 5u) + 2;
+            !std::isnan(shiftF)
+                ? static_cast<std::int32_t>(std::lroundf(ClampF(shiftF, -reach, reach)))
+                : 0;
+        const std::int32_t rows =
+            static_cast<std::int32_t>(RegionHash(hashSeed, id, band, 145u) % 5u) + 2;
         const std::int32_t bottom = std::min(r.y1 - top, rows) + top;
         for (std::int32_t y = top; y < bottom; ++y) {
-            ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-                std::uint8_t* d = PixelAt(destination, xa, y);
-                for (std::int32_t x = xa; x < xb; ++x, d += 4) {
-                    if (shift == 0) {
-                        CopyRgb(d, PixelAt(source, x, y));
-                        continue;
-                    }
-                    const std::int32_t g = x - shift;
-                    d[kRed] = PixelAt(source, column(g + 2), y)[kRed];
-                    d[kGreen] = PixelAt(source, column(g), y)[kGreen];
-                    d[kBlue] = PixelAt(source, column(g - 2), y)[kBlue];
-                }
-            });
+            ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
+                            [&](std::int32_t xa, std::int32_t xb) {
+                                std::uint8_t* d = PixelAt(destination, xa, y);
+                                for (std::int32_t x = xa; x < xb; ++x, d += 4) {
+                                    if (shift == 0) {
+                                        CopyRgb(d, PixelAt(source, x, y));
+                                        continue;
+                                    }
+                                    const std::int32_t g = x - shift;
+                                    d[kRed] = PixelAt(source, column(g + 2), y)[kRed];
+                                    d[kGreen] = PixelAt(source, column(g), y)[kGreen];
+                                    d[kBlue] = PixelAt(source, column(g - 2), y)[kBlue];
+                                }
+                            });
         }
         top = bottom;
     }

@@ -50,27 +50,34 @@ bool PixelInBlob(const DetectionResult& result, const Blob& blob, std::int32_t x
 // Hash behind subset selection (index 1, stream 0), Block Shuffle (cell, 81)
 // and Glitch (band, 146 shift / 145 height): xxHash32 primes mixed with the
 // MurmurHash3 finaliser.
-std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t index, std::uint32_t stream);
+std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t index,
+                         std::uint32_t stream);
 
-void RegionInvert(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                  const Blob& blob, bool exactMask, const RegionRect& rect, float amount);
-void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                     const Blob& blob, bool exactMask, const RegionRect& rect, float amount);
-void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                     const Blob& blob, bool exactMask, const RegionRect& rect, float amount);
+void RegionInvert(FrameBuffer& destination, const FrameBuffer& source,
+                  const DetectionResult& result, const Blob& blob, bool exactMask,
+                  const RegionRect& rect, float amount);
+void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source,
+                     const DetectionResult& result, const Blob& blob, bool exactMask,
+                     const RegionRect& rect, float amount);
+void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
+                     const DetectionResult& result, const Blob& blob, bool exactMask,
+                     const RegionRect& rect, float amount);
 void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
                 const Blob& blob, bool exactMask, const RegionRect& rect, float amount);
-void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                  const Blob& blob, bool exactMask, const RegionRect& rect, float amount);
-void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                        const Blob& blob, bool exactMask, const RegionRect& rect, float amount,
-                        std::int32_t seed);
-void RegionDiagonalHatch(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                         const Blob& blob, bool exactMask, const RegionRect& rect, float amount);
-void RegionTimeShift(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                     const Blob& blob, bool exactMask, const RegionRect& rect, float amount,
-                     const FrameBuffer* timeShiftFrame);
-void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
-                  const Blob& blob, bool exactMask, const RegionRect& rect, float amount, std::int32_t seed);
+void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source,
+                  const DetectionResult& result, const Blob& blob, bool exactMask,
+                  const RegionRect& rect, float amount);
+void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source,
+                        const DetectionResult& result, const Blob& blob, bool exactMask,
+                        const RegionRect& rect, float amount, std::int32_t seed);
+void RegionDiagonalHatch(FrameBuffer& destination, const FrameBuffer& source,
+                         const DetectionResult& result, const Blob& blob, bool exactMask,
+                         const RegionRect& rect, float amount);
+void RegionTimeShift(FrameBuffer& destination, const FrameBuffer& source,
+                     const DetectionResult& result, const Blob& blob, bool exactMask,
+                     const RegionRect& rect, float amount, const FrameBuffer* timeShiftFrame);
+void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source,
+                  const DetectionResult& result, const Blob& blob, bool exactMask,
+                  const RegionRect& rect, float amount, std::int32_t seed);
 
 }  // namespace vantrel

@@ -40,9 +40,12 @@ namespace {
 
 PF_PixelFormat PixelFormatOf(Depth depth) {
     switch (depth) {
-        case Depth::k8: return PF_PixelFormat_ARGB32;
-        case Depth::k16: return PF_PixelFormat_ARGB64;
-        case Depth::k32: return PF_PixelFormat_ARGB128;
+        case Depth::k8:
+            return PF_PixelFormat_ARGB32;
+        case Depth::k16:
+            return PF_PixelFormat_ARGB64;
+        case Depth::k32:
+            return PF_PixelFormat_ARGB128;
     }
     return PF_PixelFormat_ARGB32;
 }
@@ -56,7 +59,8 @@ struct WorkingFrame {
 void MakeWorking(Frame& frame, WorkingFrame& working) {
     if (frame.depth == Depth::k8) {
         working.storage.clear();
-        working.view = FrameBuffer{frame.pixels.data(), frame.width, frame.height, frame.RowBytes()};
+        working.view =
+            FrameBuffer{frame.pixels.data(), frame.width, frame.height, frame.RowBytes()};
         return;
     }
     PF_EffectWorld world{};
@@ -85,7 +89,7 @@ public:
     }
 
     void AddFrame(std::int64_t index, const RenderSettings& settings, int width, int height,
-               const DetectionResult& result) {
+                  const DetectionResult& result) {
         if (csv_) {
             for (const Blob& b : result.blobs) {
                 out_ << index << ',' << FloatText(settings.timeSeconds) << ',' << width << ','
@@ -185,7 +189,8 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
         if (!source.Read(index, current)) {
             if (range.given && range.lastIsExact) {
                 throw InputError(Quoted(input) + " ends after " + std::to_string(index) +
-                                 " frames; --frames asks for frames up to " + std::to_string(range.last));
+                                 " frames; --frames asks for frames up to " +
+                                 std::to_string(range.last));
             }
             break;
         }
@@ -214,7 +219,8 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
             writer.AddFrame(index, settings, current.width, current.height, result);
         }
         std::swap(previous, current);
-        std::swap(previousWorking, currentWorking);  // an 8-bit view still points into its frame's buffer
+        std::swap(previousWorking,
+                  currentWorking);  // an 8-bit view still points into its frame's buffer
         havePrevious = true;
     }
     writer.Finish();

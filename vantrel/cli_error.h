@@ -24,6 +24,8 @@ struct RenderError : std::runtime_error {
 };
 
 // "name" in double quotes, for messages.
-inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+inline std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 }  // namespace vantrel::cli

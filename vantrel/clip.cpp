@@ -125,13 +125,15 @@ std::vector<std::string> OutputFileNames(const MediaPath& path,
 ClipSink::ClipSink(const SinkOptions& options, const std::vector<std::int64_t>& numbers)
     : options_(options) {
     const MediaPath& path = options.path;
-    for (const std::string& name : OutputFileNames(path, numbers)) CheckOutputPath(name, options.force);
+    for (const std::string& name : OutputFileNames(path, numbers))
+        CheckOutputPath(name, options.force);
     switch (path.kind) {
         case MediaKind::kImage:
             if (numbers.size() != 1) {
-                throw InputError(Quoted(path.text) + ": one image holds one frame, not " +
-                                 std::to_string(numbers.size()) +
-                                 " (write a sequence such as out.%04d.png, a video, or use --frames N:N)");
+                throw InputError(
+                    Quoted(path.text) + ": one image holds one frame, not " +
+                    std::to_string(numbers.size()) +
+                    " (write a sequence such as out.%04d.png, a video, or use --frames N:N)");
             }
             CheckImageOutputName(path.text);
             break;
@@ -164,7 +166,8 @@ ClipSink::~ClipSink() {
 
 std::unique_ptr<PendingFile> ClipSink::Encode(std::int64_t number, const Frame& frame) const {
     const MediaPath& path = options_.path;
-    const std::string name = path.kind == MediaKind::kSequence ? SequenceFileName(path, number) : path.text;
+    const std::string name =
+        path.kind == MediaKind::kSequence ? SequenceFileName(path, number) : path.text;
     if (path.kind == MediaKind::kSequence) CheckOutputPath(name, options_.force);
     auto file = std::make_unique<PendingFile>(name, options_.force);
     WriteImage(file->TempPath(), name, frame);

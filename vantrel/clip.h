@@ -26,16 +26,16 @@
 namespace vantrel::cli {
 
 struct ClipInfo {
-    int width = 0;                     // pixels
-    int height = 0;                    // pixels
-    Depth depth = Depth::k8;           // the source's own depth
-    Rate rate;                         // frames per second (video: the stream's; else --fps)
-    std::int64_t frameCount = 1;       // frames in the clip
-    bool countExact = true;            // false: frameCount is an estimate (some video files)
+    int width = 0;                // pixels
+    int height = 0;               // pixels
+    Depth depth = Depth::k8;      // the source's own depth
+    Rate rate;                    // frames per second (video: the stream's; else --fps)
+    std::int64_t frameCount = 1;  // frames in the clip
+    bool countExact = true;       // false: frameCount is an estimate (some video files)
     MediaKind kind = MediaKind::kImage;
-    bool isDemo = false;               // the built-in demo scene
-    std::vector<std::int64_t> numbers; // sequences: the file number of each clip index
-    double startSeconds = 0.0;         // video: time of the first frame in the file
+    bool isDemo = false;                // the built-in demo scene
+    std::vector<std::int64_t> numbers;  // sequences: the file number of each clip index
+    double startSeconds = 0.0;          // video: time of the first frame in the file
 };
 
 class ClipSource {
@@ -59,21 +59,21 @@ private:
     ClipInfo info_;
     std::unique_ptr<VideoReader> video_;
     std::unique_ptr<DemoBackground> demo_;  // the demo's background texture
-    std::int64_t videoNext_ = 0;  // index of the next frame the video decoder yields
+    std::int64_t videoNext_ = 0;            // index of the next frame the video decoder yields
 };
 
 class PendingFile;
 
 struct SinkOptions {
-    MediaPath path;                    // output name
-    bool force = false;                // replace existing files
-    Rate rate;                         // video frame rate
-    int width = 0;                     // pixels
-    int height = 0;                    // pixels
-    std::string audioSource;           // video input whose audio is carried over ("" none)
-    double audioStartSeconds = 0.0;    // source time of the first rendered frame
-    bool audioTrimStart = false;       // drop audio before it (the render starts past frame 0)
-    double audioEndSeconds = -1.0;     // source time after the last rendered frame, < 0 to the end
+    MediaPath path;                  // output name
+    bool force = false;              // replace existing files
+    Rate rate;                       // video frame rate
+    int width = 0;                   // pixels
+    int height = 0;                  // pixels
+    std::string audioSource;         // video input whose audio is carried over ("" none)
+    double audioStartSeconds = 0.0;  // source time of the first rendered frame
+    bool audioTrimStart = false;     // drop audio before it (the render starts past frame 0)
+    double audioEndSeconds = -1.0;   // source time after the last rendered frame, < 0 to the end
 };
 
 class ClipSink {

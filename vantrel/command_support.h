@@ -15,10 +15,10 @@
 namespace vantrel::cli {
 
 struct FrameRange {
-    std::int64_t first = 0;    // first clip index
-    std::int64_t last = 0;     // last clip index, inclusive
-    bool lastIsExact = true;   // false: up to the clip's end, whose position is estimated
-    bool given = false;        // --frames was given
+    std::int64_t first = 0;   // first clip index
+    std::int64_t last = 0;    // last clip index, inclusive
+    bool lastIsExact = true;  // false: up to the clip's end, whose position is estimated
+    bool given = false;       // --frames was given
 };
 
 // --fps: "30", "29.97" (taken as 30000/1001), "30000/1001"; "" gives 30.

@@ -21,8 +21,8 @@
 
 #include "vantrel/cli_error.h"
 #include "vantrel/clip.h"
-#include "vantrel/demo_scene.h"
 #include "vantrel/command_support.h"
+#include "vantrel/demo_scene.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/output_file.h"
 #include "vantrel/param_values.h"
@@ -113,7 +113,10 @@ FrameRange ParseFrames(const std::string& text, const ClipInfo& info, const std:
         range.last = range.first;
     } else {
         const std::string a = text.substr(0, colon), b = text.substr(colon + 1);
-        if (a.empty()) range.first = 0; else parse(a, range.first);
+        if (a.empty())
+            range.first = 0;
+        else
+            parse(a, range.first);
         if (b.empty()) {
             range.last = info.countExact ? count - 1 : std::numeric_limits<std::int64_t>::max() / 4;
             range.lastIsExact = info.countExact;
@@ -126,12 +129,14 @@ FrameRange ParseFrames(const std::string& text, const ClipInfo& info, const std:
         throw InputError(origin + ": the first frame comes after the last");
     }
     if (info.countExact && range.first >= count) {
-        throw InputError(origin + ": " + Quoted(clipName) + " has " + std::to_string(count) +
-                         (count == 1 ? " frame (0)" : " frames (0 to " + std::to_string(count - 1) + ")"));
+        throw InputError(
+            origin + ": " + Quoted(clipName) + " has " + std::to_string(count) +
+            (count == 1 ? " frame (0)" : " frames (0 to " + std::to_string(count - 1) + ")"));
     }
     if (info.countExact && range.last >= count) {
-        throw InputError(origin + ": " + Quoted(clipName) + " has " + std::to_string(count) +
-                         (count == 1 ? " frame (0)" : " frames (0 to " + std::to_string(count - 1) + ")"));
+        throw InputError(
+            origin + ": " + Quoted(clipName) + " has " + std::to_string(count) +
+            (count == 1 ? " frame (0)" : " frames (0 to " + std::to_string(count - 1) + ")"));
     }
     return range;
 }
@@ -159,10 +164,14 @@ int JobCount(const CommandOptions& options, std::int64_t frameBytes) {
 
 Depth ChosenDepth(const CommandOptions& options, Depth own) {
     switch (options.depth) {
-        case 8: return Depth::k8;
-        case 16: return Depth::k16;
-        case 32: return Depth::k32;
-        default: return own;
+        case 8:
+            return Depth::k8;
+        case 16:
+            return Depth::k16;
+        case 32:
+            return Depth::k32;
+        default:
+            return own;
     }
 }
 
@@ -232,7 +241,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     const double frameSeconds = static_cast<double>(info.rate.den) / info.rate.num;
     if (info.kind == MediaKind::kVideo) {
         sinkOptions.audioSource = source.Path().text;
-        sinkOptions.audioStartSeconds = info.startSeconds + static_cast<double>(range.first) * frameSeconds;
+        sinkOptions.audioStartSeconds =
+            info.startSeconds + static_cast<double>(range.first) * frameSeconds;
         sinkOptions.audioTrimStart = range.first > 0;
         sinkOptions.audioEndSeconds =
             range.given && range.lastIsExact
@@ -249,14 +259,16 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     queue.first = range.first;
     queue.last = range.last;
     queue.lastIsExact = range.lastIsExact;
-    queue.jobs = JobCount(options, static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth));
+    queue.jobs = JobCount(
+        options, static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth));
 
     Progress progress(planned, options.quiet);
     const ReadFrameFn read = [&](std::int64_t index, Frame& frame) {
         if (!source.Read(index, frame)) {
             if (range.given && range.lastIsExact && index <= range.last && index >= range.first) {
-                throw InputError(Quoted(source.Path().text) + " ends after " + std::to_string(index) +
-                                 " frames; --frames asks for frames up to " + std::to_string(range.last));
+                throw InputError(
+                    Quoted(source.Path().text) + " ends after " + std::to_string(index) +
+                    " frames; --frames asks for frames up to " + std::to_string(range.last));
             }
             return false;
         }
@@ -300,14 +312,15 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     progress.Clear();
 
     if (!options.quiet) {
-        for (const std::string& note : sink.Notes()) std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+        for (const std::string& note : sink.Notes())
+            std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
         const double seconds = progress.Seconds();
-        std::fprintf(stderr,
-                     "vantrel: rendered %lld frame%s, %dx%d %s at %s fps, in %.1f s (%.1f fps) to %s\n",
-                     static_cast<long long>(result.rendered), result.rendered == 1 ? "" : "s",
-                     info.width, info.height, DepthName(depth), RateText(info.rate).c_str(), seconds,
-                     seconds > 0 ? static_cast<double>(result.rendered) / seconds : 0.0,
-                     out.text.c_str());
+        std::fprintf(
+            stderr,
+            "vantrel: rendered %lld frame%s, %dx%d %s at %s fps, in %.1f s (%.1f fps) to %s\n",
+            static_cast<long long>(result.rendered), result.rendered == 1 ? "" : "s", info.width,
+            info.height, DepthName(depth), RateText(info.rate).c_str(), seconds,
+            seconds > 0 ? static_cast<double>(result.rendered) / seconds : 0.0, out.text.c_str());
     }
 }
 
@@ -334,7 +347,8 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     const MediaPath out = ParseMediaPath(output);
     PluginHost plugin(FindPlugin(options.plugin));
     // The showcase look unless presets of one's own are given.
-    const ParamTable params = BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
+    const ParamTable params =
+        BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
     RenderClip(plugin, *source, out, options);
@@ -355,11 +369,13 @@ int RunParams(const CommandOptions& options) {
 int RunAbout(const CommandOptions& options) {
     const std::string path = FindPlugin(options.plugin);
     PluginHost plugin(path);
-    std::cout << plugin.AboutText() << "\n" << "version " << plugin.VersionText() << "\n";
+    std::cout << plugin.AboutText() << "\n"
+              << "version " << plugin.VersionText() << "\n";
     std::error_code ec;
     std::cout << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string() << "\n";
     const std::vector<std::string> presets = PresetFolders();
-    std::cout << "presets " << (presets.empty() ? std::string("(none found)") : presets.front()) << "\n";
+    std::cout << "presets " << (presets.empty() ? std::string("(none found)") : presets.front())
+              << "\n";
     return kExitOk;
 }
 

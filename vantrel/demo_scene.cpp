@@ -20,30 +20,40 @@ enum class ShapeKind { kDisc, kRoundedSquare, kDiamond, kTriangle, kRing };
 
 struct DemoShape {
     ShapeKind kind;
-    float r, g, b;        // colour, 0..1
-    float size;           // radius-like half extent, in 1280x720 pixels
+    float r, g, b;           // colour, 0..1
+    float size;              // radius-like half extent, in 1280x720 pixels
     float centerX, centerY;  // path centre, fraction of width / height
-    float ampX, ampY;     // path amplitude, fraction of width / height
-    float freqX, freqY;   // path speed, radians per second
-    float phaseX, phaseY; // path phase, radians
-    float spin;           // rotation, radians per second
-    float born, gone;     // seconds when it starts growing in and finishes shrinking away
+    float ampX, ampY;        // path amplitude, fraction of width / height
+    float freqX, freqY;      // path speed, radians per second
+    float phaseX, phaseY;    // path phase, radians
+    float spin;              // rotation, radians per second
+    float born, gone;        // seconds when it starts growing in and finishes shrinking away
 };
 
 constexpr float kAlways = 1e9f;
 
 // Colours: amber, cyan, magenta, lime, sun yellow, ice white, coral, violet.
 constexpr DemoShape kShapes[] = {
-    {ShapeKind::kDisc, 1.00f, 0.56f, 0.16f, 46, 0.22f, 0.34f, 0.12f, 0.14f, 0.9f, 1.3f, 0.0f, 1.2f, 0.0f, -kAlways, kAlways},
-    {ShapeKind::kRoundedSquare, 0.21f, 0.88f, 1.00f, 40, 0.70f, 0.30f, 0.16f, 0.12f, 0.7f, 1.1f, 1.5f, 0.3f, 0.6f, -kAlways, kAlways},
-    {ShapeKind::kDiamond, 1.00f, 0.25f, 0.66f, 38, 0.50f, 0.66f, 0.28f, 0.12f, 0.55f, 0.9f, 2.4f, 2.0f, -0.8f, -kAlways, kAlways},
-    {ShapeKind::kDisc, 0.61f, 1.00f, 0.29f, 30, 0.84f, 0.72f, 0.08f, 0.15f, 1.4f, 0.8f, 0.7f, 0.0f, 0.0f, 0.6f, 4.4f},
-    {ShapeKind::kTriangle, 1.00f, 0.88f, 0.29f, 44, 0.30f, 0.74f, 0.14f, 0.10f, 0.8f, 1.5f, 3.1f, 0.9f, 0.9f, 1.3f, kAlways},
-    {ShapeKind::kRing, 0.94f, 0.96f, 1.00f, 52, 0.55f, 0.30f, 0.10f, 0.10f, 1.1f, 0.6f, 0.2f, 1.7f, 0.0f, 2.2f, kAlways},
-    {ShapeKind::kRoundedSquare, 1.00f, 0.45f, 0.38f, 26, 0.12f, 0.70f, 0.06f, 0.14f, 1.2f, 1.0f, 1.0f, 0.4f, -1.2f, -kAlways, 3.1f},
-    {ShapeKind::kDisc, 0.70f, 0.52f, 1.00f, 24, 0.90f, 0.22f, 0.06f, 0.08f, 1.6f, 1.9f, 0.5f, 2.2f, 0.0f, 3.4f, kAlways},
-    {ShapeKind::kDiamond, 0.21f, 0.88f, 1.00f, 22, 0.40f, 0.16f, 0.20f, 0.05f, 0.9f, 2.1f, 0.3f, 0.8f, 1.6f, -kAlways, 2.0f},
-    {ShapeKind::kDisc, 1.00f, 0.56f, 0.16f, 18, 0.62f, 0.86f, 0.22f, 0.04f, 1.3f, 1.7f, 1.9f, 0.1f, 0.0f, 4.0f, kAlways},
+    {ShapeKind::kDisc, 1.00f, 0.56f, 0.16f, 46, 0.22f, 0.34f, 0.12f, 0.14f, 0.9f, 1.3f, 0.0f, 1.2f,
+     0.0f, -kAlways, kAlways},
+    {ShapeKind::kRoundedSquare, 0.21f, 0.88f, 1.00f, 40, 0.70f, 0.30f, 0.16f, 0.12f, 0.7f, 1.1f,
+     1.5f, 0.3f, 0.6f, -kAlways, kAlways},
+    {ShapeKind::kDiamond, 1.00f, 0.25f, 0.66f, 38, 0.50f, 0.66f, 0.28f, 0.12f, 0.55f, 0.9f, 2.4f,
+     2.0f, -0.8f, -kAlways, kAlways},
+    {ShapeKind::kDisc, 0.61f, 1.00f, 0.29f, 30, 0.84f, 0.72f, 0.08f, 0.15f, 1.4f, 0.8f, 0.7f, 0.0f,
+     0.0f, 0.6f, 4.4f},
+    {ShapeKind::kTriangle, 1.00f, 0.88f, 0.29f, 44, 0.30f, 0.74f, 0.14f, 0.10f, 0.8f, 1.5f, 3.1f,
+     0.9f, 0.9f, 1.3f, kAlways},
+    {ShapeKind::kRing, 0.94f, 0.96f, 1.00f, 52, 0.55f, 0.30f, 0.10f, 0.10f, 1.1f, 0.6f, 0.2f, 1.7f,
+     0.0f, 2.2f, kAlways},
+    {ShapeKind::kRoundedSquare, 1.00f, 0.45f, 0.38f, 26, 0.12f, 0.70f, 0.06f, 0.14f, 1.2f, 1.0f,
+     1.0f, 0.4f, -1.2f, -kAlways, 3.1f},
+    {ShapeKind::kDisc, 0.70f, 0.52f, 1.00f, 24, 0.90f, 0.22f, 0.06f, 0.08f, 1.6f, 1.9f, 0.5f, 2.2f,
+     0.0f, 3.4f, kAlways},
+    {ShapeKind::kDiamond, 0.21f, 0.88f, 1.00f, 22, 0.40f, 0.16f, 0.20f, 0.05f, 0.9f, 2.1f, 0.3f,
+     0.8f, 1.6f, -kAlways, 2.0f},
+    {ShapeKind::kDisc, 1.00f, 0.56f, 0.16f, 18, 0.62f, 0.86f, 0.22f, 0.04f, 1.3f, 1.7f, 1.9f, 0.1f,
+     0.0f, 4.0f, kAlways},
 };
 
 constexpr float kGrowSeconds = 0.45f;  // time to grow in and to shrink away
@@ -51,7 +61,8 @@ constexpr float kGrowSeconds = 0.45f;  // time to grow in and to shrink away
 // ============================================================ 2. Background
 
 std::uint32_t Hash2(std::int32_t x, std::int32_t y) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
@@ -60,7 +71,9 @@ std::uint32_t Hash2(std::int32_t x, std::int32_t y) {
     return h;
 }
 
-float Lattice(std::int32_t x, std::int32_t y) { return static_cast<float>(Hash2(x, y) & 0xFFFFu) / 65535.0f; }
+float Lattice(std::int32_t x, std::int32_t y) {
+    return static_cast<float>(Hash2(x, y) & 0xFFFFu) / 65535.0f;
+}
 
 // Smooth value noise with cells of `cell` pixels.
 float ValueNoise(float x, float y, float cell) {
@@ -105,7 +118,8 @@ void PaintBackground(float* rgb, int width, int height) {
 // Signed distance (negative inside) to a shape of half extent s at the origin.
 float ShapeDistance(ShapeKind kind, float x, float y, float s) {
     switch (kind) {
-        case ShapeKind::kDisc: return std::sqrt(x * x + y * y) - s;
+        case ShapeKind::kDisc:
+            return std::sqrt(x * x + y * y) - s;
         case ShapeKind::kRing: {
             const float r = std::sqrt(x * x + y * y);
             return std::fabs(r - s * 0.72f) - s * 0.28f;
@@ -116,7 +130,8 @@ float ShapeDistance(ShapeKind kind, float x, float y, float s) {
             const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
             return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - corner;
         }
-        case ShapeKind::kDiamond: return (std::fabs(x) + std::fabs(y) - s) * 0.70710678f;
+        case ShapeKind::kDiamond:
+            return (std::fabs(x) + std::fabs(y) - s) * 0.70710678f;
         case ShapeKind::kTriangle: {
             // Equilateral triangle pointing up (y grows downward), half side r.
             const float k = 1.7320508f;
@@ -148,7 +163,8 @@ void PaintShape(float* rgb, int width, int height, const DemoShape& shape, float
     const float presence = Presence(shape, seconds);
     if (presence <= 0.0f) return;
     const float scale = static_cast<float>(width) / kDemoWidth;
-    const float cx = (shape.centerX + shape.ampX * std::sin(shape.freqX * seconds + shape.phaseX)) * width;
+    const float cx =
+        (shape.centerX + shape.ampX * std::sin(shape.freqX * seconds + shape.phaseX)) * width;
     const float cy = (shape.centerY + shape.ampY * std::sin(shape.freqY * seconds + shape.phaseY)) *
                      static_cast<float>(height);
     const float s = shape.size * scale * presence;
@@ -160,7 +176,8 @@ void PaintShape(float* rgb, int width, int height, const DemoShape& shape, float
     const int y1 = std::min(height, static_cast<int>(std::ceil(cy + s * 1.5f + 2.0f)));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
+            const float dx = static_cast<float>(x) + 0.5f - cx,
+                        dy = static_cast<float>(y) + 0.5f - cy;
             const float lx = dx * ca + dy * sa, ly = -dx * sa + dy * ca;
             const float d = ShapeDistance(shape.kind, lx, ly, s);
             const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);

@@ -1,11 +1,10 @@
 // The built-in demo: a synthetic animated scene made in code.
 //
 // A dark textured background (gradient, value noise, a faint grid and a
-// vignette, breathing slowly in brightness) with bright shapes of several colours (discs, rounded squares,
-// diamonds, triangles, rings) that glide along Lissajous paths; some are
-// there all along, others grow in and shrink away at staggered times so
-// that tracking sees births and losses. Every frame is a pure function of
-// its index: the same index always gives the same pixels.
+// vignette, breathing slowly in brightness) with bright shapes of several colours (discs, rounded
+// squares, diamonds, triangles, rings) that glide along Lissajous paths; some are there all along,
+// others grow in and shrink away at staggered times so that tracking sees births and losses. Every
+// frame is a pure function of its index: the same index always gives the same pixels.
 //
 // Cost: the background texture is made once per clip (about 50 ms at
 // 1280x720); each frame then copies it and paints the shapes' boxes.

@@ -22,18 +22,24 @@ namespace vantrel::cli {
 
 int BytesPerChannel(Depth depth) {
     switch (depth) {
-        case Depth::k8: return 1;
-        case Depth::k16: return 2;
-        case Depth::k32: return 4;
+        case Depth::k8:
+            return 1;
+        case Depth::k16:
+            return 2;
+        case Depth::k32:
+            return 4;
     }
     return 1;
 }
 
 const char* DepthName(Depth depth) {
     switch (depth) {
-        case Depth::k8: return "8-bit";
-        case Depth::k16: return "16-bit";
-        case Depth::k32: return "float";
+        case Depth::k8:
+            return "8-bit";
+        case Depth::k16:
+            return "16-bit";
+        case Depth::k32:
+            return "float";
     }
     return "8-bit";
 }
@@ -90,9 +96,11 @@ void ImportRows(const std::uint8_t* src, const InterleavedLayout& layout, Frame&
     const int n = layout.channels;
     // Which source channel feeds red, green, blue: grey images feed all three.
     const bool grey = n < 3;
-    const int alpha = layout.alphaChannel >= 0 && layout.alphaChannel < n ? layout.alphaChannel : -1;
+    const int alpha =
+        layout.alphaChannel >= 0 && layout.alphaChannel < n ? layout.alphaChannel : -1;
     for (std::int32_t y = 0; y < frame.height; ++y) {
-        const T* in = reinterpret_cast<const T*>(src + static_cast<std::size_t>(y) * layout.rowStride);
+        const T* in =
+            reinterpret_cast<const T*>(src + static_cast<std::size_t>(y) * layout.rowStride);
         T* out = reinterpret_cast<T*>(frame.pixels.data() +
                                       static_cast<std::size_t>(y) * frame.RowBytes());
         for (std::int32_t x = 0; x < frame.width; ++x) {
@@ -116,9 +124,15 @@ Frame ImportPixels(const void* data, std::int32_t width, std::int32_t height,
     Frame frame = MakeFrame(width, height, depth);
     const auto* src = static_cast<const std::uint8_t*>(data);
     switch (layout.type) {
-        case SampleType::kU8: ImportRows<std::uint8_t>(src, layout, frame); break;
-        case SampleType::kU16: ImportRows<std::uint16_t>(src, layout, frame); break;
-        case SampleType::kF32: ImportRows<float>(src, layout, frame); break;
+        case SampleType::kU8:
+            ImportRows<std::uint8_t>(src, layout, frame);
+            break;
+        case SampleType::kU16:
+            ImportRows<std::uint16_t>(src, layout, frame);
+            break;
+        case SampleType::kF32:
+            ImportRows<float>(src, layout, frame);
+            break;
     }
     return frame;
 }
@@ -168,9 +182,15 @@ std::size_t ExportPixels(const Frame& frame, int channels, std::vector<std::uint
                                static_cast<std::size_t>(BytesPerChannel(frame.depth));
     out.resize(stride * static_cast<std::size_t>(frame.height));
     switch (frame.depth) {
-        case Depth::k8: ExportRows<std::uint8_t>(frame, channels, out.data(), stride); break;
-        case Depth::k16: ExportRows<std::uint16_t>(frame, channels, out.data(), stride); break;
-        case Depth::k32: ExportRows<float>(frame, channels, out.data(), stride); break;
+        case Depth::k8:
+            ExportRows<std::uint8_t>(frame, channels, out.data(), stride);
+            break;
+        case Depth::k16:
+            ExportRows<std::uint16_t>(frame, channels, out.data(), stride);
+            break;
+        case Depth::k32:
+            ExportRows<float>(frame, channels, out.data(), stride);
+            break;
     }
     return stride;
 }
@@ -188,7 +208,8 @@ std::uint32_t FloatToUnit(float v, std::uint32_t scale) {
 
 double ChannelToUnit(const std::uint8_t* pixels, std::size_t i, Depth depth) {
     switch (depth) {
-        case Depth::k8: return pixels[i] / 255.0;
+        case Depth::k8:
+            return pixels[i] / 255.0;
         case Depth::k16: {
             std::uint16_t v;
             std::memcpy(&v, pixels + 2 * i, 2);

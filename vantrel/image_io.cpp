@@ -28,11 +28,14 @@ std::string OneLine(std::string text) {
 Depth DepthOf(OIIO::TypeDesc type) {
     switch (type.basetype) {
         case OIIO::TypeDesc::UINT8:
-        case OIIO::TypeDesc::INT8: return Depth::k8;
+        case OIIO::TypeDesc::INT8:
+            return Depth::k8;
         case OIIO::TypeDesc::HALF:
         case OIIO::TypeDesc::FLOAT:
-        case OIIO::TypeDesc::DOUBLE: return Depth::k32;
-        default: return Depth::k16;
+        case OIIO::TypeDesc::DOUBLE:
+            return Depth::k32;
+        default:
+            return Depth::k16;
     }
 }
 
@@ -148,7 +151,7 @@ Frame ReadImage(const std::string& path) {
     const Depth depth = DepthOf(spec.format);
     const int channels = spec.nchannels < 16 ? spec.nchannels : 16;
     InterleavedLayout layout;
-    layout.type = depth == Depth::k8 ? SampleType::kU8
+    layout.type = depth == Depth::k8    ? SampleType::kU8
                   : depth == Depth::k16 ? SampleType::kU16
                                         : SampleType::kF32;
     layout.channels = channels;

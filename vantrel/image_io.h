@@ -21,10 +21,10 @@
 namespace vantrel::cli {
 
 struct ImageInfo {
-    int width = 0;               // pixels
-    int height = 0;              // pixels
-    Depth depth = Depth::k8;     // depth the file's samples map to
-    bool hasAlpha = false;       // the file stores alpha
+    int width = 0;            // pixels
+    int height = 0;           // pixels
+    Depth depth = Depth::k8;  // depth the file's samples map to
+    bool hasAlpha = false;    // the file stores alpha
 };
 
 // Throws InputError naming the file when it cannot be opened or read.

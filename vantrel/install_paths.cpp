@@ -54,7 +54,8 @@ std::vector<std::string> PresetFolders() {
     const fs::path installed =
         fs::weakly_canonical(fs::path(ProgramFolder()) / VANTREL_PRESETS_INSTALL_RELATIVE, ec);
     for (const fs::path& candidate : {installed, fs::path(VANTREL_PRESETS_SOURCE_DIR)}) {
-        if (!candidate.empty() && fs::is_directory(candidate, ec)) folders.push_back(candidate.string());
+        if (!candidate.empty() && fs::is_directory(candidate, ec))
+            folders.push_back(candidate.string());
     }
     return folders;
 }
@@ -66,7 +67,8 @@ std::vector<std::string> PresetNames() {
         for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
             if (e.path().extension() == ".json") {
                 const std::string name = e.path().stem().string();
-                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
             }
         }
     }

@@ -44,28 +44,39 @@ void OnSignal(int) {
 }
 
 void AddParameterOptions(CLI::App* command, CommandOptions& o) {
-    command->add_option("--set", o.sets, "Set a parameter: NAME=VALUE (or Group/Name=VALUE); repeatable")
+    command
+        ->add_option("--set", o.sets,
+                     "Set a parameter: NAME=VALUE (or Group/Name=VALUE); repeatable")
         ->type_name("NAME=VALUE")
         ->take_all()
         ->allow_extra_args(false);
-    command->add_option("--preset", o.presets,
-                        "Apply a preset: a JSON file of \"Group/Name\": value pairs, or the name of an "
-                        "installed preset; --set overrides it")
+    command
+        ->add_option(
+            "--preset", o.presets,
+            "Apply a preset: a JSON file of \"Group/Name\": value pairs, or the name of an "
+            "installed preset; --set overrides it")
         ->type_name("FILE.json")
         ->allow_extra_args(false);
-    command->add_option("--plugin", o.plugin, "Plug-in library to load (default: the one beside the program)")
+    command
+        ->add_option("--plugin", o.plugin,
+                     "Plug-in library to load (default: the one beside the program)")
         ->type_name("PATH");
 }
 
 void AddFrameOptions(CLI::App* command, CommandOptions& o) {
-    command->add_option("--frames", o.frames, "Frames to use, 0-based and inclusive")->type_name("FIRST:LAST");
-    command->add_option("--depth", o.depth, "Bits per channel to render at (default: the input's own)")
+    command->add_option("--frames", o.frames, "Frames to use, 0-based and inclusive")
+        ->type_name("FIRST:LAST");
+    command
+        ->add_option("--depth", o.depth, "Bits per channel to render at (default: the input's own)")
         ->check(CLI::IsMember({8, 16, 32}))
         ->type_name("8|16|32");
 }
 
 void AddRenderOptions(CLI::App* command, CommandOptions& o) {
-    command->add_option("--jobs", o.jobs, "Frames rendered at once (default: the number of cores, fewer for very large frames)")
+    command
+        ->add_option(
+            "--jobs", o.jobs,
+            "Frames rendered at once (default: the number of cores, fewer for very large frames)")
         ->check(CLI::Range(1, 256))
         ->type_name("N");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
@@ -91,7 +102,8 @@ int main(int argc, char** argv) {
     using namespace vantrel::cli;
     QuietVideoLibraries();
 
-    CLI::App app{"vantrel: the Vantrel blob-tracking HUD effect on images, image sequences and video"};
+    CLI::App app{
+        "vantrel: the Vantrel blob-tracking HUD effect on images, image sequences and video"};
     app.name("vantrel");
     app.require_subcommand(1, 1);
     app.set_help_all_flag("--help-all", "Help for every command");
@@ -99,24 +111,33 @@ int main(int argc, char** argv) {
     CommandOptions options;
     std::string input, output, demoOutput = "demo.mp4";
 
-    CLI::App* render = app.add_subcommand("render", "Render an image, image sequence or video through the effect");
-    render->add_option("INPUT", input, "Image, sequence (shot.%04d.exr or shot.####.exr) or video")->required();
-    render->add_option("OUTPUT", output, "Image, sequence or video (.mp4, .mov, .webm)")->required();
+    CLI::App* render =
+        app.add_subcommand("render", "Render an image, image sequence or video through the effect");
+    render->add_option("INPUT", input, "Image, sequence (shot.%04d.exr or shot.####.exr) or video")
+        ->required();
+    render->add_option("OUTPUT", output, "Image, sequence or video (.mp4, .mov, .webm)")
+        ->required();
     AddParameterOptions(render, options);
     AddFrameOptions(render, options);
-    render->add_option("--fps", options.fps, "Frame rate of image sequences (default 30; video keeps its own)")
+    render
+        ->add_option("--fps", options.fps,
+                     "Frame rate of image sequences (default 30; video keeps its own)")
         ->type_name("RATE");
     AddRenderOptions(render, options);
 
-    CLI::App* params = app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
-    params->add_flag("--json", options.json, "Print a preset of every value (the defaults unless set)");
+    CLI::App* params =
+        app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
+    params->add_flag("--json", options.json,
+                     "Print a preset of every value (the defaults unless set)");
     AddParameterOptions(params, options);
 
-    CLI::App* blobs = app.add_subcommand("blobs", "Print the blobs the effect finds in every frame");
+    CLI::App* blobs =
+        app.add_subcommand("blobs", "Print the blobs the effect finds in every frame");
     blobs->add_option("INPUT", input, "Image, sequence or video")->required();
     AddParameterOptions(blobs, options);
     AddFrameOptions(blobs, options);
-    blobs->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")->type_name("RATE");
+    blobs->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
+        ->type_name("RATE");
     blobs->add_option("--format", options.format, "Output format")
         ->check(CLI::IsMember({"json", "csv"}))
         ->type_name("json|csv");
@@ -124,7 +145,8 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     blobs->add_flag("--force,-y", options.force, "Overwrite an existing output file");
 
-    CLI::App* demo = app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
+    CLI::App* demo =
+        app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
     demo->add_option("OUTPUT", demoOutput, "Video or image sequence (default demo.mp4)");
     AddParameterOptions(demo, options);
     AddFrameOptions(demo, options);

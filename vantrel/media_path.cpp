@@ -24,9 +24,9 @@ std::string ToLower(std::string text) {
 }
 
 bool IsVideoExtension(const std::string& extension) {
-    static constexpr const char* kVideo[] = {"mp4", "mov", "webm", "mkv", "avi", "m4v", "mpg",
-                                             "mpeg", "mxf", "ts", "m2ts", "mts", "flv", "wmv",
-                                             "ogv", "3gp", "y4m"};
+    static constexpr const char* kVideo[] = {"mp4", "mov",  "webm", "mkv", "avi",  "m4v",
+                                             "mpg", "mpeg", "mxf",  "ts",  "m2ts", "mts",
+                                             "flv", "wmv",  "ogv",  "3gp", "y4m"};
     return std::any_of(std::begin(kVideo), std::end(kVideo),
                        [&](const char* e) { return extension == e; });
 }

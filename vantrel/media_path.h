@@ -22,13 +22,13 @@ namespace vantrel::cli {
 enum class MediaKind { kImage, kSequence, kVideo };
 
 struct MediaPath {
-    std::string text;         // the name as given
+    std::string text;  // the name as given
     MediaKind kind = MediaKind::kImage;
-    std::string extension;    // lowercase, without the dot ("" when none)
-    std::string folder;       // sequences: folder part, "" for the current folder
-    std::string prefix;       // sequences: file name before the number field
-    std::string suffix;       // sequences: file name after the number field
-    int padding = 0;          // sequences: minimum digits (zero-padded); 0 = no padding
+    std::string extension;  // lowercase, without the dot ("" when none)
+    std::string folder;     // sequences: folder part, "" for the current folder
+    std::string prefix;     // sequences: file name before the number field
+    std::string suffix;     // sequences: file name after the number field
+    int padding = 0;        // sequences: minimum digits (zero-padded); 0 = no padding
 };
 
 // Parses a name; throws InputError for a name with two number fields or a

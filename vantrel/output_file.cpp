@@ -87,8 +87,8 @@ void PendingFile::Commit() {
             throw InputError(Quoted(final_) +
                              ": appeared while rendering; not overwritten (use --force)");
         }
-        throw RenderError(Quoted(final_) + ": cannot rename the finished file into place: " +
-                          std::strerror(error));
+        throw RenderError(Quoted(final_) +
+                          ": cannot rename the finished file into place: " + std::strerror(error));
     }
     committed_ = true;
 }

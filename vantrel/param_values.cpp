@@ -71,13 +71,20 @@ std::string JoinQuoted(const std::vector<std::string>& items, const char* last) 
 
 std::string KindName(PF_ParamType type) {
     switch (type) {
-        case PF_Param_POPUP: return "popup";
-        case PF_Param_CHECKBOX: return "checkbox";
-        case PF_Param_COLOR: return "colour";
-        case PF_Param_ANGLE: return "angle";
-        case PF_Param_FLOAT_SLIDER: return "float";
-        case PF_Param_SLIDER: return "integer";
-        default: return "other";
+        case PF_Param_POPUP:
+            return "popup";
+        case PF_Param_CHECKBOX:
+            return "checkbox";
+        case PF_Param_COLOR:
+            return "colour";
+        case PF_Param_ANGLE:
+            return "angle";
+        case PF_Param_FLOAT_SLIDER:
+            return "float";
+        case PF_Param_SLIDER:
+            return "integer";
+        default:
+            return "other";
     }
 }
 
@@ -87,7 +94,9 @@ std::string ColorText(const PF_Pixel& p) {
     return text;
 }
 
-double FixedToDegrees(PF_Fixed v) { return static_cast<double>(v) / 65536.0; }
+double FixedToDegrees(PF_Fixed v) {
+    return static_cast<double>(v) / 65536.0;
+}
 
 std::string DegreesText(PF_Fixed v) {
     char text[32];
@@ -108,7 +117,8 @@ std::string FloatText(float value) {
     // written without an exponent where that stays short.
     for (int precision = 1; precision <= 9; ++precision) {
         std::snprintf(text, sizeof text, "%.*g", precision, v);
-        if (std::strtof(text, nullptr) == value && (std::strchr(text, 'e') == nullptr || precision == 9)) {
+        if (std::strtof(text, nullptr) == value &&
+            (std::strchr(text, 'e') == nullptr || precision == 9)) {
             break;
         }
     }
@@ -138,8 +148,12 @@ ParamTable::ParamTable(const std::vector<PF_ParamDef>& definitions) : values_(de
     for (std::size_t i = 1; i < definitions.size(); ++i) {
         const PF_ParamDef& def = definitions[i];
         switch (def.param_type) {
-            case PF_Param_GROUP_START: group = def.name; break;
-            case PF_Param_GROUP_END: group.clear(); break;
+            case PF_Param_GROUP_START:
+                group = def.name;
+                break;
+            case PF_Param_GROUP_END:
+                group.clear();
+                break;
             case PF_Param_POPUP:
             case PF_Param_CHECKBOX:
             case PF_Param_COLOR:
@@ -154,7 +168,8 @@ ParamTable::ParamTable(const std::vector<PF_ParamDef>& definitions) : values_(de
                 controls_.push_back(entry);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -183,9 +198,8 @@ const ParamEntry& ParamTable::Find(const std::string& rawName, const std::string
     if (matches.size() > 1) {
         std::vector<std::string> forms;
         for (const ParamEntry* e : matches) forms.push_back(FullName(*e));
-        throw InputError(origin + ": " + Quoted(name) + " is in " +
-                         std::to_string(matches.size()) + " groups; write " +
-                         JoinQuoted(forms, " or "));
+        throw InputError(origin + ": " + Quoted(name) + " is in " + std::to_string(matches.size()) +
+                         " groups; write " + JoinQuoted(forms, " or "));
     }
 
     // Unknown: offer the closest display names and Group/Name forms.
@@ -201,11 +215,10 @@ const ParamEntry& ParamTable::Find(const std::string& rawName, const std::string
         const std::size_t distance = EditDistance(wanted, ToLower(shown));
         candidates.push_back({distance, i, shown});
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) {
-                         return a.distance != b.distance ? a.distance < b.distance
-                                                         : a.order < b.order;
-                     });
+    std::stable_sort(
+        candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.distance != b.distance ? a.distance < b.distance : a.order < b.order;
+        });
     std::vector<std::string> closest;
     const std::size_t limit = std::max<std::size_t>(3, wanted.size() / 2);
     for (const Candidate& c : candidates) {
@@ -264,12 +277,14 @@ void StoreNumber(PF_ParamDef& def, const ParamEntry& entry, double number, const
         }
         case PF_Param_ANGLE: {
             if (!(std::fabs(number) <= 32767.0)) {
-                BadValue(origin, entry, shown, "an angle in degrees from -32767 to 32767 is needed");
+                BadValue(origin, entry, shown,
+                         "an angle in degrees from -32767 to 32767 is needed");
             }
             def.u.ad.value = static_cast<PF_Fixed>(std::llround(number * 65536.0));
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -322,12 +337,12 @@ constexpr const char* kColorForms = "a colour is #RRGGBB or R,G,B with each 0 to
 void StoreColor(PF_ParamDef& def, const ParamEntry& entry, const std::string& text,
                 const std::string& origin) {
     const std::string t = Trim(text);
-    if (t.size() == 7 && t[0] == '#' &&
-        std::all_of(t.begin() + 1, t.end(),
-                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    if (t.size() == 7 && t[0] == '#' && std::all_of(t.begin() + 1, t.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        })) {
         const unsigned long v = std::strtoul(t.c_str() + 1, nullptr, 16);
-        StoreColorParts(def, static_cast<double>((v >> 16) & 255), static_cast<double>((v >> 8) & 255),
-                        static_cast<double>(v & 255));
+        StoreColorParts(def, static_cast<double>((v >> 16) & 255),
+                        static_cast<double>((v >> 8) & 255), static_cast<double>(v & 255));
         return;
     }
     std::vector<std::string> parts;
@@ -345,10 +360,17 @@ void StoreColor(PF_ParamDef& def, const ParamEntry& entry, const std::string& te
 void StoreText(PF_ParamDef& def, const ParamEntry& entry, const std::string& text,
                const std::string& origin) {
     switch (def.param_type) {
-        case PF_Param_POPUP: StorePopup(def, entry, text, origin); return;
-        case PF_Param_CHECKBOX: StoreCheckbox(def, entry, text, origin); return;
-        case PF_Param_COLOR: StoreColor(def, entry, text, origin); return;
-        default: break;
+        case PF_Param_POPUP:
+            StorePopup(def, entry, text, origin);
+            return;
+        case PF_Param_CHECKBOX:
+            StoreCheckbox(def, entry, text, origin);
+            return;
+        case PF_Param_COLOR:
+            StoreColor(def, entry, text, origin);
+            return;
+        default:
+            break;
     }
     double number = 0.0;
     if (!ParseNumber(text, number)) {
@@ -401,17 +423,22 @@ void ParamTable::SetJson(const std::string& name, const nlohmann::json& value,
                 return;
             case PF_Param_COLOR:
                 BadValue(origin, entry, shown, kColorForms);
-            default: StoreNumber(def, entry, number, shown, origin); return;
+            default:
+                StoreNumber(def, entry, number, shown, origin);
+                return;
         }
     }
     if (value.is_array() && def.param_type == PF_Param_COLOR && value.size() == 3 &&
-        std::all_of(value.begin(), value.end(), [](const nlohmann::json& c) { return c.is_number(); }) &&
-        StoreColorParts(def, value[0].get<double>(), value[1].get<double>(), value[2].get<double>())) {
+        std::all_of(value.begin(), value.end(),
+                    [](const nlohmann::json& c) { return c.is_number(); }) &&
+        StoreColorParts(def, value[0].get<double>(), value[1].get<double>(),
+                        value[2].get<double>())) {
         return;
     }
     BadValue(origin, entry, shown,
-             def.param_type == PF_Param_COLOR ? std::string(kColorForms)
-                                              : "a " + KindName(def.param_type) + " value is needed");
+             def.param_type == PF_Param_COLOR
+                 ? std::string(kColorForms)
+                 : "a " + KindName(def.param_type) + " value is needed");
 }
 
 // ============================================================ 4. Presets
@@ -469,15 +496,24 @@ nlohmann::ordered_json ParamTable::ToPreset() const {
                 }
                 break;
             }
-            case PF_Param_CHECKBOX: preset[key] = def.u.bd.value != 0; break;
-            case PF_Param_COLOR: preset[key] = ColorText(def.u.cd.value); break;
-            case PF_Param_ANGLE: preset[key] = NumberJson(FixedToDegrees(def.u.ad.value)); break;
-            case PF_Param_FLOAT_SLIDER:
-                preset[key] = NumberJson(std::strtod(
-                    FloatText(static_cast<float>(def.u.fs_d.value)).c_str(), nullptr));
+            case PF_Param_CHECKBOX:
+                preset[key] = def.u.bd.value != 0;
                 break;
-            case PF_Param_SLIDER: preset[key] = def.u.sd.value; break;
-            default: break;
+            case PF_Param_COLOR:
+                preset[key] = ColorText(def.u.cd.value);
+                break;
+            case PF_Param_ANGLE:
+                preset[key] = NumberJson(FixedToDegrees(def.u.ad.value));
+                break;
+            case PF_Param_FLOAT_SLIDER:
+                preset[key] = NumberJson(
+                    std::strtod(FloatText(static_cast<float>(def.u.fs_d.value)).c_str(), nullptr));
+                break;
+            case PF_Param_SLIDER:
+                preset[key] = def.u.sd.value;
+                break;
+            default:
+                break;
         }
     }
     return preset;
@@ -503,18 +539,24 @@ std::string ParamTable::Describe() const {
             case PF_Param_POPUP: {
                 const std::vector<std::string> choices = PopupChoices(d);
                 const int v = d.u.pd.default_value;
-                out << "default " << (v >= 1 && v <= static_cast<int>(choices.size())
-                                          ? choices[v - 1]
-                                          : std::to_string(v));
+                out << "default "
+                    << (v >= 1 && v <= static_cast<int>(choices.size()) ? choices[v - 1]
+                                                                        : std::to_string(v));
                 out << "; choices:";
                 for (std::size_t i = 0; i < choices.size(); ++i) {
                     out << (i ? " | " : " ") << choices[i];
                 }
                 break;
             }
-            case PF_Param_CHECKBOX: out << "default " << (d.u.bd.default_value ? "on" : "off"); break;
-            case PF_Param_COLOR: out << "default " << ColorText(d.u.cd.default_value); break;
-            case PF_Param_ANGLE: out << "default " << DegreesText(d.u.ad.default_value) << " degrees"; break;
+            case PF_Param_CHECKBOX:
+                out << "default " << (d.u.bd.default_value ? "on" : "off");
+                break;
+            case PF_Param_COLOR:
+                out << "default " << ColorText(d.u.cd.default_value);
+                break;
+            case PF_Param_ANGLE:
+                out << "default " << DegreesText(d.u.ad.default_value) << " degrees";
+                break;
             case PF_Param_FLOAT_SLIDER:
                 out << FloatText(d.u.fs_d.valid_min) << " to " << FloatText(d.u.fs_d.valid_max)
                     << " (slider " << FloatText(d.u.fs_d.slider_min) << " to "
@@ -527,7 +569,8 @@ std::string ParamTable::Describe() const {
                     << d.u.sd.slider_min << " to " << d.u.sd.slider_max << "), default "
                     << d.u.sd.default_value;
                 break;
-            default: break;
+            default:
+                break;
         }
         out << "\n";
     }

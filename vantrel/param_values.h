@@ -29,10 +29,10 @@
 namespace vantrel::cli {
 
 struct ParamEntry {
-    int index = 0;        // position in the host's parameter array
-    std::string group;    // display name of the enclosing group, "" when none
-    std::string name;     // display name
-    PF_ParamDef def;      // the definition as registered (defaults)
+    int index = 0;      // position in the host's parameter array
+    std::string group;  // display name of the enclosing group, "" when none
+    std::string name;   // display name
+    PF_ParamDef def;    // the definition as registered (defaults)
 };
 
 class ParamTable {

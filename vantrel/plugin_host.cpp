@@ -14,9 +14,12 @@ namespace {
 
 PF_PixelFormat FormatOf(Depth depth) {
     switch (depth) {
-        case Depth::k8: return PF_PixelFormat_ARGB32;
-        case Depth::k16: return PF_PixelFormat_ARGB64;
-        case Depth::k32: return PF_PixelFormat_ARGB128;
+        case Depth::k8:
+            return PF_PixelFormat_ARGB32;
+        case Depth::k16:
+            return PF_PixelFormat_ARGB64;
+        case Depth::k32:
+            return PF_PixelFormat_ARGB128;
     }
     return PF_PixelFormat_ARGB32;
 }
@@ -79,11 +82,14 @@ PluginHost::PluginHost(const std::string& pluginPath) : impl_(std::make_unique<I
 
 PluginHost::~PluginHost() = default;
 
-const std::vector<PF_ParamDef>& PluginHost::Definitions() const { return impl_->definitions; }
+const std::vector<PF_ParamDef>& PluginHost::Definitions() const {
+    return impl_->definitions;
+}
 
 std::string PluginHost::AboutText() const {
     const hostside::HostResult about = hostside::SendCommand(impl_->host, PF_Cmd_ABOUT);
-    if (!about.ok()) throw RenderError("the plug-in's About command failed (" + Described(about) + ")");
+    if (!about.ok())
+        throw RenderError("the plug-in's About command failed (" + Described(about) + ")");
     std::string text = about.message;
     for (char& c : text) {
         if (c == '\r') c = '\n';
@@ -104,13 +110,26 @@ void PluginHost::SetValues(const std::vector<PF_ParamDef>& values) {
         PF_ParamDef& def = params[i].def;
         const PF_ParamDef& v = values[i];
         switch (def.param_type) {
-            case PF_Param_POPUP: def.u.pd.value = v.u.pd.value; break;
-            case PF_Param_CHECKBOX: def.u.bd.value = v.u.bd.value; break;
-            case PF_Param_COLOR: def.u.cd.value = v.u.cd.value; break;
-            case PF_Param_ANGLE: def.u.ad.value = v.u.ad.value; break;
-            case PF_Param_FLOAT_SLIDER: def.u.fs_d.value = v.u.fs_d.value; break;
-            case PF_Param_SLIDER: def.u.sd.value = v.u.sd.value; break;
-            default: break;
+            case PF_Param_POPUP:
+                def.u.pd.value = v.u.pd.value;
+                break;
+            case PF_Param_CHECKBOX:
+                def.u.bd.value = v.u.bd.value;
+                break;
+            case PF_Param_COLOR:
+                def.u.cd.value = v.u.cd.value;
+                break;
+            case PF_Param_ANGLE:
+                def.u.ad.value = v.u.ad.value;
+                break;
+            case PF_Param_FLOAT_SLIDER:
+                def.u.fs_d.value = v.u.fs_d.value;
+                break;
+            case PF_Param_SLIDER:
+                def.u.sd.value = v.u.sd.value;
+                break;
+            default:
+                break;
         }
     }
 }

@@ -25,8 +25,8 @@
 namespace vantrel::cli {
 
 struct ClipTiming {
-    std::int32_t timeStep = 1;    // ticks per frame
-    std::uint32_t timeScale = 30; // ticks per second
+    std::int32_t timeStep = 1;     // ticks per frame
+    std::uint32_t timeScale = 30;  // ticks per second
 };
 
 class PluginHost {

@@ -26,7 +26,9 @@ Progress::Progress(std::int64_t total, bool quiet)
     Draw(true);
 }
 
-Progress::~Progress() { Clear(); }
+Progress::~Progress() {
+    Clear();
+}
 
 double Progress::Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -57,7 +59,8 @@ void Progress::Draw(bool force) {
                       static_cast<long long>(done_), static_cast<long long>(total_), fps,
                       left.c_str());
     } else {
-        std::snprintf(line, sizeof line, "\r%lld frames  %.1f fps ", static_cast<long long>(done_), fps);
+        std::snprintf(line, sizeof line, "\r%lld frames  %.1f fps ", static_cast<long long>(done_),
+                      fps);
     }
     std::fputs(line, stderr);
     std::fflush(stderr);

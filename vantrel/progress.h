@@ -17,9 +17,9 @@ public:
     Progress(std::int64_t total, bool quiet);
     ~Progress();
 
-    void FrameDone();                 // one more frame written
-    void Clear();                     // removes the bar from the terminal
-    double Seconds() const;           // since construction
+    void FrameDone();        // one more frame written
+    void Clear();            // removes the bar from the terminal
+    double Seconds() const;  // since construction
     std::int64_t Done() const { return done_; }
 
 private:

@@ -36,20 +36,20 @@ struct QueueState {
     std::int64_t last = 0;      // last index to render; lowered when the clip ends early
 
     std::map<std::int64_t, std::shared_ptr<const Frame>> window;  // decoded frames held
-    std::int64_t decodedUpTo = -1;  // highest index decoded so far
-    bool readerDone = false;        // the reader has stopped (clip end or failure)
+    std::int64_t decodedUpTo = -1;                                // highest index decoded so far
+    bool readerDone = false;  // the reader has stopped (clip end or failure)
 
-    std::int64_t nextToTake = 0;               // next index a worker takes
-    std::set<std::int64_t> inFlight;           // indices being rendered
-    std::map<std::int64_t, Frame> finished;    // rendered, not yet handed on
-    std::int64_t nextToHand = 0;               // next index handed to the caller
+    std::int64_t nextToTake = 0;             // next index a worker takes
+    std::set<std::int64_t> inFlight;         // indices being rendered
+    std::map<std::int64_t, Frame> finished;  // rendered, not yet handed on
+    std::int64_t nextToHand = 0;             // next index handed to the caller
 
     int lookback = kMaxLookback;   // frames kept before the earliest frame still to render
     bool lookbackSettled = false;  // lookback has been learned from an unclipped render
     std::int64_t peakWindow = 0;
 
-    bool stop = false;             // stop every thread
-    std::exception_ptr error;      // first failure
+    bool stop = false;         // stop every thread
+    std::exception_ptr error;  // first failure
 
     std::int64_t Ahead() const { return 2 * static_cast<std::int64_t>(options.jobs); }
 
@@ -75,7 +75,8 @@ void ReaderLoop(QueueState& s, const ReadFrameFn& read) {
         for (std::int64_t i = s.readFrom;; ++i) {
             {
                 std::unique_lock<std::mutex> lock(s.mutex);
-                s.changed.wait(lock, [&] { return s.stop || i > s.last || i < s.nextToHand + s.Ahead(); });
+                s.changed.wait(
+                    lock, [&] { return s.stop || i > s.last || i < s.nextToHand + s.Ahead(); });
                 if (s.stop || i > s.last) break;
             }
             auto frame = std::make_shared<Frame>();
@@ -88,7 +89,8 @@ void ReaderLoop(QueueState& s, const ReadFrameFn& read) {
             s.window[i] = std::move(frame);
             s.decodedUpTo = i;
             s.Evict();
-            s.peakWindow = std::max<std::int64_t>(s.peakWindow, static_cast<std::int64_t>(s.window.size()));
+            s.peakWindow =
+                std::max<std::int64_t>(s.peakWindow, static_cast<std::int64_t>(s.window.size()));
             s.changed.notify_all();
         }
     } catch (...) {

@@ -54,9 +54,9 @@ using RenderFrameFn = std::function<Frame(std::int64_t index, const FrameGetter&
 using TakeFrameFn = std::function<void(std::int64_t index, Frame&& frame)>;
 
 struct QueueResult {
-    std::int64_t rendered = 0;      // frames handed on
-    std::int64_t peakWindow = 0;    // most decoded frames held at once
-    int finalLookback = 0;          // lookback the window settled on
+    std::int64_t rendered = 0;    // frames handed on
+    std::int64_t peakWindow = 0;  // most decoded frames held at once
+    int finalLookback = 0;        // lookback the window settled on
 };
 
 QueueResult RunRenderQueue(const QueueOptions& options, const ReadFrameFn& read,

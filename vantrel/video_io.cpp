@@ -75,14 +75,20 @@ PacketHandle NewPacket() {
 // taken as BT.709 from 720 lines up and BT.601 below.
 int SwsColorspace(AVColorSpace space, int height) {
     switch (space) {
-        case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+        case AVCOL_SPC_BT709:
+            return SWS_CS_ITU709;
         case AVCOL_SPC_BT470BG:
-        case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
-        case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
-        case AVCOL_SPC_FCC: return SWS_CS_FCC;
+        case AVCOL_SPC_SMPTE170M:
+            return SWS_CS_ITU601;
+        case AVCOL_SPC_SMPTE240M:
+            return SWS_CS_SMPTE240M;
+        case AVCOL_SPC_FCC:
+            return SWS_CS_FCC;
         case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
-        default: return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        case AVCOL_SPC_BT2020_CL:
+            return SWS_CS_BT2020;
+        default:
+            return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     }
 }
 
@@ -96,7 +102,9 @@ constexpr int kSwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | 
 
 }  // namespace
 
-void QuietVideoLibraries() { av_log_set_level(AV_LOG_QUIET); }
+void QuietVideoLibraries() {
+    av_log_set_level(AV_LOG_QUIET);
+}
 
 // ============================================================ 2. VideoReader
 
@@ -110,8 +118,8 @@ struct VideoReader::Impl {
     PacketHandle packet = NewPacket();
     SwsHandle sws;
     int swsSourceFormat = -1;
-    bool inputEnded = false;   // every packet has been sent
-    bool decoderEnded = false; // the decoder is drained
+    bool inputEnded = false;        // every packet has been sent
+    bool decoderEnded = false;      // the decoder is drained
     std::int64_t decodedCount = 0;  // frames handed out so far
     std::vector<std::uint8_t> rgba;
 
@@ -213,7 +221,9 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
 
 VideoReader::~VideoReader() = default;
 
-const VideoInfo& VideoReader::Info() const { return impl_->info; }
+const VideoInfo& VideoReader::Info() const {
+    return impl_->info;
+}
 
 bool VideoReader::ReadFrame(Frame& frame) {
     Impl& d = *impl_;
@@ -256,8 +266,7 @@ bool VideoReader::ReadFrame(Frame& frame) {
     if (f->width != d.info.width || f->height != d.info.height) {
         throw InputError(Quoted(d.path) + ": the picture size changes within the video (" +
                          std::to_string(d.info.width) + "x" + std::to_string(d.info.height) +
-                         " to " + std::to_string(f->width) + "x" + std::to_string(f->height) +
-                         ")");
+                         " to " + std::to_string(f->width) + "x" + std::to_string(f->height) + ")");
     }
     const bool deep = d.info.depth == Depth::k16;
     const AVPixelFormat target = deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
@@ -272,8 +281,8 @@ bool VideoReader::ReadFrame(Frame& frame) {
     }
     const int* coefficients = sws_getCoefficients(SwsColorspace(f->colorspace, f->height));
     const int fullRange = f->color_range == AVCOL_RANGE_JPEG || IsFullRangeFormat(f->format);
-    sws_setColorspaceDetails(d.sws.get(), coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
-                             1, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(d.sws.get(), coefficients, fullRange,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
 
     const std::size_t stride = static_cast<std::size_t>(f->width) * (deep ? 8 : 4);
     d.rgba.resize(stride * static_cast<std::size_t>(f->height));
@@ -297,10 +306,10 @@ bool VideoReader::ReadFrame(Frame& frame) {
 namespace {
 
 struct EncoderChoice {
-    const char* muxer;         // libavformat format name
-    const char* encoder;       // libavcodec encoder name
-    AVPixelFormat pixelFormat; // encoded pixel format
-    bool subsampled;           // 4:2:0 chroma
+    const char* muxer;          // libavformat format name
+    const char* encoder;        // libavcodec encoder name
+    AVPixelFormat pixelFormat;  // encoded pixel format
+    bool subsampled;            // 4:2:0 chroma
 };
 
 EncoderChoice ChooseEncoder(const std::string& extension) {
@@ -424,9 +433,9 @@ void VideoWriter::Impl::CopyAudioUntil(double seconds) {
         }
         if (seconds >= 0.0 && at - a.startSeconds > seconds) return;  // later, with more video
         const AVStream* outStream = output->streams[a.outputIndex[p->stream_index]];
-        const std::int64_t shift = av_rescale_q(
-            static_cast<std::int64_t>(std::llround(a.startSeconds * AV_TIME_BASE)),
-            AVRational{1, AV_TIME_BASE}, tb);
+        const std::int64_t shift =
+            av_rescale_q(static_cast<std::int64_t>(std::llround(a.startSeconds * AV_TIME_BASE)),
+                         AVRational{1, AV_TIME_BASE}, tb);
         p->pts -= shift;
         if (p->dts != AV_NOPTS_VALUE) p->dts -= shift;
         av_packet_rescale_ts(p, tb, outStream->time_base);
@@ -443,12 +452,13 @@ VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_un
     d.options = options;
     const EncoderChoice choice = ChooseEncoder(ParseMediaPath(options.formatName).extension);
 
-    int rc = avformat_alloc_output_context2(&d.output, nullptr, choice.muxer,
-                                            options.writePath.c_str());
+    int rc =
+        avformat_alloc_output_context2(&d.output, nullptr, choice.muxer, options.writePath.c_str());
     if (rc < 0 || !d.output) d.Fail("cannot set up the container", rc);
 
     const AVCodec* codec = avcodec_find_encoder_by_name(choice.encoder);
-    if (!codec) throw RenderError(Quoted(options.formatName) + ": no " + choice.encoder + " encoder");
+    if (!codec)
+        throw RenderError(Quoted(options.formatName) + ": no " + choice.encoder + " encoder");
     d.stream = avformat_new_stream(d.output, nullptr);
     if (!d.stream) throw std::bad_alloc();
     d.encoder.reset(avcodec_alloc_context3(codec));
@@ -554,7 +564,9 @@ VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_un
 
 VideoWriter::~VideoWriter() = default;
 
-const std::vector<std::string>& VideoWriter::Notes() const { return impl_->notes; }
+const std::vector<std::string>& VideoWriter::Notes() const {
+    return impl_->notes;
+}
 
 void VideoWriter::WriteFrame(const Frame& frame) {
     Impl& d = *impl_;
@@ -581,8 +593,7 @@ void VideoWriter::WriteFrame(const Frame& frame) {
     if (rc < 0) d.Fail("cannot allocate a picture", rc);
     const std::uint8_t* planes[4] = {d.rgba.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-    sws_scale(d.sws.get(), planes, strides, 0, frame.height, d.picture->data,
-              d.picture->linesize);
+    sws_scale(d.sws.get(), planes, strides, 0, frame.height, d.picture->data, d.picture->linesize);
     d.picture->pts = d.nextPts++;
     rc = avcodec_send_frame(d.encoder.get(), d.picture.get());
     if (rc < 0) d.Fail("cannot encode a frame", rc);

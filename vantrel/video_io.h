@@ -38,15 +38,15 @@ struct Rate {
 };
 
 struct VideoInfo {
-    int width = 0;              // pixels
-    int height = 0;             // pixels
-    Depth depth = Depth::k8;    // 8, or 16 for sources above 8 bits
-    bool hasAlpha = false;      // the source pixel format has alpha
-    Rate rate;                  // frames per second as a fraction
+    int width = 0;                // pixels
+    int height = 0;               // pixels
+    Depth depth = Depth::k8;      // 8, or 16 for sources above 8 bits
+    bool hasAlpha = false;        // the source pixel format has alpha
+    Rate rate;                    // frames per second as a fraction
     std::int64_t frameCount = 0;  // frames in the stream (estimated when !countExact)
-    bool countExact = false;    // frameCount comes from the container's own count
-    double startSeconds = 0.0;  // presentation time of the stream's first frame
-    std::string codec;          // decoder name, for messages
+    bool countExact = false;      // frameCount comes from the container's own count
+    double startSeconds = 0.0;    // presentation time of the stream's first frame
+    std::string codec;            // decoder name, for messages
 };
 
 class VideoReader {
@@ -73,12 +73,12 @@ private:
 void CheckVideoOutput(const std::string& path, int width, int height);
 
 struct VideoWriterOptions {
-    std::string writePath;       // file written (a temporary name)
-    std::string formatName;      // final name: its extension chooses the format
-    int width = 0;               // pixels
-    int height = 0;              // pixels
-    Rate rate;                   // frame rate
-    std::string audioSource;     // video whose audio streams are copied; "" for none
+    std::string writePath;           // file written (a temporary name)
+    std::string formatName;          // final name: its extension chooses the format
+    int width = 0;                   // pixels
+    int height = 0;                  // pixels
+    Rate rate;                       // frame rate
+    std::string audioSource;         // video whose audio streams are copied; "" for none
     double audioStartSeconds = 0.0;  // source time that becomes time 0 of the output
     bool audioTrimStart = false;     // drop audio that ends before audioStartSeconds
     double audioEndSeconds = -1.0;   // source time where copying stops; < 0 for the end

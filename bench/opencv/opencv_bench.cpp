@@ -48,7 +48,9 @@ cv::Mat Wrap(test::OwnedFrame& frame) {
                    static_cast<std::size_t>(frame.view.rowBytes));
 }
 
-std::int32_t MapSize(std::int32_t pixels, std::int32_t scale) { return (pixels + scale - 1) / scale; }
+std::int32_t MapSize(std::int32_t pixels, std::int32_t scale) {
+    return (pixels + scale - 1) / scale;
+}
 
 void BM_CvResizeArea(benchmark::State& state) {
     cv::setNumThreads(1);
@@ -59,14 +61,17 @@ void BM_CvResizeArea(benchmark::State& state) {
     const cv::Mat in = Wrap(frame);
     cv::Mat out;
     for (auto _ : state) {
-        cv::resize(in, out, cv::Size(MapSize(width, scale), MapSize(height, scale)), 0, 0, cv::INTER_AREA);
+        cv::resize(in, out, cv::Size(MapSize(width, scale), MapSize(height, scale)), 0, 0,
+                   cv::INTER_AREA);
         benchmark::DoNotOptimize(out.data);
     }
     PixelRate(state, width, height);
 }
 BENCHMARK(BM_CvResizeArea)
     ->ArgNames({"w", "h", "scale"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {1, 3}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {1, 3});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // The Standard-quality cell grid (4 bytes per cell) as OpenCV sees it.
@@ -101,14 +106,17 @@ void BM_CvBlur(benchmark::State& state) {
     cv::cvtColor(StandardCells(width, height), grey, cv::COLOR_BGRA2GRAY);
     cv::Mat out;
     for (auto _ : state) {
-        cv::blur(grey, out, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::blur(grey, out, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1),
+                 cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
     PixelRate(state, width, height);
 }
 BENCHMARK(BM_CvBlur)
     ->ArgNames({"w", "h", "radius"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {1, 5, 10}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {1, 5, 10});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 void BM_CvThreshold(benchmark::State& state) {
@@ -133,7 +141,8 @@ void BM_CvConnectedComponents(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     RenderSettings settings;
     settings.detectionQuality = static_cast<std::int32_t>(state.range(2));
-    DetectionMaps maps = BuildDetectionMaps(test::MakePerfScene(width, height).view, nullptr, settings);
+    DetectionMaps maps =
+        BuildDetectionMaps(test::MakePerfScene(width, height).view, nullptr, settings);
     const cv::Mat mask(maps.mapHeight, maps.mapWidth, CV_8UC1, maps.cellMask.data());
     cv::Mat labels, stats, centroids;
     int count = 0;
@@ -146,7 +155,9 @@ void BM_CvConnectedComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_CvConnectedComponents)
     ->ArgNames({"w", "h", "quality"})
-    ->Apply([](benchmark::internal::Benchmark* b) { FrameSizesWith(b, {0, 2}); })
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        FrameSizesWith(b, {0, 2});
+    })
     ->Unit(benchmark::kMicrosecond);
 
 // ---- Drawing: the same geometry as BM_Boxes64, BM_Rings64, BM_Lines200 ----------
@@ -161,7 +172,8 @@ void BM_CvBoxes64(benchmark::State& state) {
     const int thickness = static_cast<int>(state.range(0));
     for (auto _ : state) {
         for (const Blob& b : blobs.blobs) {
-            cv::rectangle(image, cv::Point(b.x0, b.y0), cv::Point(b.x1 - 1, b.y1 - 1), kWhite, thickness, cv::LINE_AA);
+            cv::rectangle(image, cv::Point(b.x0, b.y0), cv::Point(b.x1 - 1, b.y1 - 1), kWhite,
+                          thickness, cv::LINE_AA);
         }
         benchmark::DoNotOptimize(image.data);
     }
@@ -177,8 +189,9 @@ void BM_CvRings64(benchmark::State& state) {
     for (auto _ : state) {
         for (const Blob& b : blobs.blobs) {
             // Sub-pixel centre (4 fraction bits), radius 12: a marker of size 24.
-            cv::circle(image, cv::Point(static_cast<int>(b.cx * 16.0f), static_cast<int>(b.cy * 16.0f)), 12 * 16,
-                       kWhite, thickness, cv::LINE_AA, 4);
+            cv::circle(image,
+                       cv::Point(static_cast<int>(b.cx * 16.0f), static_cast<int>(b.cy * 16.0f)),
+                       12 * 16, kWhite, thickness, cv::LINE_AA, 4);
         }
         benchmark::DoNotOptimize(image.data);
     }
@@ -210,10 +223,12 @@ BENCHMARK(BM_CvLines200)->ArgName("thickness")->Arg(1)->Arg(3)->Unit(benchmark::
 // into the output, Standard-quality cells (INTER_AREA), grey, threshold at
 // 50 %, 4-connected components with statistics, then one antialiased
 // 2-pixel box per component of at least 16 pixels (at most 64, largest first).
-void RunCvPipeline(const cv::Mat& input, cv::Mat& output, cv::Mat& cells, cv::Mat& grey, cv::Mat& mask,
-                   cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids, std::vector<int>& order) {
+void RunCvPipeline(const cv::Mat& input, cv::Mat& output, cv::Mat& cells, cv::Mat& grey,
+                   cv::Mat& mask, cv::Mat& labels, cv::Mat& stats, cv::Mat& centroids,
+                   std::vector<int>& order) {
     input.copyTo(output);
-    cv::resize(input, cells, cv::Size(MapSize(input.cols, 3), MapSize(input.rows, 3)), 0, 0, cv::INTER_AREA);
+    cv::resize(input, cells, cv::Size(MapSize(input.cols, 3), MapSize(input.rows, 3)), 0, 0,
+               cv::INTER_AREA);
     cv::cvtColor(cells, grey, cv::COLOR_BGRA2GRAY);
     cv::threshold(grey, mask, 126, 1, cv::THRESH_BINARY);
     const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 4, CV_32S);
@@ -251,8 +266,12 @@ void CvPipeline(benchmark::State& state, int threads) {
     cv::setNumThreads(1);
 }
 
-void BM_CvPipeline(benchmark::State& state) { CvPipeline(state, 1); }
-void BM_CvPipelineThreaded(benchmark::State& state) { CvPipeline(state, -1); }
+void BM_CvPipeline(benchmark::State& state) {
+    CvPipeline(state, 1);
+}
+void BM_CvPipelineThreaded(benchmark::State& state) {
+    CvPipeline(state, -1);
+}
 BENCHMARK(BM_CvPipeline)->Apply(FrameSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CvPipelineThreaded)->Apply(FrameSizes)->Unit(benchmark::kMicrosecond);
 

@@ -20,19 +20,21 @@ RenderSettings LabelScene() {
     s.enableLabels = true;
     s.showId = true;
     s.showCoordinates = true;
-    s.enableBoxes = false;  // the scene's shapes show the boxes; these images follow this stage only
+    s.enableBoxes =
+        false;  // the scene's shapes show the boxes; these images follow this stage only
     s.labelColor = ColorRGBA{1.0f, 0.95f, 0.3f, 1.0f};
     return s;
 }
 
-test::OwnedFrame Render(const RenderSettings& s, int variant = 0, const test::OwnedFrame* previous = nullptr) {
+test::OwnedFrame Render(const RenderSettings& s, int variant = 0,
+                        const test::OwnedFrame* previous = nullptr) {
     test::OwnedFrame f = test::MakeTestScene(kWidth, kHeight, variant);
     RunFramePipeline(f.view, previous != nullptr ? &previous->view : nullptr, nullptr, s);
     return f;
 }
 
 TEST(AnnotateReference, LabelFormats) {
-    const char* names[] = {"label_format_plain", "label_format_comma", "label_format_parens",
+    const char* names[] = {"label_format_plain", "label_format_comma",   "label_format_parens",
                            "label_format_hex",   "label_format_percent", "label_format_matrix"};
     for (std::int32_t format = 0; format < 6; ++format) {
         RenderSettings s = LabelScene();

@@ -13,7 +13,8 @@ namespace {
 using test::MakeFrame;
 using test::OwnedFrame;
 
-Blob BoxBlob(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t area) {
+Blob BoxBlob(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+             std::int32_t area) {
     Blob b;
     b.x0 = x0;
     b.y0 = y0;
@@ -76,10 +77,11 @@ TEST(DrawHudExtras, FrameWithoutPixelsIsIgnored) {
 // ---------------------------------------------------------------------------
 
 TEST(ModeShortNames, OneNamePerDetectionMode) {
-    const char* expected[] = {"LUMA+", "LUMA-", "KEY", "ALPHA", "MOTION", "RED",
-                              "GREEN", "BLUE",  "SAT+", "SAT-", "HUE",    "EDGES"};
+    const char* expected[] = {"LUMA+", "LUMA-", "KEY",  "ALPHA", "MOTION", "RED",
+                              "GREEN", "BLUE",  "SAT+", "SAT-",  "HUE",    "EDGES"};
     ASSERT_EQ(kModeShortNameCount, 12u);
-    for (std::size_t i = 0; i < kModeShortNameCount; ++i) EXPECT_STREQ(ModeShortNames[i], expected[i]);
+    for (std::size_t i = 0; i < kModeShortNameCount; ++i)
+        EXPECT_STREQ(ModeShortNames[i], expected[i]);
     EXPECT_STREQ(ModeShortName(15), "EDGES");
     EXPECT_STREQ(ModeShortName(-2), "LUMA+");
 }
@@ -90,7 +92,8 @@ TEST(DataPanel, WorkedTopRightExample) {
     s.panelCorner = 1;
     s.frameIndex = 12;
     s.detectionMode = 0;
-    const DetectionResult r = WithBlobs({BoxBlob(0, 0, 4, 4, 16), BoxBlob(9, 9, 12, 12, 9), BoxBlob(20, 20, 22, 22, 4)});
+    const DetectionResult r =
+        WithBlobs({BoxBlob(0, 0, 4, 4, 16), BoxBlob(9, 9, 12, 12, 9), BoxBlob(20, 20, 22, 22, 4)});
     const DataPanelLayout p = LayoutDataPanel(r, s, 1920, 1080);
     EXPECT_STREQ(p.lines[0], "BLOBS 3");
     EXPECT_STREQ(p.lines[1], "FRAME 12");
@@ -120,7 +123,11 @@ TEST(DataPanel, Corners) {
     const struct {
         std::int32_t corner;
         float left, top;
-    } cases[] = {{0, 8, 8}, {-4, 8, 8}, {1, 200 - 8 - 56, 8}, {2, 8, 100 - 52}, {3, 200 - 8 - 56, 100 - 52},
+    } cases[] = {{0, 8, 8},
+                 {-4, 8, 8},
+                 {1, 200 - 8 - 56, 8},
+                 {2, 8, 100 - 52},
+                 {3, 200 - 8 - 56, 100 - 52},
                  {9, 200 - 8 - 56, 100 - 52}};
     for (const auto& c : cases) {
         s.panelCorner = c.corner;
@@ -189,7 +196,8 @@ TEST(VelocityArrow, LongVectorsAreCappedAt200) {
 }
 
 TEST(VelocityArrow, HeadCornersTurn25DegreesFromTheBackwardDirection) {
-    const VelocityArrow a = ComputeVelocityArrow(MovingBlob(10, 20, 3.0f, 4.0f), 4.0f);  // length 20, head 6
+    const VelocityArrow a =
+        ComputeVelocityArrow(MovingBlob(10, 20, 3.0f, 4.0f), 4.0f);  // length 20, head 6
     ASSERT_TRUE(a.visible);
     EXPECT_FLOAT_EQ(a.length, 20.0f);
     EXPECT_FLOAT_EQ(a.head, 6.0f);
@@ -208,8 +216,10 @@ TEST(VelocityArrow, HeadCornersTurn25DegreesFromTheBackwardDirection) {
 }
 
 TEST(VelocityArrow, ScaleIsLimitedAndNonFiniteMotionIsSkipped) {
-    EXPECT_FLOAT_EQ(ComputeVelocityArrow(MovingBlob(0, 0, 2.0f, 0.0f), 0.0f).length, 2.0f);     // scale 1
-    EXPECT_FLOAT_EQ(ComputeVelocityArrow(MovingBlob(0, 0, 2.0f, 0.0f), 100.0f).length, 100.0f); // scale 50
+    EXPECT_FLOAT_EQ(ComputeVelocityArrow(MovingBlob(0, 0, 2.0f, 0.0f), 0.0f).length,
+                    2.0f);  // scale 1
+    EXPECT_FLOAT_EQ(ComputeVelocityArrow(MovingBlob(0, 0, 2.0f, 0.0f), 100.0f).length,
+                    100.0f);  // scale 50
     const float inf = INFINITY;
     EXPECT_FALSE(ComputeVelocityArrow(MovingBlob(0, 0, inf, 0.0f), 8.0f).visible);
     EXPECT_FALSE(ComputeVelocityArrow(MovingBlob(0, 0, std::nanf(""), 1.0f), 8.0f).visible);
@@ -241,11 +251,11 @@ TEST(DrawVelocityVectors, DrawnInMarkerColorUpToTheTip) {
     s.markerColor = ColorRGBA{1.0f, 0.0f, 0.0f, 1.0f};
     OwnedFrame f = MakeFrame(400, 120);
     DrawVelocityVectors(f.view, WithBlobs({MovingBlob(50.5f, 60.5f, 100.0f, 0.0f)}), s, 1.0f);
-    EXPECT_EQ(f.Pixel(100, 60)[kRed], 255);   // on the shaft
+    EXPECT_EQ(f.Pixel(100, 60)[kRed], 255);  // on the shaft
     EXPECT_EQ(f.Pixel(100, 60)[kGreen], 0);
-    EXPECT_EQ(f.Pixel(245, 62)[kRed], 255);   // inside the head, below the shaft
-    EXPECT_EQ(f.Pixel(252, 60)[kRed], 0);     // beyond the tip at x 250.5
-    EXPECT_EQ(f.Pixel(100, 64)[kRed], 0);     // the shaft is 2 pixels thick
+    EXPECT_EQ(f.Pixel(245, 62)[kRed], 255);  // inside the head, below the shaft
+    EXPECT_EQ(f.Pixel(252, 60)[kRed], 0);    // beyond the tip at x 250.5
+    EXPECT_EQ(f.Pixel(100, 64)[kRed], 0);    // the shaft is 2 pixels thick
 }
 
 // ---------------------------------------------------------------------------
@@ -259,7 +269,9 @@ RenderSettings MetersOnly() {
     return s;
 }
 
-bool Touched(OwnedFrame& f, int x, int y) { return f.Pixel(x, y)[kRed] != 0; }
+bool Touched(OwnedFrame& f, int x, int y) {
+    return f.Pixel(x, y)[kRed] != 0;
+}
 
 TEST(DrawAreaMeters, SingleBlobGetsAFullBar) {
     OwnedFrame f = MakeFrame(64, 64);
@@ -280,8 +292,8 @@ TEST(DrawAreaMeters, SingleBlobGetsAFullBar) {
 
 TEST(DrawAreaMeters, BarLengthIsTheShareOfTheLargestArea) {
     OwnedFrame f = MakeFrame(64, 64);
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 5, 50, 10, 200)}), MetersOnly(),
-                   1.0f);
+    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 5, 50, 10, 200)}),
+                   MetersOnly(), 1.0f);
     // First blob: a quarter bar (10..14), the track runs to 29.
     EXPECT_TRUE(Touched(f, 14, 43));
     EXPECT_FALSE(Touched(f, 15, 43));
@@ -293,16 +305,17 @@ TEST(DrawAreaMeters, BarLengthIsTheShareOfTheLargestArea) {
 
 TEST(DrawAreaMeters, NothingWhenAllAreasAreZeroOrTheListIsEmpty) {
     OwnedFrame f = MakeFrame(64, 64);
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 0), BoxBlob(1, 1, 5, 5, -3)}), MetersOnly(), 1.0f);
+    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 0), BoxBlob(1, 1, 5, 5, -3)}),
+                   MetersOnly(), 1.0f);
     DrawAreaMeters(f.view, DetectionResult{}, MetersOnly(), 1.0f);
     EXPECT_EQ(f.pixels, MakeFrame(64, 64).pixels);
 }
 
 TEST(DrawAreaMeters, EmptyBoxesAreSkippedButCountForTheLargestArea) {
     OwnedFrame f = MakeFrame(64, 64);
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 40, 40, 50, 100)}), MetersOnly(),
-                   1.0f);
-    EXPECT_TRUE(Touched(f, 19, 43));   // half bar: 10..19
+    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 40, 40, 50, 100)}),
+                   MetersOnly(), 1.0f);
+    EXPECT_TRUE(Touched(f, 19, 43));  // half bar: 10..19
     EXPECT_FALSE(Touched(f, 20, 43));
     EXPECT_FALSE(Touched(f, 40, 51));  // nothing for the empty box
 }

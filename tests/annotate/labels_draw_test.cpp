@@ -44,7 +44,9 @@ RenderSettings IdWithBacking() {
     return s;
 }
 
-OwnedFrame White() { return MakeFrame(kW, kH, 255, 255, 255, 255); }
+OwnedFrame White() {
+    return MakeFrame(kW, kH, 255, 255, 255, 255);
+}
 
 OwnedFrame Draw(const DetectionResult& r, const RenderSettings& s) {
     OwnedFrame f = White();
@@ -168,7 +170,7 @@ TEST(DrawLabels, LeaderLineRunsFromTheLabelCornerToTheAnchor) {
     RenderSettings s = IdWithBacking();
     s.labelBackground = 0;
     s.leaderLine = true;
-    s.labelPosition = 4;      // Inside: label at (103 + 30, 103 + 30), anchor (100, 100)
+    s.labelPosition = 4;  // Inside: label at (103 + 30, 103 + 30), anchor (100, 100)
     s.labelOffsetX = 30.0f;
     s.labelOffsetY = 30.0f;
     s.labelColor = ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f};

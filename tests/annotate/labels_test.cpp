@@ -10,8 +10,8 @@
 namespace vantrel {
 namespace {
 
-std::string Text(const Blob& blob, const RenderSettings& s, std::int32_t w = 1920, std::int32_t h = 1080,
-                 std::size_t capacity = kLabelTextCapacity) {
+std::string Text(const Blob& blob, const RenderSettings& s, std::int32_t w = 1920,
+                 std::int32_t h = 1080, std::size_t capacity = kLabelTextCapacity) {
     char buffer[kLabelTextCapacity];
     std::memset(buffer, '?', sizeof buffer);
     BuildLabelText(buffer, capacity, blob, s, w, h);
@@ -61,23 +61,26 @@ TEST(BuildLabelText, PiecesAndFormats) {
         {"negative id", MakeBlob(-4, 0, 0), Pieces(true, false, false, false), 1920, 1080, "-4"},
         {"all four", MakeBlob(7, 512, 288), Pieces(true, true, true, true), 1920, 1080,
          "07 X512 Y288 W40 H32 A1024"},
-        {"plain rounds halves away from zero", MakeBlob(0, 2.5f, -2.5f), Pieces(false, true, false, false), 64,
-         64, "X3 Y-3"},
-        {"comma format prints like plain", MakeBlob(0, 511.4f, 287.6f), Pieces(false, true, false, false, 1),
-         64, 64, "X511 Y288"},
-        {"parentheses", MakeBlob(0, 512, 288), Pieces(false, true, false, false, 2), 64, 64, "(X512 Y288)"},
-        {"hex clamps negatives to zero", MakeBlob(0, -3.6f, 40.2f), Pieces(false, true, false, false, 3), 64,
-         64, "0x0 0x28"},
-        {"hex upper-case digits", MakeBlob(0, 255, 4011), Pieces(false, true, false, false, 3), 64, 64,
-         "0xFF 0xFAB"},
-        {"percent", MakeBlob(0, 960, 270), Pieces(false, true, false, false, 4), 1920, 1080, "X50.0% Y25.0%"},
-        {"percent of an empty frame is 0", MakeBlob(0, 960, 270), Pieces(false, true, false, false, 4), 0, -5,
-         "X0.0% Y0.0%"},
-        {"matrix text prints like plain", MakeBlob(0, 512, 288), Pieces(false, true, false, false, 5), 64, 64,
-         "X512 Y288"},
-        {"unknown format prints like plain", MakeBlob(0, 512, 288), Pieces(false, true, false, false, 9), 64,
-         64, "X512 Y288"},
-        {"dimensions and area", MakeBlob(0, 0, 0), Pieces(false, false, true, true), 64, 64, "W40 H32 A1024"},
+        {"plain rounds halves away from zero", MakeBlob(0, 2.5f, -2.5f),
+         Pieces(false, true, false, false), 64, 64, "X3 Y-3"},
+        {"comma format prints like plain", MakeBlob(0, 511.4f, 287.6f),
+         Pieces(false, true, false, false, 1), 64, 64, "X511 Y288"},
+        {"parentheses", MakeBlob(0, 512, 288), Pieces(false, true, false, false, 2), 64, 64,
+         "(X512 Y288)"},
+        {"hex clamps negatives to zero", MakeBlob(0, -3.6f, 40.2f),
+         Pieces(false, true, false, false, 3), 64, 64, "0x0 0x28"},
+        {"hex upper-case digits", MakeBlob(0, 255, 4011), Pieces(false, true, false, false, 3), 64,
+         64, "0xFF 0xFAB"},
+        {"percent", MakeBlob(0, 960, 270), Pieces(false, true, false, false, 4), 1920, 1080,
+         "X50.0% Y25.0%"},
+        {"percent of an empty frame is 0", MakeBlob(0, 960, 270),
+         Pieces(false, true, false, false, 4), 0, -5, "X0.0% Y0.0%"},
+        {"matrix text prints like plain", MakeBlob(0, 512, 288),
+         Pieces(false, true, false, false, 5), 64, 64, "X512 Y288"},
+        {"unknown format prints like plain", MakeBlob(0, 512, 288),
+         Pieces(false, true, false, false, 9), 64, 64, "X512 Y288"},
+        {"dimensions and area", MakeBlob(0, 0, 0), Pieces(false, false, true, true), 64, 64,
+         "W40 H32 A1024"},
         {"all off", MakeBlob(7, 512, 288), Pieces(false, false, false, false), 64, 64, ""},
     };
     for (const TextCase& c : cases) {
@@ -99,11 +102,11 @@ TEST(BuildLabelText, JoinRuleCutsToCapacity) {
         std::size_t capacity;
         const char* expected;
     } cases[] = {
-        {1, ""},          // room for the terminator only
-        {2, "0"},         // the first piece is cut
-        {3, "07"},        // no room for the blank
-        {4, "07 "},       // the blank fits, nothing of the next piece does
-        {6, "07 X5"},     // the next piece is cut
+        {1, ""},       // room for the terminator only
+        {2, "0"},      // the first piece is cut
+        {3, "07"},     // no room for the blank
+        {4, "07 "},    // the blank fits, nothing of the next piece does
+        {6, "07 X5"},  // the next piece is cut
         {13, "07 X512 Y288"},
         {128, "07 X512 Y288"},
     };
@@ -122,7 +125,10 @@ TEST(BuildLabelText, ExtremeValuesStayInsideTheBuffer) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
     constexpr float kHuge = std::numeric_limits<float>::max();
-    const float centres[][2] = {{kNaN, kNaN}, {kInf, -kInf}, {kHuge, -kHuge}, {2147483520.0f, -2147483648.0f},
+    const float centres[][2] = {{kNaN, kNaN},
+                                {kInf, -kInf},
+                                {kHuge, -kHuge},
+                                {2147483520.0f, -2147483648.0f},
                                 {3e9f, -3e9f}};
     for (std::int32_t format = 0; format <= 5; ++format) {
         for (const auto& c : centres) {
@@ -135,18 +141,22 @@ TEST(BuildLabelText, ExtremeValuesStayInsideTheBuffer) {
             // A guard region after the declared capacity must stay untouched.
             char buffer[kLabelTextCapacity + 16];
             std::memset(buffer, '#', sizeof buffer);
-            BuildLabelText(buffer, kLabelTextCapacity, b, Pieces(true, true, true, true, format), 1, 1);
+            BuildLabelText(buffer, kLabelTextCapacity, b, Pieces(true, true, true, true, format), 1,
+                           1);
             const std::size_t length = std::strlen(buffer);
             EXPECT_LT(length, kLabelTextCapacity);
-            for (std::size_t i = kLabelTextCapacity; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#');
+            for (std::size_t i = kLabelTextCapacity; i < sizeof buffer; ++i)
+                ASSERT_EQ(buffer[i], '#');
         }
     }
 }
 
 TEST(BuildLabelText, HugeCentresPrintTheClampedRange) {
-    EXPECT_EQ(Text(MakeBlob(0, 3e9f, -3e9f), Pieces(false, true, false, false)), "X2147483647 Y-2147483648");
+    EXPECT_EQ(Text(MakeBlob(0, 3e9f, -3e9f), Pieces(false, true, false, false)),
+              "X2147483647 Y-2147483648");
     EXPECT_EQ(Text(MakeBlob(0, std::nanf(""), 1.0f), Pieces(false, true, false, false)), "X0 Y1");
-    EXPECT_EQ(Text(MakeBlob(0, 3e9f, -3e9f), Pieces(false, true, false, false, 3)), "0x7FFFFFFF 0x0");
+    EXPECT_EQ(Text(MakeBlob(0, 3e9f, -3e9f), Pieces(false, true, false, false, 3)),
+              "0x7FFFFFFF 0x0");
     Blob wide = MakeBlob(0, 0, 0);
     wide.x0 = INT32_MIN;
     wide.x1 = INT32_MAX;
@@ -202,9 +212,9 @@ TEST(LabelFlicker, FractionsChangeEveryThirdFrame) {
         float fraction;
         bool hiddenAt30;
     } cases[] = {
-        {0, 0.219f, true},     {1, 0.219f, true},     {2, 0.219f, true},
-        {3, 0.21496f, true},   {4, 0.21496f, true},   {5, 0.21496f, true},
-        {6, 0.67393f, false},  {7, 0.67393f, false},  {8, 0.67393f, false},
+        {0, 0.219f, true},    {1, 0.219f, true},    {2, 0.219f, true},
+        {3, 0.21496f, true},  {4, 0.21496f, true},  {5, 0.21496f, true},
+        {6, 0.67393f, false}, {7, 0.67393f, false}, {8, 0.67393f, false},
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(LabelFlickerFraction(1, c.frame), c.fraction) << c.frame;
@@ -252,15 +262,68 @@ TEST(PlaceLabel, SidesFlipsAndClamps) {
         {"inside", mid, 30, 12, 4, 0, 0, 400, 300, {103, 103, 100, 100}},
         {"above 4 acts as inside", mid, 30, 12, 17, 0, 0, 400, 300, {103, 103, 100, 100}},
         // Flips replace label and anchor with the opposite side's.
-        {"above at the top edge flips below", {10, 0, 50, 20}, 30, 12, 0, 0, 0, 400, 300, {10, 24, 10, 20}},
-        {"offset pushes above out: flips below", mid, 30, 12, 0, 0, -90, 400, 300, {100, 34, 100, 120}},
-        {"below at the bottom edge flips above", {10, 280, 50, 300}, 30, 12, 1, 0, 0, 400, 300,
+        {"above at the top edge flips below",
+         {10, 0, 50, 20},
+         30,
+         12,
+         0,
+         0,
+         0,
+         400,
+         300,
+         {10, 24, 10, 20}},
+        {"offset pushes above out: flips below",
+         mid,
+         30,
+         12,
+         0,
+         0,
+         -90,
+         400,
+         300,
+         {100, 34, 100, 120}},
+        {"below at the bottom edge flips above",
+         {10, 280, 50, 300},
+         30,
+         12,
+         1,
+         0,
+         0,
+         400,
+         300,
          {10, 264, 10, 280}},
-        {"left at the left edge flips right", {0, 50, 20, 70}, 30, 12, 2, 0, 0, 400, 300, {24, 54, 20, 60}},
-        {"right at the right edge flips left", {370, 50, 400, 70}, 30, 12, 3, 0, 0, 400, 300, {336, 54, 370, 60}},
+        {"left at the left edge flips right",
+         {0, 50, 20, 70},
+         30,
+         12,
+         2,
+         0,
+         0,
+         400,
+         300,
+         {24, 54, 20, 60}},
+        {"right at the right edge flips left",
+         {370, 50, 400, 70},
+         30,
+         12,
+         3,
+         0,
+         0,
+         400,
+         300,
+         {336, 54, 370, 60}},
         {"inside never flips", {0, 0, 20, 20}, 30, 12, 4, -10, -10, 400, 300, {0, 0, 0, 0}},
         // A flip is not tested again: the clamp brings it back inside.
-        {"flipped below still out is clamped", {10, 0, 50, 296}, 30, 12, 0, 0, 0, 400, 300, {10, 288, 10, 296}},
+        {"flipped below still out is clamped",
+         {10, 0, 50, 296},
+         30,
+         12,
+         0,
+         0,
+         0,
+         400,
+         300,
+         {10, 288, 10, 296}},
         // Clamps after the side is settled.
         {"pushed right is held at W - w", mid, 30, 12, 0, 500, 0, 400, 300, {370, 84, 100, 100}},
         {"pushed left is held at 0", mid, 30, 12, 0, -500, 0, 400, 300, {0, 84, 100, 100}},
@@ -270,7 +333,8 @@ TEST(PlaceLabel, SidesFlipsAndClamps) {
         {"as tall as the frame keeps y", mid, 30, 300, 4, 0, 500, 400, 300, {103, 603, 100, 100}},
     };
     for (const PlaceCase& c : cases) {
-        const LabelPlacement p = PlaceLabel(c.box, c.w, c.h, c.position, c.ox, c.oy, c.frameW, c.frameH);
+        const LabelPlacement p =
+            PlaceLabel(c.box, c.w, c.h, c.position, c.ox, c.oy, c.frameW, c.frameH);
         EXPECT_FLOAT_EQ(p.labelX, c.expected.labelX) << c.name;
         EXPECT_FLOAT_EQ(p.labelY, c.expected.labelY) << c.name;
         EXPECT_FLOAT_EQ(p.anchorX, c.expected.anchorX) << c.name;

@@ -15,14 +15,16 @@ namespace {
 // std::bad_alloc (the sanitizer build checks that nothing leaks), and once
 // no allocation fails the frame is drawn in full.
 TEST(DrawBlobGraphicsAlloc, EveryAllocationFailureSurfacesAsBadAlloc) {
-    DetectionResult d = test::MapFromRows({
-        "............",
-        ".aaaa..bbbb.",
-        ".aaaa..bbbb.",
-        ".aaaa..bbbb.",
-        ".aaaa..bbbb.",
-        "............",
-    }, 4);
+    DetectionResult d = test::MapFromRows(
+        {
+            "............",
+            ".aaaa..bbbb.",
+            ".aaaa..bbbb.",
+            ".aaaa..bbbb.",
+            ".aaaa..bbbb.",
+            "............",
+        },
+        4);
     d.blobs.push_back(test::BlobFromMap(d, 0));
     d.blobs.push_back(test::BlobFromMap(d, 1));
     for (std::int32_t style : {kShapeContour, kShapeConvexHull, kShapeRounded}) {

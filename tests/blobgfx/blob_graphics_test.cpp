@@ -51,7 +51,9 @@ OwnedFrame Draw(const DetectionResult& d, const RenderSettings& s, int w = 64, i
     return f;
 }
 
-int Red(OwnedFrame& f, int x, int y) { return f.Pixel(x, y)[kRed]; }
+int Red(OwnedFrame& f, int x, int y) {
+    return f.Pixel(x, y)[kRed];
+}
 
 int Changed(OwnedFrame f) {
     int n = 0;
@@ -98,7 +100,7 @@ TEST(DrawBlobGraphics, BirthPopEnlargesAndBrightensNewbornBoxes) {
     OwnedFrame f = Draw(OneBlob(b), s);
     EXPECT_EQ(Red(f, 17, 25), 178);  // 0.7 x 255, left band of the enlarged box
     EXPECT_EQ(Red(f, 20, 25), 0);
-    s.boxOpacity = 80.0f;             // 1.4 x 0.8 is limited to 1
+    s.boxOpacity = 80.0f;  // 1.4 x 0.8 is limited to 1
     OwnedFrame bright = Draw(OneBlob(b), s);
     EXPECT_EQ(Red(bright, 17, 25), 255);
     b.newborn = 0;
@@ -122,26 +124,32 @@ TEST(DrawBlobGraphics, EmptyBoxesAndEmptyRectangles) {
 TEST(FillBoxShape, SolidFillBlendsEveryInsidePixelAtFillOpacity) {
     OwnedFrame f = MakeFrame(32, 32, 255, 0, 0, 0);
     const ColorRGBA white{1, 1, 1, 1};
-    FillBoxShape(f.view, kShapeRectangle, BoxRect{4, 4, 12.5f, 10}, 0, kFillSolid, white, 50, 6, 45, 0, 1);
+    FillBoxShape(f.view, kShapeRectangle, BoxRect{4, 4, 12.5f, 10}, 0, kFillSolid, white, 50, 6, 45,
+                 0, 1);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
             // Column 12 is scanned but its centre 12.5 is not left of the right edge.
-            ASSERT_EQ(Red(f, x, y), (x >= 4 && x < 12 && y >= 4 && y < 10) ? 127 : 0) << x << "," << y;
+            ASSERT_EQ(Red(f, x, y), (x >= 4 && x < 12 && y >= 4 && y < 10) ? 127 : 0)
+                << x << "," << y;
 
     OwnedFrame e = MakeFrame(32, 32, 255, 0, 0, 0);
-    FillBoxShape(e.view, kShapeEllipse, BoxRect{0, 0, 20, 20}, 0, kFillSolid, white, 100, 6, 0, 0, 0.5f);
+    FillBoxShape(e.view, kShapeEllipse, BoxRect{0, 0, 20, 20}, 0, kFillSolid, white, 100, 6, 0, 0,
+                 0.5f);
     EXPECT_EQ(Red(e, 10, 10), 127);
     EXPECT_EQ(Red(e, 0, 0), 0);  // outside the ellipse
-    FillBoxShape(e.view, kShapeEllipse, BoxRect{0, 0, 20, 20}, 0, kFillNone, white, 100, 6, 0, 0, 1);
+    FillBoxShape(e.view, kShapeEllipse, BoxRect{0, 0, 20, 20}, 0, kFillNone, white, 100, 6, 0, 0,
+                 1);
     EXPECT_EQ(Red(e, 10, 10), 127);
 }
 
 TEST(FillBoxShape, HatchAngleZeroIsHorizontalAndNinetyVertical) {
     const ColorRGBA white{1, 1, 1, 1};
     OwnedFrame h = MakeFrame(32, 32, 255, 0, 0, 0);
-    FillBoxShape(h.view, kShapeRectangle, BoxRect{0, 0, 32, 32}, 0, kFillHatch, white, 100, 6, 0, 0.5f, 1);
+    FillBoxShape(h.view, kShapeRectangle, BoxRect{0, 0, 32, 32}, 0, kFillHatch, white, 100, 6, 0,
+                 0.5f, 1);
     OwnedFrame v = MakeFrame(32, 32, 255, 0, 0, 0);
-    FillBoxShape(v.view, kShapeRectangle, BoxRect{0, 0, 32, 32}, 0, kFillHatch, white, 100, 6, 90, 0.5f, 1);
+    FillBoxShape(v.view, kShapeRectangle, BoxRect{0, 0, 32, 32}, 0, kFillHatch, white, 100, 6, 90,
+                 0.5f, 1);
     for (int i = 0; i < 32; ++i) {
         // Angle 0: normal (0, 1), lines on rows 5, 11, ...; angle 90: normal (-1, 0).
         EXPECT_EQ(Red(h, 7, i), i % 6 == 5 ? 255 : 0) << i;
@@ -155,7 +163,8 @@ TEST(FillBoxShape, HatchAngleZeroIsHorizontalAndNinetyVertical) {
     EXPECT_LT(Changed(v), 32 * 32 / 2);
 
     OwnedFrame x = MakeFrame(32, 32, 255, 0, 0, 0);
-    FillBoxShape(x.view, kShapeRectangle, BoxRect{0, 0, 32, 32}, 0, kFillCrossHatch, white, 100, 6, 45, 0, 1);
+    FillBoxShape(x.view, kShapeRectangle, BoxRect{0, 0, 32, 32}, 0, kFillCrossHatch, white, 100, 6,
+                 45, 0, 1);
     int symmetric = 0;  // diamond grid: mirror-symmetric about the diagonal
     for (int i = 0; i < 32; ++i)
         for (int j = 0; j < 32; ++j) symmetric += Red(x, i, j) == Red(x, j, i);
@@ -198,7 +207,8 @@ TEST(DrawBlobGraphics, BracketJitterFollowsTheSeed) {
     const float jitter = HashSigned(11, 3, 1);
     ASSERT_NE(jitter, 0.0f);
     OwnedFrame expected = MakeFrame(64, 48, 255, 0, 0, 0);
-    StrokeBrackets(expected.view, BoxRect{10, 10, 40, 40}, 1, 0, 6, s.borderColor, 1, false, jitter);
+    StrokeBrackets(expected.view, BoxRect{10, 10, 40, 40}, 1, 0, 6, s.borderColor, 1, false,
+                   jitter);
     OwnedFrame jittered = Draw(d, s);
     EXPECT_EQ(jittered.pixels, expected.pixels);
     EXPECT_NE(jittered.pixels, plain.pixels);
@@ -248,15 +258,8 @@ TEST(DrawBlobGraphics, ThinContourFallsBackToRectangle) {
 
 TEST(DrawBlobGraphics, HullFillsTheLNotchAndContourDoesNot) {
     const std::vector<std::string> rows = {
-        "..........",
-        ".aaa......",
-        ".aaa......",
-        ".aaa......",
-        ".aaa......",
-        ".aaaaaaaa.",
-        ".aaaaaaaa.",
-        ".aaaaaaaa.",
-        "..........",
+        "..........", ".aaa......", ".aaa......", ".aaa......", ".aaa......",
+        ".aaaaaaaa.", ".aaaaaaaa.", ".aaaaaaaa.", "..........",
     };
     DetectionResult d = MapFromRows(rows, 4);
     d.blobs.push_back(BlobFromMap(d, 0));
@@ -274,7 +277,7 @@ TEST(DrawBlobGraphics, HullFillsTheLNotchAndContourDoesNot) {
     EXPECT_EQ(Red(hull, 20, 14), 255);
     EXPECT_EQ(Red(contour, 8, 26), 255);  // both fill the blob's own cells
     EXPECT_EQ(Red(hull, 8, 26), 255);
-    EXPECT_EQ(Red(hull, 36, 6), 0);       // beyond the diagonal
+    EXPECT_EQ(Red(hull, 36, 6), 0);  // beyond the diagonal
 }
 
 TEST(DrawBlobGraphics, LaterBlobsPaintOverEarlierOnes) {

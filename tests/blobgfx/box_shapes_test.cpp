@@ -33,15 +33,19 @@ struct Stroke {
     OwnedFrame Draw() const {
         OwnedFrame f = MakeFrame(64, 44, 255, 0, 0, 0);
         std::vector<PointF> path;
-        StrokeBoxShape(f.view, style, rect, thickness, cornerRadius, bracketLength, kWhite, opacity, jitter,
-                       antsSpeed, time, spin, path);
+        StrokeBoxShape(f.view, style, rect, thickness, cornerRadius, bracketLength, kWhite, opacity,
+                       jitter, antsSpeed, time, spin, path);
         return f;
     }
 };
 
-OwnedFrame Blank() { return MakeFrame(64, 44, 255, 0, 0, 0); }
+OwnedFrame Blank() {
+    return MakeFrame(64, 44, 255, 0, 0, 0);
+}
 
-int Red(OwnedFrame& f, int x, int y) { return f.Pixel(x, y)[kRed]; }
+int Red(OwnedFrame& f, int x, int y) {
+    return f.Pixel(x, y)[kRed];
+}
 
 int ChangedPixels(OwnedFrame f) {
     int n = 0;
@@ -132,7 +136,7 @@ TEST(StrokeBoxShape, BracketCornerRadiusRoundsTheCorner) {
     EXPECT_EQ(Red(small, 10, 10), 255);
     s.cornerRadius = 6.0f;
     OwnedFrame round = s.Draw();
-    EXPECT_EQ(Red(round, 10, 10), 0);   // the arc cuts the corner off
+    EXPECT_EQ(Red(round, 10, 10), 0);    // the arc cuts the corner off
     EXPECT_EQ(Red(round, 18, 10), 255);  // the arm runs on from where the arc ends
 }
 
@@ -229,7 +233,8 @@ TEST(StrokeBoxShape, UnderlineIsOneBandAlongTheBottom) {
     OwnedFrame f = s.Draw();
     for (int y = 0; y < 44; ++y)
         for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(Red(f, x, y), (x >= 10 && x < 50 && y >= 27 && y < 30) ? 255 : 0) << x << "," << y;
+            ASSERT_EQ(Red(f, x, y), (x >= 10 && x < 50 && y >= 27 && y < 30) ? 255 : 0)
+                << x << "," << y;
 }
 
 TEST(StrokeBoxShape, EllipseStaticModeIsTheFullArc) {
@@ -303,11 +308,12 @@ TEST(AppendBracketCornerPath, SquareAndRoundCornersAndRotation) {
 }
 
 TEST(PointInShape, HexagonAcceptsPointsOnItsEdges) {
-    const BoxRect r{0, 0, 8, 8};  // V0 (2, 0), V1 (6, 0), V2 (8, 4), V3 (6, 8), V4 (2, 8), V5 (0, 4)
-    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 1.0f, 2.0f));   // on V5-V0
-    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 7.0f, 6.0f));   // on V2-V3
-    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 4.0f, 0.0f));   // on the top edge
-    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 0.0f, 4.0f));   // a vertex
+    const BoxRect r{0, 0, 8,
+                    8};  // V0 (2, 0), V1 (6, 0), V2 (8, 4), V3 (6, 8), V4 (2, 8), V5 (0, 4)
+    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 1.0f, 2.0f));  // on V5-V0
+    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 7.0f, 6.0f));  // on V2-V3
+    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 4.0f, 0.0f));  // on the top edge
+    EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 0.0f, 4.0f));  // a vertex
     EXPECT_TRUE(PointInShape(kShapeHexagon, r, 0, 4.0f, 4.0f));
     EXPECT_FALSE(PointInShape(kShapeHexagon, r, 0, 0.9f, 2.0f));  // just outside V5-V0
     EXPECT_FALSE(PointInShape(kShapeHexagon, r, 0, 0.5f, 0.5f));
@@ -322,18 +328,18 @@ TEST(PointInShape, RoundedEllipseAndBoxStyles) {
         bool inside;
     };
     const Case cases[] = {
-        {kShapeRounded, 5, 0.5f, 0.5f, false},   // cut corner
-        {kShapeRounded, 5, 2.5f, 2.5f, true},    // 3.5 from (5, 5)
-        {kShapeRounded, 5, 1.5f, 1.5f, true},    // sqrt(24.5) = 4.95 from (5, 5)
-        {kShapeRounded, 5, 0.5f, 1.5f, false},   // 5.7 from (5, 5)
-        {kShapeRounded, 5, 10.0f, 0.5f, true},   // middle band
+        {kShapeRounded, 5, 0.5f, 0.5f, false},  // cut corner
+        {kShapeRounded, 5, 2.5f, 2.5f, true},   // 3.5 from (5, 5)
+        {kShapeRounded, 5, 1.5f, 1.5f, true},   // sqrt(24.5) = 4.95 from (5, 5)
+        {kShapeRounded, 5, 0.5f, 1.5f, false},  // 5.7 from (5, 5)
+        {kShapeRounded, 5, 10.0f, 0.5f, true},  // middle band
         {kShapeRounded, 5, 19.5f, 9.5f, false},
         {kShapeRounded, 5, 20.0f, 5.0f, false},  // right edge excluded
         {kShapeRounded, -1, 0.5f, 0.5f, true},   // negative radius: the box
         {kShapeRounded, 0, 0.5f, 0.5f, true},
         {kShapeEllipse, 0, 10.0f, 0.5f, true},
         {kShapeEllipse, 0, 1.0f, 1.0f, false},
-        {kShapeEllipse, 0, 20.0f, 5.0f, true},   // on the ellipse
+        {kShapeEllipse, 0, 20.0f, 5.0f, true},  // on the ellipse
         {kShapeRectangle, 0, 0.0f, 0.0f, true},
         {kShapeRectangle, 0, 20.0f, 9.5f, false},
         {kShapeBrackets, 0, 19.5f, 9.5f, true},

@@ -40,7 +40,8 @@ TEST(DrawMarker, DotOfSizeEightCoversCentresCloserThanEightAndAHalf) {
     OwnedFrame f = Marker(kMarkerDot, 24.5f, 24.5f, 8, 0, 1);  // thickness unused
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 48; ++x) {
-            const float d = std::sqrt((x + 0.5f - 24.5f) * (x + 0.5f - 24.5f) + (y + 0.5f - 24.5f) * (y + 0.5f - 24.5f));
+            const float d = std::sqrt((x + 0.5f - 24.5f) * (x + 0.5f - 24.5f) +
+                                      (y + 0.5f - 24.5f) * (y + 0.5f - 24.5f));
             EXPECT_EQ(f.Pixel(x, y)[kRed] != 0, d < 8.5f) << x << "," << y;
             if (d <= 7.5f) {
                 EXPECT_EQ(f.Pixel(x, y)[kRed], 255);

@@ -22,19 +22,14 @@ Cells Zip(const std::vector<float>& xs, const std::vector<float>& ys) {
 }
 
 const std::vector<std::string> kSquare3 = {
-    ".....",
-    ".aaa.",
-    ".aaa.",
-    ".aaa.",
-    ".....",
+    ".....", ".aaa.", ".aaa.", ".aaa.", ".....",
 };
 
 TEST(TraceRegionBoundary, SquareTracesEightCellsClockwiseAndCloses) {
     const DetectionResult d = MapFromRows(kSquare3);
     std::vector<float> cols, rows;
     ASSERT_TRUE(TraceRegionBoundary(d, BlobFromMap(d, 0), cols, rows));
-    const Cells expected = {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3},
-                            {2, 3}, {1, 3}, {1, 2}, {1, 1}};
+    const Cells expected = {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}, {1, 2}, {1, 1}};
     EXPECT_EQ(Zip(cols, rows), expected);  // the middle cell (2, 2) is never visited
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 // The spans of every row must select exactly the pixels whose centres pass
 // the per-pixel test.
-void ExpectSameAsPerPixel(const std::vector<float>& xs, const std::vector<float>& ys, int x0, int y0, int x1,
-                          int y1, const char* what, int round) {
+void ExpectSameAsPerPixel(const std::vector<float>& xs, const std::vector<float>& ys, int x0,
+                          int y0, int x1, int y1, const char* what, int round) {
     ASSERT_TRUE(PolygonSpansApplicable(xs.data(), ys.data(), xs.size()));
     RowSpans spans;
     for (int y = y0; y < y1; ++y) {
@@ -23,8 +23,10 @@ void ExpectSameAsPerPixel(const std::vector<float>& xs, const std::vector<float>
         ASSERT_LE(spans.count, 2);
         for (int x = x0; x < x1; ++x) {
             bool inSpan = false;
-            for (int k = 0; k < spans.count; ++k) inSpan = inSpan || (x >= spans.spans[k].begin && x < spans.spans[k].end);
-            const bool inside = PointInConvexVertices(xs.data(), ys.data(), xs.size(), x + 0.5f, y + 0.5f);
+            for (int k = 0; k < spans.count; ++k)
+                inSpan = inSpan || (x >= spans.spans[k].begin && x < spans.spans[k].end);
+            const bool inside =
+                PointInConvexVertices(xs.data(), ys.data(), xs.size(), x + 0.5f, y + 0.5f);
             ASSERT_EQ(inSpan, inside) << what << " round " << round << " pixel " << x << "," << y;
         }
     }
@@ -35,8 +37,9 @@ TEST(ConvexPolygonRowSpans, MatchesThePerPixelTestOnSeededRandomPolygons) {
     auto coord = [&](int range, bool quantised) {
         // Quarter-pixel coordinates put many pixel centres exactly on edges.
         const std::uint32_t r = rng();
-        return quantised ? static_cast<float>(static_cast<int>(r % (4u * range))) * 0.25f
-                         : static_cast<float>(r % 1000000u) * (static_cast<float>(range) / 1000000.0f);
+        return quantised
+                   ? static_cast<float>(static_cast<int>(r % (4u * range))) * 0.25f
+                   : static_cast<float>(r % 1000000u) * (static_cast<float>(range) / 1000000.0f);
     };
     for (int round = 0; round < 400; ++round) {
         const bool quantised = round % 2 == 0;
@@ -56,7 +59,8 @@ TEST(ConvexPolygonRowSpans, MatchesThePerPixelTestOnSeededRandomPolygons) {
         // Any vertex list, convex or not, in the given order.
         ExpectSameAsPerPixel(points.xs, points.ys, -3, -3, 44, 44, "raw", round);
         // The opposite winding.
-        std::vector<float> rx(hull.xs.rbegin(), hull.xs.rend()), ry(hull.ys.rbegin(), hull.ys.rend());
+        std::vector<float> rx(hull.xs.rbegin(), hull.xs.rend()),
+            ry(hull.ys.rbegin(), hull.ys.rend());
         ExpectSameAsPerPixel(rx, ry, -3, -3, 44, 44, "reversed hull", round);
     }
 }

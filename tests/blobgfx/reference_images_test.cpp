@@ -26,15 +26,20 @@ RenderSettings SceneSettings() {
 }
 
 struct ReferenceCase {
-    const char* name;                  // below tests/reference/
+    const char* name;                    // below tests/reference/
     void (*configure)(RenderSettings&);  // changes from SceneSettings
 };
 
 const ReferenceCase kCases[] = {
     {"blobgfx/shape_rectangle", [](RenderSettings& s) { s.shapeStyle = kShapeRectangle; }},
     {"blobgfx/shape_rounded", [](RenderSettings& s) { s.shapeStyle = kShapeRounded; }},
-    {"blobgfx/shape_brackets", [](RenderSettings& s) { s.shapeStyle = kShapeBrackets; s.bracketLength = 10.0f; }},
-    {"blobgfx/shape_crop_marks", [](RenderSettings& s) {
+    {"blobgfx/shape_brackets",
+     [](RenderSettings& s) {
+         s.shapeStyle = kShapeBrackets;
+         s.bracketLength = 10.0f;
+     }},
+    {"blobgfx/shape_crop_marks",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeCropMarks;
          s.bracketLength = 6.0f;
          s.cornerRadius = 0.0f;
@@ -45,57 +50,94 @@ const ReferenceCase kCases[] = {
     {"blobgfx/shape_underline", [](RenderSettings& s) { s.shapeStyle = kShapeUnderline; }},
     {"blobgfx/shape_contour", [](RenderSettings& s) { s.shapeStyle = kShapeContour; }},
     {"blobgfx/shape_convex_hull", [](RenderSettings& s) { s.shapeStyle = kShapeConvexHull; }},
-    {"blobgfx/fill_none", [](RenderSettings& s) { s.shapeStyle = kShapeRounded; s.fillStyle = kFillNone; }},
-    {"blobgfx/fill_solid", [](RenderSettings& s) { s.shapeStyle = kShapeRounded; s.fillStyle = kFillSolid; }},
-    {"blobgfx/fill_hatch", [](RenderSettings& s) {
+    {"blobgfx/fill_none",
+     [](RenderSettings& s) {
+         s.shapeStyle = kShapeRounded;
+         s.fillStyle = kFillNone;
+     }},
+    {"blobgfx/fill_solid",
+     [](RenderSettings& s) {
+         s.shapeStyle = kShapeRounded;
+         s.fillStyle = kFillSolid;
+     }},
+    {"blobgfx/fill_hatch",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeRounded;
          s.fillStyle = kFillHatch;
          s.fillOpacity = 80.0f;
          s.randomSeed = 3;
      }},
-    {"blobgfx/fill_cross_hatch", [](RenderSettings& s) {
+    {"blobgfx/fill_cross_hatch",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeRounded;
          s.fillStyle = kFillCrossHatch;
          s.fillOpacity = 80.0f;
      }},
-    {"blobgfx/fill_cross_hatch_convex_hull", [](RenderSettings& s) {
+    {"blobgfx/fill_cross_hatch_convex_hull",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeConvexHull;
          s.fillStyle = kFillCrossHatch;
          s.hatchAngle = 30.0f;
          s.randomSeed = 5;
      }},
-    {"blobgfx/fill_solid_contour", [](RenderSettings& s) {
+    {"blobgfx/fill_solid_contour",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeContour;
          s.fillStyle = kFillSolid;
          s.detectionQuality = 3;  // coarser cells make the cell-exact fill visible
      }},
-    {"blobgfx/marker_dot", [](RenderSettings& s) { s.enableBoxes = false; s.enableMarkers = true; s.markerType = kMarkerDot; }},
-    {"blobgfx/marker_plus", [](RenderSettings& s) { s.enableBoxes = false; s.enableMarkers = true; s.markerType = kMarkerPlus; }},
-    {"blobgfx/marker_cross", [](RenderSettings& s) { s.enableBoxes = false; s.enableMarkers = true; s.markerType = kMarkerCross; }},
-    {"blobgfx/marker_ring", [](RenderSettings& s) { s.enableBoxes = false; s.enableMarkers = true; s.markerType = kMarkerRing; }},
-    {"blobgfx/marker_crosshair", [](RenderSettings& s) {
+    {"blobgfx/marker_dot",
+     [](RenderSettings& s) {
+         s.enableBoxes = false;
+         s.enableMarkers = true;
+         s.markerType = kMarkerDot;
+     }},
+    {"blobgfx/marker_plus",
+     [](RenderSettings& s) {
+         s.enableBoxes = false;
+         s.enableMarkers = true;
+         s.markerType = kMarkerPlus;
+     }},
+    {"blobgfx/marker_cross",
+     [](RenderSettings& s) {
+         s.enableBoxes = false;
+         s.enableMarkers = true;
+         s.markerType = kMarkerCross;
+     }},
+    {"blobgfx/marker_ring",
+     [](RenderSettings& s) {
+         s.enableBoxes = false;
+         s.enableMarkers = true;
+         s.markerType = kMarkerRing;
+     }},
+    {"blobgfx/marker_crosshair",
+     [](RenderSettings& s) {
          s.enableBoxes = false;
          s.enableMarkers = true;
          s.markerType = kMarkerCrosshair;
      }},
-    {"blobgfx/anim_marching_ants", [](RenderSettings& s) {
+    {"blobgfx/anim_marching_ants",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeRounded;
          s.antsSpeed = 10.0f;
          s.timeSeconds = 0.3f;
      }},
-    {"blobgfx/anim_bracket_spin", [](RenderSettings& s) {
+    {"blobgfx/anim_bracket_spin",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeBrackets;
          s.bracketLength = 10.0f;
          s.bracketSpin = 90.0f;
          s.timeSeconds = 0.25f;
      }},
-    {"blobgfx/anim_scan_sweep", [](RenderSettings& s) {
+    {"blobgfx/anim_scan_sweep",
+     [](RenderSettings& s) {
          s.shapeStyle = kShapeEllipse;
          s.scanSweep = 1;
          s.sweepBrightness = 100.0f;
          s.timeSeconds = 0.2f;
      }},
-    {"blobgfx/box_padding_squarify", [](RenderSettings& s) {
+    {"blobgfx/box_padding_squarify",
+     [](RenderSettings& s) {
          s.boxPadding = 4.0f;
          s.squarify = true;
          s.boxOpacity = 70.0f;

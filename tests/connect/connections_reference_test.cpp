@@ -20,8 +20,9 @@ using test::OwnedFrame;
 // graphs have enough blobs to show their shape.
 OwnedFrame ConnectScene() {
     OwnedFrame f = test::MakeTestScene(320, 240, 0);
-    const int patches[][4] = {{268, 28, 282, 40}, {150, 30, 160, 42}, {20, 110, 32, 120}, {290, 200, 304, 214},
-                              {110, 100, 118, 112}, {240, 76, 252, 84}, {200, 210, 212, 222}, {90, 18, 98, 26}};
+    const int patches[][4] = {{268, 28, 282, 40},   {150, 30, 160, 42},   {20, 110, 32, 120},
+                              {290, 200, 304, 214}, {110, 100, 118, 112}, {240, 76, 252, 84},
+                              {200, 210, 212, 222}, {90, 18, 98, 26}};
     for (const auto& p : patches) test::PaintRect(f, p[0], p[1], p[2], p[3], 235, 235, 225);
     return f;
 }
@@ -45,7 +46,10 @@ RenderSettings LineScene() {
 }
 
 TEST(ConnectReference, OneScenePerTopology) {
-    const struct { int topology; const char* name; } cases[] = {
+    const struct {
+        int topology;
+        const char* name;
+    } cases[] = {
         {kTopologySequential, "topology_sequential"}, {kTopologyStar, "topology_star"},
         {kTopologyFullMesh, "topology_full_mesh"},    {kTopologyMst, "topology_mst"},
         {kTopologyNearestK, "topology_nearest_k"},    {kTopologyDelaunay, "topology_delaunay"},
@@ -60,8 +64,13 @@ TEST(ConnectReference, OneScenePerTopology) {
 }
 
 TEST(ConnectReference, OneScenePerLineStyle) {
-    const struct { int style; const char* name; } cases[] = {
-        {kLineStraight, "style_straight"}, {kLineBezier, "style_bezier"}, {kLineSteps, "style_steps"},
+    const struct {
+        int style;
+        const char* name;
+    } cases[] = {
+        {kLineStraight, "style_straight"},
+        {kLineBezier, "style_bezier"},
+        {kLineSteps, "style_steps"},
     };
     for (const auto& c : cases) {
         RenderSettings s = LineScene();

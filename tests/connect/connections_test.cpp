@@ -32,9 +32,13 @@ TEST(EdgePath, StraightIsTheTwoCentres) {
 }
 
 TEST(EdgePath, StepCountsFollowTheEdgeIndex) {
-    const struct { int edgeIndex; int steps; } cases[] = {{0, 2}, {1, 3}, {2, 4}, {3, 2}, {7, 3}, {-1, 4}};
+    const struct {
+        int edgeIndex;
+        int steps;
+    } cases[] = {{0, 2}, {1, 3}, {2, 4}, {3, 2}, {7, 3}, {-1, 4}};
     for (const auto& c : cases) {
-        const std::vector<PointF> path = BuildEdgePath({10, 20}, {70, 50}, kLineSteps, 0.0f, c.edgeIndex);
+        const std::vector<PointF> path =
+            BuildEdgePath({10, 20}, {70, 50}, kLineSteps, 0.0f, c.edgeIndex);
         ASSERT_EQ(path.size(), static_cast<std::size_t>(2 * c.steps + 1)) << c.edgeIndex;
         // Horizontal first, then vertical, alternating, in equal steps.
         for (int i = 1; i <= c.steps; ++i) {
@@ -65,9 +69,13 @@ TEST(EdgePath, BezierWithoutCurvatureIsSampledEveryFourPixels) {
 TEST(EdgePath, BezierSidesAlternateWithTheEdgeIndex) {
     // Curvature 100: the control point lies one centre distance off the
     // midpoint, so the curve's middle lies half that distance off the line.
-    const struct { int edgeIndex; float middleY; } cases[] = {{0, 50.0f}, {1, -50.0f}, {2, 50.0f}, {5, -50.0f}};
+    const struct {
+        int edgeIndex;
+        float middleY;
+    } cases[] = {{0, 50.0f}, {1, -50.0f}, {2, 50.0f}, {5, -50.0f}};
     for (const auto& c : cases) {
-        const std::vector<PointF> path = BuildEdgePath({0, 0}, {100, 0}, kLineBezier, 100.0f, c.edgeIndex);
+        const std::vector<PointF> path =
+            BuildEdgePath({0, 0}, {100, 0}, kLineBezier, 100.0f, c.edgeIndex);
         ASSERT_EQ(path.size(), 76u) << c.edgeIndex;  // ceil((2 x 100 + 100) x 0.25) = 75 segments
         EXPECT_EQ(path.front().x, 0.0f);
         EXPECT_EQ(path.back().x, 100.0f);
@@ -100,21 +108,23 @@ TEST(EdgePath, DegenerateAndExtremeBeziersStayBounded) {
 // ---------------------------------------------------------------------------
 
 TEST(PathWalk, LengthAndPointsAlongAStaircase) {
-    const std::vector<PointF> path = BuildEdgePath({0, 0}, {40, 20}, kLineSteps, 0.0f, 0);  // 2 steps
+    const std::vector<PointF> path =
+        BuildEdgePath({0, 0}, {40, 20}, kLineSteps, 0.0f, 0);  // 2 steps
     const float length = PolylineLength(path);
     EXPECT_FLOAT_EQ(length, 60.0f);
     EXPECT_EQ(PolylineLength({}), 0.0f);
     EXPECT_EQ(PolylineLength({{3, 4}}), 0.0f);
 
-    const struct { float s; float x, y, dx, dy; } cases[] = {
-        {0.0f, 0, 0, 1, 0},       // start
-        {-5.0f, 0, 0, 1, 0},      // before the start
-        {10.0f, 10, 0, 1, 0},
-        {20.0f, 20, 0, 1, 0},     // a corner belongs to the earlier segment
-        {25.0f, 20, 5, 0, 1},
-        {30.0f, 20, 10, 0, 1},    // half the path length: on the first riser
-        {60.0f, 40, 20, 0, 1},    // the end
-        {99.0f, 40, 20, 0, 1},    // past the end: clamped to the last point
+    const struct {
+        float s;
+        float x, y, dx, dy;
+    } cases[] = {
+        {0.0f, 0, 0, 1, 0},                            // start
+        {-5.0f, 0, 0, 1, 0},                           // before the start
+        {10.0f, 10, 0, 1, 0},  {20.0f, 20, 0, 1, 0},   // a corner belongs to the earlier segment
+        {25.0f, 20, 5, 0, 1},  {30.0f, 20, 10, 0, 1},  // half the path length: on the first riser
+        {60.0f, 40, 20, 0, 1},                         // the end
+        {99.0f, 40, 20, 0, 1},                         // past the end: clamped to the last point
     };
     for (const auto& c : cases) {
         const PathPoint p = PointAlongPath(path, c.s);
@@ -184,24 +194,34 @@ RenderSettings LinesOn(int topology) {
     return s;
 }
 
-ColorRGBA LineColor() { return ColorRGBA{1.0f, 0.5f, 0.0f, 1.0f}; }
+ColorRGBA LineColor() {
+    return ColorRGBA{1.0f, 0.5f, 0.0f, 1.0f};
+}
 
 const std::uint8_t kBase[4] = {255, 10, 20, 30};
 
-OwnedFrame Blank(int w = 160, int h = 100) { return MakeFrame(w, h, kBase[0], kBase[1], kBase[2], kBase[3]); }
+OwnedFrame Blank(int w = 160, int h = 100) {
+    return MakeFrame(w, h, kBase[0], kBase[1], kBase[2], kBase[3]);
+}
 
-bool Touched(const OwnedFrame& f) { return f.pixels != Blank(f.view.width, f.view.height).pixels; }
+bool Touched(const OwnedFrame& f) {
+    return f.pixels != Blank(f.view.width, f.view.height).pixels;
+}
 
 TEST(DrawConnections, NothingIsDrawnWhenOffTransparentOrThin) {
     const DetectionResult r = BlobsAt({{20, 20}, {120, 70}, {60, 80}});
-    struct Case { const char* what; void (*change)(RenderSettings&); };
+    struct Case {
+        const char* what;
+        void (*change)(RenderSettings&);
+    };
     const Case cases[] = {
         {"lines off", [](RenderSettings& s) { s.enableLines = false; }},
         {"line opacity 0", [](RenderSettings& s) { s.lineOpacity = 0.0f; }},
         {"line opacity negative", [](RenderSettings& s) { s.lineOpacity = -20.0f; }},
         {"overlay opacity 0", [](RenderSettings& s) { s.overlayOpacity = 0.0f; }},
         {"thickness 0", [](RenderSettings& s) { s.lineThickness = 0.0f; }},
-        {"thickness NaN", [](RenderSettings& s) { s.lineThickness = std::numeric_limits<float>::quiet_NaN(); }},
+        {"thickness NaN",
+         [](RenderSettings& s) { s.lineThickness = std::numeric_limits<float>::quiet_NaN(); }},
     };
     for (const Case& c : cases) {
         for (int topology : {0, 6}) {
@@ -231,7 +251,8 @@ TEST(DrawConnections, TooFewBlobsDrawNothing) {
         }
     }
     // Voronoi needs three centres off one line.
-    for (const DetectionResult& r : {BlobsAt({{20, 20}, {120, 70}}), BlobsAt({{10, 10}, {50, 30}, {90, 50}})}) {
+    for (const DetectionResult& r :
+         {BlobsAt({{20, 20}, {120, 70}}), BlobsAt({{10, 10}, {50, 30}, {90, 50}})}) {
         OwnedFrame f = Blank();
         DrawConnections(f.view, r, LinesOn(6));
         EXPECT_FALSE(Touched(f));
@@ -242,7 +263,8 @@ TEST(DrawConnections, TooFewBlobsDrawNothing) {
 void DrawExpectedEdge(OwnedFrame& f, PointF a, PointF b, int style, float curvature, int index,
                       const RenderSettings& s, float opacity) {
     const std::vector<PointF> path = BuildEdgePath(a, b, style, curvature, index);
-    StrokePolyline(f.view, path, s.lineThickness, s.lineColor, opacity, s.dashed, s.dashLength, s.gapLength, 0.0f);
+    StrokePolyline(f.view, path, s.lineThickness, s.lineColor, opacity, s.dashed, s.dashLength,
+                   s.gapLength, 0.0f);
 }
 
 TEST(DrawConnections, EachEdgeIsItsPathStrokedWithAFreshDashPattern) {
@@ -255,7 +277,8 @@ TEST(DrawConnections, EachEdgeIsItsPathStrokedWithAFreshDashPattern) {
     OwnedFrame actual = Blank();
     DrawConnections(actual.view, BlobsAt(centres), s);
     OwnedFrame expected = Blank();
-    for (int i = 0; i < 3; ++i) DrawExpectedEdge(expected, centres[i], centres[i + 1], kLineSteps, 0.0f, i, s, 0.4f);
+    for (int i = 0; i < 3; ++i)
+        DrawExpectedEdge(expected, centres[i], centres[i + 1], kLineSteps, 0.0f, i, s, 0.4f);
     EXPECT_EQ(actual.pixels, expected.pixels);
     EXPECT_TRUE(Touched(actual));
 
@@ -302,8 +325,13 @@ TEST(DrawConnections, MaxDistanceRenumbersTheRemainingEdges) {
 
 TEST(DrawConnections, ArrowHeadsFilledOrStrokedAtTheChosenPoint) {
     const std::vector<PointF> centres = {{20, 50}, {140, 50}};
-    const struct { float position; float tipX; bool filled; } cases[] = {
-        {1.0f, 140.0f, true}, {0.0f, 20.0f, true}, {0.5f, 80.0f, false}, {2.0f, 140.0f, false}, {-1.0f, 20.0f, true},
+    const struct {
+        float position;
+        float tipX;
+        bool filled;
+    } cases[] = {
+        {1.0f, 140.0f, true},  {0.0f, 20.0f, true},  {0.5f, 80.0f, false},
+        {2.0f, 140.0f, false}, {-1.0f, 20.0f, true},
     };
     for (const auto& c : cases) {
         RenderSettings s = LinesOn(0);
@@ -338,7 +366,10 @@ TEST(DrawConnections, ArrowHeadsFilledOrStrokedAtTheChosenPoint) {
 }
 
 TEST(DrawConnections, DistanceLabelSitsBelowARightwardLineAndAboveALeftwardOne) {
-    const struct { PointF from, to; float textX, textY; } cases[] = {
+    const struct {
+        PointF from, to;
+        float textX, textY;
+    } cases[] = {
         {{20, 50}, {120, 50}, 61.0f, 48.0f},  // middle (70, 50), normal (0, 1): 4 below, lifted 6
         {{120, 50}, {20, 50}, 61.0f, 40.0f},  // normal (0, -1): centred 4 above
     };
@@ -376,14 +407,17 @@ TEST(DrawConnections, DistanceLabelOnACurveShowsTheCentreDistance) {
     EXPECT_NEAR(mid.point.y, 85.0f, 0.1f);  // half of the 50-pixel control offset, toward +y
     OwnedFrame expected = Blank();
     DrawExpectedEdge(expected, a, b, kLineBezier, 50.0f, 0, s, 1.0f);
-    DrawText(expected.view, mid.point.x - 4.0f * mid.direction.y - 9.0f, mid.point.y + 4.0f * mid.direction.x - 6.0f,
-             "100", LineColor(), 1.0f);
+    DrawText(expected.view, mid.point.x - 4.0f * mid.direction.y - 9.0f,
+             mid.point.y + 4.0f * mid.direction.x - 6.0f, "100", LineColor(), 1.0f);
     EXPECT_EQ(actual.pixels, expected.pixels);
 }
 
 TEST(DrawConnections, DistanceLabelRoundsHalfAwayFromZero) {
     // 3-4-5 scaled: 12.5 pixels apart shows 13, 12.49 shows 12.
-    const struct { float dy; const char* text; } cases[] = {{12.5f, "13"}, {12.49f, "12"}};
+    const struct {
+        float dy;
+        const char* text;
+    } cases[] = {{12.5f, "13"}, {12.49f, "12"}};
     for (const auto& c : cases) {
         RenderSettings s = LinesOn(0);
         s.distanceLabels = true;
@@ -394,7 +428,8 @@ TEST(DrawConnections, DistanceLabelRoundsHalfAwayFromZero) {
         OwnedFrame expected = Blank();
         DrawExpectedEdge(expected, a, b, 0, 0.0f, 0, s, 1.0f);
         const PathPoint mid = PointAlongPath({a, b}, c.dy * 0.5f);
-        DrawText(expected.view, mid.point.x - 4.0f - 6.0f, mid.point.y - 6.0f, c.text, LineColor(), 1.0f);
+        DrawText(expected.view, mid.point.x - 4.0f - 6.0f, mid.point.y - 6.0f, c.text, LineColor(),
+                 1.0f);
         EXPECT_EQ(actual.pixels, expected.pixels) << c.text;
     }
 }
@@ -411,8 +446,8 @@ TEST(DrawConnections, VoronoiDrawsItsSegmentsPlainly) {
     DrawConnections(actual.view, r, s);
     OwnedFrame expected = Blank();
     for (const VoronoiSegment& seg : VoronoiSegments(r.blobs, 160, 100)) {
-        StrokePolyline(expected.view, {{seg.startX, seg.startY}, {seg.endX, seg.endY}}, 2.0f, LineColor(), 1.0f, true,
-                       6.0f, 4.0f, 0.0f);
+        StrokePolyline(expected.view, {{seg.startX, seg.startY}, {seg.endX, seg.endY}}, 2.0f,
+                       LineColor(), 1.0f, true, 6.0f, 4.0f, 0.0f);
     }
     EXPECT_EQ(actual.pixels, expected.pixels);
     EXPECT_TRUE(Touched(actual));
@@ -474,7 +509,15 @@ TEST(DrawConnections, HugeAndBrokenCentresFinishAndDrawWhatIsVisible) {
             t.distanceLabels = true;
             t.dashed = style == 1;
             OwnedFrame g = Blank();
-            DrawConnections(g.view, BlobsAt({{nan, 5}, {3e38f, -3e38f}, {20, 20}, {inf, 0}, {140, 80}, {-3e38f, 1}, {60, 90}}), t);
+            DrawConnections(g.view,
+                            BlobsAt({{nan, 5},
+                                     {3e38f, -3e38f},
+                                     {20, 20},
+                                     {inf, 0},
+                                     {140, 80},
+                                     {-3e38f, 1},
+                                     {60, 90}}),
+                            t);
         }
     }
 }

@@ -115,7 +115,9 @@ TEST(Delaunay, DegenerateCentresGiveNoTriangles) {
         EdgeList edges;
     } cases[] = {
         {"collinear", {{0, 0}, {10, 0}, {20, 0}}, {{0, 1}, {1, 2}}},
-        {"collinear out of order, slanted", {{0, 0}, {20, 10}, {10, 5}, {30, 15}}, {{0, 1}, {1, 2}, {2, 3}}},
+        {"collinear out of order, slanted",
+         {{0, 0}, {20, 10}, {10, 5}, {30, 15}},
+         {{0, 1}, {1, 2}, {2, 3}}},
         {"coincident", {{7, 7}, {7, 7}, {7.0005f, 7}}, {{0, 1}, {1, 2}}},
         {"within 0.001 of the line", {{0, 0}, {100, 0}, {50, 0.0009f}}, {{0, 1}, {1, 2}}},
     };
@@ -169,7 +171,8 @@ TEST(Delaunay, RandomCentresSatisfyTheEmptyCircleRule) {
     for (std::uint32_t seed : {1u, 7u, 42u}) {
         const std::vector<Blob> blobs = RandomCentres(60, seed, 640, 360);
         const std::vector<Triangle> triangles = DelaunayTriangulate(blobs);
-        // A triangulation of n points in general position with h on the hull has 2n - 2 - h triangles.
+        // A triangulation of n points in general position with h on the hull has 2n - 2 - h
+        // triangles.
         ASSERT_GE(triangles.size(), 60u);
         for (const Triangle& t : triangles) {
             EXPECT_GE(Orient(blobs, t), 0.0);
@@ -178,17 +181,21 @@ TEST(Delaunay, RandomCentresSatisfyTheEmptyCircleRule) {
             const double cx = blobs[t.vertexC].cx, cy = blobs[t.vertexC].cy;
             const double d = 2 * (ax * (by - cy) + bx * (cy - ay) + cx * (ay - by));
             const double ux = ((ax * ax + ay * ay) * (by - cy) + (bx * bx + by * by) * (cy - ay) +
-                               (cx * cx + cy * cy) * (ay - by)) / d;
+                               (cx * cx + cy * cy) * (ay - by)) /
+                              d;
             const double uy = ((ax * ax + ay * ay) * (cx - bx) + (bx * bx + by * by) * (ax - cx) +
-                               (cx * cx + cy * cy) * (bx - ax)) / d;
+                               (cx * cx + cy * cy) * (bx - ax)) /
+                              d;
             const double r = std::hypot(ax - ux, ay - uy);
             for (std::size_t k = 0; k < blobs.size(); ++k) {
-                EXPECT_GE(std::hypot(blobs[k].cx - ux, blobs[k].cy - uy), r - 1e-6 * r) << seed << " " << k;
+                EXPECT_GE(std::hypot(blobs[k].cx - ux, blobs[k].cy - uy), r - 1e-6 * r)
+                    << seed << " " << k;
             }
         }
         // Every centre is a vertex of some triangle.
         std::vector<bool> used(blobs.size(), false);
-        for (const Triangle& t : triangles) used[t.vertexA] = used[t.vertexB] = used[t.vertexC] = true;
+        for (const Triangle& t : triangles)
+            used[t.vertexA] = used[t.vertexB] = used[t.vertexC] = true;
         for (std::size_t k = 0; k < used.size(); ++k) EXPECT_TRUE(used[k]) << seed << " " << k;
     }
 }
@@ -217,8 +224,10 @@ TEST(Voronoi, SegmentsAreSortedAndHullRaysStayInTheFrame) {
         const VoronoiSegment& a = segments[i - 1];
         const VoronoiSegment& b = segments[i];
         const bool ordered = a.startX < b.startX ||
-                             (a.startX == b.startX && (a.startY < b.startY ||
-                              (a.startY == b.startY && (a.endX < b.endX || (a.endX == b.endX && a.endY <= b.endY)))));
+                             (a.startX == b.startX &&
+                              (a.startY < b.startY ||
+                               (a.startY == b.startY &&
+                                (a.endX < b.endX || (a.endX == b.endX && a.endY <= b.endY)))));
         EXPECT_TRUE(ordered) << i;
     }
     // Inner sides: one per pair of triangles sharing a side; hull sides end on the border.
@@ -236,7 +245,8 @@ TEST(Voronoi, RayThatNeverEntersTheFrameIsDropped) {
     // can reach it.
     const std::vector<Blob> blobs = Centres({{1000, 0}, {1010, 0}, {1000, 10}});
     const std::vector<VoronoiSegment> segments = VoronoiSegments(blobs, 10, 10);
-    // From (1005, 5): up (never enters), left (enters at x = 10, runs to x = 0), to the lower right (never).
+    // From (1005, 5): up (never enters), left (enters at x = 10, runs to x = 0), to the lower right
+    // (never).
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_NEAR(segments[0].startX, 10.0f, 1e-3f);
     EXPECT_NEAR(segments[0].startY, 5.0f, 1e-3f);
@@ -313,8 +323,8 @@ TEST(MaxDistance, BoundaryKeepsTheEdgeAndZeroKeepsAll) {
 
 TEST(NonFiniteCentres, LeftOutOfEveryBuilderWithOriginalIndicesKept) {
     // The five-point set with three broken blobs slipped in at 0, 3 and 7.
-    const std::vector<Blob> blobs = Centres({{kNaN, 5}, {20, 20}, {80, 25}, {kInf, -kInf}, {50, 50},
-                                             {30, 80}, {75, 75}, {3, kNaN}});
+    const std::vector<Blob> blobs = Centres(
+        {{kNaN, 5}, {20, 20}, {80, 25}, {kInf, -kInf}, {50, 50}, {30, 80}, {75, 75}, {3, kNaN}});
     const int map[] = {1, 2, 4, 5, 6};  // clean index -> index in blobs
     const std::vector<Blob> clean = Centres({{20, 20}, {80, 25}, {50, 50}, {30, 80}, {75, 75}});
     auto mapped = [&map](const std::vector<BlobEdge>& edges) {
@@ -326,8 +336,12 @@ TEST(NonFiniteCentres, LeftOutOfEveryBuilderWithOriginalIndicesKept) {
     EXPECT_EQ(Pairs(DelaunayEdges(blobs)), mapped(DelaunayEdges(clean)));
     EXPECT_EQ(Pairs(MstEdges(blobs)), mapped(MstEdges(clean)));
     EXPECT_EQ(Pairs(NearestKEdges(blobs, 2)), mapped(NearestKEdges(clean, 2)));
-    const struct { int topology; std::vector<BlobEdge> expected; } cases[] = {
-        {0, SequentialEdges(5)}, {1, StarEdges(5)}, {2, FullMeshEdges(5)}, {3, MstEdges(clean)},
+    const struct {
+        int topology;
+        std::vector<BlobEdge> expected;
+    } cases[] = {
+        {0, SequentialEdges(5)},      {1, StarEdges(5)},
+        {2, FullMeshEdges(5)},        {3, MstEdges(clean)},
         {4, NearestKEdges(clean, 2)}, {5, DelaunayEdges(clean)},
     };
     for (const auto& c : cases) {
@@ -369,7 +383,8 @@ TEST(NonFiniteCentres, BrokenHubAndAllBrokenBlobs) {
 
 TEST(HugeCentres, FiniteButExtremeCentresStayFiniteAndBounded) {
     const float big = 3.0e38f;
-    const std::vector<Blob> blobs = Centres({{-big, -big}, {big, -big}, {0, big}, {1, 2}, {big, big}});
+    const std::vector<Blob> blobs =
+        Centres({{-big, -big}, {big, -big}, {0, big}, {1, 2}, {big, big}});
     EXPECT_FALSE(DelaunayTriangulate(blobs).empty());
     for (const VoronoiSegment& s : VoronoiSegments(blobs, 640, 480)) {
         EXPECT_TRUE(std::isfinite(s.startX) && std::isfinite(s.startY) && std::isfinite(s.endX) &&

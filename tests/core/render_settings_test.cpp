@@ -59,17 +59,17 @@ TEST(RenderSettings, AllAbsentGivesTheRecordDefaults) {
 
 TEST(RenderSettings, EachConversionKind) {
     ParamArray params;
-    params.Set(kParamDetectionMode, PF_Param_POPUP).u.pd.value = 1;       // PO: first choice
-    params.Set(kParamTopology, PF_Param_POPUP).u.pd.value = 6;            // PO: Delaunay
+    params.Set(kParamDetectionMode, PF_Param_POPUP).u.pd.value = 1;         // PO: first choice
+    params.Set(kParamTopology, PF_Param_POPUP).u.pd.value = 6;              // PO: Delaunay
     params.Set(kParamThreshold, PF_Param_FLOAT_SLIDER).u.fs_d.value = 0.1;  // FS: narrowed
-    params.Set(kParamMaxBlobCount, PF_Param_SLIDER).u.sd.value = 7;       // IS
-    params.Set(kParamShowMask, PF_Param_CHECKBOX).u.bd.value = 5;         // CB: non-zero
-    params.Set(kParamEnableBoxes, PF_Param_CHECKBOX).u.bd.value = 0;      // CB: zero
-    params.Set(kParamHueCenter, PF_Param_ANGLE).u.ad.value = -90 * 65536;  // AN: no wrap
+    params.Set(kParamMaxBlobCount, PF_Param_SLIDER).u.sd.value = 7;         // IS
+    params.Set(kParamShowMask, PF_Param_CHECKBOX).u.bd.value = 5;           // CB: non-zero
+    params.Set(kParamEnableBoxes, PF_Param_CHECKBOX).u.bd.value = 0;        // CB: zero
+    params.Set(kParamHueCenter, PF_Param_ANGLE).u.ad.value = -90 * 65536;   // AN: no wrap
     params.Set(kParamHatchAngle, PF_Param_ANGLE).u.ad.value = 450 * 65536;
-    params.Set(kParamArrowAngle, PF_Param_ANGLE).u.ad.value = 32768;      // 0.5 degrees
+    params.Set(kParamArrowAngle, PF_Param_ANGLE).u.ad.value = 32768;  // 0.5 degrees
     PF_ParamDef& key = params.Set(kParamKeyColor, PF_Param_COLOR);
-    key.u.cd.value = PF_Pixel{0, 255, 128, 1};                            // CO: alpha byte ignored
+    key.u.cd.value = PF_Pixel{0, 255, 128, 1};  // CO: alpha byte ignored
 
     RenderSettings s;
     ReadRenderSettings(nullptr, params.ptrs.data(), s);

@@ -264,7 +264,8 @@ TEST(DetectBlobs, SortOrdersAndTheirTieBreaks) {
         s.sortBy = k.sortBy;
         const DetectionResult r = Detect(f, s);
         EXPECT_EQ(Centroids(r), k.order) << k.what;
-        for (std::size_t i = 0; i < r.blobs.size(); ++i) EXPECT_EQ(r.blobs[i].id, static_cast<int>(i));
+        for (std::size_t i = 0; i < r.blobs.size(); ++i)
+            EXPECT_EQ(r.blobs[i].id, static_cast<int>(i));
     }
 }
 
@@ -329,14 +330,14 @@ TEST(DetectBlobs, AreaLimitsAtAndAroundTheBoundary) {
         std::vector<std::int32_t> areas;  // kept, in Area order
     };
     const Case cases[] = {
-        {16, 0, {108, 99, 18}},       // the default minimum drops 1 cell, keeps 2
-        {18, 0, {108, 99, 18}},       // equal to the limit passes
+        {16, 0, {108, 99, 18}},  // the default minimum drops 1 cell, keeps 2
+        {18, 0, {108, 99, 18}},  // equal to the limit passes
         {18.001f, 0, {108, 99}},
-        {0, 100, {99, 18, 9}},        // 12 cells (108) is too large
-        {0, 108, {108, 99, 18, 9}},   // equal passes
+        {0, 100, {99, 18, 9}},       // 12 cells (108) is too large
+        {0, 108, {108, 99, 18, 9}},  // equal passes
         {0, 107.99f, {99, 18, 9}},
-        {0, 0, {108, 99, 18, 9}},     // no upper limit
-        {0, -5, {108, 99, 18, 9}},    // a negative maximum is no limit either
+        {0, 0, {108, 99, 18, 9}},   // no upper limit
+        {0, -5, {108, 99, 18, 9}},  // a negative maximum is no limit either
         {200, 0, {}},
     };
     for (const Case& c : cases) {
@@ -376,7 +377,11 @@ TEST(DetectBlobs, CentroidsAndBoxesAtScalesOneAndThree) {
         {"one cell at scale 3", 2, {"#.", ".."}, 3, {0, 0, 3, 3, 1.0f, 1.0f, 9}},
         {"two cells at scale 3", 2, {".##", "..."}, 3, {3, 0, 9, 3, 5.5f, 1.0f, 18}},
         {"L at scale 1", 0, {"#.", "##"}, 1, {0, 0, 2, 2, 1.0f / 3.0f, 2.0f / 3.0f, 3}},
-        {"L at scale 3", 2, {"#.", "##"}, 3, {0, 0, 6, 6, 3.0f * (1.0f / 3.0f) + 1.0f, 3.0f * (2.0f / 3.0f) + 1.0f, 27}},
+        {"L at scale 3",
+         2,
+         {"#.", "##"},
+         3,
+         {0, 0, 6, 6, 3.0f * (1.0f / 3.0f) + 1.0f, 3.0f * (2.0f / 3.0f) + 1.0f, 27}},
     };
     for (const Case& c : cases) {
         RenderSettings s = PlainDetection();
@@ -404,7 +409,7 @@ TEST(DetectBlobs, RightEdgeOfAFrameThatIsNoMultipleOfTheScale) {
     EXPECT_EQ(r.blobs[0].x1, 10);
     EXPECT_EQ(r.blobs[0].y0, 6);
     EXPECT_EQ(r.blobs[0].y1, 7);
-    EXPECT_EQ(r.blobs[0].area, 9);  // a whole cell's worth, by definition
+    EXPECT_EQ(r.blobs[0].area, 9);    // a whole cell's worth, by definition
     EXPECT_EQ(r.blobs[0].cx, 10.0f);  // 3 * 3 + 1: centre of a full cell
 }
 

@@ -19,10 +19,12 @@ inline OwnedFrame FrameFromText(const std::vector<std::string>& rows, int cellSi
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         for (int c = 0; c < columns; ++c) {
             const char ch = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            const std::uint8_t v = ch == '#'                ? 255
-                                   : ch >= '1' && ch <= '9' ? static_cast<std::uint8_t>((ch - '0') * 25)
-                                                            : 0;
-            PaintRect(f, c * cellSize, r * cellSize, (c + 1) * cellSize, (r + 1) * cellSize, v, v, v);
+            const std::uint8_t v = ch == '#' ? 255
+                                   : ch >= '1' && ch <= '9'
+                                       ? static_cast<std::uint8_t>((ch - '0') * 25)
+                                       : 0;
+            PaintRect(f, c * cellSize, r * cellSize, (c + 1) * cellSize, (r + 1) * cellSize, v, v,
+                      v);
         }
     }
     return f;

@@ -65,8 +65,8 @@ TEST(DetectionMaps, ThresholdCutAndColorKeyReversal) {
 }
 
 TEST(DetectionMaps, SoftnessRadiusRoundsHalfAwayAndClamps) {
-    const std::pair<float, int> cases[] = {{0, 0},     {4.9f, 0},   {5, 1},     {14.9f, 1},
-                                           {15, 2},    {100, 10},   {1e9f, 10}, {-7, 0},
+    const std::pair<float, int> cases[] = {{0, 0},      {4.9f, 0},         {5, 1},     {14.9f, 1},
+                                           {15, 2},     {100, 10},         {1e9f, 10}, {-7, 0},
                                            {-1e30f, 0}, {std::nanf(""), 0}};
     for (auto [softness, radius] : cases) EXPECT_EQ(SoftnessRadius(softness), radius) << softness;
 }
@@ -87,11 +87,11 @@ TEST(DownsampleToCells, LastColumnAveragesOnlyItsOwnPixels) {
     f.Pixel(0, 0)[kAlpha] = 255;
     const std::vector<std::uint8_t> cells = DownsampleToCells(f.view, 8, 2, 1);
     ASSERT_EQ(cells.size(), 8u);
-    EXPECT_EQ(cells[kRed], 35);       // (0 + 10 + ... + 70) * 3 / 24
-    EXPECT_EQ(cells[4 + kRed], 85);   // (80 + 90) * 3 / 6
-    EXPECT_EQ(cells[kGreen], 8);      // (1 + 8 + 15) / 3
+    EXPECT_EQ(cells[kRed], 35);      // (0 + 10 + ... + 70) * 3 / 24
+    EXPECT_EQ(cells[4 + kRed], 85);  // (80 + 90) * 3 / 6
+    EXPECT_EQ(cells[kGreen], 8);     // (1 + 8 + 15) / 3
     EXPECT_EQ(cells[4 + kGreen], 8);
-    EXPECT_EQ(cells[kAlpha], 10);     // 255 / 24, truncated
+    EXPECT_EQ(cells[kAlpha], 10);  // 255 / 24, truncated
     EXPECT_EQ(cells[4 + kAlpha], 0);
     EXPECT_EQ(cells[kBlue], 0);
 }
@@ -126,7 +126,9 @@ std::vector<std::uint8_t> ReferenceDownsample(const FrameBuffer& frame, int s, i
                 }
             }
             if (count == 0) continue;
-            for (int k = 0; k < 4; ++k) out[(static_cast<std::size_t>(r) * mw + c) * 4 + k] = static_cast<std::uint8_t>(sum[k] / count);
+            for (int k = 0; k < 4; ++k)
+                out[(static_cast<std::size_t>(r) * mw + c) * 4 + k] =
+                    static_cast<std::uint8_t>(sum[k] / count);
         }
     }
     return out;
@@ -216,8 +218,10 @@ TEST(ComputeCellValues, ColorKeyRoundsTheKeyToBytes) {
 
 TEST(ComputeCellValues, MotionIsTheLumaDifferenceToThePreviousGrid) {
     RenderSettings s;
-    const std::vector<std::uint8_t> now = Cells({{200, 200, 200, 255}, {50, 50, 50, 255}, {7, 7, 7, 0}});
-    const std::vector<std::uint8_t> before = Cells({{50, 50, 50, 255}, {200, 200, 200, 255}, {7, 7, 7, 255}});
+    const std::vector<std::uint8_t> now =
+        Cells({{200, 200, 200, 255}, {50, 50, 50, 255}, {7, 7, 7, 0}});
+    const std::vector<std::uint8_t> before =
+        Cells({{50, 50, 50, 255}, {200, 200, 200, 255}, {7, 7, 7, 255}});
     EXPECT_EQ(ComputeCellValues(now, 3, 1, &before, kModeMotion, s),
               (std::vector<std::uint8_t>{150, 150, 0}));
     EXPECT_EQ(ComputeCellValues(now, 3, 1, nullptr, kModeMotion, s),
@@ -231,9 +235,9 @@ TEST(ComputeCellValues, MotionIsTheLumaDifferenceToThePreviousGrid) {
 TEST(ComputeCellValues, OutOfRangeModesClamp) {
     RenderSettings s;
     const std::vector<std::uint8_t> cells = Cells({{0, 0, 0, 255}});
-    EXPECT_EQ(ComputeCellValues(cells, 1, 1, nullptr, -4, s)[0], 0);    // Luma Bright
-    EXPECT_EQ(ComputeCellValues(cells, 1, 1, nullptr, 99, s)[0], 0);    // Edges
-    EXPECT_EQ(ComputeCellValues(cells, 1, 1, nullptr, 1, s)[0], 255);   // Luma Dark
+    EXPECT_EQ(ComputeCellValues(cells, 1, 1, nullptr, -4, s)[0], 0);   // Luma Bright
+    EXPECT_EQ(ComputeCellValues(cells, 1, 1, nullptr, 99, s)[0], 0);   // Edges
+    EXPECT_EQ(ComputeCellValues(cells, 1, 1, nullptr, 1, s)[0], 255);  // Luma Dark
 }
 
 std::vector<std::uint8_t> GreyCells(const std::vector<int>& lumas) {
@@ -255,8 +259,9 @@ TEST(ComputeCellValues, SobelEdgesClampAtTheBorder) {
               (std::vector<std::uint8_t>{0, 40, 40}));
     // A bright centre on a 3 x 3 map: diagonal neighbours see sqrt(10^2 + 10^2)
     // = 14.1, straight neighbours 20, the centre itself 0.
-    EXPECT_EQ(ComputeCellValues(GreyCells({0, 0, 0, 0, 10, 0, 0, 0, 0}), 3, 3, nullptr, kModeEdges, s),
-              (std::vector<std::uint8_t>{14, 20, 14, 20, 0, 20, 14, 20, 14}));
+    EXPECT_EQ(
+        ComputeCellValues(GreyCells({0, 0, 0, 0, 10, 0, 0, 0, 0}), 3, 3, nullptr, kModeEdges, s),
+        (std::vector<std::uint8_t>{14, 20, 14, 20, 0, 20, 14, 20, 14}));
     // Magnitudes above 255 clamp.
     EXPECT_EQ(ComputeCellValues(GreyCells({0, 255}), 2, 1, nullptr, kModeEdges, s),
               (std::vector<std::uint8_t>{255, 255}));
@@ -272,14 +277,16 @@ std::vector<std::uint8_t> ReferenceBlur(std::vector<std::uint8_t> v, int w, int 
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
             long sum = 0;
-            for (int k = c - radius; k <= c + radius; ++k) sum += v[r * w + std::clamp(k, 0, w - 1)];
+            for (int k = c - radius; k <= c + radius; ++k)
+                sum += v[r * w + std::clamp(k, 0, w - 1)];
             tmp[r * w + c] = static_cast<std::uint8_t>(sum / (2 * radius + 1));
         }
     }
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
             long sum = 0;
-            for (int k = r - radius; k <= r + radius; ++k) sum += tmp[std::clamp(k, 0, h - 1) * w + c];
+            for (int k = r - radius; k <= r + radius; ++k)
+                sum += tmp[std::clamp(k, 0, h - 1) * w + c];
             v[r * w + c] = static_cast<std::uint8_t>(sum / (2 * radius + 1));
         }
     }
@@ -423,7 +430,7 @@ TEST(BuildDetectionMaps, SoftnessRadiiZeroOneAndTen) {
     const Case cases[] = {
         {0, {0, 0, 255, 0, 0}},
         {4.9f, {0, 0, 255, 0, 0}},
-        {5, {0, 85, 85, 85, 0}},   // radius 1: 255 / 3 per pass, rows repeat
+        {5, {0, 85, 85, 85, 0}},      // radius 1: 255 / 3 per pass, rows repeat
         {100, {12, 12, 12, 12, 12}},  // radius 10: 255 / 21
     };
     for (const Case& c : cases) {

@@ -22,11 +22,24 @@ TEST(LabelLookup, CellOfAPixelClampsToTheMap) {
         std::int32_t scale, x, y, entry;
     };
     const Case cases[] = {
-        {4, 0, 0, 1},    {4, 3, 3, 1},    {4, 4, 0, 2},   {4, 11, 0, 3},
-        {4, 12, 0, 3},   {4, 500, 0, 3},  {4, 0, 4, 4},   {4, 9, 7, 6},
-        {4, 9, 900, 6},  {4, -1, 0, 1},   {4, -9, -9, 1}, {4, -9, 5, 4},
-        {1, 1, 0, 2},    {1, 2, 1, 6},    {0, 1, 1, 5},   {-3, 2, 0, 3},  // scale below 1 acts as 1
-        {4, INT32_MAX, INT32_MAX, 6},     {4, INT32_MIN, INT32_MIN, 1},
+        {4, 0, 0, 1},
+        {4, 3, 3, 1},
+        {4, 4, 0, 2},
+        {4, 11, 0, 3},
+        {4, 12, 0, 3},
+        {4, 500, 0, 3},
+        {4, 0, 4, 4},
+        {4, 9, 7, 6},
+        {4, 9, 900, 6},
+        {4, -1, 0, 1},
+        {4, -9, -9, 1},
+        {4, -9, 5, 4},
+        {1, 1, 0, 2},
+        {1, 2, 1, 6},
+        {0, 1, 1, 5},
+        {-3, 2, 0, 3},  // scale below 1 acts as 1
+        {4, INT32_MAX, INT32_MAX, 6},
+        {4, INT32_MIN, INT32_MIN, 1},
     };
     for (const Case& c : cases) {
         const DetectionResult r = NumberedMap(c.scale);

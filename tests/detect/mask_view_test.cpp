@@ -147,7 +147,6 @@ TEST(MaskView, ShowMaskThroughThePipeline) {
     for (const std::string& row : AsText(f)) EXPECT_EQ(row.find('?'), std::string::npos);
 }
 
-
 TEST(MaskView, AgreesWithTheLabelLookupForAnyMapAndFrameSize) {
     // Maps that fit the frame, and maps of other frames (too small, too
     // large), at every scale: each pixel is white exactly when the shared
@@ -160,7 +159,8 @@ TEST(MaskView, AgreesWithTheLabelLookupForAnyMapAndFrameSize) {
         r.mapHeight = 1 + static_cast<int>(rng() % 7);
         r.labelMap.resize(static_cast<std::size_t>(r.mapWidth) * r.mapHeight);
         for (auto& e : r.labelMap) e = rng() % 3 == 0 ? 0 : static_cast<std::int32_t>(rng() % 5);
-        OwnedFrame f = MakeFrame(1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 30));
+        OwnedFrame f =
+            MakeFrame(1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 30));
         RenderMaskView(r, f.view);
         for (int y = 0; y < f.view.height; ++y) {
             for (int x = 0; x < f.view.width; ++x) {

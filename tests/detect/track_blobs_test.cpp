@@ -126,8 +126,8 @@ TEST(TrackBlobs, ThreeOldBlobsAndFourNew) {
     const DetectionResult previous =
         ResultOf({SquareAt(100, 100), SquareAt(300, 100), SquareAt(500, 100)});
     // Detection order: a newcomer first, then the old blobs moved a little.
-    DetectionResult current = ResultOf(
-        {SquareAt(300, 400), SquareAt(505, 100), SquareAt(102, 101), SquareAt(297, 100)});
+    DetectionResult current =
+        ResultOf({SquareAt(300, 400), SquareAt(505, 100), SquareAt(102, 101), SquareAt(297, 100)});
     TrackBlobs(current, previous, TrackIdsOn());
     EXPECT_EQ(Ids(current), (std::vector<std::int32_t>{0, 1, 2, 3}));
     EXPECT_EQ(Newborn(current), (std::vector<int>{0, 0, 0, 1}));
@@ -200,11 +200,11 @@ TEST(TrackBlobs, SmoothedEdgesRoundHalfAwayFromZero) {
         std::int32_t edge;
     };
     const Case cases[] = {
-        {50, 10, 12, 11},    // 0.25 * 2 + 10 = 10.5 -> 11
-        {50, 12, 10, 12},    // -0.5 + 12 = 11.5 -> 12
-        {100, 10, 13, 12},   // 1.5 + 10 = 11.5 -> 12
-        {300, 10, 14, 12},   // clamped to 100: f = 0.5
-        {1, 10, 410, 12},    // f = 0.005: 2 + 10
+        {50, 10, 12, 11},   // 0.25 * 2 + 10 = 10.5 -> 11
+        {50, 12, 10, 12},   // -0.5 + 12 = 11.5 -> 12
+        {100, 10, 13, 12},  // 1.5 + 10 = 11.5 -> 12
+        {300, 10, 14, 12},  // clamped to 100: f = 0.5
+        {1, 10, 410, 12},   // f = 0.005: 2 + 10
     };
     for (const Case& c : cases) {
         Blob prev = SquareAt(50, 50);
@@ -223,11 +223,13 @@ TEST(TrackBlobs, SmoothedEdgesRoundHalfAwayFromZero) {
 TEST(TrackBlobs, OrderByIdKeepsListOrderForEqualIds) {
     // Previous ids need not be distinct when the previous result is not a
     // plain detection; blobs with equal ids stay in their list order.
-    DetectionResult previous = ResultOf({SquareAt(100, 100), SquareAt(300, 100), SquareAt(500, 100)});
+    DetectionResult previous =
+        ResultOf({SquareAt(100, 100), SquareAt(300, 100), SquareAt(500, 100)});
     previous.blobs[0].id = 4;
     previous.blobs[1].id = 2;
     previous.blobs[2].id = 2;
-    DetectionResult current = ResultOf({SquareAt(100, 100), SquareAt(500, 100), SquareAt(300, 100)});
+    DetectionResult current =
+        ResultOf({SquareAt(100, 100), SquareAt(500, 100), SquareAt(300, 100)});
     TrackBlobs(current, previous, TrackIdsOn());
     EXPECT_EQ(Ids(current), (std::vector<std::int32_t>{2, 2, 4}));
     EXPECT_EQ(current.blobs[0].cx, 500.0f);
@@ -238,7 +240,8 @@ TEST(TrackBlobs, LabelMapNamesTheRightBlobAfterIdsChange) {
     // A 7 x 1 map naming list positions 0, 1 and 2, with one empty cell and
     // one entry that names no blob at all (it is cleared).
     const DetectionResult previous = ResultOf({SquareAt(100, 100), SquareAt(300, 100)});
-    DetectionResult current = ResultOf({SquareAt(300, 100), SquareAt(600, 600), SquareAt(100, 100)});
+    DetectionResult current =
+        ResultOf({SquareAt(300, 100), SquareAt(600, 600), SquareAt(100, 100)});
     current.labelMap = {1, 2, 3, 0, 1, 3, 7};
     current.mapWidth = 7;
     current.mapHeight = 1;
@@ -261,8 +264,8 @@ TEST(TrackBlobs, LabelMapNamesTheRightBlobAfterIdsChange) {
 // one down.
 test::OwnedFrame TwoSquares(int shift) {
     test::OwnedFrame f = test::MakeFrame(120, 60);
-    test::PaintRect(f, 10 + shift, 20, 22 + shift, 32, 255, 255, 255);   // 12 x 12
-    test::PaintRect(f, 70, 10 + shift, 90, 30 + shift, 255, 255, 255);   // 20 x 20, larger
+    test::PaintRect(f, 10 + shift, 20, 22 + shift, 32, 255, 255, 255);  // 12 x 12
+    test::PaintRect(f, 70, 10 + shift, 90, 30 + shift, 255, 255, 255);  // 20 x 20, larger
     return f;
 }
 
@@ -290,7 +293,8 @@ TEST(DetectAndTrackBlobs, TracksAgainstAFreshDetectionOfThePreviousFrame) {
     EXPECT_EQ(Newborn(r), (std::vector<int>{0, 0}));
     // The label map follows the new ids: each blob owns its own centre.
     for (const Blob& b : r.blobs) {
-        EXPECT_TRUE(LabelMapOwnsPixel(r, b, static_cast<int>(b.cx), static_cast<int>(b.cy))) << b.id;
+        EXPECT_TRUE(LabelMapOwnsPixel(r, b, static_cast<int>(b.cx), static_cast<int>(b.cy)))
+            << b.id;
     }
     DetectionResult plain;
     DetectBlobs(now.view, nullptr, DetectThenTrack(), plain);

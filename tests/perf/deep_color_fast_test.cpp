@@ -28,12 +28,18 @@ std::uint8_t Deep16Rule(std::uint16_t v) {
 
 float RandomFloat(std::mt19937& rng) {
     switch (rng() % 8) {
-        case 0: return std::numeric_limits<float>::quiet_NaN();
-        case 1: return (rng() % 2 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity();
-        case 2: return static_cast<float>(rng() % 256) / 255.0f;            // exact byte levels
-        case 3: return (static_cast<float>(rng() % 510) + 1.0f) / 510.0f;   // halves between levels
-        case 4: return std::ldexp(static_cast<float>(rng() % 1000), -140);  // denormals
-        default: return std::uniform_real_distribution<float>(-0.5f, 1.5f)(rng);
+        case 0:
+            return std::numeric_limits<float>::quiet_NaN();
+        case 1:
+            return (rng() % 2 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity();
+        case 2:
+            return static_cast<float>(rng() % 256) / 255.0f;  // exact byte levels
+        case 3:
+            return (static_cast<float>(rng() % 510) + 1.0f) / 510.0f;  // halves between levels
+        case 4:
+            return std::ldexp(static_cast<float>(rng() % 1000), -140);  // denormals
+        default:
+            return std::uniform_real_distribution<float>(-0.5f, 1.5f)(rng);
     }
 }
 
@@ -54,7 +60,8 @@ TEST(DeepColorFastPaths, ConversionMatchesTheChannelRules) {
                     const float v = RandomFloat(rng);
                     std::memcpy(p + 4 * i, &v, 4);
                 } else {
-                    const std::uint16_t v = static_cast<std::uint16_t>(trial % 4 == 1 ? 32000 + rng() % 33536 : rng());
+                    const std::uint16_t v =
+                        static_cast<std::uint16_t>(trial % 4 == 1 ? 32000 + rng() % 33536 : rng());
                     std::memcpy(p + 2 * i, &v, 2);
                 }
             }
@@ -110,7 +117,8 @@ TEST(DeepColorFastPaths, WriteBackTouchesExactlyTheChangedPixels) {
         for (std::size_t p = 0; p < changed.size(); ++p) {
             const std::uint8_t* got = out.data() + p * bpp;
             if (!changed[p]) {
-                EXPECT_EQ(std::memcmp(got, before.data() + p * bpp, bpp), 0) << "pixel " << p << " trial " << trial;
+                EXPECT_EQ(std::memcmp(got, before.data() + p * bpp, bpp), 0)
+                    << "pixel " << p << " trial " << trial;
                 continue;
             }
             for (int c = 0; c < 4; ++c) {

@@ -27,7 +27,8 @@ namespace {
 
 // Compares our regions of mask with OpenCV's; returns a failure naming the
 // first difference.
-::testing::AssertionResult SameRegionsAsOpenCv(const std::vector<std::uint8_t>& mask, int width, int height) {
+::testing::AssertionResult SameRegionsAsOpenCv(const std::vector<std::uint8_t>& mask, int width,
+                                               int height) {
     const std::vector<std::uint8_t> values(mask.size(), 1);
     std::vector<std::int32_t> labels;
     std::vector<RegionStats> regions;
@@ -36,9 +37,11 @@ namespace {
     std::vector<std::uint8_t> maskCopy = mask;
     const cv::Mat cvMask(height, width, CV_8UC1, maskCopy.data());
     cv::Mat cvLabels, stats, centroids;
-    const int cvCount = cv::connectedComponentsWithStats(cvMask, cvLabels, stats, centroids, 4, CV_32S);
+    const int cvCount =
+        cv::connectedComponentsWithStats(cvMask, cvLabels, stats, centroids, 4, CV_32S);
     if (static_cast<std::size_t>(cvCount - 1) != regions.size()) {
-        return ::testing::AssertionFailure() << "region count " << regions.size() << ", OpenCV " << cvCount - 1;
+        return ::testing::AssertionFailure()
+               << "region count " << regions.size() << ", OpenCV " << cvCount - 1;
     }
     // The two labellings must correspond one to one, background to background.
     std::vector<int> ourOfCv(static_cast<std::size_t>(cvCount), -1);
@@ -46,10 +49,12 @@ namespace {
     for (int y = 0; y < height; ++y) {
         const std::int32_t* cvRow = cvLabels.ptr<std::int32_t>(y);
         for (int x = 0; x < width; ++x) {
-            const int ours = labels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
+            const int ours =
+                labels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x];
             const int theirs = cvRow[x];
             if ((ours == 0) != (theirs == 0)) {
-                return ::testing::AssertionFailure() << "cell (" << x << ", " << y << ") labelled by one side only";
+                return ::testing::AssertionFailure()
+                       << "cell (" << x << ", " << y << ") labelled by one side only";
             }
             int& a = ourOfCv[static_cast<std::size_t>(theirs)];
             int& b = cvOfOur[static_cast<std::size_t>(ours)];
@@ -57,13 +62,15 @@ namespace {
                 a = ours;
                 b = theirs;
             } else if (a != ours || b != theirs) {
-                return ::testing::AssertionFailure() << "cell (" << x << ", " << y << ") splits or merges a region";
+                return ::testing::AssertionFailure()
+                       << "cell (" << x << ", " << y << ") splits or merges a region";
             }
         }
     }
     for (int c = 1; c < cvCount; ++c) {
         const int ours = ourOfCv[static_cast<std::size_t>(c)];
-        if (ours < 1) return ::testing::AssertionFailure() << "OpenCV region " << c << " has no cell";
+        if (ours < 1)
+            return ::testing::AssertionFailure() << "OpenCV region " << c << " has no cell";
         const RegionStats& r = regions[static_cast<std::size_t>(ours - 1)];
         const int area = stats.at<int>(c, cv::CC_STAT_AREA);
         const int left = stats.at<int>(c, cv::CC_STAT_LEFT);
@@ -73,17 +80,17 @@ namespace {
         if (r.cellCount != area || r.cellX0 != left || r.cellY0 != top || r.cellX1 != left + w ||
             r.cellY1 != top + h) {
             return ::testing::AssertionFailure()
-                   << "region " << ours - 1 << ": area " << r.cellCount << " box " << r.cellX0 << "," << r.cellY0
-                   << "-" << r.cellX1 << "," << r.cellY1 << "; OpenCV area " << area << " box " << left << ","
-                   << top << " " << w << "x" << h;
+                   << "region " << ours - 1 << ": area " << r.cellCount << " box " << r.cellX0
+                   << "," << r.cellY0 << "-" << r.cellX1 << "," << r.cellY1 << "; OpenCV area "
+                   << area << " box " << left << "," << top << " " << w << "x" << h;
         }
         const double cx = static_cast<double>(r.sumX) / r.cellCount;
         const double cy = static_cast<double>(r.sumY) / r.cellCount;
         if (std::fabs(cx - centroids.at<double>(c, 0)) > 1e-9 * (1.0 + cx) ||
             std::fabs(cy - centroids.at<double>(c, 1)) > 1e-9 * (1.0 + cy)) {
-            return ::testing::AssertionFailure() << "region " << ours - 1 << " centroid " << cx << "," << cy
-                                                 << "; OpenCV " << centroids.at<double>(c, 0) << ","
-                                                 << centroids.at<double>(c, 1);
+            return ::testing::AssertionFailure()
+                   << "region " << ours - 1 << " centroid " << cx << "," << cy << "; OpenCV "
+                   << centroids.at<double>(c, 0) << "," << centroids.at<double>(c, 1);
         }
     }
     return ::testing::AssertionSuccess();
@@ -121,7 +128,8 @@ TEST(LabellingCrossCheck, SeededRandomShapes) {
             const std::uint8_t value = shape % 5 == 4 ? 0 : 1;  // some shapes cut holes
             for (int y = std::max(cy - r, 0); y < std::min(cy + r, height); ++y) {
                 for (int x = std::max(cx - r, 0); x < std::min(cx + r, width); ++x) {
-                    if (shape % 2 == 0 && (x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
+                    if (shape % 2 == 0 && (x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r)
+                        continue;
                     mask[static_cast<std::size_t>(y) * width + x] = value;
                 }
             }
@@ -136,7 +144,8 @@ TEST(LabellingCrossCheck, SeededRandomShapes) {
 test::OwnedFrame PhotoLike(int width, int height, std::uint32_t seed) {
     test::OwnedFrame f = test::MakeFrame(width, height);
     auto lattice = [seed](int x, int y, int octave) {
-        return static_cast<float>(test::SceneHash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+        return static_cast<float>(test::SceneHash(static_cast<std::uint32_t>(x),
+                                                  static_cast<std::uint32_t>(y),
                                                   seed * 16u + static_cast<std::uint32_t>(octave)) &
                                   0xFFFFu) /
                65535.0f;
@@ -147,7 +156,8 @@ test::OwnedFrame PhotoLike(int width, int height, std::uint32_t seed) {
         float tx = x - fx, ty = y - fy;
         tx = tx * tx * (3.0f - 2.0f * tx);
         ty = ty * ty * (3.0f - 2.0f * ty);
-        const float a = lattice(ix, iy, octave) + (lattice(ix + 1, iy, octave) - lattice(ix, iy, octave)) * tx;
+        const float a =
+            lattice(ix, iy, octave) + (lattice(ix + 1, iy, octave) - lattice(ix, iy, octave)) * tx;
         const float b = lattice(ix, iy + 1, octave) +
                         (lattice(ix + 1, iy + 1, octave) - lattice(ix, iy + 1, octave)) * tx;
         return a + (b - a) * ty;
@@ -156,18 +166,24 @@ test::OwnedFrame PhotoLike(int width, int height, std::uint32_t seed) {
         for (int x = 0; x < width; ++x) {
             float v = 0.0f, amplitude = 0.5f, scale = 1.0f / 64.0f;
             for (int octave = 0; octave < 5; ++octave) {
-                v += amplitude * smooth(static_cast<float>(x) * scale, static_cast<float>(y) * scale, octave);
+                v += amplitude *
+                     smooth(static_cast<float>(x) * scale, static_cast<float>(y) * scale, octave);
                 amplitude *= 0.5f;
                 scale *= 2.0f;
             }
             const float sky = 1.0f - static_cast<float>(y) / static_cast<float>(height);
             const float light = 0.6f * v + 0.4f * sky;
-            const int grain = static_cast<int>(test::SceneHash(static_cast<std::uint32_t>(x),
-                                                               static_cast<std::uint32_t>(y), seed) % 17u) - 8;
+            const int grain =
+                static_cast<int>(test::SceneHash(static_cast<std::uint32_t>(x),
+                                                 static_cast<std::uint32_t>(y), seed) %
+                                 17u) -
+                8;
             std::uint8_t* p = f.Pixel(x, y);
             p[kAlpha] = 255;
-            p[kRed] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(light * 255.0f * 0.9f) + grain, 0, 255));
-            p[kGreen] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(light * 255.0f) + grain, 0, 255));
+            p[kRed] = static_cast<std::uint8_t>(
+                std::clamp(static_cast<int>(light * 255.0f * 0.9f) + grain, 0, 255));
+            p[kGreen] = static_cast<std::uint8_t>(
+                std::clamp(static_cast<int>(light * 255.0f) + grain, 0, 255));
             p[kBlue] = static_cast<std::uint8_t>(
                 std::clamp(static_cast<int>((0.5f * light + 0.5f * sky) * 255.0f) + grain, 0, 255));
         }
@@ -188,8 +204,8 @@ TEST(LabellingCrossCheck, PhotoLikeMasksAtEveryQuality) {
                     settings.softness = quality % 2 == 0 ? 0.0f : 20.0f;
                     const DetectionMaps maps = BuildDetectionMaps(photo.view, nullptr, settings);
                     EXPECT_TRUE(SameRegionsAsOpenCv(maps.cellMask, maps.mapWidth, maps.mapHeight))
-                        << "seed " << seed << " quality " << quality << " mode " << mode << " threshold "
-                        << threshold;
+                        << "seed " << seed << " quality " << quality << " mode " << mode
+                        << " threshold " << threshold;
                 }
             }
         }
@@ -200,13 +216,16 @@ TEST(LabellingCrossCheck, PhotoLikeMasksAtEveryQuality) {
 TEST(LabellingCrossCheck, BenchmarkSceneExtreme) {
     RenderSettings settings;
     settings.detectionQuality = 0;
-    const DetectionMaps maps = BuildDetectionMaps(test::MakePerfScene(1920, 1080).view, nullptr, settings);
+    const DetectionMaps maps =
+        BuildDetectionMaps(test::MakePerfScene(1920, 1080).view, nullptr, settings);
     EXPECT_TRUE(SameRegionsAsOpenCv(maps.cellMask, maps.mapWidth, maps.mapHeight));
 }
 
 #else
 
-TEST(LabellingCrossCheck, SkippedWithoutOpenCv) { GTEST_SKIP() << "OpenCV is not installed"; }
+TEST(LabellingCrossCheck, SkippedWithoutOpenCv) {
+    GTEST_SKIP() << "OpenCV is not installed";
+}
 
 #endif
 

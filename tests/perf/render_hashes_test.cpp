@@ -57,17 +57,35 @@ std::vector<RenderCase> RenderCases() {
         {"detection_mode", kParamDetectionMode, 12, {{kParamEnableLabels, 1}}},
         {"detection_quality", kParamDetectionQuality, 6, {{kParamEnableMarkers, 1}}},
         {"sort_by", kParamSortBy, 3, {{kParamEnableLabels, 1}, {kParamMaxBlobCount, 12}}},
-        {"shape_style", kParamShapeStyle, 9,
-         {{kParamFillStyle, 3}, {kParamEnableMarkers, 1}, {kParamAntsSpeed, 30}, {kParamBracketSpin, 40}}},
+        {"shape_style",
+         kParamShapeStyle,
+         9,
+         {{kParamFillStyle, 3},
+          {kParamEnableMarkers, 1},
+          {kParamAntsSpeed, 30},
+          {kParamBracketSpin, 40}}},
         {"fill_style", kParamFillStyle, 4, {{kParamHatchAngle, 30}}},
         {"marker_type", kParamMarkerType, 5, {{kParamEnableMarkers, 1}, {kParamMarkerSize, 12}}},
-        {"label_format", kParamLabelFormat, 6,
+        {"label_format",
+         kParamLabelFormat,
+         6,
          {{kParamEnableLabels, 1}, {kParamShowDimensions, 1}, {kParamShowArea, 1}}},
-        {"label_position", kParamLabelPosition, 5, {{kParamEnableLabels, 1}, {kParamLeaderLine, 1}}},
-        {"label_background", kParamLabelBackground, 2, {{kParamEnableLabels, 1}, {kParamLabelOffsetY, -6}}},
+        {"label_position",
+         kParamLabelPosition,
+         5,
+         {{kParamEnableLabels, 1}, {kParamLeaderLine, 1}}},
+        {"label_background",
+         kParamLabelBackground,
+         2,
+         {{kParamEnableLabels, 1}, {kParamLabelOffsetY, -6}}},
         {"topology", kParamTopology, 7, {{kParamEnableLines, 1}, {kParamEnableArrows, 1}}},
-        {"line_style", kParamLineStyle, 3,
-         {{kParamEnableLines, 1}, {kParamCurvature, 40}, {kParamDashed, 1}, {kParamLineThickness, 2}}},
+        {"line_style",
+         kParamLineStyle,
+         3,
+         {{kParamEnableLines, 1},
+          {kParamCurvature, 40},
+          {kParamDashed, 1},
+          {kParamLineThickness, 2}}},
         {"region_fx", kParamRegionFxMode, 10, {}},
         {"apply_to", kParamApplyTo, 2, {{kParamRegionFxMode, 3}, {kParamUseExactMask, 1}}},
         {"render_graphics_on", kParamRenderGraphicsOn, 3, {{kParamEnableLines, 1}}},
@@ -89,18 +107,43 @@ std::vector<RenderCase> RenderCases() {
     }
     cases.push_back({"show_mask", {{kParamShowMask, 1}}});
     cases.push_back({"invert_mask_soft", {{kParamInvertMask, 1}, {kParamSoftness, 35}}});
-    cases.push_back({"tracking", {{kParamTrackIds, 1}, {kParamJitterSmoothing, 40}, {kParamEnableLabels, 1},
-                                  {kParamVelocityVectors, 1}, {kParamBirthPop, 1}}});
-    cases.push_back({"hud_all", {{kParamTrackIds, 1}, {kParamVelocityVectors, 1}, {kParamDataPanel, 1},
-                                 {kParamAreaMeters, 1}, {kParamLabelFlicker, 40}, {kParamEnableLabels, 1}}});
-    cases.push_back({"lines_labelled", {{kParamEnableLines, 1}, {kParamTopology, 4}, {kParamDistanceLabels, 1},
-                                        {kParamEnableArrows, 1}, {kParamArrowFilled, 0}}});
-    cases.push_back({"boxes_scaled", {{kParamBoxPadding, 6}, {kParamBoxScale, 130}, {kParamSquarify, 1},
-                                      {kParamFillStyle, 2}, {kParamOverlayOpacity, 70}}});
-    cases.push_back({"everything", {{kParamShapeStyle, 3}, {kParamFillStyle, 4}, {kParamEnableMarkers, 1},
-                                    {kParamEnableLabels, 1}, {kParamEnableLines, 1}, {kParamTopology, 3},
-                                    {kParamRegionFxMode, 4}, {kParamTrackIds, 1}, {kParamDataPanel, 1},
-                                    {kParamScanSweep, 2}, {kParamDetectionQuality, 2}}});
+    cases.push_back({"tracking",
+                     {{kParamTrackIds, 1},
+                      {kParamJitterSmoothing, 40},
+                      {kParamEnableLabels, 1},
+                      {kParamVelocityVectors, 1},
+                      {kParamBirthPop, 1}}});
+    cases.push_back({"hud_all",
+                     {{kParamTrackIds, 1},
+                      {kParamVelocityVectors, 1},
+                      {kParamDataPanel, 1},
+                      {kParamAreaMeters, 1},
+                      {kParamLabelFlicker, 40},
+                      {kParamEnableLabels, 1}}});
+    cases.push_back({"lines_labelled",
+                     {{kParamEnableLines, 1},
+                      {kParamTopology, 4},
+                      {kParamDistanceLabels, 1},
+                      {kParamEnableArrows, 1},
+                      {kParamArrowFilled, 0}}});
+    cases.push_back({"boxes_scaled",
+                     {{kParamBoxPadding, 6},
+                      {kParamBoxScale, 130},
+                      {kParamSquarify, 1},
+                      {kParamFillStyle, 2},
+                      {kParamOverlayOpacity, 70}}});
+    cases.push_back({"everything",
+                     {{kParamShapeStyle, 3},
+                      {kParamFillStyle, 4},
+                      {kParamEnableMarkers, 1},
+                      {kParamEnableLabels, 1},
+                      {kParamEnableLines, 1},
+                      {kParamTopology, 3},
+                      {kParamRegionFxMode, 4},
+                      {kParamTrackIds, 1},
+                      {kParamDataPanel, 1},
+                      {kParamScanSweep, 2},
+                      {kParamDetectionQuality, 2}}});
     return cases;
 }
 
@@ -108,8 +151,8 @@ struct Depth {
     const char* name;
     PF_PixelFormat format;
 };
-constexpr Depth kDepths[] = {{"8", PF_PixelFormat_ARGB32}, {"16", PF_PixelFormat_ARGB64},
-                             {"32f", PF_PixelFormat_ARGB128}};
+constexpr Depth kDepths[] = {
+    {"8", PF_PixelFormat_ARGB32}, {"16", PF_PixelFormat_ARGB64}, {"32f", PF_PixelFormat_ARGB128}};
 
 std::map<std::string, std::string> ReadTable() {
     std::map<std::string, std::string> table;
@@ -136,7 +179,8 @@ std::vector<std::pair<std::string, std::string>> ComputeHashes() {
     for (const Depth& depth : kDepths) {
         std::vector<hs::OwnedWorld> frames;
         for (int i = 0; i < kClipFrames; ++i) {
-            frames.push_back(hs::WorldFromFrame(test::MakePerfScene(kWidth, kHeight, i).view, depth.format));
+            frames.push_back(
+                hs::WorldFromFrame(test::MakePerfScene(kWidth, kHeight, i).view, depth.format));
         }
         hs::RenderJob job;
         job.currentTime = kRenderFrame;
@@ -150,12 +194,14 @@ std::vector<std::pair<std::string, std::string>> ComputeHashes() {
         for (const RenderCase& c : RenderCases()) {
             hs::Host host = started;
             for (const auto& [index, value] : c.values) {
-                EXPECT_TRUE(hs::SetParamValue(host, index, value)) << c.name << " parameter " << index;
+                EXPECT_TRUE(hs::SetParamValue(host, index, value))
+                    << c.name << " parameter " << index;
             }
             const hs::RenderOutcome r = hs::RenderFrame(host, job);
             EXPECT_EQ(r.code, 0) << c.name << ": " << r.message;
             const std::vector<std::uint8_t> bytes = hs::PackedBytes(r.output);
-            hashes.push_back({"render/" + c.name + "@" + depth.name, test::Sha256Hex(bytes.data(), bytes.size())});
+            hashes.push_back({"render/" + c.name + "@" + depth.name,
+                              test::Sha256Hex(bytes.data(), bytes.size())});
         }
     }
 
@@ -175,8 +221,8 @@ std::vector<std::pair<std::string, std::string>> ComputeHashes() {
         int height = 0;
         EXPECT_TRUE(test::ReadPng(image.string(), argb, width, height)) << image;
         std::ostringstream name;
-        name << "reference/" << fs::relative(image, VANTREL_REFERENCE_DIR).generic_string() << '@' << width
-             << 'x' << height;
+        name << "reference/" << fs::relative(image, VANTREL_REFERENCE_DIR).generic_string() << '@'
+             << width << 'x' << height;
         hashes.push_back({name.str(), test::Sha256Hex(argb.data(), argb.size())});
     }
     return hashes;
@@ -188,7 +234,8 @@ TEST(RenderHashes, EveryOutputByteIsAsRecorded) {
 
     if (UpdateRequested()) {
         std::ofstream out(kTablePath);
-        out << "# name sha256-of-pixel-bytes; regenerate with VANTREL_UPDATE_HASHES=1 and review the diff\n";
+        out << "# name sha256-of-pixel-bytes; regenerate with VANTREL_UPDATE_HASHES=1 and review "
+               "the diff\n";
         for (const auto& [name, hash] : hashes) out << name << ' ' << hash << '\n';
         ASSERT_TRUE(out.good()) << "cannot write " << kTablePath;
         return;
@@ -208,12 +255,13 @@ TEST(RenderHashes, EveryOutputByteIsAsRecorded) {
             ++mismatches;
         }
     }
-    EXPECT_EQ(mismatches, 0)
-        << "The rendered bytes differ from " << kTablePath << ":\n"
-        << changed.str()
-        << "A speed change must leave every byte as it was. If this output change is intended (a stage built "
-           "or corrected, a reference image redrawn), regenerate the table with VANTREL_UPDATE_HASHES=1 and "
-           "review its diff with the change.";
+    EXPECT_EQ(mismatches, 0) << "The rendered bytes differ from " << kTablePath << ":\n"
+                             << changed.str()
+                             << "A speed change must leave every byte as it was. If this output "
+                                "change is intended (a stage built "
+                                "or corrected, a reference image redrawn), regenerate the table "
+                                "with VANTREL_UPDATE_HASHES=1 and "
+                                "review its diff with the change.";
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(BlendSpan, FillRectMatchesBlendPixelOnRandomInput) {
         const int x1 = std::min(w, static_cast<int>(std::ceil(right)));
         const int y1 = std::min(h, static_cast<int>(std::ceil(bottom)));
         for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) BlendPixel(plain.view, x, y, color.r, color.g, color.b, color.a, opacity);
+            for (int x = x0; x < x1; ++x)
+                BlendPixel(plain.view, x, y, color.r, color.g, color.b, color.a, opacity);
         }
         EXPECT_EQ(fast.pixels, plain.pixels) << "trial " << trial;
     }

@@ -26,8 +26,12 @@ using test::OwnedFrame;
 
 const ColorRGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
-const std::uint8_t* SmallGlyph(int index) { return SmallGlyphTable + kSmallGlyphBytes * index; }
-const std::uint8_t* LargeGlyph(int index) { return LargeGlyphTable + kLargeGlyphBytes * index; }
+const std::uint8_t* SmallGlyph(int index) {
+    return SmallGlyphTable + kSmallGlyphBytes * index;
+}
+const std::uint8_t* LargeGlyph(int index) {
+    return LargeGlyphTable + kLargeGlyphBytes * index;
+}
 
 bool RowHasInk(const std::uint8_t* glyph, int width, int row) {
     for (int c = 0; c < width; ++c) {
@@ -80,8 +84,8 @@ TEST(SmallGlyphTable, EveryPixelLiesInItsBandOfTheDrawing) {
             ASSERT_TRUE(fontgen::BandRange(bands[i], low, high));
             const int v = SmallGlyph(g)[i];
             EXPECT_TRUE(v >= low && v <= high)
-                << "'" << c << "' row " << i / 6 << " column " << i % 6 << ": " << v << " outside band '" << bands[i]
-                << "'";
+                << "'" << c << "' row " << i / 6 << " column " << i % 6 << ": " << v
+                << " outside band '" << bands[i] << "'";
         }
     }
 }
@@ -91,7 +95,8 @@ TEST(SmallGlyphTable, FourGlyphsHaveTheirExactCoverage) {
         const int g = GlyphIndex(exact.character);
         ASSERT_GE(g, 0);
         for (int i = 0; i < kSmallGlyphBytes; ++i) {
-            EXPECT_EQ(SmallGlyph(g)[i], exact.coverage[i]) << "'" << exact.character << "' byte " << i;
+            EXPECT_EQ(SmallGlyph(g)[i], exact.coverage[i])
+                << "'" << exact.character << "' byte " << i;
         }
     }
 }
@@ -102,10 +107,10 @@ TEST(GlyphTables, InkRowsOfBothFaces) {
         const int g = GlyphIndex(rows.character);
         ASSERT_GT(g, 0) << rows.character;
         seen.insert(rows.character);
-        ExpectInkRows(SmallGlyph(g), kSmallCellWidth, kSmallCellHeight, rows.smallTop, rows.smallBottom,
-                      rows.character);
-        ExpectInkRows(LargeGlyph(g), kLargeCellWidth, kLargeCellHeight, rows.largeTop, rows.largeBottom,
-                      rows.character);
+        ExpectInkRows(SmallGlyph(g), kSmallCellWidth, kSmallCellHeight, rows.smallTop,
+                      rows.smallBottom, rows.character);
+        ExpectInkRows(LargeGlyph(g), kLargeCellWidth, kLargeCellHeight, rows.largeTop,
+                      rows.largeBottom, rows.character);
     }
     EXPECT_EQ(seen.size(), 45u);  // every glyph but the blank
 }
@@ -121,13 +126,15 @@ TEST(GlyphTables, CoverageSpreadsOverTheWholeRange) {
     const struct {
         const std::uint8_t* table;
         int bytes;
-    } faces[] = {{SmallGlyphTable, kGlyphCount * kSmallGlyphBytes}, {LargeGlyphTable, kGlyphCount * kLargeGlyphBytes}};
+    } faces[] = {{SmallGlyphTable, kGlyphCount * kSmallGlyphBytes},
+                 {LargeGlyphTable, kGlyphCount * kLargeGlyphBytes}};
     for (const auto& face : faces) {
         std::set<int> values(face.table, face.table + face.bytes);
         EXPECT_GE(values.size(), 128u);
         for (int eighth = 0; eighth < 8; ++eighth) {
             const int lo = eighth * 32 + 1;
-            EXPECT_NE(values.lower_bound(lo), values.lower_bound(lo + 31)) << "no coverage in " << lo << "..";
+            EXPECT_NE(values.lower_bound(lo), values.lower_bound(lo + 31))
+                << "no coverage in " << lo << "..";
         }
         EXPECT_EQ(values.count(255), 1u);
     }
@@ -144,7 +151,8 @@ TEST(LargeGlyphTable, IsNotAnEnlargementOfTheSmallFace) {
             for (int r = firstRow; r + 1 < kLargeCellHeight; r += 2) {
                 for (int c = 0; c < kLargeCellWidth; c += 2) {
                     const std::uint8_t* p = LargeGlyph(g) + r * kLargeCellWidth + c;
-                    const std::uint8_t q[4] = {p[0], p[1], p[kLargeCellWidth], p[kLargeCellWidth + 1]};
+                    const std::uint8_t q[4] = {p[0], p[1], p[kLargeCellWidth],
+                                               p[kLargeCellWidth + 1]};
                     if ((q[0] | q[1] | q[2] | q[3]) == 0) continue;
                     ++inked;
                     if (q[0] != q[1] || q[0] != q[2] || q[0] != q[3]) ++mixed;
@@ -173,20 +181,27 @@ void ExpectMetrics(const FontMetrics& m, const FontMetrics& e, float fontScale) 
 
 TEST(ChooseFontMetrics, WorkedFontScales) {
     const MetricsCase cases[] = {
-        {10.0f, {0, 1, 6, 12}},   {100.0f, {0, 1, 6, 12}},  {150.0f, {1, 1, 12, 23}}, {190.0f, {1, 1, 12, 23}},
-        {200.0f, {0, 2, 12, 24}}, {300.0f, {0, 3, 18, 36}}, {380.0f, {1, 2, 24, 46}}, {400.0f, {0, 4, 24, 48}},
+        {10.0f, {0, 1, 6, 12}},   {100.0f, {0, 1, 6, 12}},  {150.0f, {1, 1, 12, 23}},
+        {190.0f, {1, 1, 12, 23}}, {200.0f, {0, 2, 12, 24}}, {300.0f, {0, 3, 18, 36}},
+        {380.0f, {1, 2, 24, 46}}, {400.0f, {0, 4, 24, 48}},
     };
-    for (const MetricsCase& c : cases) ExpectMetrics(ChooseFontMetrics(c.fontScale), c.expected, c.fontScale);
+    for (const MetricsCase& c : cases)
+        ExpectMetrics(ChooseFontMetrics(c.fontScale), c.expected, c.fontScale);
 }
 
 // Nearest line height wins; on a tie the earlier candidate (small face,
 // lower factor) stays.
 TEST(ChooseFontMetrics, NearestHeightAndTies) {
-    ExpectMetrics(ChooseFontMetrics(250.0f), {0, 2, 12, 24}, 250.0f);    // target 30: 24 and 36 both 6 away
-    ExpectMetrics(ChooseFontMetrics(175.0f), {1, 1, 12, 23}, 175.0f);    // target 21: 23 is 2 away, 24 is 3
-    ExpectMetrics(ChooseFontMetrics(1200.0f), {1, 6, 72, 138}, 1200.0f);  // target 144: large x6 is 6 away
-    ExpectMetrics(ChooseFontMetrics(575.0f), {1, 3, 36, 69}, 575.0f);    // target 69: large x3 exactly
-    ExpectMetrics(ChooseFontMetrics(587.5f), {0, 6, 36, 72}, 587.5f);    // target 70.5: 72 and 69 both 1.5 away
+    ExpectMetrics(ChooseFontMetrics(250.0f), {0, 2, 12, 24},
+                  250.0f);  // target 30: 24 and 36 both 6 away
+    ExpectMetrics(ChooseFontMetrics(175.0f), {1, 1, 12, 23},
+                  175.0f);  // target 21: 23 is 2 away, 24 is 3
+    ExpectMetrics(ChooseFontMetrics(1200.0f), {1, 6, 72, 138},
+                  1200.0f);  // target 144: large x6 is 6 away
+    ExpectMetrics(ChooseFontMetrics(575.0f), {1, 3, 36, 69},
+                  575.0f);  // target 69: large x3 exactly
+    ExpectMetrics(ChooseFontMetrics(587.5f), {0, 6, 36, 72},
+                  587.5f);  // target 70.5: 72 and 69 both 1.5 away
 }
 
 TEST(ChooseFontMetrics, DegenerateFontScales) {
@@ -221,8 +236,8 @@ TEST(TextWidth, CountsOnlyCharactersWithGlyphs) {
 OwnedFrame DrawGlyphsByHand(int width, int height, const std::vector<int>& glyphs, int x, int y) {
     OwnedFrame f = MakeFrame(width, height, 0, 0, 0, 0);
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        DrawGlyph(f.view, x + 6 * static_cast<int>(i), y, SmallGlyph(glyphs[i]), kSmallCellWidth, kSmallCellHeight,
-                  1, kWhite, 1.0f);
+        DrawGlyph(f.view, x + 6 * static_cast<int>(i), y, SmallGlyph(glyphs[i]), kSmallCellWidth,
+                  kSmallCellHeight, 1, kWhite, 1.0f);
     }
     return f;
 }
@@ -277,7 +292,8 @@ TEST(DrawTextScaled, LargeFaceUsesTheLargeTable) {
     OwnedFrame a = MakeFrame(30, 30, 0, 0, 0, 0);
     OwnedFrame b = a;
     DrawTextScaled(a.view, 1.0f, 2.0f, "8", ChooseFontMetrics(150.0f), kWhite, 1.0f);
-    DrawGlyph(b.view, 1, 2, LargeGlyph(GlyphIndex('8')), kLargeCellWidth, kLargeCellHeight, 1, kWhite, 1.0f);
+    DrawGlyph(b.view, 1, 2, LargeGlyph(GlyphIndex('8')), kLargeCellWidth, kLargeCellHeight, 1,
+              kWhite, 1.0f);
     EXPECT_EQ(a.pixels, b.pixels);
 }
 
@@ -291,8 +307,8 @@ TEST(DrawText, OriginRoundsHalfAwayFromZero) {
         OwnedFrame a = MakeFrame(30, 30, 0, 0, 0, 0);
         OwnedFrame b = a;
         DrawText(a.view, c.x, -c.x + 6.0f, "H", kWhite, 1.0f);
-        DrawGlyph(b.view, c.pen, static_cast<int>(std::round(-c.x + 6.0f)), SmallGlyph(GlyphIndex('H')),
-                  kSmallCellWidth, kSmallCellHeight, 1, kWhite, 1.0f);
+        DrawGlyph(b.view, c.pen, static_cast<int>(std::round(-c.x + 6.0f)),
+                  SmallGlyph(GlyphIndex('H')), kSmallCellWidth, kSmallCellHeight, 1, kWhite, 1.0f);
         EXPECT_EQ(a.pixels, b.pixels) << c.x;
     }
 }
@@ -302,7 +318,8 @@ TEST(DrawText, OriginRoundsHalfAwayFromZero) {
 // ============================================================================
 
 // One glyph pixel of the given coverage at (0, 0) of a 1 x 1 glyph.
-void BlendOne(OwnedFrame& f, std::uint8_t coverage, const ColorRGBA& color, float opacity, int scale = 1) {
+void BlendOne(OwnedFrame& f, std::uint8_t coverage, const ColorRGBA& color, float opacity,
+              int scale = 1) {
     const std::uint8_t glyph[1] = {coverage};
     DrawGlyph(f.view, 0, 0, glyph, 1, 1, scale, color, opacity);
 }
@@ -349,8 +366,8 @@ TEST(DrawGlyph, PartialCoverageBlendsAndUnitesAlpha) {
     OwnedFrame f = MakeFrame(1, 1, 100, 200, 0, 255);
     BlendOne(f, 51, kWhite, 0.5f);
     const std::uint8_t* p = f.Pixel(0, 0);
-    EXPECT_EQ(p[kRed], 205);    // 200 + 55 x 0.1 = 205.5
-    EXPECT_EQ(p[kGreen], 25);   // 25.5
+    EXPECT_EQ(p[kRed], 205);   // 200 + 55 x 0.1 = 205.5
+    EXPECT_EQ(p[kGreen], 25);  // 25.5
     EXPECT_EQ(p[kBlue], 255);
     EXPECT_EQ(p[kAlpha], 115);  // (100 / 255 x 0.9 + 0.1) x 255 = 115.5
 
@@ -366,7 +383,11 @@ TEST(DrawGlyph, NothingChangesWithoutAPositiveAmount) {
     const struct {
         ColorRGBA color;
         float opacity;
-    } cases[] = {{kWhite, 0.0f}, {{1, 1, 1, 0}, 1.0f}, {kWhite, -1.0f}, {kWhite, nan}, {{1, 1, 1, nan}, 1.0f}};
+    } cases[] = {{kWhite, 0.0f},
+                 {{1, 1, 1, 0}, 1.0f},
+                 {kWhite, -1.0f},
+                 {kWhite, nan},
+                 {{1, 1, 1, nan}, 1.0f}};
     for (const auto& c : cases) {
         OwnedFrame f = test::MakeTestScene(40, 20);
         const OwnedFrame before = f;
@@ -406,7 +427,8 @@ TEST(DrawGlyph, FactorThreeEnlargesToBlocks) {
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 30; ++x) {
             const bool inside = x >= 5 && x < 23 && y >= 7 && y < 43;
-            const std::uint8_t* expected = inside ? one.Pixel((x - 5) / 3, (y - 7) / 3) : background;
+            const std::uint8_t* expected =
+                inside ? one.Pixel((x - 5) / 3, (y - 7) / 3) : background;
             ASSERT_EQ(std::memcmp(three.Pixel(x, y), expected, 4), 0) << x << "," << y;
         }
     }
@@ -440,7 +462,8 @@ struct GuardedFrame {
     static constexpr int kBorder = 64;
     OwnedFrame storage;
     FrameBuffer view;
-    GuardedFrame(int w, int h) : storage(MakeFrame(w + 2 * kBorder, h + 2 * kBorder, 11, 22, 33, 44)) {
+    GuardedFrame(int w, int h)
+        : storage(MakeFrame(w + 2 * kBorder, h + 2 * kBorder, 11, 22, 33, 44)) {
         view.data = storage.Pixel(kBorder, kBorder);
         view.width = w;
         view.height = h;
@@ -449,7 +472,8 @@ struct GuardedFrame {
     bool BorderUntouched() {
         for (int y = 0; y < storage.view.height; ++y) {
             for (int x = 0; x < storage.view.width; ++x) {
-                const bool inside = x >= kBorder && x < kBorder + view.width && y >= kBorder && y < kBorder + view.height;
+                const bool inside = x >= kBorder && x < kBorder + view.width && y >= kBorder &&
+                                    y < kBorder + view.height;
                 const std::uint8_t* p = storage.Pixel(x, y);
                 if (!inside && (p[0] != 11 || p[1] != 22 || p[2] != 33 || p[3] != 44)) return false;
             }
@@ -470,17 +494,21 @@ TEST(DrawText, ClipsPixelByPixelAtEveryEdge) {
 
     // Origins of the first line in a 30 x 20 frame: crossing the left, top,
     // right and bottom edges, and mostly outside.
-    const int origins[][2] = {{-7, -5}, {-30, 3}, {20, -20}, {25, 10}, {-55, -22}, {5, -40}, {-2, 15}};
+    const int origins[][2] = {{-7, -5},   {-30, 3}, {20, -20}, {25, 10},
+                              {-55, -22}, {5, -40}, {-2, 15}};
     for (const auto& o : origins) {
         GuardedFrame g(30, 20);
-        DrawTextScaled(g.view, static_cast<float>(o[0]), static_cast<float>(o[1]), text, large1, kWhite, 1.0f);
-        DrawTextScaled(g.view, static_cast<float>(o[0]), static_cast<float>(o[1] + 30), text, small2, kWhite, 1.0f);
+        DrawTextScaled(g.view, static_cast<float>(o[0]), static_cast<float>(o[1]), text, large1,
+                       kWhite, 1.0f);
+        DrawTextScaled(g.view, static_cast<float>(o[0]), static_cast<float>(o[1] + 30), text,
+                       small2, kWhite, 1.0f);
         ASSERT_TRUE(g.BorderUntouched()) << o[0] << "," << o[1];
         for (int y = 0; y < 20; ++y) {
             for (int x = 0; x < 30; ++x) {
                 const std::uint8_t* got = g.view.data + y * g.view.rowBytes + 4 * x;
                 const std::uint8_t* want = big.Pixel(x - o[0] + 50, y - o[1] + 40);
-                ASSERT_EQ(std::memcmp(got, want, 4), 0) << o[0] << "," << o[1] << " at " << x << "," << y;
+                ASSERT_EQ(std::memcmp(got, want, 4), 0)
+                    << o[0] << "," << o[1] << " at " << x << "," << y;
             }
         }
     }
@@ -490,7 +518,8 @@ TEST(DrawText, HugeAndNonFinitePositionsAndFactors) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     GuardedFrame g(16, 16);
-    const float positions[] = {nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 2147483520.0f, -2147483648.0f};
+    const float positions[] = {nan,  inf,   -inf,          1e30f,         -1e30f,
+                               3e9f, -3e9f, 2147483520.0f, -2147483648.0f};
     for (const float p : positions) {
         DrawText(g.view, p, 0.0f, "888", kWhite, 1.0f);
         DrawText(g.view, 0.0f, p, "888", kWhite, 1.0f);
@@ -499,11 +528,13 @@ TEST(DrawText, HugeAndNonFinitePositionsAndFactors) {
     EXPECT_TRUE(g.BorderUntouched());
     // A factor far beyond any frame: only the visible part of the first
     // glyph pixel's block is drawn, quickly.
-    const FontMetrics huge{1, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 1};
+    const FontMetrics huge{1, std::numeric_limits<std::int32_t>::max(),
+                           std::numeric_limits<std::int32_t>::max(), 1};
     EXPECT_EQ(DrawTextScaled(g.view, -5.0f, -5.0f, "88", huge, kWhite, 1.0f),
               2.0f * static_cast<float>(std::numeric_limits<std::int32_t>::max()));
-    DrawGlyph(g.view, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
-              LargeGlyph(1), kLargeCellWidth, kLargeCellHeight, std::numeric_limits<std::int32_t>::max(), kWhite, 1.0f);
+    DrawGlyph(g.view, std::numeric_limits<std::int32_t>::max(),
+              std::numeric_limits<std::int32_t>::min(), LargeGlyph(1), kLargeCellWidth,
+              kLargeCellHeight, std::numeric_limits<std::int32_t>::max(), kWhite, 1.0f);
     EXPECT_TRUE(g.BorderUntouched());
 }
 
@@ -522,7 +553,8 @@ TEST(DrawTextScaled, ReferenceRendering) {
     DrawTextScaled(f.view, 4.0f, 20.0f, "AREA 10080 +3.5", ChooseFontMetrics(150.0f), light, 1.0f);
     DrawTextScaled(f.view, 4.0f, 46.0f, "QUICK:FOX", ChooseFontMetrics(380.0f), light, 0.8f);
     DrawText(f.view, 4.0f, 104.0f, "THE QUICK BROWN FOX JUMPS OVER", dark, 1.0f);
-    DrawTextScaled(f.view, 4.0f, 120.0f, "LAZY DOG 0123456789", ChooseFontMetrics(150.0f), dark, 1.0f);
+    DrawTextScaled(f.view, 4.0f, 120.0f, "LAZY DOG 0123456789", ChooseFontMetrics(150.0f), dark,
+                   1.0f);
     DrawTextScaled(f.view, 4.0f, 146.0f, "WM-()%", ChooseFontMetrics(300.0f), dark, 0.6f);
     EXPECT_TRUE(test::MatchesReference("raster/font_text", f.view));
 }

@@ -11,7 +11,8 @@ namespace {
 TEST(HashSigned, SeedZeroOrBelowGivesZero) {
     for (std::int32_t seed : {0, -1, -2147483647 - 1}) {
         for (std::uint32_t id : {0u, 1u, 77u, 0xFFFFFFFFu}) {
-            for (std::uint32_t salt : {0u, 3u, 0xFFFFFFFFu}) EXPECT_EQ(HashSigned(seed, id, salt), 0.0f);
+            for (std::uint32_t salt : {0u, 3u, 0xFFFFFFFFu})
+                EXPECT_EQ(HashSigned(seed, id, salt), 0.0f);
         }
     }
 }
@@ -24,11 +25,12 @@ TEST(HashSigned, KnownValues) {
         int remainder;  // h mod 20001
     };
     const Case cases[] = {
-        {1, 0, 0, 12915},     {1, 1, 0, 19176},     {1, 0, 1, 19976},
-        {7, 3, 1, 17991},     {12345, 42, 2, 14420}, {2147483647, 0xFFFFFFFFu, 0xFFFFFFFFu, 4209},
+        {1, 0, 0, 12915}, {1, 1, 0, 19176},      {1, 0, 1, 19976},
+        {7, 3, 1, 17991}, {12345, 42, 2, 14420}, {2147483647, 0xFFFFFFFFu, 0xFFFFFFFFu, 4209},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HashSigned(c.seed, c.id, c.salt), static_cast<float>(c.remainder) / 10000.0f - 1.0f)
+        EXPECT_EQ(HashSigned(c.seed, c.id, c.salt),
+                  static_cast<float>(c.remainder) / 10000.0f - 1.0f)
             << c.seed << " " << c.id << " " << c.salt;
     }
 }

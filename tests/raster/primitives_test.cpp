@@ -35,7 +35,9 @@ const ColorRGBA kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-OwnedFrame Black(int w = 32, int h = 24) { return MakeFrame(w, h, 0, 0, 0, 0); }
+OwnedFrame Black(int w = 32, int h = 24) {
+    return MakeFrame(w, h, 0, 0, 0, 0);
+}
 
 bool Touched(OwnedFrame& f, int x, int y) {
     const std::uint8_t* p = f.Pixel(x, y);
@@ -43,11 +45,13 @@ bool Touched(OwnedFrame& f, int x, int y) {
 }
 
 // Red byte a blend of full red at factor k gives over black.
-int RedAt(float k) { return static_cast<int>(std::min(255.0f * std::min(k, 1.0f), 255.0f)); }
+int RedAt(float k) {
+    return static_cast<int>(std::min(255.0f * std::min(k, 1.0f), 255.0f));
+}
 
 // Every pixel of the scan box, the coverage formula evaluated as written.
-void ReferenceCapsule(OwnedFrame& f, float x0, float y0, float x1, float y1, float thickness, const ColorRGBA& c,
-                      float opacity) {
+void ReferenceCapsule(OwnedFrame& f, float x0, float y0, float x1, float y1, float thickness,
+                      const ColorRGBA& c, float opacity) {
     if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
     const float h = thickness / 2.0f;
     const float dx = x1 - x0, dy = y1 - y0;
@@ -79,7 +83,8 @@ void ReferenceDisc(OwnedFrame& f, float cx, float cy, float r, const ColorRGBA& 
     if (!(opacity > 0.0f) || !(r > 0.0f)) return;
     for (int y = 0; y < f.view.height; ++y) {
         for (int x = 0; x < f.view.width; ++x) {
-            const float px = static_cast<float>(x) + 0.5f - cx, py = static_cast<float>(y) + 0.5f - cy;
+            const float px = static_cast<float>(x) + 0.5f - cx,
+                        py = static_cast<float>(y) + 0.5f - cy;
             const float cov = std::clamp(r - std::sqrt(px * px + py * py) + 0.5f, 0.0f, 1.0f);
             if (cov == 0.0f) continue;
             BlendPixel(f.view, x, y, c.r, c.g, c.b, c.a, cov * opacity);
@@ -109,17 +114,18 @@ TEST(BlendPixel, TruncatesAndUnitesAlpha) {
         std::uint8_t wantA, wantR;
     };
     const Case cases[] = {
-        {255, 0, 0.5f, 1.0f, 1.0f, 255, 127},    // 127.5 truncates to 127
-        {0, 0, 1.0f, 1.0f, 0.5f, 127, 127},      // alpha 0 at k 0.5 -> 127
-        {255, 0, 1.0f, 0.5f, 1.0f, 255, 127},    // alpha stays 255
-        {100, 200, 0.0f, 1.0f, 0.25f, 138, 150},  // (0 - 200) * .25 + 200; (100/255 * .75 + .25) * 255
-        {10, 10, 1.0f, 2.0f, 3.0f, 255, 255},    // k limited to 1
-        {10, 10, 1.0f, 1.0f, -0.5f, 10, 10},     // negative k: unchanged
-        {10, 10, 1.0f, 0.0f, 1.0f, 10, 10},      // alpha 0: unchanged
-        {10, 10, 1.0f, 1.0f, 0.0f, 10, 10},      // amount 0: unchanged
-        {10, 10, 1.0f, kNaN, 1.0f, 10, 10},      // NaN factor: unchanged
-        {10, 10, 3.0f, 1.0f, 1.0f, 255, 255},    // component above 1 limited to 255
-        {10, 10, -1.0f, 1.0f, 1.0f, 255, 0},     // component below 0 limited to 0
+        {255, 0, 0.5f, 1.0f, 1.0f, 255, 127},  // 127.5 truncates to 127
+        {0, 0, 1.0f, 1.0f, 0.5f, 127, 127},    // alpha 0 at k 0.5 -> 127
+        {255, 0, 1.0f, 0.5f, 1.0f, 255, 127},  // alpha stays 255
+        {100, 200, 0.0f, 1.0f, 0.25f, 138,
+         150},                                 // (0 - 200) * .25 + 200; (100/255 * .75 + .25) * 255
+        {10, 10, 1.0f, 2.0f, 3.0f, 255, 255},  // k limited to 1
+        {10, 10, 1.0f, 1.0f, -0.5f, 10, 10},   // negative k: unchanged
+        {10, 10, 1.0f, 0.0f, 1.0f, 10, 10},    // alpha 0: unchanged
+        {10, 10, 1.0f, 1.0f, 0.0f, 10, 10},    // amount 0: unchanged
+        {10, 10, 1.0f, kNaN, 1.0f, 10, 10},    // NaN factor: unchanged
+        {10, 10, 3.0f, 1.0f, 1.0f, 255, 255},  // component above 1 limited to 255
+        {10, 10, -1.0f, 1.0f, 1.0f, 255, 0},   // component below 0 limited to 0
     };
     for (const Case& c : cases) {
         OwnedFrame f = MakeFrame(1, 1, c.oldA, c.oldR, 0, 0);
@@ -174,7 +180,8 @@ TEST(FillDisc, ColourAlphaOrOpacityZeroLeavesTheFrame) {
         FillRect(f.view, 0, 0, 10, 10, ColorRGBA{1, 1, 1, alpha}, opacity);
         FillTriangle(f.view, {0, 0}, {20, 0}, {0, 20}, ColorRGBA{1, 1, 1, alpha}, opacity);
         StrokeArc(f.view, 15, 12, 6, 4, 0, 360, 2, ColorRGBA{1, 1, 1, alpha}, opacity);
-        StrokePolyline(f.view, {{1, 1}, {30, 20}}, 2, ColorRGBA{1, 1, 1, alpha}, opacity, true, 3, 2, 0);
+        StrokePolyline(f.view, {{1, 1}, {30, 20}}, 2, ColorRGBA{1, 1, 1, alpha}, opacity, true, 3,
+                       2, 0);
         EXPECT_EQ(f.pixels, Black().pixels) << alpha << " " << opacity;
     }
 }
@@ -212,16 +219,17 @@ TEST(DrawSegment, RowSpansMatchTheFullScanOnRandomInput) {
         OwnedFrame fast = MakeFrame(64, 48, 40, 10, 20, 30);
         OwnedFrame slow = fast;
         float x0 = pos(rng), y0 = pos(rng), x1 = pos(rng), y1 = pos(rng);
-        if (i % 7 == 0) y1 = y0;                              // horizontal
-        if (i % 11 == 0) x1 = x0;                             // vertical
-        if (i % 13 == 0) x1 = x0 + 3e-5f, y1 = y0;            // a dot
+        if (i % 7 == 0) y1 = y0;                               // horizontal
+        if (i % 11 == 0) x1 = x0;                              // vertical
+        if (i % 13 == 0) x1 = x0 + 3e-5f, y1 = y0;             // a dot
         if (i % 17 == 0) x1 = x0 + 1e5f * (unit(rng) - 0.5f);  // long, mostly outside
         const float th = thicknesses[i % 7];
         const ColorRGBA c{unit(rng), unit(rng), unit(rng), 0.3f + 0.7f * unit(rng)};
         const float op = 0.2f + unit(rng);
         DrawSegment(fast.view, x0, y0, x1, y1, th, c, op);
         ReferenceCapsule(slow, x0, y0, x1, y1, th, c, op);
-        ASSERT_EQ(fast.pixels, slow.pixels) << i << ": " << x0 << "," << y0 << " " << x1 << "," << y1 << " " << th;
+        ASSERT_EQ(fast.pixels, slow.pixels)
+            << i << ": " << x0 << "," << y0 << " " << x1 << "," << y1 << " " << th;
 
         OwnedFrame fastDisc = MakeFrame(64, 48, 40, 10, 20, 30);
         OwnedFrame slowDisc = fastDisc;
@@ -241,10 +249,10 @@ TEST(FillRect, FractionalEdgesCoverWholePixels) {
     };
     const Case cases[] = {
         {1.2f, 1.2f, 3.1f, 3.1f, 1, 3, 1, 3},
-        {1.2f, 0.0f, 1.2f, 5.0f, 1, 1, 0, 4},  // zero width at a fractional x: one column
-        {2.0f, 0.0f, 2.0f, 5.0f, 0, -1, 0, -1},  // zero width on a pixel edge: nothing
-        {3.0f, 2.0f, 1.0f, 4.0f, 0, -1, 0, -1},  // right of left: nothing
-        {-5.5f, -3.0f, 2.5f, 1.0f, 0, 2, 0, 0},  // clipped at the top-left
+        {1.2f, 0.0f, 1.2f, 5.0f, 1, 1, 0, 4},          // zero width at a fractional x: one column
+        {2.0f, 0.0f, 2.0f, 5.0f, 0, -1, 0, -1},        // zero width on a pixel edge: nothing
+        {3.0f, 2.0f, 1.0f, 4.0f, 0, -1, 0, -1},        // right of left: nothing
+        {-5.5f, -3.0f, 2.5f, 1.0f, 0, 2, 0, 0},        // clipped at the top-left
         {28.5f, 20.0f, 99.0f, 99.0f, 28, 31, 20, 23},  // clipped at the bottom-right
     };
     for (const Case& c : cases) {
@@ -253,7 +261,8 @@ TEST(FillRect, FractionalEdgesCoverWholePixels) {
         for (int y = 0; y < f.view.height; ++y) {
             for (int x = 0; x < f.view.width; ++x) {
                 const bool inside = x >= c.cols0 && x <= c.cols1 && y >= c.rows0 && y <= c.rows1;
-                ASSERT_EQ(f.Pixel(x, y)[kRed], inside ? 255 : 0) << c.l << " " << c.t << " at " << x << "," << y;
+                ASSERT_EQ(f.Pixel(x, y)[kRed], inside ? 255 : 0)
+                    << c.l << " " << c.t << " at " << x << "," << y;
             }
         }
     }
@@ -276,10 +285,13 @@ TEST(FillTriangle, BothWindingsFillTheSamePixels) {
     // Right triangle: centres with x + y <= 4 are inside (edge included).
     for (bool flip : {false, true}) {
         OwnedFrame f = Black();
-        if (flip) FillTriangle(f.view, {0, 0}, {0, 4}, {4, 0}, kPureRed, 1.0f);
-        else FillTriangle(f.view, {0, 0}, {4, 0}, {0, 4}, kPureRed, 1.0f);
+        if (flip)
+            FillTriangle(f.view, {0, 0}, {0, 4}, {4, 0}, kPureRed, 1.0f);
+        else
+            FillTriangle(f.view, {0, 0}, {4, 0}, {0, 4}, kPureRed, 1.0f);
         for (int y = 0; y < f.view.height; ++y) {
-            for (int x = 0; x < f.view.width; ++x) EXPECT_EQ(Touched(f, x, y), x + y <= 3) << x << "," << y;
+            for (int x = 0; x < f.view.width; ++x)
+                EXPECT_EQ(Touched(f, x, y), x + y <= 3) << x << "," << y;
         }
     }
 }
@@ -288,7 +300,8 @@ TEST(FillTriangle, DegenerateTriangleFillsOnlyCentresOnItsLine) {
     OwnedFrame f = Black();
     FillTriangle(f.view, {0.5f, 0.5f}, {5.5f, 5.5f}, {3.5f, 3.5f}, kPureRed, 1.0f);
     for (int y = 0; y < f.view.height; ++y) {
-        for (int x = 0; x < f.view.width; ++x) EXPECT_EQ(Touched(f, x, y), x == y && x <= 5) << x << "," << y;
+        for (int x = 0; x < f.view.width; ++x)
+            EXPECT_EQ(Touched(f, x, y), x == y && x <= 5) << x << "," << y;
     }
     OwnedFrame point = Black();
     FillTriangle(point.view, {3.5f, 3.5f}, {3.5f, 3.5f}, {3.5f, 3.5f}, kPureRed, 1.0f);
@@ -304,7 +317,8 @@ TEST(AppendArcPoints, SegmentCounts) {
         std::size_t points;  // segments + 1
     };
     const Case cases[] = {
-        {0, 360, 97}, {0, 10, 7}, {0, 90, 25}, {270, 360, 26}, {360, 0, 97}, {45, 45, 7}, {0, 720, 193},
+        {0, 360, 97}, {0, 10, 7},  {0, 90, 25},   {270, 360, 26},
+        {360, 0, 97}, {45, 45, 7}, {0, 720, 193},
     };
     for (const Case& c : cases) {
         std::vector<PointF> pts{{-1, -1}};  // appends after what is there
@@ -316,7 +330,8 @@ TEST(AppendArcPoints, SegmentCounts) {
 
 TEST(AppendArcPoints, RunsFromStartToEndOnTheEllipse) {
     std::vector<PointF> pts;
-    AppendArcPoints(pts, 10, 20, 5, 3, 90, 0);  // negative sweep: from below the centre to the right
+    AppendArcPoints(pts, 10, 20, 5, 3, 90,
+                    0);  // negative sweep: from below the centre to the right
     ASSERT_EQ(pts.size(), 25u);
     EXPECT_NEAR(pts.front().x, 10.0f, 1e-5f);
     EXPECT_NEAR(pts.front().y, 23.0f, 1e-5f);
@@ -331,12 +346,14 @@ TEST(AppendArcPoints, RunsFromStartToEndOnTheEllipse) {
 }
 
 TEST(StrokeArc, DrawsOneSegmentPerSubdivision) {
-    for (auto [start, end] : {std::pair{0.0f, 360.0f}, {0.0f, 10.0f}, {270.0f, 360.0f}, {-30.0f, 200.0f}}) {
+    for (auto [start, end] :
+         {std::pair{0.0f, 360.0f}, {0.0f, 10.0f}, {270.0f, 360.0f}, {-30.0f, 200.0f}}) {
         std::vector<PointF> pts;
         AppendArcPoints(pts, 16.0f, 12.0f, 9.0f, 6.5f, start, end);
         OwnedFrame expected = Black();
         for (std::size_t i = 1; i < pts.size(); ++i) {
-            DrawSegment(expected.view, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, 1.5f, kPureRed, 0.6f);
+            DrawSegment(expected.view, pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, 1.5f,
+                        kPureRed, 0.6f);
         }
         OwnedFrame f = Black();
         StrokeArc(f.view, 16.0f, 12.0f, 9.0f, 6.5f, start, end, 1.5f, kPureRed, 0.6f);
@@ -345,7 +362,8 @@ TEST(StrokeArc, DrawsOneSegmentPerSubdivision) {
 }
 
 TEST(StrokeArc, DegenerateRadiiOrThicknessDrawNothing) {
-    for (auto [rx, ry, th] : {std::tuple{0.0f, 5.0f, 1.0f}, {5.0f, -1.0f, 1.0f}, {5.0f, 5.0f, 0.0f}}) {
+    for (auto [rx, ry, th] :
+         {std::tuple{0.0f, 5.0f, 1.0f}, {5.0f, -1.0f, 1.0f}, {5.0f, 5.0f, 0.0f}}) {
         OwnedFrame f = Black();
         StrokeArc(f.view, 10, 10, rx, ry, 0, 360, th, kPureRed, 1.0f);
         EXPECT_EQ(f.pixels, Black().pixels);
@@ -356,10 +374,10 @@ TEST(StrokeArc, DegenerateRadiiOrThicknessDrawNothing) {
 
 TEST(StrokePolyline, JointsAreBlendedTwice) {
     OwnedFrame f = Black();
-    const float phase = StrokePolyline(f.view, {{5.5f, 10.5f}, {10.5f, 10.5f}, {15.5f, 10.5f}}, 2.0f, kPureRed, 0.5f,
-                                       false, 6, 4, 1.25f);
-    EXPECT_EQ(phase, 1.25f);  // solid lines leave the phase alone
-    EXPECT_EQ(f.Pixel(7, 10)[kRed], 127);  // one capsule at 0.5
+    const float phase = StrokePolyline(f.view, {{5.5f, 10.5f}, {10.5f, 10.5f}, {15.5f, 10.5f}},
+                                       2.0f, kPureRed, 0.5f, false, 6, 4, 1.25f);
+    EXPECT_EQ(phase, 1.25f);                // solid lines leave the phase alone
+    EXPECT_EQ(f.Pixel(7, 10)[kRed], 127);   // one capsule at 0.5
     EXPECT_EQ(f.Pixel(10, 10)[kRed], 191);  // both: 127, then (255 - 127) * 0.5 + 127
     EXPECT_EQ(f.Pixel(13, 10)[kRed], 127);
 }
@@ -378,7 +396,8 @@ TEST(StrokePolyline, FewerThanTwoPointsOrNoStrokeDrawNothing) {
 OwnedFrame Pieces(const std::vector<std::pair<float, float>>& pieces) {
     OwnedFrame f = Black();
     for (auto [from, to] : pieces) {
-        DrawSegment(f.view, 2.0f + from / 20.0f * 20.0f, 10.5f, 2.0f + to / 20.0f * 20.0f, 10.5f, 1.0f, kPureRed, 1.0f);
+        DrawSegment(f.view, 2.0f + from / 20.0f * 20.0f, 10.5f, 2.0f + to / 20.0f * 20.0f, 10.5f,
+                    1.0f, kPureRed, 1.0f);
     }
     return f;
 }
@@ -396,8 +415,8 @@ TEST(StrokePolyline, DashWalkWithPhases) {
     };
     for (const Case& c : cases) {
         OwnedFrame f = Black();
-        const float phase = StrokePolyline(f.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed, 1.0f, true, 6.0f,
-                                           4.0f, c.phase);
+        const float phase = StrokePolyline(f.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed,
+                                           1.0f, true, 6.0f, 4.0f, c.phase);
         EXPECT_EQ(phase, c.result);
         EXPECT_EQ(f.pixels, Pieces(c.pieces).pixels) << c.phase;
     }
@@ -405,20 +424,23 @@ TEST(StrokePolyline, DashWalkWithPhases) {
 
 TEST(StrokePolyline, DashContinuesAroundACorner) {
     OwnedFrame f = Black();
-    const float phase =
-        StrokePolyline(f.view, {{2.5f, 2.5f}, {7.5f, 2.5f}, {7.5f, 12.5f}}, 1.0f, kPureRed, 1.0f, true, 8.0f, 2.0f, 0.0f);
+    const float phase = StrokePolyline(f.view, {{2.5f, 2.5f}, {7.5f, 2.5f}, {7.5f, 12.5f}}, 1.0f,
+                                       kPureRed, 1.0f, true, 8.0f, 2.0f, 0.0f);
     EXPECT_EQ(phase, 15.0f);
     OwnedFrame expected = Black();
-    DrawSegment(expected.view, 2.5f, 2.5f, 7.5f, 2.5f, 1.0f, kPureRed, 1.0f);    // 0..5 on the first side
-    DrawSegment(expected.view, 7.5f, 2.5f, 7.5f, 2.5f + (3.0f / 10.0f) * 10.0f, 1.0f, kPureRed, 1.0f);  // 5..8 goes on
-    DrawSegment(expected.view, 7.5f, 7.5f, 7.5f, 12.5f, 1.0f, kPureRed, 1.0f);   // 10..15: next dash
+    DrawSegment(expected.view, 2.5f, 2.5f, 7.5f, 2.5f, 1.0f, kPureRed,
+                1.0f);  // 0..5 on the first side
+    DrawSegment(expected.view, 7.5f, 2.5f, 7.5f, 2.5f + (3.0f / 10.0f) * 10.0f, 1.0f, kPureRed,
+                1.0f);                                                          // 5..8 goes on
+    DrawSegment(expected.view, 7.5f, 7.5f, 7.5f, 12.5f, 1.0f, kPureRed, 1.0f);  // 10..15: next dash
     EXPECT_EQ(f.pixels, expected.pixels);
 }
 
 TEST(StrokePolyline, ZeroLengthSegmentsAreSkipped) {
     OwnedFrame f = Black();
-    const float phase = StrokePolyline(f.view, {{2.0f, 10.5f}, {2.0f, 10.5f}, {22.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f,
-                                       kPureRed, 1.0f, true, 6.0f, 4.0f, 0.0f);
+    const float phase =
+        StrokePolyline(f.view, {{2.0f, 10.5f}, {2.0f, 10.5f}, {22.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f,
+                       kPureRed, 1.0f, true, 6.0f, 4.0f, 0.0f);
     EXPECT_EQ(phase, 20.0f);
     EXPECT_EQ(f.pixels, Pieces({{0, 6}, {10, 16}}).pixels);
 }
@@ -426,22 +448,25 @@ TEST(StrokePolyline, ZeroLengthSegmentsAreSkipped) {
 TEST(StrokePolyline, ZeroDashAndZeroGap) {
     // Gap 0: back-to-back pieces cover the same pixels as the solid line.
     OwnedFrame solid = Black(), dashed = Black();
-    StrokePolyline(solid.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed, 1.0f, false, 0, 0, 0);
-    EXPECT_EQ(StrokePolyline(dashed.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed, 1.0f, true, 3.0f, 0.0f, 0.0f),
+    StrokePolyline(solid.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed, 1.0f, false, 0, 0,
+                   0);
+    EXPECT_EQ(StrokePolyline(dashed.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed, 1.0f,
+                             true, 3.0f, 0.0f, 0.0f),
               20.0f);
     for (int y = 0; y < solid.view.height; ++y) {
-        for (int x = 0; x < solid.view.width; ++x) EXPECT_EQ(Touched(solid, x, y), Touched(dashed, x, y));
+        for (int x = 0; x < solid.view.width; ++x)
+            EXPECT_EQ(Touched(solid, x, y), Touched(dashed, x, y));
     }
     // Dash 0 is 0.01 long: round dots every 4.01 pixels.
     OwnedFrame dots = Black();
-    const float phase =
-        StrokePolyline(dots.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed, 1.0f, true, 0.0f, 4.0f, 0.0f);
+    const float phase = StrokePolyline(dots.view, {{2.0f, 10.5f}, {22.0f, 10.5f}}, 1.0f, kPureRed,
+                                       1.0f, true, 0.0f, 4.0f, 0.0f);
     EXPECT_NEAR(phase, 20.0f, 1e-4f);
-    EXPECT_TRUE(Touched(dots, 1, 10));    // the first dot, 2 .. 2.01
+    EXPECT_TRUE(Touched(dots, 1, 10));  // the first dot, 2 .. 2.01
     EXPECT_TRUE(Touched(dots, 2, 10));
-    EXPECT_FALSE(Touched(dots, 3, 10));   // between the first two dots
+    EXPECT_FALSE(Touched(dots, 3, 10));  // between the first two dots
     EXPECT_FALSE(Touched(dots, 4, 10));
-    EXPECT_TRUE(Touched(dots, 6, 10));    // the second dot at 6.01
+    EXPECT_TRUE(Touched(dots, 6, 10));  // the second dot at 6.01
 }
 
 // ---- 7. Hatch coverage -----------------------------------------------------------
@@ -497,7 +522,8 @@ TEST(Primitives, NonFiniteGeometryDrawsNothing) {
         StrokeArc(f.view, 8, 6, 4, 4, 0, v, 1, kWhite, 1);
         StrokePolyline(f.view, {{v, 1}, {10, 10}}, 2, kWhite, 1, false, 0, 0, 0);
         StrokePolyline(f.view, {{1, 1}, {10, v}}, 2, kWhite, 1, true, 3, 2, 0);
-        EXPECT_TRUE(std::isnan(StrokePolyline(f.view, {{1, 1}, {10, 10}}, 2, kWhite, 1, true, 3, 2, kNaN)));
+        EXPECT_TRUE(
+            std::isnan(StrokePolyline(f.view, {{1, 1}, {10, 10}}, 2, kWhite, 1, true, 3, 2, kNaN)));
         EXPECT_EQ(f.pixels, before.pixels) << v;
 
         std::vector<PointF> pts;
@@ -522,8 +548,10 @@ TEST(Primitives, HugeCoordinatesAreClippedAndTerminate) {
         StrokeArc(f.view, v, 6, 4, 4, 0, 360, 1, kWhite, 1);
         StrokeArc(f.view, 8, 6, std::fabs(v), 4, 0, 360, 1, kWhite, 1);
         StrokeArc(f.view, 8, 6, 4, 4, 0, v, 1, kWhite, 1);
-        const float p1 = StrokePolyline(f.view, {{v, 1}, {-v, 10}, {5, 5}}, 2, kWhite, 1, true, 3, 2, 0);
-        const float p2 = StrokePolyline(f.view, {{1, 1}, {10, 10}, {3, 9}}, 2, kWhite, 1, true, 0.01f, 0, v);
+        const float p1 =
+            StrokePolyline(f.view, {{v, 1}, {-v, 10}, {5, 5}}, 2, kWhite, 1, true, 3, 2, 0);
+        const float p2 =
+            StrokePolyline(f.view, {{1, 1}, {10, 10}, {3, 9}}, 2, kWhite, 1, true, 0.01f, 0, v);
         EXPECT_FALSE(std::isnan(p1)) << v;
         EXPECT_FALSE(std::isnan(p2)) << v;
         std::vector<PointF> pts;
@@ -542,8 +570,8 @@ TEST(Primitives, LongLinesThroughTheFrameStaySolid) {
     }
     // A dashed line from far outside: the pattern stays regular across the frame.
     OwnedFrame d = Black(40, 20);
-    const float phase =
-        StrokePolyline(d.view, {{-1e6f, 5.5f}, {1e6f, 5.5f}}, 1.0f, kPureRed, 1.0f, true, 5.0f, 5.0f, 0.0f);
+    const float phase = StrokePolyline(d.view, {{-1e6f, 5.5f}, {1e6f, 5.5f}}, 1.0f, kPureRed, 1.0f,
+                                       true, 5.0f, 5.0f, 0.0f);
     EXPECT_NEAR(phase, 2e6f, 1.0f);
     int lit = 0;
     for (int x = 0; x < 40; ++x) lit += d.Pixel(x, 5)[kRed] == 255 ? 1 : 0;
@@ -554,7 +582,8 @@ TEST(Primitives, LongLinesThroughTheFrameStaySolid) {
 TEST(Primitives, HugePhaseOrTinyStepsStillTerminate) {
     OwnedFrame f = Black();
     for (float phase : {1e9f, -1e9f, 123456.789f, 5.9999995f}) {
-        const float out = StrokePolyline(f.view, {{1, 1}, {30, 20}, {2, 22}}, 1.5f, kPureRed, 1.0f, true, 6.3f, 3.7f, phase);
+        const float out = StrokePolyline(f.view, {{1, 1}, {30, 20}, {2, 22}}, 1.5f, kPureRed, 1.0f,
+                                         true, 6.3f, 3.7f, phase);
         EXPECT_TRUE(std::isfinite(out)) << phase;
         EXPECT_GE(out, phase) << phase;
     }

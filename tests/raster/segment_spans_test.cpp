@@ -24,19 +24,30 @@ TEST(SegmentSpans, DrawSegmentMatchesTheWholeBoxScan) {
         float x0 = coord(rng), y0 = coord(rng) * 0.7f;
         float x1 = coord(rng), y1 = coord(rng) * 0.7f;
         switch (trial % 6) {
-            case 1: y1 = y0 + (unit(rng) - 0.5f) * 1e-3f; break;   // nearly horizontal
-            case 2: x1 = x0 + (unit(rng) - 0.5f) * 1e-3f; break;   // nearly vertical
-            case 3: x1 = x0 + unit(rng) * 2e-4f; y1 = y0; break;   // (nearly) a dot
-            case 4: y1 = y0; break;                                 // exactly horizontal
-            default: break;
+            case 1:
+                y1 = y0 + (unit(rng) - 0.5f) * 1e-3f;
+                break;  // nearly horizontal
+            case 2:
+                x1 = x0 + (unit(rng) - 0.5f) * 1e-3f;
+                break;  // nearly vertical
+            case 3:
+                x1 = x0 + unit(rng) * 2e-4f;
+                y1 = y0;
+                break;  // (nearly) a dot
+            case 4:
+                y1 = y0;
+                break;  // exactly horizontal
+            default:
+                break;
         }
         const float thickness = trial % 3 == 0 ? 1.0f : 0.2f + unit(rng) * 9.0f;
         const ColorRGBA color{unit(rng), unit(rng), unit(rng), 0.3f + unit(rng) * 0.9f};
         const float opacity = 0.2f + unit(rng);
         DrawSegment(fast.view, x0, y0, x1, y1, thickness, color, opacity);
         DrawSegmentPlain(plain.view, x0, y0, x1, y1, thickness, color, opacity);
-        ASSERT_EQ(fast.pixels, plain.pixels) << "trial " << trial << " (" << x0 << ", " << y0 << ") - (" << x1
-                                             << ", " << y1 << ") thickness " << thickness;
+        ASSERT_EQ(fast.pixels, plain.pixels)
+            << "trial " << trial << " (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1
+            << ") thickness " << thickness;
     }
 }
 

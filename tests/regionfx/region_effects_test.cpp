@@ -132,7 +132,8 @@ TEST(ApplyRegionEffects, RandomSubsetFollowsTheHashOfTheId) {
         for (const Blob& b : r.blobs) {
             const bool inverted = Inverted(frame, out, b.x0 + 3, 10);
             const std::uint32_t h = RegionHash(99, static_cast<std::uint32_t>(b.id), 1, 0);
-            const bool chosen = static_cast<float>(h & 0xFFFFFFu) * (1.0f / 16777216.0f) < c.percent / 100.0f;
+            const bool chosen =
+                static_cast<float>(h & 0xFFFFFFu) * (1.0f / 16777216.0f) < c.percent / 100.0f;
             EXPECT_EQ(inverted, chosen) << c.percent << " id " << b.id;
             selected += inverted ? 1 : 0;
         }
@@ -173,7 +174,8 @@ TEST(ApplyRegionEffects, NoModeChangesAlpha) {
         s.boxPadding = 2.0f;
         const OwnedFrame out = Apply(frame, r, s, &earlier.view);
         EXPECT_NE(out.pixels, frame.pixels) << mode;
-        for (std::size_t i = 0; i < out.pixels.size(); i += 4) ASSERT_EQ(out.pixels[i], frame.pixels[i]) << mode;
+        for (std::size_t i = 0; i < out.pixels.size(); i += 4)
+            ASSERT_EQ(out.pixels[i], frame.pixels[i]) << mode;
     }
 }
 
@@ -186,7 +188,8 @@ TEST(ApplyRegionEffects, ExactMaskOverAPartialBox) {
     r.mapScale = 4;
     r.labelMap.assign(48, 0);
     for (int cy = 1; cy < 5; ++cy) {
-        for (int cx = 1; cx < 4; ++cx) r.labelMap[static_cast<std::size_t>(cy * 8 + cx)] = 6;  // left half
+        for (int cx = 1; cx < 4; ++cx)
+            r.labelMap[static_cast<std::size_t>(cy * 8 + cx)] = 6;  // left half
     }
     RenderSettings s = InvertAll();
     s.useExactMask = true;
@@ -215,7 +218,9 @@ OwnedFrame TwoSquares(int shift) {
     return f;
 }
 
-bool InSquare(int x, int y, int x0, int y0, int size) { return x >= x0 && x < x0 + size && y >= y0 && y < y0 + size; }
+bool InSquare(int x, int y, int x0, int y0, int size) {
+    return x >= x0 && x < x0 + size && y >= y0 && y < y0 + size;
+}
 
 TEST(ApplyRegionEffects, ExactMaskFollowsTheLabelMapAfterTracking) {
     RenderSettings s;
@@ -257,7 +262,8 @@ TEST(ApplyRegionEffects, ExactMaskFollowsTheLabelMapAfterTracking) {
     leftOnly.blobs = {r.blobs[1]};
     OwnedFrame one = Apply(now, leftOnly, s);
     for (int y = 0; y < 60; ++y) {
-        for (int x = 0; x < 120; ++x) ASSERT_EQ(Inverted(now, one, x, y), InSquare(x, y, 26, 20, 12)) << x << "," << y;
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(Inverted(now, one, x, y), InSquare(x, y, 26, 20, 12)) << x << "," << y;
     }
 }
 
@@ -295,7 +301,8 @@ TEST(RegionEffectsReference, OneScenePerMode) {
         s.regionFxSeed = 7;
         s.useExactMask = c.exactMask;
         OwnedFrame frame = scene;
-        RunFramePipeline(frame.view, nullptr, c.mode == kRegionTimeShift ? &earlier.view : nullptr, s);
+        RunFramePipeline(frame.view, nullptr, c.mode == kRegionTimeShift ? &earlier.view : nullptr,
+                         s);
         EXPECT_NE(frame.pixels, scene.pixels) << c.name;
         EXPECT_TRUE(test::MatchesReference(std::string("regionfx/") + c.name, frame.view));
     }

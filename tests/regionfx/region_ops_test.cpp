@@ -93,12 +93,20 @@ TEST(ComputeRegionRect, BoxRoundedOutwardAndClamped) {
     };
     const Case cases[] = {
         {BlobAt(0, 10, 10, 30, 30), 0, 100, false, {10, 10, 30, 30}},
-        {BlobAt(0, 10, 10, 30, 30), 2.5f, 100, false, {7, 7, 33, 33}},     // 7.5 .. 32.5 outward
-        {BlobAt(0, 10, 10, 30, 30), -100, 100, false, {20, 20, 20, 20}},   // padding -100: empty
-        {BlobAt(0, 10, 10, 31, 20), 0, 50, false, {15, 12, 26, 18}},       // 15.25 .. 25.75, 12.5 .. 17.5
-        {BlobAt(0, 10, 10, 30, 20), 0, 100, true, {10, 5, 30, 25}},        // squarified to 20 x 20
-        {BlobAt(0, -5, 50, 20, 70), 0, 100, false, {0, 50, 20, 60}},       // clamped to the 64 x 60 frame
-        {BlobAt(0, 10, 10, 30, 30), 0, -20, false, {20, 20, 20, 20}},      // negative scale counts as 0
+        {BlobAt(0, 10, 10, 30, 30), 2.5f, 100, false, {7, 7, 33, 33}},    // 7.5 .. 32.5 outward
+        {BlobAt(0, 10, 10, 30, 30), -100, 100, false, {20, 20, 20, 20}},  // padding -100: empty
+        {BlobAt(0, 10, 10, 31, 20),
+         0,
+         50,
+         false,
+         {15, 12, 26, 18}},                                          // 15.25 .. 25.75, 12.5 .. 17.5
+        {BlobAt(0, 10, 10, 30, 20), 0, 100, true, {10, 5, 30, 25}},  // squarified to 20 x 20
+        {BlobAt(0, -5, 50, 20, 70),
+         0,
+         100,
+         false,
+         {0, 50, 20, 60}},  // clamped to the 64 x 60 frame
+        {BlobAt(0, 10, 10, 30, 30), 0, -20, false, {20, 20, 20, 20}},  // negative scale counts as 0
     };
     for (const Case& c : cases) {
         RenderSettings s;
@@ -151,7 +159,8 @@ TEST(RegionInvert, AmountMapping) {
     const RegionRect rect{3, 2, 17, 11};
     for (float amount : {0.0f, 50.0f, 100.0f}) {
         Scene s(Pattern(20, 14));
-        RegionInvert(s.destination.view, s.source.view, kNoMap, BlobAt(0, 3, 2, 17, 11), false, rect, amount);
+        RegionInvert(s.destination.view, s.source.view, kNoMap, BlobAt(0, 3, 2, 17, 11), false,
+                     rect, amount);
         ExpectOnlyRgbInsideChanged(s, rect);
         for (int y = rect.y0; y < rect.y1; ++y) {
             for (int x = rect.x0; x < rect.x1; ++x) {
@@ -177,15 +186,18 @@ TEST(RegionHueRotate, GreysStayAndAFullTurnChangesNothing) {
     const RegionRect rect{0, 0, 4, 1};
     for (float amount : {0.0f, 100.0f}) {
         Scene s(src);
-        RegionHueRotate(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 4, 1), false, rect, amount);
+        RegionHueRotate(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 4, 1), false,
+                        rect, amount);
         for (int x = 0; x < 4; ++x) {
             for (int c : {kRed, kGreen, kBlue}) {
-                EXPECT_LE(std::abs(s.destination.Pixel(x, 0)[c] - s.source.Pixel(x, 0)[c]), 1) << amount << " " << x;
+                EXPECT_LE(std::abs(s.destination.Pixel(x, 0)[c] - s.source.Pixel(x, 0)[c]), 1)
+                    << amount << " " << x;
             }
         }
     }
     Scene half(src);
-    RegionHueRotate(half.destination.view, half.source.view, kNoMap, BlobAt(0, 0, 0, 4, 1), false, rect, 50.0f);
+    RegionHueRotate(half.destination.view, half.source.view, kNoMap, BlobAt(0, 0, 0, 4, 1), false,
+                    rect, 50.0f);
     // 180 degrees: red turns to a cyan of equal green and blue.
     const std::uint8_t* red = half.destination.Pixel(0, 0);
     EXPECT_EQ(red[kRed], 0);
@@ -199,16 +211,17 @@ TEST(RegionHueRotate, GreysStayAndAFullTurnChangesNothing) {
 TEST(RegionPosterize, LevelsPerAmount) {
     // A ramp of all 256 values.
     OwnedFrame src = MakeFrame(256, 1);
-    for (int x = 0; x < 256; ++x) src.Pixel(x, 0)[kRed] = src.Pixel(x, 0)[kGreen] = src.Pixel(x, 0)[kBlue] =
-        static_cast<std::uint8_t>(x);
+    for (int x = 0; x < 256; ++x)
+        src.Pixel(x, 0)[kRed] = src.Pixel(x, 0)[kGreen] = src.Pixel(x, 0)[kBlue] =
+            static_cast<std::uint8_t>(x);
     struct Case {
         float amount;
         std::size_t levels;
     };
     for (const Case c : {Case{0, 16}, Case{50, 9}, Case{100, 2}, Case{95, 3}}) {
         Scene s(src);
-        RegionPosterize(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false, {0, 0, 256, 1},
-                        c.amount);
+        RegionPosterize(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false,
+                        {0, 0, 256, 1}, c.amount);
         std::set<int> values;
         for (int x = 0; x < 256; ++x) values.insert(s.destination.Pixel(x, 0)[kGreen]);
         EXPECT_EQ(values.size(), c.levels) << c.amount;
@@ -216,13 +229,14 @@ TEST(RegionPosterize, LevelsPerAmount) {
         EXPECT_EQ(*values.rbegin(), 255);
     }
     Scene s(src);
-    RegionPosterize(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false, {0, 0, 256, 1}, 0.0f);
-    EXPECT_EQ(s.destination.Pixel(8, 0)[kRed], 0);    // 8 / 17 rounds to 0
-    EXPECT_EQ(s.destination.Pixel(9, 0)[kRed], 17);   // 9 / 17 rounds to 1
+    RegionPosterize(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false,
+                    {0, 0, 256, 1}, 0.0f);
+    EXPECT_EQ(s.destination.Pixel(8, 0)[kRed], 0);   // 8 / 17 rounds to 0
+    EXPECT_EQ(s.destination.Pixel(9, 0)[kRed], 17);  // 9 / 17 rounds to 1
     EXPECT_EQ(s.destination.Pixel(127, 0)[kRed], 119);
     Scene two(src);
-    RegionPosterize(two.destination.view, two.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false, {0, 0, 256, 1},
-                    100.0f);
+    RegionPosterize(two.destination.view, two.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false,
+                    {0, 0, 256, 1}, 100.0f);
     EXPECT_EQ(two.destination.Pixel(127, 0)[kRed], 0);
     EXPECT_EQ(two.destination.Pixel(128, 0)[kRed], 255);
 }
@@ -231,7 +245,8 @@ TEST(RegionDiagonalHatch, EveryFourthDiagonalDarkens) {
     const RegionRect rect{2, 1, 15, 12};
     for (float amount : {0.0f, 100.0f, 50.0f}) {
         Scene s(Pattern(18, 14));
-        RegionDiagonalHatch(s.destination.view, s.source.view, kNoMap, BlobAt(0, 2, 1, 15, 12), false, rect, amount);
+        RegionDiagonalHatch(s.destination.view, s.source.view, kNoMap, BlobAt(0, 2, 1, 15, 12),
+                            false, rect, amount);
         ExpectOnlyRgbInsideChanged(s, rect);
         for (int y = rect.y0; y < rect.y1; ++y) {
             for (int x = rect.x0; x < rect.x1; ++x) {
@@ -254,8 +269,8 @@ TEST(RegionTimeShift, BlendsTowardTheEarlierFrame) {
     OwnedFrame earlier = MakeFrame(10, 8, 17, 200, 100, 0);
     for (float amount : {0.0f, 50.0f, 100.0f}) {
         Scene s(Pattern(10, 8));
-        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 9, 7), false, rect, amount,
-                        &earlier.view);
+        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 9, 7), false,
+                        rect, amount, &earlier.view);
         ExpectOnlyRgbInsideChanged(s, rect);
         const std::uint8_t* a = s.source.Pixel(4, 3);
         const std::uint8_t* b = s.destination.Pixel(4, 3);
@@ -271,7 +286,8 @@ TEST(RegionTimeShift, BlendsTowardTheEarlierFrame) {
     const FrameBuffer* frames[] = {nullptr, &empty, &wrongSize.view, &same.source.view};
     for (const FrameBuffer* t : frames) {
         Scene s(Pattern(10, 8));
-        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 9, 7), false, rect, 100.0f, t);
+        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 9, 7), false,
+                        rect, 100.0f, t);
         EXPECT_EQ(s.destination.pixels, s.source.pixels);
     }
 }
@@ -282,21 +298,25 @@ TEST(RegionBlur, RadiusFromTheShorterSide) {
     // 30 x 15 region, Amount 100: radius lroundf(15 * 0.125) = 2, a 5 x 5 box.
     OwnedFrame src = MakeFrame(40, 25, 255, 0, 0, 0);
     src.Pixel(20, 12)[kRed] = 250;
-    for (int y = 0; y < 25; ++y) src.Pixel(4, y)[kGreen] = 255;  // left of the region: never sampled
+    for (int y = 0; y < 25; ++y)
+        src.Pixel(4, y)[kGreen] = 255;  // left of the region: never sampled
     const RegionRect rect{5, 5, 35, 20};
     Scene s(src);
-    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 5, 5, 35, 20), false, rect, 100.0f);
+    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 5, 5, 35, 20), false, rect,
+               100.0f);
     ExpectOnlyRgbInsideChanged(s, rect);
     for (int y = rect.y0; y < rect.y1; ++y) {
         for (int x = rect.x0; x < rect.x1; ++x) {
             const bool near = std::abs(x - 20) <= 2 && std::abs(y - 12) <= 2;
-            ASSERT_EQ(s.destination.Pixel(x, y)[kRed], near ? 10 : 0) << x << "," << y;  // 250 / 5 / 5
+            ASSERT_EQ(s.destination.Pixel(x, y)[kRed], near ? 10 : 0)
+                << x << "," << y;  // 250 / 5 / 5
             ASSERT_EQ(s.destination.Pixel(x, y)[kGreen], 0) << x << "," << y;
         }
     }
     // Amount 10: radius lroundf(0.1875) = 0, nothing happens.
     Scene none(src);
-    RegionBlur(none.destination.view, none.source.view, kNoMap, BlobAt(0, 5, 5, 35, 20), false, rect, 10.0f);
+    RegionBlur(none.destination.view, none.source.view, kNoMap, BlobAt(0, 5, 5, 35, 20), false,
+               rect, 10.0f);
     EXPECT_EQ(none.destination.pixels, none.source.pixels);
 }
 
@@ -307,7 +327,8 @@ TEST(RegionBlur, EdgesRepeatTheRectanglesBorderPixels) {
     for (int y = 0; y < 16; ++y) src.Pixel(5, y)[kBlue] = 100;
     const RegionRect rect{5, 0, 20, 16};  // 15 x 16: radius 2
     Scene s(src);
-    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 5, 0, 20, 16), false, rect, 100.0f);
+    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 5, 0, 20, 16), false, rect,
+               100.0f);
     EXPECT_EQ(s.destination.Pixel(5, 8)[kBlue], 60);  // 300 / 5
     EXPECT_EQ(s.destination.Pixel(6, 8)[kBlue], 40);
     EXPECT_EQ(s.destination.Pixel(7, 8)[kBlue], 20);
@@ -317,7 +338,8 @@ TEST(RegionBlur, EdgesRepeatTheRectanglesBorderPixels) {
 // Obviously correct blur: each pixel's taps added one by one in order.
 void ReferenceBlur(const OwnedFrame& src, OwnedFrame& dst, const RegionRect& r, float amount) {
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    const int radius = static_cast<int>(std::lroundf(static_cast<float>(std::min(w, h)) * amount / 100.0f * 0.125f));
+    const int radius = static_cast<int>(
+        std::lroundf(static_cast<float>(std::min(w, h)) * amount / 100.0f * 0.125f));
     if (radius < 1) return;
     const float div = static_cast<float>(2 * radius + 1);
     std::vector<float> horiz(static_cast<std::size_t>(w * h * 3));
@@ -326,7 +348,8 @@ void ReferenceBlur(const OwnedFrame& src, OwnedFrame& dst, const RegionRect& r, 
         for (int x = r.x0; x < r.x1; ++x) {
             for (int c = 0; c < 3; ++c) {
                 float sum = 0.0f;
-                for (int t = -radius; t <= radius; ++t) sum += s.Pixel(std::clamp(x + t, r.x0, r.x1 - 1), y)[1 + c];
+                for (int t = -radius; t <= radius; ++t)
+                    sum += s.Pixel(std::clamp(x + t, r.x0, r.x1 - 1), y)[1 + c];
                 horiz[static_cast<std::size_t>(((y - r.y0) * w + (x - r.x0)) * 3 + c)] = sum / div;
             }
         }
@@ -339,7 +362,8 @@ void ReferenceBlur(const OwnedFrame& src, OwnedFrame& dst, const RegionRect& r, 
                     const int row = std::clamp(y + t, r.y0, r.y1 - 1);
                     sum += horiz[static_cast<std::size_t>(((row - r.y0) * w + (x - r.x0)) * 3 + c)];
                 }
-                dst.Pixel(x, y)[1 + c] = static_cast<std::uint8_t>(std::clamp(sum / div, 0.0f, 255.0f));
+                dst.Pixel(x, y)[1 + c] =
+                    static_cast<std::uint8_t>(std::clamp(sum / div, 0.0f, 255.0f));
             }
         }
     }
@@ -351,9 +375,11 @@ TEST(RegionBlur, MatchesTapByTapSumsOnPatterns) {
         for (float amount : {25.0f, 60.0f, 100.0f}) {
             Scene s(Pattern(48, 40));
             OwnedFrame want = s.source;
-            RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 1, 1), false, rect, amount);
+            RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 1, 1), false,
+                       rect, amount);
             ReferenceBlur(s.source, want, rect, amount);
-            EXPECT_EQ(s.destination.pixels, want.pixels) << rect.x0 << "," << rect.y0 << " " << amount;
+            EXPECT_EQ(s.destination.pixels, want.pixels)
+                << rect.x0 << "," << rect.y0 << " " << amount;
         }
     }
 }
@@ -367,22 +393,26 @@ TEST(RegionMosaic, TileSizePerAmountAndTruncatedMeans) {
     src.Pixel(7, 5)[kRed] = 8;  // cut tile (7, 5): a single pixel
     const RegionRect rect{1, 1, 8, 6};
     Scene s(src);
-    RegionMosaic(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 8, 6), false, rect, 0.0f);
+    RegionMosaic(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 8, 6), false, rect,
+                 0.0f);
     ExpectOnlyRgbInsideChanged(s, rect);
     EXPECT_EQ(s.destination.Pixel(1, 1)[kRed], 0);
-    for (auto [x, y] : {std::pair{3, 1}, {4, 1}, {3, 2}, {4, 2}}) EXPECT_EQ(s.destination.Pixel(x, y)[kRed], 2);
+    for (auto [x, y] : {std::pair{3, 1}, {4, 1}, {3, 2}, {4, 2}})
+        EXPECT_EQ(s.destination.Pixel(x, y)[kRed], 2);
     EXPECT_EQ(s.destination.Pixel(7, 5)[kRed], 8);
     EXPECT_EQ(s.destination.Pixel(7, 4)[kRed], 0);  // tile (7, 3..4): cut at x1
 
     // Amount 100: tiles of 32; a 40 x 36 region has tiles of 32 and 8 across.
     Scene big(Pattern(48, 40));
-    RegionMosaic(big.destination.view, big.source.view, kNoMap, BlobAt(0, 0, 0, 40, 36), false, {0, 0, 40, 36}, 100.0f);
+    RegionMosaic(big.destination.view, big.source.view, kNoMap, BlobAt(0, 0, 0, 40, 36), false,
+                 {0, 0, 40, 36}, 100.0f);
     std::set<std::array<int, 3>> colours;
     for (int y = 0; y < 36; ++y) {
         for (int x = 0; x < 40; ++x) {
             const std::uint8_t* p = big.destination.Pixel(x, y);
             colours.insert({p[kRed], p[kGreen], p[kBlue]});
-            ASSERT_TRUE(SameRgb(p, big.destination.Pixel(x < 32 ? 0 : 32, y < 32 ? 0 : 32))) << x << "," << y;
+            ASSERT_TRUE(SameRgb(p, big.destination.Pixel(x < 32 ? 0 : 32, y < 32 ? 0 : 32)))
+                << x << "," << y;
         }
     }
     EXPECT_LE(colours.size(), 4u);
@@ -427,7 +457,8 @@ TEST(RegionBlockShuffle, PairsPerAmount) {
     };
     for (const Case c : {Case{1, 0}, Case{3, 0}, Case{6, 2}, Case{50, 18}, Case{100, 36}}) {
         Scene s(CellFrame());
-        RegionBlockShuffle(s.destination.view, s.source.view, kNoMap, blob, false, rect, c.amount, 77);
+        RegionBlockShuffle(s.destination.view, s.source.view, kNoMap, blob, false, rect, c.amount,
+                           77);
         ExpectOnlyRgbInsideChanged(s, rect);
         int moved = 0;
         for (int n = 0; n < 36; ++n) {
@@ -458,14 +489,15 @@ TEST(RegionBlockShuffle, PairsPerAmount) {
 
 TEST(RegionBlockShuffle, RegionsNarrowerThanSixPixelsStay) {
     Scene s(CellFrame());
-    RegionBlockShuffle(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 6, 14), false, {1, 1, 6, 14},
-                       100.0f, 3);
+    RegionBlockShuffle(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 6, 14), false,
+                       {1, 1, 6, 14}, 100.0f, 3);
     EXPECT_EQ(s.destination.pixels, s.source.pixels);
 }
 
 TEST(RegionGlitch, AmountZeroLeavesTheRegion) {
     Scene s(Pattern(30, 20));
-    RegionGlitch(s.destination.view, s.source.view, kNoMap, BlobAt(2, 2, 2, 28, 18), false, {2, 2, 28, 18}, 0.0f, 9);
+    RegionGlitch(s.destination.view, s.source.view, kNoMap, BlobAt(2, 2, 2, 28, 18), false,
+                 {2, 2, 28, 18}, 0.0f, 9);
     EXPECT_EQ(s.destination.pixels, s.source.pixels);
 }
 
@@ -475,7 +507,8 @@ TEST(RegionGlitch, BandsSlideWithAColourFringe) {
     OwnedFrame src = MakeFrame(52, 40, 255, 0, 0, 0);
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 52; ++x) {
-            src.Pixel(x, y)[kRed] = src.Pixel(x, y)[kGreen] = src.Pixel(x, y)[kBlue] = static_cast<std::uint8_t>(4 * x);
+            src.Pixel(x, y)[kRed] = src.Pixel(x, y)[kGreen] = src.Pixel(x, y)[kBlue] =
+                static_cast<std::uint8_t>(4 * x);
         }
     }
     const RegionRect rect{2, 1, 2 + w, 39};
@@ -488,7 +521,8 @@ TEST(RegionGlitch, BandsSlideWithAColourFringe) {
     bool anyShift = false;
     for (std::uint32_t band = 0; y < rect.y1; ++band) {
         const std::uint32_t u = RegionHash(1234, 6, band, 146) & 0xFFFFFFu;
-        const long shift = std::lroundf(1.0f * w * 0.25f * (static_cast<float>(u) / 16777216.0f * 2.0f - 1.0f));
+        const long shift =
+            std::lroundf(1.0f * w * 0.25f * (static_cast<float>(u) / 16777216.0f * 2.0f - 1.0f));
         const int rows = static_cast<int>(RegionHash(1234, 6, band, 145) % 5) + 2;
         ASSERT_LE(std::abs(shift), w / 4);
         anyShift = anyShift || shift != 0;
@@ -498,7 +532,8 @@ TEST(RegionGlitch, BandsSlideWithAColourFringe) {
                 const int g = x - static_cast<int>(shift);
                 const int redFrom = shift != 0 ? clampX(g + 2) : x;
                 const int blueFrom = shift != 0 ? clampX(g - 2) : x;
-                ASSERT_EQ(d[kGreen], 4 * (shift != 0 ? clampX(g) : x)) << "band " << band << " row " << y;
+                ASSERT_EQ(d[kGreen], 4 * (shift != 0 ? clampX(g) : x))
+                    << "band " << band << " row " << y;
                 ASSERT_EQ(d[kRed], 4 * redFrom);
                 ASSERT_EQ(d[kBlue], 4 * blueFrom);
             }
@@ -529,15 +564,33 @@ TEST(RegionOps, ExactMaskWritesOnlyTheBlobsCells) {
         auto& d = s.destination.view;
         const auto& src = s.source.view;
         switch (mode) {
-            case 1: RegionInvert(d, src, r, blob, true, rect, 100); break;
-            case 2: RegionHueRotate(d, src, r, blob, true, rect, 50); break;
-            case 3: RegionPosterize(d, src, r, blob, true, rect, 100); break;
-            case 4: RegionBlur(d, src, r, blob, true, rect, 100); break;
-            case 5: RegionMosaic(d, src, r, blob, true, rect, 50); break;
-            case 6: RegionBlockShuffle(d, src, r, blob, true, rect, 100, 5); break;
-            case 7: RegionDiagonalHatch(d, src, r, blob, true, rect, 100); break;
-            case 8: RegionTimeShift(d, src, r, blob, true, rect, 100, &earlier.view); break;
-            default: RegionGlitch(d, src, r, blob, true, rect, 100, 5); break;
+            case 1:
+                RegionInvert(d, src, r, blob, true, rect, 100);
+                break;
+            case 2:
+                RegionHueRotate(d, src, r, blob, true, rect, 50);
+                break;
+            case 3:
+                RegionPosterize(d, src, r, blob, true, rect, 100);
+                break;
+            case 4:
+                RegionBlur(d, src, r, blob, true, rect, 100);
+                break;
+            case 5:
+                RegionMosaic(d, src, r, blob, true, rect, 50);
+                break;
+            case 6:
+                RegionBlockShuffle(d, src, r, blob, true, rect, 100, 5);
+                break;
+            case 7:
+                RegionDiagonalHatch(d, src, r, blob, true, rect, 100);
+                break;
+            case 8:
+                RegionTimeShift(d, src, r, blob, true, rect, 100, &earlier.view);
+                break;
+            default:
+                RegionGlitch(d, src, r, blob, true, rect, 100, 5);
+                break;
         }
         ExpectOnlyRgbInsideChanged(s, rect);
         int changed = 0;
@@ -568,8 +621,10 @@ TEST(RegionOps, ReadTheSourceNotTheDestination) {
         if (i % 4 != 0) t.destination.pixels[i] = static_cast<std::uint8_t>(i * 31);
     }
     const RegionRect rect{0, 0, 20, 16};
-    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 20, 16), false, rect, 100);
-    RegionBlur(t.destination.view, t.source.view, kNoMap, BlobAt(0, 0, 0, 20, 16), false, rect, 100);
+    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 20, 16), false, rect,
+               100);
+    RegionBlur(t.destination.view, t.source.view, kNoMap, BlobAt(0, 0, 0, 20, 16), false, rect,
+               100);
     EXPECT_EQ(s.destination.pixels, t.destination.pixels);
 }
 

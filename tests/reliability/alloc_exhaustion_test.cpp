@@ -10,9 +10,9 @@
 #include "host/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
+#include "tests/reliability/test_clip.h"
 #include "tests/support/alloc_failure.h"
 #include "tests/support/test_scene.h"
-#include "tests/reliability/test_clip.h"
 
 namespace vantrel {
 namespace {
@@ -96,7 +96,8 @@ TEST_P(AllocExhaustion, EveryAllocationOfARenderCanFail) {
             ASSERT_TRUE(fired) << "allocation " << k << " of command " << command;
             if (command == PF_Cmd_SMART_PRE_RENDER) {
                 // The first allocation of pre-render is the settings record.
-                const PF_Err expected = k == 0 ? PF_Err_OUT_OF_MEMORY : PF_Err_INTERNAL_STRUCT_DAMAGED;
+                const PF_Err expected =
+                    k == 0 ? PF_Err_OUT_OF_MEMORY : PF_Err_INTERNAL_STRUCT_DAMAGED;
                 EXPECT_EQ(out.preRender.code, expected) << "allocation " << k;
             } else {
                 EXPECT_EQ(out.render.code, PF_Err_INTERNAL_STRUCT_DAMAGED) << "allocation " << k;
@@ -107,11 +108,11 @@ TEST_P(AllocExhaustion, EveryAllocationOfARenderCanFail) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DepthsAndRegionEffects, AllocExhaustion,
-    ::testing::Combine(::testing::Values(PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
-                                         PF_PixelFormat_ARGB128),
-                       ::testing::Values(5 /* Blur */, 9 /* Time Shift */)));
+INSTANTIATE_TEST_SUITE_P(DepthsAndRegionEffects, AllocExhaustion,
+                         ::testing::Combine(::testing::Values(PF_PixelFormat_ARGB32,
+                                                              PF_PixelFormat_ARGB64,
+                                                              PF_PixelFormat_ARGB128),
+                                            ::testing::Values(5 /* Blur */, 9 /* Time Shift */)));
 
 }  // namespace
 }  // namespace vantrel

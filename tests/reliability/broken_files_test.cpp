@@ -331,7 +331,8 @@ TEST(BrokenVideo, PictureSizeChangeIsRefused) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg program";
     const std::string folder = FreshFolder("reliability_video_size_change");
     const std::string make =
-        "cd '" + folder + "'"
+        "cd '" + folder +
+        "'"
         " && ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 4"
         " -c:v libx264 -pix_fmt yuv420p -bsf:v h264_mp4toannexb a.h264"
         " && ffmpeg -v error -y -f lavfi -i testsrc2=size=96x64:rate=30 -frames:v 4"

@@ -9,8 +9,8 @@
 
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
-#include "tests/support/test_scene.h"
 #include "tests/reliability/test_clip.h"
+#include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {

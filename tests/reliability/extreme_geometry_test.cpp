@@ -15,9 +15,11 @@ namespace {
 // this finishes at once.
 TEST(ExtremeGeometry, DashedStrokeOfAbsurdThicknessAndLengthFinishes) {
     test::OwnedFrame f = test::MakeFrame(20, 16, 255, 0, 0, 0);
-    const std::vector<PointF> path = {{-1.7e13f, -1.7e13f}, {1.7e13f, -1.7e13f}, {1.7e13f, 1.7e13f}};
+    const std::vector<PointF> path = {
+        {-1.7e13f, -1.7e13f}, {1.7e13f, -1.7e13f}, {1.7e13f, 1.7e13f}};
     const ColorRGBA white{1, 1, 1, 1};
-    const float phase = StrokePolyline(f.view, path, 3.6e25f, white, 1.0f, true, 6.0f, 4.0f, 2.4e37f);
+    const float phase =
+        StrokePolyline(f.view, path, 3.6e25f, white, 1.0f, true, 6.0f, 4.0f, 2.4e37f);
     EXPECT_TRUE(phase == phase);  // a number, not NaN
 
     // The same path nearer the frame is still walked and drawn.

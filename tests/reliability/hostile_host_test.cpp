@@ -13,8 +13,8 @@
 #include "host/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
-#include "tests/support/test_scene.h"
 #include "tests/reliability/test_clip.h"
+#include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
@@ -28,11 +28,10 @@ hs::Host EverythingOn() {
     hs::Host host = hs::MakeHost(hs::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
     EXPECT_TRUE(hs::StartPlugin(host).ok());
     const std::pair<const char*, double> values[] = {
-        {"Detection Mode", 5},   {"Track IDs", 1},       {"Shape Style", 8},
-        {"Fill Style", 3},       {"Enable Markers", 1},  {"Enable Labels", 1},
-        {"Enable Lines", 1},     {"Topology", 6},        {"Mode", 9},
-        {"Use Exact Mask", 1},   {"Velocity Vectors", 1}, {"Data Panel", 1},
-        {"Area Meters", 1},      {"Birth Pop", 1},       {"Scan Sweep", 2}};
+        {"Detection Mode", 5}, {"Track IDs", 1},      {"Shape Style", 8},      {"Fill Style", 3},
+        {"Enable Markers", 1}, {"Enable Labels", 1},  {"Enable Lines", 1},     {"Topology", 6},
+        {"Mode", 9},           {"Use Exact Mask", 1}, {"Velocity Vectors", 1}, {"Data Panel", 1},
+        {"Area Meters", 1},    {"Birth Pop", 1},      {"Scan Sweep", 2}};
     for (const auto& [name, value] : values) {
         EXPECT_TRUE(hs::SetParamValue(host, hs::FindParam(host, name), value)) << name;
     }
@@ -63,39 +62,51 @@ std::vector<Fault> AllFaults() {
                           },
                           21});
     }
-    faults.push_back({"checkout_layer 0", [](hs::HostFaults& f) {
+    faults.push_back({"checkout_layer 0",
+                      [](hs::HostFaults& f) {
                           f.failCheckoutLayerId = 0;
                           f.failCheckoutLayerCode = 22;
-                      }, 22});
+                      },
+                      22});
     for (std::int32_t id : {1, 2}) {  // previous and time-shift frames: ignored
-        faults.push_back({"checkout_layer " + std::to_string(id), [id](hs::HostFaults& f) {
+        faults.push_back({"checkout_layer " + std::to_string(id),
+                          [id](hs::HostFaults& f) {
                               f.failCheckoutLayerId = id;
                               f.failCheckoutLayerCode = 23;
-                          }, PF_Err_NONE});
-        faults.push_back({"checkout_layer_pixels " + std::to_string(id), [id](hs::HostFaults& f) {
+                          },
+                          PF_Err_NONE});
+        faults.push_back({"checkout_layer_pixels " + std::to_string(id),
+                          [id](hs::HostFaults& f) {
                               f.failCheckoutPixelsId = id;
                               f.failCheckoutPixelsCode = 24;
-                          }, PF_Err_NONE});
+                          },
+                          PF_Err_NONE});
     }
-    faults.push_back({"checkout_layer_pixels 0", [](hs::HostFaults& f) {
+    faults.push_back({"checkout_layer_pixels 0",
+                      [](hs::HostFaults& f) {
                           f.failCheckoutPixelsId = 0;
                           f.failCheckoutPixelsCode = 25;
-                      }, 25});
-    faults.push_back({"checkout_output", [](hs::HostFaults& f) { f.failCheckoutOutputCode = 26; }, 26});
+                      },
+                      25});
+    faults.push_back(
+        {"checkout_output", [](hs::HostFaults& f) { f.failCheckoutOutputCode = 26; }, 26});
     for (std::int32_t id : {0, 1, 2}) {
-        faults.push_back({"checkin_layer_pixels " + std::to_string(id), [id](hs::HostFaults& f) {
+        faults.push_back({"checkin_layer_pixels " + std::to_string(id),
+                          [id](hs::HostFaults& f) {
                               f.failCheckinPixelsId = id;
                               f.failCheckinPixelsCode = 27;
-                          }, 27});
+                          },
+                          27});
     }
-    faults.push_back({"no basic suite", [](hs::HostFaults& f) { f.noBasicSuite = true; },
-                      PF_Err_MISSING_SUITE});
-    faults.push_back({"no world suite", [](hs::HostFaults& f) { f.noWorldSuite = true; },
-                      PF_Err_MISSING_SUITE});
-    faults.push_back({"pixel format query", [](hs::HostFaults& f) { f.pixelFormatError = 28; }, 28});
-    faults.push_back({"unknown pixel format", [](hs::HostFaults& f) {
-                          f.reportedFormat = 0x12345678;
-                      }, PF_Err_INTERNAL_STRUCT_DAMAGED});
+    faults.push_back(
+        {"no basic suite", [](hs::HostFaults& f) { f.noBasicSuite = true; }, PF_Err_MISSING_SUITE});
+    faults.push_back(
+        {"no world suite", [](hs::HostFaults& f) { f.noWorldSuite = true; }, PF_Err_MISSING_SUITE});
+    faults.push_back(
+        {"pixel format query", [](hs::HostFaults& f) { f.pixelFormatError = 28; }, 28});
+    faults.push_back({"unknown pixel format",
+                      [](hs::HostFaults& f) { f.reportedFormat = 0x12345678; },
+                      PF_Err_INTERNAL_STRUCT_DAMAGED});
     return faults;
 }
 
@@ -125,13 +136,18 @@ struct BrokenWorld {
 constexpr std::int32_t kNegativeRows = -1000000;
 
 std::vector<BrokenWorld> BrokenWorlds() {
-    return {{"no data", 48, 36, 0, true},         {"zero width", 0, 36, 0, false},
-            {"zero height", 48, 0, 0, false},     {"one pixel", 1, 1, 0, false},
-            {"one row", 48, 1, 0, false},         {"negative width", -48, 36, 0, false},
-            {"negative height", 48, -36, 0, false}, {"short rows", 48, 36, -4, false},
+    return {{"no data", 48, 36, 0, true},
+            {"zero width", 0, 36, 0, false},
+            {"zero height", 48, 0, 0, false},
+            {"one pixel", 1, 1, 0, false},
+            {"one row", 48, 1, 0, false},
+            {"negative width", -48, 36, 0, false},
+            {"negative height", 48, -36, 0, false},
+            {"short rows", 48, 36, -4, false},
             {"zero row bytes", 48, 36, kNegativeRows + 1, false},
             {"negative row bytes", 48, 36, kNegativeRows, false},
-            {"padded rows", 48, 36, 40, false},   {"larger", 80, 60, 0, false},
+            {"padded rows", 48, 36, 40, false},
+            {"larger", 80, 60, 0, false},
             {"smaller", 20, 10, 0, false}};
 }
 

@@ -21,7 +21,8 @@ TEST(PresetParsing, NumbersBeyondDoubleAreAnInputError) {
         table.LoadPresetText(R"({"Connection Lines/Dash Length": 1e400})", "p.json");
         FAIL() << "accepted";
     } catch (const cli::InputError& e) {
-        EXPECT_NE(std::string(e.what()).find("p.json: not valid JSON"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("p.json: not valid JSON"), std::string::npos)
+            << e.what();
     }
 }
 

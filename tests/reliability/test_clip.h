@@ -18,17 +18,20 @@ struct TestClip {
     hostside::FrameSource Source() const {
         return [this](std::int32_t time) -> const PF_EffectWorld* {
             if (time < 0 || frames.empty()) return nullptr;
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(time), frames.size() - 1);
+            const std::size_t n =
+                std::min<std::size_t>(static_cast<std::size_t>(time), frames.size() - 1);
             return &frames[n].world;
         };
     }
 };
 
 // count frames of the scene (variants first .. first + count - 1) in format.
-inline TestClip MakeTestClip(PF_PixelFormat format, int width, int height, int count, int first = 0) {
+inline TestClip MakeTestClip(PF_PixelFormat format, int width, int height, int count,
+                             int first = 0) {
     TestClip clip;
     for (int f = 0; f < count; ++f) {
-        clip.frames.push_back(hostside::WorldFromFrame(MakeTestScene(width, height, first + f).view, format));
+        clip.frames.push_back(
+            hostside::WorldFromFrame(MakeTestScene(width, height, first + f).view, format));
     }
     return clip;
 }

@@ -22,11 +22,21 @@ void Reset(std::int64_t failAt, bool onward) {
 
 }  // namespace
 
-void FailAllocationNumber(std::int64_t k) { Reset(k, false); }
-void FailAllocationsFrom(std::int64_t k) { Reset(k, true); }
-void DisarmAllocationFailure() { Reset(-1, false); }
-std::int64_t AllocationsSinceArm() { return gCount.load(); }
-bool AllocationFailureFired() { return gFired.load(); }
+void FailAllocationNumber(std::int64_t k) {
+    Reset(k, false);
+}
+void FailAllocationsFrom(std::int64_t k) {
+    Reset(k, true);
+}
+void DisarmAllocationFailure() {
+    Reset(-1, false);
+}
+std::int64_t AllocationsSinceArm() {
+    return gCount.load();
+}
+bool AllocationFailureFired() {
+    return gFired.load();
+}
 
 bool ShouldFailAllocation() {
     const std::int64_t failAt = gFailAt.load(std::memory_order_relaxed);
@@ -46,7 +56,9 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size != 0 ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return ::operator new(size);
@@ -57,7 +69,15 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return ::operator new(size, std::nothrow);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}

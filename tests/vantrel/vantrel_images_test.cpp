@@ -25,7 +25,9 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr Box kSquare{24, 18, 40, 30};  // the bright rectangle
 
-bool Inside(const Box& b, int x, int y) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; }
+bool Inside(const Box& b, int x, int y) {
+    return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+}
 
 // Within `margin` pixels of the box's outline (where the stroke may draw).
 bool NearOutline(const Box& b, int x, int y, int margin) {
@@ -44,12 +46,14 @@ std::vector<Box> ReportedBoxes(const std::string& folder, const std::string& inp
     std::vector<Box> boxes;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     for (const auto& b : report["frames"][0]["blobs"]) {
-        boxes.push_back({b["x0"].get<int>(), b["y0"].get<int>(), b["x1"].get<int>(), b["y1"].get<int>()});
+        boxes.push_back(
+            {b["x0"].get<int>(), b["y0"].get<int>(), b["x1"].get<int>(), b["y1"].get<int>()});
     }
     return boxes;
 }
 
-const std::vector<std::string> kExact{"--set", "Detection Quality=Extreme", "--set", "Border Color=#FF0000"};
+const std::vector<std::string> kExact{"--set", "Detection Quality=Extreme", "--set",
+                                      "Border Color=#FF0000"};
 
 TEST(VantrelImages, EightBitPngKeepsEveryPixelAwayFromTheBox) {
     const std::string folder = FreshFolder("images_8bit");
@@ -82,7 +86,8 @@ TEST(VantrelImages, EightBitPngKeepsEveryPixelAwayFromTheBox) {
     int drawn = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            const bool same = out.Int(x, y, 0) == in.Int(x, y, 0) && out.Int(x, y, 1) == in.Int(x, y, 1) &&
+            const bool same = out.Int(x, y, 0) == in.Int(x, y, 0) &&
+                              out.Int(x, y, 1) == in.Int(x, y, 1) &&
                               out.Int(x, y, 2) == in.Int(x, y, 2) && out.Int(x, y, 3) == 255;
             if (!NearOutline(boxes[0], x, y, 3)) {
                 ASSERT_TRUE(same) << "pixel " << x << "," << y << " changed away from the box";
@@ -103,9 +108,9 @@ TEST(VantrelImages, SixteenBitPngRoundsThroughTheDeepRange) {
     struct Case {
         std::uint32_t in, out;
     };
-    const Case cases[] = {{0, 0},          {1, 2},         {3, 4},         {1001, 1002},
-                          {20001, 20002},  {40000, 39999}, {65534, 65533}, {12000, 12000},
-                          {65535, 65535},  {100, 100}};
+    const Case cases[] = {{0, 0},         {1, 2},         {3, 4},         {1001, 1002},
+                          {20001, 20002}, {40000, 39999}, {65534, 65533}, {12000, 12000},
+                          {65535, 65535}, {100, 100}};
     const std::string folder = FreshFolder("images_16bit");
     Picture in = MakePicture(kWidth, kHeight, 16);
     for (int y = 0; y < kHeight; ++y) {
@@ -139,8 +144,8 @@ TEST(VantrelImages, SixteenBitPngRoundsThroughTheDeepRange) {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             if (NearOutline(boxes[0], x, y, 3)) {
-                red += out.Int(x, y, 0) == 65535 && out.Int(x, y, 1) == 0 && out.Int(x, y, 2) == 0 &&
-                       out.Int(x, y, 3) == 65535;
+                red += out.Int(x, y, 0) == 65535 && out.Int(x, y, 1) == 0 &&
+                       out.Int(x, y, 2) == 0 && out.Int(x, y, 3) == 65535;
                 continue;
             }
             for (int c = 0; c < 4; ++c) {
@@ -193,7 +198,8 @@ TEST(VantrelImages, FloatExrIsBitIdenticalAwayFromTheBox) {
                 // A drawn pixel comes back from 8 bits: every channel a multiple of 1/255.
                 for (int c = 0; c < 4; ++c) {
                     const float steps = out.Float(x, y, c) * 255.0f;
-                    EXPECT_NEAR(steps, std::round(steps), 1e-3) << x << "," << y << " channel " << c;
+                    EXPECT_NEAR(steps, std::round(steps), 1e-3)
+                        << x << "," << y << " channel " << c;
                 }
             }
         }

@@ -26,13 +26,16 @@ TEST(VantrelInstall, InstalledProgramFindsItsPluginAndPresets) {
     const RunResult about = RunVantrel({"about"}, folder, program);
     ASSERT_EQ(about.code, 0) << about.err;
     const std::string canonicalPrefix = std::filesystem::canonical(prefix).string();
-    EXPECT_NE(about.out.find("plug-in " + canonicalPrefix + "/lib/vantrel/Vantrel.so"), std::string::npos)
+    EXPECT_NE(about.out.find("plug-in " + canonicalPrefix + "/lib/vantrel/Vantrel.so"),
+              std::string::npos)
         << about.out;
-    EXPECT_NE(about.out.find("presets " + canonicalPrefix + "/share/vantrel/presets"), std::string::npos)
+    EXPECT_NE(about.out.find("presets " + canonicalPrefix + "/share/vantrel/presets"),
+              std::string::npos)
         << about.out;
 
     // A preset by name, from the installed folder.
-    const RunResult preset = RunVantrel({"params", "--json", "--preset", "showcase"}, folder, program);
+    const RunResult preset =
+        RunVantrel({"params", "--json", "--preset", "showcase"}, folder, program);
     ASSERT_EQ(preset.code, 0) << preset.err;
     EXPECT_NE(preset.out.find("\"Detection/Track IDs\": true"), std::string::npos);
 }

@@ -18,10 +18,12 @@ TEST(VantrelParams, ListingShowsGroupsKindsRangesAndChoices) {
     const RunResult run = RunVantrel({"params"}, folder);
     ASSERT_EQ(run.code, 0) << run.err;
     for (const char* text :
-         {"Detection\n", "HUD Extras\n", "Detection Quality   popup     default Standard; choices: Extreme | High",
+         {"Detection\n", "HUD Extras\n",
+          "Detection Quality   popup     default Standard; choices: Extreme | High",
           "Min Blob Area       float     0 to 100000 (slider 0 to 5000), default 16, 1 decimal",
           "Max Blob Count      integer   1 to 512 (slider 1 to 512), default 64",
-          "Key Color           colour    default #FF0000", "Hatch Angle         angle     default 45 degrees",
+          "Key Color           colour    default #FF0000",
+          "Hatch Angle         angle     default 45 degrees",
           "Sweep Speed         float     0.1 to 5 (slider 0.1 to 5), default 1, 2 decimals",
           "Track IDs           checkbox  default off"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
@@ -50,10 +52,11 @@ TEST(VantrelParams, JsonPresetReadsBackUnchanged) {
     EXPECT_EQ(run.out, defaults);
 
     // Values of every kind, changed, survive the same trip.
-    run = RunVantrel({"params", "--json", "--set", "Detection Mode=hue range", "--set", "Key Color=12,34,56",
-                      "--set", "Hue Center=-12.5", "--set", "Sweep Speed=0.1", "--set", "Max Blob Count=7",
-                      "--set", "Center Markers/Line Thickness=0.3", "--set", "Squarify=true"},
-                     folder);
+    run = RunVantrel(
+        {"params", "--json", "--set", "Detection Mode=hue range", "--set", "Key Color=12,34,56",
+         "--set", "Hue Center=-12.5", "--set", "Sweep Speed=0.1", "--set", "Max Blob Count=7",
+         "--set", "Center Markers/Line Thickness=0.3", "--set", "Squarify=true"},
+        folder);
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string changed = run.out;
     EXPECT_NE(changed, defaults);
@@ -77,7 +80,10 @@ TEST(VantrelParams, JsonPresetReadsBackUnchanged) {
     }
     WritePicture(folder + "/in.png", p);
     ASSERT_EQ(RunVantrel({"render", "in.png", "plain.png", "-q"}, folder).code, 0);
-    ASSERT_EQ(RunVantrel({"render", "in.png", "preset.png", "-q", "--preset", "defaults.json"}, folder).code, 0);
+    ASSERT_EQ(
+        RunVantrel({"render", "in.png", "preset.png", "-q", "--preset", "defaults.json"}, folder)
+            .code,
+        0);
     EXPECT_EQ(ReadText(folder + "/plain.png"), ReadText(folder + "/preset.png"));
 }
 
@@ -90,8 +96,9 @@ TEST(VantrelParams, ShippedPresetsLoad) {
     for (const std::string& name : FolderEntries(VANTREL_PRESETS_DIR)) {
         if (name.size() < 5 || name.substr(name.size() - 5) != ".json") continue;
         ++presets;
-        const RunResult run =
-            RunVantrel({"params", "--json", "--preset", std::string(VANTREL_PRESETS_DIR) + "/" + name}, folder);
+        const RunResult run = RunVantrel(
+            {"params", "--json", "--preset", std::string(VANTREL_PRESETS_DIR) + "/" + name},
+            folder);
         EXPECT_EQ(run.code, 0) << name << ": " << run.err;
         EXPECT_NE(run.out, defaults) << name;
     }
@@ -117,11 +124,13 @@ TEST(VantrelBlobs, ReportedBoxesAreTheBoxesRendered) {
         std::snprintf(name, sizeof name, "/in%d.png", n);
         WritePicture(folder + name, p, 3);
     }
-    const std::vector<std::string> look{"--set", "Detection Quality=Extreme", "--set", "Track IDs=on",
-                                        "--set", "Jitter Smoothing=100",      "--set", "Enable Boxes=off",
-                                        "--set", "Region FX/Mode=Invert",     "--set", "Region FX/Amount=100"};
+    const std::vector<std::string> look{
+        "--set", "Detection Quality=Extreme", "--set", "Track IDs=on",
+        "--set", "Jitter Smoothing=100",      "--set", "Enable Boxes=off",
+        "--set", "Region FX/Mode=Invert",     "--set", "Region FX/Amount=100"};
     for (const char* format : {"json", "csv"}) {
-        std::vector<std::string> args{"blobs", "in%d.png", "--format", format, "-o", std::string("blobs.") + format};
+        std::vector<std::string> args{"blobs", "in%d.png", "--format",
+                                      format,  "-o",       std::string("blobs.") + format};
         args.insert(args.end(), look.begin(), look.end());
         const RunResult run = RunVantrel(args, folder);
         ASSERT_EQ(run.code, 0) << run.err;
@@ -138,7 +147,8 @@ TEST(VantrelBlobs, ReportedBoxesAreTheBoxesRendered) {
     EXPECT_EQ(blob["vx"], 6);
     EXPECT_EQ(blob["newborn"], false);
     const std::string csv = ReadText(folder + "/blobs.csv");
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "frame,time,width,height,id,x0,y0,x1,y1,cx,cy,area,newborn,vx,vy");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "frame,time,width,height,id,x0,y0,x1,y1,cx,cy,area,newborn,vx,vy");
     EXPECT_NE(csv.find("\n1,0.033333335,64,48,0,23,14,35,24,"), std::string::npos) << csv;
 
     std::vector<std::string> args{"render", "in%d.png", "out%d.png", "-q"};

@@ -30,12 +30,14 @@ namespace vantrel::test {
 
 namespace fs = std::filesystem;
 
-std::string VantrelProgram() { return VANTREL_PROGRAM; }
+std::string VantrelProgram() {
+    return VANTREL_PROGRAM;
+}
 
 namespace {
 
-pid_t Start(const std::vector<std::string>& args, const std::string& folder, const std::string& program,
-            int userId = -1) {
+pid_t Start(const std::vector<std::string>& args, const std::string& folder,
+            const std::string& program, int userId = -1) {
     const std::string outPath = folder + "/.run-stdout";
     const std::string errPath = folder + "/.run-stderr";
     const pid_t pid = ::fork();
@@ -48,7 +50,8 @@ pid_t Start(const std::vector<std::string>& args, const std::string& folder, con
         ::dup2(err, 2);
         if (userId >= 0) {
             const auto id = static_cast<unsigned>(userId);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
+                ::_exit(126);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -65,7 +68,8 @@ RunResult Collect(pid_t pid, const std::string& folder, double seconds = 0.0) {
     int status = 0;
     if (seconds > 0.0) {
         // Poll until the program ends or its budget is spent.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (::waitpid(pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::kill(pid, SIGKILL);
@@ -103,7 +107,9 @@ RunningVantrel SpawnVantrel(const std::vector<std::string>& args, const std::str
     return RunningVantrel{static_cast<int>(Start(args, folder, VantrelProgram())), folder};
 }
 
-RunResult WaitVantrel(const RunningVantrel& running) { return Collect(running.pid, running.folder); }
+RunResult WaitVantrel(const RunningVantrel& running) {
+    return Collect(running.pid, running.folder);
+}
 
 std::string FreshFolder(const std::string& name) {
     const fs::path folder = fs::path(VANTREL_TEST_WORK_DIR) / name;
@@ -112,11 +118,14 @@ std::string FreshFolder(const std::string& name) {
     return folder.string();
 }
 
-bool FileExists(const std::string& path) { return fs::exists(path); }
+bool FileExists(const std::string& path) {
+    return fs::exists(path);
+}
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -159,14 +168,16 @@ void WritePicture(const std::string& path, const Picture& p, int channels) {
         spec.alpha_channel = 3;
         spec.attribute("oiio:UnassociatedAlpha", 1);
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(p.width) * p.height * channels * type.size());
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(p.width) * p.height * channels *
+                                     type.size());
     for (std::size_t i = 0, n = static_cast<std::size_t>(p.width) * p.height; i < n; ++i) {
         for (int c = 0; c < channels; ++c) {
             const std::size_t src = i * 4 + c, dst = i * channels + c;
             if (p.bits == 8) {
                 buffer[dst] = static_cast<std::uint8_t>(p.ints[src]);
             } else if (p.bits == 16) {
-                reinterpret_cast<std::uint16_t*>(buffer.data())[dst] = static_cast<std::uint16_t>(p.ints[src]);
+                reinterpret_cast<std::uint16_t*>(buffer.data())[dst] =
+                    static_cast<std::uint16_t>(p.ints[src]);
             } else {
                 reinterpret_cast<float*>(buffer.data())[dst] = p.floats[src];
             }

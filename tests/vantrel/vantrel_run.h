@@ -16,11 +16,11 @@
 namespace vantrel::test {
 
 struct RunResult {
-    int code = -1;        // exit code (128 + signal when killed)
-    std::string out;      // standard output
-    std::string err;      // standard error
-    bool timedOut = false;  // killed for running past its time budget
-    bool signalled = false; // ended by a signal (a crash, or killed)
+    int code = -1;           // exit code (128 + signal when killed)
+    std::string out;         // standard output
+    std::string err;         // standard error
+    bool timedOut = false;   // killed for running past its time budget
+    bool signalled = false;  // ended by a signal (a crash, or killed)
 };
 
 // The program's path (set by the build).
@@ -42,8 +42,8 @@ RunResult RunVantrelLimited(const std::vector<std::string>& args, const std::str
 
 // Starts the program without waiting; WaitVantrel collects the result.
 struct RunningVantrel {
-    int pid = -1;          // process id of the program
-    std::string folder;    // where it runs
+    int pid = -1;        // process id of the program
+    std::string folder;  // where it runs
 };
 RunningVantrel SpawnVantrel(const std::vector<std::string>& args, const std::string& folder);
 RunResult WaitVantrel(const RunningVantrel& running);
@@ -62,14 +62,22 @@ void WriteText(const std::string& path, const std::string& text);
 struct Picture {
     int width = 0;
     int height = 0;
-    int bits = 8;                      // 8, 16 or 32 (float)
-    int fileChannels = 0;              // channels stored in the file
-    std::vector<std::uint32_t> ints;   // 8/16-bit samples
-    std::vector<float> floats;         // float samples
-    std::uint32_t Int(int x, int y, int c) const { return ints[(static_cast<std::size_t>(y) * width + x) * 4 + c]; }
-    float Float(int x, int y, int c) const { return floats[(static_cast<std::size_t>(y) * width + x) * 4 + c]; }
-    std::uint32_t& Int(int x, int y, int c) { return ints[(static_cast<std::size_t>(y) * width + x) * 4 + c]; }
-    float& Float(int x, int y, int c) { return floats[(static_cast<std::size_t>(y) * width + x) * 4 + c]; }
+    int bits = 8;                     // 8, 16 or 32 (float)
+    int fileChannels = 0;             // channels stored in the file
+    std::vector<std::uint32_t> ints;  // 8/16-bit samples
+    std::vector<float> floats;        // float samples
+    std::uint32_t Int(int x, int y, int c) const {
+        return ints[(static_cast<std::size_t>(y) * width + x) * 4 + c];
+    }
+    float Float(int x, int y, int c) const {
+        return floats[(static_cast<std::size_t>(y) * width + x) * 4 + c];
+    }
+    std::uint32_t& Int(int x, int y, int c) {
+        return ints[(static_cast<std::size_t>(y) * width + x) * 4 + c];
+    }
+    float& Float(int x, int y, int c) {
+        return floats[(static_cast<std::size_t>(y) * width + x) * 4 + c];
+    }
 };
 
 Picture MakePicture(int width, int height, int bits);

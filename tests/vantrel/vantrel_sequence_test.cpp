@@ -58,8 +58,9 @@ TEST(VantrelSequence, TrackIdsKeepNumbersAcrossFrames) {
         WritePicture(folder + "/" + FrameName("in.%04d.png", n + 1), p, 3);
     }
     const std::vector<std::string> look{
-        "--set", "Detection Quality=Extreme", "--set", "Track IDs=on", "--set", "Enable Labels=on",
-        "--set", "Show Coordinates=off", "--set", "Labels/Position=Below", "--set", "Enable Boxes=off"};
+        "--set", "Detection Quality=Extreme", "--set", "Track IDs=on",
+        "--set", "Enable Labels=on",          "--set", "Show Coordinates=off",
+        "--set", "Labels/Position=Below",     "--set", "Enable Boxes=off"};
 
     // The blob list: A keeps id 0 in both frames, B keeps 1; neither is newborn.
     std::vector<std::string> args{"blobs", "in.####.png"};
@@ -126,14 +127,14 @@ TEST(VantrelSequence, TimeShiftShowsTheFrameFifteenBack) {
         Paint(p, blob, 255);
         WritePicture(folder + "/" + FrameName("f%02d.png", n), p, 3);
     }
-    const std::vector<std::string> args{"render",        "f%02d.png",
-                                        "o%02d.png",     "--quiet",
-                                        "--jobs",        "3",
-                                        "--set",         "Detection Quality=Extreme",
-                                        "--set",         "Enable Boxes=off",
-                                        "--set",         "Region FX/Mode=Time Shift",
-                                        "--set",         "Region FX/Amount=100",
-                                        "--set",         "Box Padding=4"};
+    const std::vector<std::string> args{"render",    "f%02d.png",
+                                        "o%02d.png", "--quiet",
+                                        "--jobs",    "3",
+                                        "--set",     "Detection Quality=Extreme",
+                                        "--set",     "Enable Boxes=off",
+                                        "--set",     "Region FX/Mode=Time Shift",
+                                        "--set",     "Region FX/Amount=100",
+                                        "--set",     "Box Padding=4"};
     const RunResult run = RunVantrel(args, folder);
     ASSERT_EQ(run.code, 0) << run.err;
     for (int n : {0, 3, 15, 16, 17}) {

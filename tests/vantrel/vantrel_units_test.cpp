@@ -87,9 +87,14 @@ TEST(FrameRates, DecimalAndFractionForms) {
         const char* text;
         std::int32_t num, den;
     };
-    const Case cases[] = {{"", 30, 1},          {"25", 25, 1},           {"29.97", 30000, 1001},
-                          {"23.976", 24000, 1001}, {"59.94", 60000, 1001}, {"30000/1001", 30000, 1001},
-                          {"12.5", 25, 2},       {"48/2", 24, 1}};
+    const Case cases[] = {{"", 30, 1},
+                          {"25", 25, 1},
+                          {"29.97", 30000, 1001},
+                          {"23.976", 24000, 1001},
+                          {"59.94", 60000, 1001},
+                          {"30000/1001", 30000, 1001},
+                          {"12.5", 25, 2},
+                          {"48/2", 24, 1}};
     for (const Case& c : cases) {
         const Rate r = ParseRate(c.text);
         EXPECT_EQ(r.num, c.num) << c.text;
@@ -117,12 +122,19 @@ TEST(RenderQueue, HandsFramesOnInOrderWithABoundedWindow) {
     options.jobs = 6;
     // Renders look at the frame 15 back (cut short at 0) and the previous one.
     const QueueResult result = RunRenderQueue(
-        options, [](std::int64_t i, Frame& f) { f = Numbered(i); return true; },
+        options,
+        [](std::int64_t i, Frame& f) {
+            f = Numbered(i);
+            return true;
+        },
         [&](std::int64_t i, const FrameGetter& frames) {
             const auto back = frames(std::max<std::int64_t>(0, i - 15));
             const auto previous = frames(i - 1);
-            if (!back || back->pixels[1] != static_cast<std::uint8_t>(std::max<std::int64_t>(0, i - 15))) ++wrongFrames;
-            if (i > 0 && (!previous || previous->pixels[1] != static_cast<std::uint8_t>(i - 1))) ++wrongFrames;
+            if (!back ||
+                back->pixels[1] != static_cast<std::uint8_t>(std::max<std::int64_t>(0, i - 15)))
+                ++wrongFrames;
+            if (i > 0 && (!previous || previous->pixels[1] != static_cast<std::uint8_t>(i - 1)))
+                ++wrongFrames;
             if (frames(i + 1)) ++wrongFrames;  // never a later frame
             std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 7)));
             return Numbered(i);
@@ -171,7 +183,11 @@ TEST(RenderQueue, StopsAtTheFirstFailureAndAtAShortClip) {
     options.jobs = 3;
     std::atomic<int> takenCount{0};
     EXPECT_THROW(RunRenderQueue(
-                     options, [](std::int64_t i, Frame& f) { f = Numbered(i); return true; },
+                     options,
+                     [](std::int64_t i, Frame& f) {
+                         f = Numbered(i);
+                         return true;
+                     },
                      [](std::int64_t i, const FrameGetter&) {
                          if (i == 17) throw RenderError("frame 17 failed");
                          return Numbered(i);
@@ -183,13 +199,23 @@ TEST(RenderQueue, StopsAtTheFirstFailureAndAtAShortClip) {
     // A clip shorter than asked (an estimated length) just ends.
     options.lastIsExact = false;
     const QueueResult result = RunRenderQueue(
-        options, [](std::int64_t i, Frame& f) { if (i >= 10) return false; f = Numbered(i); return true; },
-        [](std::int64_t i, const FrameGetter&) { return Numbered(i); }, [](std::int64_t, Frame&&) {}, nullptr);
+        options,
+        [](std::int64_t i, Frame& f) {
+            if (i >= 10) return false;
+            f = Numbered(i);
+            return true;
+        },
+        [](std::int64_t i, const FrameGetter&) { return Numbered(i); },
+        [](std::int64_t, Frame&&) {}, nullptr);
     EXPECT_EQ(result.rendered, 10);
 
     const std::atomic<bool> cancel{true};
     EXPECT_THROW(RunRenderQueue(
-                     options, [](std::int64_t i, Frame& f) { f = Numbered(i); return true; },
+                     options,
+                     [](std::int64_t i, Frame& f) {
+                         f = Numbered(i);
+                         return true;
+                     },
                      [](std::int64_t i, const FrameGetter&) { return Numbered(i); },
                      [](std::int64_t, Frame&&) {}, &cancel),
                  RenderError);

@@ -42,7 +42,9 @@ struct Case {
     bool deep;  // decodes above 8 bits, with alpha (ProRes 4444)
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.extension; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.extension;
+}
 
 class VantrelVideo : public ::testing::TestWithParam<Case> {};
 
@@ -63,7 +65,8 @@ TEST_P(VantrelVideo, EncodesAndDecodesBack) {
     EXPECT_EQ(reader.Info().rate.den, 1001);
 
     // Decoded back by the program: six frames of the right size.
-    run = RunVantrel({"render", video, "back.%02d.png", "--quiet", "--set", "Enable Boxes=off"}, folder);
+    run = RunVantrel({"render", video, "back.%02d.png", "--quiet", "--set", "Enable Boxes=off"},
+                     folder);
     ASSERT_EQ(run.code, 0) << run.err;
     std::vector<std::string> expected;
     for (int n = 0; n < kFrames; ++n) {
@@ -105,15 +108,19 @@ TEST_P(VantrelVideo, EncodesAndDecodesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VantrelVideo,
-                         ::testing::Values(Case{"mp4", false}, Case{"mov", true}, Case{"webm", false}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.extension); });
+                         ::testing::Values(Case{"mp4", false}, Case{"mov", true},
+                                           Case{"webm", false}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.extension);
+                         });
 
 // The demo renders without any input, to demo.mp4 by default.
 TEST(VantrelDemo, WritesDemoMp4) {
     const std::string folder = FreshFolder("video_demo");
     const RunResult run = RunVantrel({"demo", "--frames", "0:4"}, folder);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("rendered 5 frames, 1280x720 8-bit at 30 fps"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rendered 5 frames, 1280x720 8-bit at 30 fps"), std::string::npos)
+        << run.err;
     cli::VideoReader reader(folder + "/demo.mp4");
     EXPECT_EQ(reader.Info().width, 1280);
     EXPECT_EQ(reader.Info().height, 720);
@@ -134,10 +141,12 @@ TEST(VantrelVideoAudio, AudioStreamIsCopied) {
     ASSERT_EQ(run.code, 0) << run.err;
     run = RunVantrel({"render", "src.mp4", "out.webm"}, folder);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.err.find("audio stream 1 (aac) cannot go into .webm"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("audio stream 1 (aac) cannot go into .webm"), std::string::npos)
+        << run.err;
 
-    const std::string probe = "ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" +
-                              folder + "/out.mp4' > '" + folder + "/streams.txt'";
+    const std::string probe =
+        "ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + folder +
+        "/out.mp4' > '" + folder + "/streams.txt'";
     ASSERT_EQ(std::system(probe.c_str()), 0);
     const std::string streams = ReadText(folder + "/streams.txt");
     EXPECT_NE(streams.find("h264,video"), std::string::npos) << streams;

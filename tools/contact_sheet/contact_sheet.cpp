@@ -11,9 +11,9 @@
 // (at most kMaxCell pixels a side; larger images are shrunk by box
 // averaging); smaller images are enlarged by the largest whole factor that
 // fits the cell (nearest neighbour, so single pixels stay visible), and
-// --zoom N enlarges the whole sheet N times (default 1). Transparent pixels are shown over a grey checkerboard.
-// Captions use the effect's own bitmap font, which has upper-case letters,
-// digits and a few signs only: names are upper-cased, '_' and '/' become
+// --zoom N enlarges the whole sheet N times (default 1). Transparent pixels are shown over a grey
+// checkerboard. Captions use the effect's own bitmap font, which has upper-case letters, digits and
+// a few signs only: names are upper-cased, '_' and '/' become
 // '-' and ':', other characters become blanks.
 //
 // Memory: all images are held at once (the reference set is small).
@@ -101,7 +101,8 @@ std::string CaptionText(const std::string& text, int maxChars) {
         if (vantrel::GlyphIndex(c) < 0) c = ' ';
         out.push_back(c);
     }
-    if (maxChars >= 0 && static_cast<int>(out.size()) > maxChars) out.resize(static_cast<std::size_t>(maxChars));
+    if (maxChars >= 0 && static_cast<int>(out.size()) > maxChars)
+        out.resize(static_cast<std::size_t>(maxChars));
     return out;
 }
 
@@ -116,14 +117,17 @@ void Blit(FrameBuffer& sheet, const Image& img, int x0, int y0, int shrink, int 
             for (int sy = 0; sy < shrink; ++sy) {
                 for (int sx = 0; sx < shrink; ++sx) {
                     const std::uint8_t* p =
-                        img.rgba.data() + (static_cast<std::size_t>(y * shrink + sy) * img.width + x * shrink + sx) * 4;
+                        img.rgba.data() +
+                        (static_cast<std::size_t>(y * shrink + sy) * img.width + x * shrink + sx) *
+                            4;
                     for (int k = 0; k < 4; ++k) sum[k] += p[k];
                 }
             }
             const unsigned n = static_cast<unsigned>(shrink * shrink);
             const unsigned back = ((ox / kChecker + oy / kChecker) % 2) ? 150 : 100;
             const unsigned a = (sum[3] + n / 2) / n;
-            std::uint8_t* q = sheet.data + static_cast<std::size_t>(y0 + oy) * sheet.rowBytes + 4 * (x0 + ox);
+            std::uint8_t* q =
+                sheet.data + static_cast<std::size_t>(y0 + oy) * sheet.rowBytes + 4 * (x0 + ox);
             q[vantrel::kAlpha] = 255;
             const int channel[3] = {vantrel::kRed, vantrel::kGreen, vantrel::kBlue};
             for (int k = 0; k < 3; ++k) {
@@ -190,12 +194,14 @@ int main(int argc, char** argv) {
     std::vector<int> shrink(images.size(), 1);
     std::vector<int> enlarge(images.size(), 1);
     for (std::size_t i = 0; i < images.size(); ++i) {
-        while (images[i].width / shrink[i] > kMaxCell || images[i].height / shrink[i] > kMaxCell) ++shrink[i];
+        while (images[i].width / shrink[i] > kMaxCell || images[i].height / shrink[i] > kMaxCell)
+            ++shrink[i];
         cellW = std::max(cellW, std::max(images[i].width / shrink[i], 1));
         cellH = std::max(cellH, std::max(images[i].height / shrink[i], 1));
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const int w = std::max(images[i].width / shrink[i], 1), h = std::max(images[i].height / shrink[i], 1);
+        const int w = std::max(images[i].width / shrink[i], 1),
+                  h = std::max(images[i].height / shrink[i], 1);
         enlarge[i] = std::max(1, std::min(cellW / w, cellH / h)) * zoom;
     }
     cellW = std::max(cellW * zoom, 6 * 12);
@@ -253,20 +259,21 @@ int main(int argc, char** argv) {
     large.advance = vantrel::kLargeCellWidth;
     large.lineHeight = vantrel::kLargeCellHeight;
     const std::string title = "VANTREL REFERENCE IMAGES (" + std::to_string(images.size()) + ")";
-    vantrel::DrawTextScaled(sheet, kMargin, kMargin, CaptionText(title, -1).c_str(), large, titleColor, 1.0f);
+    vantrel::DrawTextScaled(sheet, kMargin, kMargin, CaptionText(title, -1).c_str(), large,
+                            titleColor, 1.0f);
     for (const Heading& h : headings) {
-        vantrel::DrawTextScaled(sheet, kMargin, static_cast<float>(h.y + 4), CaptionText(h.text, -1).c_str(), large,
-                                headingColor, 1.0f);
+        vantrel::DrawTextScaled(sheet, kMargin, static_cast<float>(h.y + 4),
+                                CaptionText(h.text, -1).c_str(), large, headingColor, 1.0f);
         vantrel::FillRect(sheet, kMargin, static_cast<float>(h.y + kHeadingHeight - 3),
-                          static_cast<float>(sheetW - kMargin), static_cast<float>(h.y + kHeadingHeight - 2),
-                          headingColor, 0.6f);
+                          static_cast<float>(sheetW - kMargin),
+                          static_cast<float>(h.y + kHeadingHeight - 2), headingColor, 0.6f);
     }
     for (const Placement& c : cells) {
         const Image& img = images[c.image];
         Blit(sheet, img, c.x, c.y, shrink[c.image], enlarge[c.image]);
         const std::string caption = CaptionText(img.name, cellW / 6);
-        vantrel::DrawText(sheet, static_cast<float>(c.x), static_cast<float>(c.y + cellH + 2), caption.c_str(),
-                          captionColor, 1.0f);
+        vantrel::DrawText(sheet, static_cast<float>(c.x), static_cast<float>(c.y + cellH + 2),
+                          caption.c_str(), captionColor, 1.0f);
     }
 
     fs::create_directories(output.parent_path(), ec);
@@ -274,7 +281,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "contact_sheet: cannot write %s\n", output.string().c_str());
         return 1;
     }
-    std::printf("contact_sheet: %zu images -> %s (%d x %d)\n", images.size(), output.string().c_str(), sheetW,
-                sheetH);
+    std::printf("contact_sheet: %zu images -> %s (%d x %d)\n", images.size(),
+                output.string().c_str(), sheetW, sheetH);
     return 0;
 }

@@ -48,9 +48,9 @@ constexpr double kLargeStrokeWidth = 2.0;  // weight-1 stroke, large-face pixels
 constexpr double kSmallStrokeWidth = 1.0;  // weight-1 stroke, small-face pixels
 
 struct FaceTables {
-    std::vector<std::uint8_t> small;            // kGlyphCount x 72 bytes, final
-    std::vector<std::uint8_t> large;            // kGlyphCount x 276 bytes, final
-    std::vector<std::uint8_t> smallUnfitted;    // small face before band fitting
+    std::vector<std::uint8_t> small;          // kGlyphCount x 72 bytes, final
+    std::vector<std::uint8_t> large;          // kGlyphCount x 276 bytes, final
+    std::vector<std::uint8_t> smallUnfitted;  // small face before band fitting
 };
 
 const InkRows* FindInkRows(char c) {
@@ -124,15 +124,17 @@ bool BuildTables(FaceTables& out, std::string& error) {
             error = std::string("glyph '") + c + "': " + why;
             return false;
         }
-        const std::vector<double> lc =
-            RasterizeShape(large, kLargeCellWidth, kLargeCellHeight, rows->largeTop, rows->largeBottom);
-        const std::vector<double> sc =
-            RasterizeShape(small, kSmallCellWidth, kSmallCellHeight, rows->smallTop, rows->smallBottom);
+        const std::vector<double> lc = RasterizeShape(large, kLargeCellWidth, kLargeCellHeight,
+                                                      rows->largeTop, rows->largeBottom);
+        const std::vector<double> sc = RasterizeShape(small, kSmallCellWidth, kSmallCellHeight,
+                                                      rows->smallTop, rows->smallBottom);
         std::uint8_t* lOut = out.large.data() + static_cast<std::size_t>(g) * kLargeGlyphBytes;
-        for (int i = 0; i < kLargeGlyphBytes; ++i) lOut[i] = ToCoverageByte(lc[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kLargeGlyphBytes; ++i)
+            lOut[i] = ToCoverageByte(lc[static_cast<std::size_t>(i)]);
 
         std::uint8_t* sOut = out.small.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes;
-        std::uint8_t* sRaw = out.smallUnfitted.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes;
+        std::uint8_t* sRaw =
+            out.smallUnfitted.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes;
         const ExactSmallGlyph* exact = FindExact(c);
         for (int i = 0; i < kSmallGlyphBytes; ++i) {
             int low = 0;
@@ -155,8 +157,8 @@ bool BuildTables(FaceTables& out, std::string& error) {
 // 2. Table source
 // ============================================================================
 
-void WriteFace(std::ostringstream& s, const char* name, const char* bytesName, const std::vector<std::uint8_t>& t,
-               int width, int height) {
+void WriteFace(std::ostringstream& s, const char* name, const char* bytesName,
+               const std::vector<std::uint8_t>& t, int width, int height) {
     s << "const std::uint8_t " << name << "[kGlyphCount * " << bytesName << "] = {\n";
     for (int g = 0; g < kGlyphCount; ++g) {
         s << "    // " << g << " '" << GlyphCharset[g] << "'\n";
@@ -164,7 +166,8 @@ void WriteFace(std::ostringstream& s, const char* name, const char* bytesName, c
             s << "   ";
             for (int c = 0; c < width; ++c) {
                 char buf[8];
-                std::snprintf(buf, sizeof buf, " %3d,", t[static_cast<std::size_t>(g * width * height + r * width + c)]);
+                std::snprintf(buf, sizeof buf, " %3d,",
+                              t[static_cast<std::size_t>(g * width * height + r * width + c)]);
                 s << buf;
             }
             s << "\n";
@@ -203,7 +206,8 @@ struct Canvas {
     std::vector<std::uint8_t> pixels;  // width x height x 4
     FrameBuffer frame;                 // view of pixels
 
-    Canvas(int w, int h) : pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {
+    Canvas(int w, int h)
+        : pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0) {
         frame.data = pixels.data();
         frame.width = w;
         frame.height = h;
@@ -212,7 +216,8 @@ struct Canvas {
     void Fill(int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
         for (int y = std::max(0, y0); y < std::min(frame.height, y1); ++y) {
             for (int x = std::max(0, x0); x < std::min(frame.width, x1); ++x) {
-                std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * frame.width + x) * 4;
+                std::uint8_t* p =
+                    pixels.data() + (static_cast<std::size_t>(y) * frame.width + x) * 4;
                 p[kAlpha] = 255;
                 p[kRed] = r;
                 p[kGreen] = g;
@@ -235,8 +240,9 @@ bool WritePng(const std::string& path, const Canvas& canvas) {
     const int w = canvas.frame.width;
     const int h = canvas.frame.height;
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
@@ -272,12 +278,13 @@ const char* const kSampleLines[] = {
 
 // Draws every glyph of one face at one factor in a row of cells separated by
 // gap pixels; returns the row height.
-int DrawGlyphRow(Canvas& cv, int x, int y, const std::uint8_t* table, int cw, int ch, int factor, int gap,
-                 const Palette& pal) {
+int DrawGlyphRow(Canvas& cv, int x, int y, const std::uint8_t* table, int cw, int ch, int factor,
+                 int gap, const Palette& pal) {
     for (int g = 0; g < kGlyphCount; ++g) {
         const int cx = x + g * (cw * factor + gap);
         cv.Fill(cx, y, cx + cw * factor, y + ch * factor, pal.cell[0], pal.cell[1], pal.cell[2]);
-        DrawGlyph(cv.frame, cx, y, table + static_cast<std::size_t>(g) * cw * ch, cw, ch, factor, pal.ink, 1.0f);
+        DrawGlyph(cv.frame, cx, y, table + static_cast<std::size_t>(g) * cw * ch, cw, ch, factor,
+                  pal.ink, 1.0f);
     }
     return ch * factor;
 }
@@ -285,12 +292,15 @@ int DrawGlyphRow(Canvas& cv, int x, int y, const std::uint8_t* table, int cw, in
 // Lays out (and with a canvas draws) one proof panel starting at row top:
 // per face a title, the glyph rows at factors 1 to 3 and sample lines at
 // factors 1 to 3, each labelled on the left. Returns the panel height.
-int ProofPanel(Canvas* cv, int top, int width, int height, const FaceTables& t, const Palette& pal) {
+int ProofPanel(Canvas* cv, int top, int width, int height, const FaceTables& t,
+               const Palette& pal) {
     const int margin = 16;
     const int left = margin + 30;  // glyphs and samples start right of the labels
     if (cv != nullptr) cv->Fill(0, top, width, top + height, pal.bg[0], pal.bg[1], pal.bg[2]);
     auto label = [&](int y, const char* text) {
-        if (cv != nullptr) DrawText(cv->frame, static_cast<float>(margin), static_cast<float>(y), text, pal.ink, 0.55f);
+        if (cv != nullptr)
+            DrawText(cv->frame, static_cast<float>(margin), static_cast<float>(y), text, pal.ink,
+                     0.55f);
     };
     const char* const factorNames[] = {"x1", "x2", "x3"};
     int y = top + margin;
@@ -302,17 +312,20 @@ int ProofPanel(Canvas* cv, int top, int width, int height, const FaceTables& t, 
         y += kSmallCellHeight + 8;
         for (int factor = 1; factor <= 3; ++factor) {
             label(y + (ch * factor - kSmallCellHeight) / 2, factorNames[factor - 1]);
-            if (cv != nullptr) DrawGlyphRow(*cv, left, y, table, cw, ch, factor, 2 * factor + 2, pal);
+            if (cv != nullptr)
+                DrawGlyphRow(*cv, left, y, table, cw, ch, factor, 2 * factor + 2, pal);
             y += ch * factor + 8;
         }
         y += 6;
         for (int factor = 1; factor <= 3; ++factor) {
             const FontMetrics m{face, factor, cw * factor, ch * factor};
             for (int line = 0; line < 2; ++line) {
-                if (line == 0) label(y + (m.lineHeight - kSmallCellHeight) / 2, factorNames[factor - 1]);
+                if (line == 0)
+                    label(y + (m.lineHeight - kSmallCellHeight) / 2, factorNames[factor - 1]);
                 const char* text = kSampleLines[(factor + line + face) % 4];
                 if (cv != nullptr) {
-                    DrawTextScaled(cv->frame, static_cast<float>(left), static_cast<float>(y), text, m, pal.ink, 1.0f);
+                    DrawTextScaled(cv->frame, static_cast<float>(left), static_cast<float>(y), text,
+                                   m, pal.ink, 1.0f);
                 }
                 y += m.lineHeight + factor * 2;
             }
@@ -323,7 +336,9 @@ int ProofPanel(Canvas* cv, int top, int width, int height, const FaceTables& t, 
     return y - 14 + margin - top;
 }
 
-int ProofWidth() { return 16 * 2 + 30 + kGlyphCount * (kLargeCellWidth * 3 + 8) - 8; }
+int ProofWidth() {
+    return 16 * 2 + 30 + kGlyphCount * (kLargeCellWidth * 3 + 8) - 8;
+}
 
 bool WriteProof(const std::string& path, const FaceTables& t) {
     const int width = ProofWidth();
@@ -350,20 +365,23 @@ bool WriteZoom(const std::string& path, const FaceTables& t, const std::string& 
     const int rows = (static_cast<int>(glyphs.size()) + perRow - 1) / perRow;
     const std::string sample = chars.empty() ? std::string(GlyphCharset) : chars + " " + chars;
     const int textH = 2 * (kSmallCellHeight * 2 + kLargeCellHeight * 2 + 12);
-    const int width = std::max(perRow * cellW + 16, 32 + static_cast<int>(sample.size()) * kLargeCellWidth * 2);
+    const int width =
+        std::max(perRow * cellW + 16, 32 + static_cast<int>(sample.size()) * kLargeCellWidth * 2);
     Canvas cv(width, rows * cellH + 16 + textH);
     cv.Fill(0, 0, cv.frame.width, cv.frame.height, kDark.bg[0], kDark.bg[1], kDark.bg[2]);
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const int g = glyphs[i];
         const int x = 8 + static_cast<int>(i % perRow) * cellW;
         const int y = 8 + static_cast<int>(i / perRow) * cellH;
-        cv.Fill(x, y, x + sw, y + kSmallCellHeight * 12, kDark.cell[0], kDark.cell[1], kDark.cell[2]);
-        DrawGlyph(cv.frame, x, y, t.small.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes, kSmallCellWidth,
-                  kSmallCellHeight, 12, kDark.ink, 1.0f);
+        cv.Fill(x, y, x + sw, y + kSmallCellHeight * 12, kDark.cell[0], kDark.cell[1],
+                kDark.cell[2]);
+        DrawGlyph(cv.frame, x, y, t.small.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes,
+                  kSmallCellWidth, kSmallCellHeight, 12, kDark.ink, 1.0f);
         const int lx = x + sw + 6;
-        cv.Fill(lx, y, lx + lw, y + kLargeCellHeight * 6, kDark.cell[0], kDark.cell[1], kDark.cell[2]);
-        DrawGlyph(cv.frame, lx, y, t.large.data() + static_cast<std::size_t>(g) * kLargeGlyphBytes, kLargeCellWidth,
-                  kLargeCellHeight, 6, kDark.ink, 1.0f);
+        cv.Fill(lx, y, lx + lw, y + kLargeCellHeight * 6, kDark.cell[0], kDark.cell[1],
+                kDark.cell[2]);
+        DrawGlyph(cv.frame, lx, y, t.large.data() + static_cast<std::size_t>(g) * kLargeGlyphBytes,
+                  kLargeCellWidth, kLargeCellHeight, 6, kDark.ink, 1.0f);
     }
     int y = rows * cellH + 16;
     for (int face = 0; face < 2; ++face) {
@@ -371,7 +389,8 @@ bool WriteZoom(const std::string& path, const FaceTables& t, const std::string& 
             const int cw = face != 0 ? kLargeCellWidth : kSmallCellWidth;
             const int ch = face != 0 ? kLargeCellHeight : kSmallCellHeight;
             const FontMetrics m{face, factor, cw * factor, ch * factor};
-            DrawTextScaled(cv.frame, 16.0f, static_cast<float>(y), sample.c_str(), m, kDark.ink, 1.0f);
+            DrawTextScaled(cv.frame, 16.0f, static_cast<float>(y), sample.c_str(), m, kDark.ink,
+                           1.0f);
             y += m.lineHeight + 6;
         }
     }
@@ -392,11 +411,16 @@ char BandOf(int v) {
 
 int BandIndex(char band) {
     switch (band) {
-        case '.': return 1;
-        case ':': return 2;
-        case '+': return 3;
-        case '*': return 4;
-        default: return 0;
+        case '.':
+            return 1;
+        case ':':
+            return 2;
+        case '+':
+            return 3;
+        case '*':
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -412,7 +436,8 @@ void Report(const FaceTables& t) {
         int worst = 0;
         int offBand = 0;
         int farOff = 0;
-        const std::uint8_t* raw = t.smallUnfitted.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes;
+        const std::uint8_t* raw =
+            t.smallUnfitted.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes;
         const std::uint8_t* fit = t.small.data() + static_cast<std::size_t>(g) * kSmallGlyphBytes;
         for (int i = 0; i < 72; ++i) {
             const int d = std::abs(static_cast<int>(raw[i]) - static_cast<int>(fit[i]));
@@ -427,8 +452,10 @@ void Report(const FaceTables& t) {
             totalOff += offBand;
             totalFar += farOff;
         }
-        std::printf("'%c' %s moved %2d pixels, worst by %3d; %2d outside their band, %2d by two bands or more\n", c,
-                    FindExact(c) != nullptr ? "(exact)" : "       ", clamped, worst, offBand, farOff);
+        std::printf(
+            "'%c' %s moved %2d pixels, worst by %3d; %2d outside their band, %2d by two bands or "
+            "more\n",
+            c, FindExact(c) != nullptr ? "(exact)" : "       ", clamped, worst, offBand, farOff);
         std::printf("   drawing  design   large\n");
         const std::uint8_t* large = t.large.data() + static_cast<std::size_t>(g) * kLargeGlyphBytes;
         for (int r = 0; r < kLargeCellHeight; ++r) {
@@ -443,13 +470,16 @@ void Report(const FaceTables& t) {
                 line += "                ";
             }
             line += " |";
-            for (int x = 0; x < kLargeCellWidth; ++x) line += BandOf(large[r * kLargeCellWidth + x]);
+            for (int x = 0; x < kLargeCellWidth; ++x)
+                line += BandOf(large[r * kLargeCellWidth + x]);
             line += "|";
             std::printf("%s\n", line.c_str());
         }
     }
-    std::printf("designed glyphs: %d pixels moved into their bands, %d outside their band, %d by two or more\n",
-                totalClamped, totalOff, totalFar);
+    std::printf(
+        "designed glyphs: %d pixels moved into their bands, %d outside their band, %d by two or "
+        "more\n",
+        totalClamped, totalOff, totalFar);
 }
 
 }  // namespace
@@ -468,7 +498,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fontgen --tables FILE | --check FILE | --proof FILE | --zoom FILE | --report\n");
+        std::fprintf(stderr,
+                     "usage: fontgen --tables FILE | --check FILE | --proof FILE | --zoom FILE | "
+                     "--report\n");
         return 2;
     }
     std::string only;
@@ -490,7 +522,8 @@ int main(int argc, char** argv) {
             have << in.rdbuf();
             if (!in || have.str() != TableSource(tables)) {
                 std::fprintf(stderr,
-                             "fontgen: %s does not match the glyph designs; regenerate it with fontgen --tables\n",
+                             "fontgen: %s does not match the glyph designs; regenerate it with "
+                             "fontgen --tables\n",
                              argv[i]);
                 return 1;
             }

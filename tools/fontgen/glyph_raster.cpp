@@ -43,9 +43,13 @@ double WrapDegrees(double degrees) {
 
 }  // namespace
 
-double SinDegrees(double degrees) { return SinSeries(WrapDegrees(degrees) * kPi / 180.0); }
+double SinDegrees(double degrees) {
+    return SinSeries(WrapDegrees(degrees) * kPi / 180.0);
+}
 
-double CosDegrees(double degrees) { return SinSeries(WrapDegrees(degrees + 90.0) * kPi / 180.0); }
+double CosDegrees(double degrees) {
+    return SinSeries(WrapDegrees(degrees + 90.0) * kPi / 180.0);
+}
 
 // ============================================================================
 // 2. Stroking
@@ -66,10 +70,18 @@ struct Subpath {
 
 constexpr double kMiterLimit = 4.0;  // mitre length / half width beyond which a corner is bevelled
 
-Vec2 Sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 Add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 Mul(Vec2 a, double s) { return {a.x * s, a.y * s}; }
-double Length(Vec2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+Vec2 Sub(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 Add(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 Mul(Vec2 a, double s) {
+    return {a.x * s, a.y * s};
+}
+double Length(Vec2 a) {
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
 
 // Unit left normal of a non-zero direction.
 Vec2 Normal(Vec2 d) {
@@ -177,13 +189,15 @@ struct Builder {
             return;
         }
         const Vec2 last = current.points.back();
-        if (std::fabs(last.x - p.x) > 1e-9 || std::fabs(last.y - p.y) > 1e-9) current.points.push_back(p);
+        if (std::fabs(last.x - p.x) > 1e-9 || std::fabs(last.y - p.y) > 1e-9)
+            current.points.push_back(p);
     }
 };
 
 }  // namespace
 
-bool ParseGlyphProgram(const std::string& program, const FaceMap& map, Shape& shape, std::string& error) {
+bool ParseGlyphProgram(const std::string& program, const FaceMap& map, Shape& shape,
+                       std::string& error) {
     std::istringstream in(program);
     Builder b{map, shape, {}, false, 1.0, Cap::kButt, false};
     std::string op;
@@ -297,11 +311,14 @@ bool CutPiece(const ConvexPiece& piece, double y, Interval& out) {
 
 }  // namespace
 
-std::vector<double> RasterizeShape(const Shape& shape, int width, int height, int firstRow, int lastRow) {
-    std::vector<double> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0.0);
+std::vector<double> RasterizeShape(const Shape& shape, int width, int height, int firstRow,
+                                   int lastRow) {
+    std::vector<double> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                 0.0);
     std::vector<Interval> cuts;
     for (int row = std::max(0, firstRow); row <= std::min(height - 1, lastRow); ++row) {
-        double* out = coverage.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        double* out =
+            coverage.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
         for (int s = 0; s < kSubRows; ++s) {
             const double y = row + (s + 0.5) / kSubRows;
             cuts.clear();
@@ -331,7 +348,8 @@ std::vector<double> RasterizeShape(const Shape& shape, int width, int height, in
                 b = std::min(b, static_cast<double>(width));
                 if (b <= a) continue;
                 for (int c = static_cast<int>(std::floor(a)); c < width && c < b; ++c) {
-                    const double overlap = std::min(b, c + 1.0) - std::max(a, static_cast<double>(c));
+                    const double overlap =
+                        std::min(b, c + 1.0) - std::max(a, static_cast<double>(c));
                     if (overlap > 0.0) out[c] += overlap / kSubRows;
                 }
             }

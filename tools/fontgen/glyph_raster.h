@@ -61,13 +61,15 @@ double CosDegrees(double degrees);
 
 // Builds the shape of a path program for one face. Returns false and sets
 // error on a malformed program.
-bool ParseGlyphProgram(const std::string& program, const FaceMap& map, Shape& shape, std::string& error);
+bool ParseGlyphProgram(const std::string& program, const FaceMap& map, Shape& shape,
+                       std::string& error);
 
 // Sub-scanlines per pixel row.
 inline constexpr int kSubRows = 256;
 
 // Coverage 0..1 of every pixel of a width x height cell, row by row. Rows
 // outside firstRow..lastRow (inclusive) are left at 0.
-std::vector<double> RasterizeShape(const Shape& shape, int width, int height, int firstRow, int lastRow);
+std::vector<double> RasterizeShape(const Shape& shape, int width, int height, int firstRow,
+                                   int lastRow);
 
 }  // namespace vantrel::fontgen
