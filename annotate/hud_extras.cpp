@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "blobgfx/box_rect.h"
+#include "core/box_rect.h"
 #include "raster/font.h"
 #include "raster/primitives.h"
 

@@ -28,35 +28,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blobgfx/box_rect.h"
+#include "core/box_rect.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 
 inline constexpr std::size_t kLabelTextCapacity = 128;  // bytes: 127 characters and the terminator
 inline constexpr std::size_t kMatrixRowCapacity = 9;    // bytes: 8 digits and the terminator
-
-// Values of RenderSettings::labelFormat.
-enum LabelFormat : std::int32_t {
-    kLabelFormatPlain = 0,    // "X0000 Y0000"
-    kLabelFormatComma = 1,    // "X000, Y000" (prints like Plain)
-    kLabelFormatParens = 2,   // "(X, Y)"
-    kLabelFormatHex = 3,      // "Hex"
-    kLabelFormatPercent = 4,  // "Percent"
-    kLabelFormatMatrix = 5,   // "Matrix": Plain plus two digit rows
-};
-
-// Values of RenderSettings::labelPosition (below Above acts as Above, past
-// Inside as Inside).
-enum LabelPosition : std::int32_t {
-    kLabelAbove = 0,
-    kLabelBelow = 1,
-    kLabelLeft = 2,
-    kLabelRight = 3,
-    kLabelInside = 4,
-};
 
 // Where PlaceLabel puts a label.
 struct LabelPlacement {

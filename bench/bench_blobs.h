@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/frame_types.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel::bench {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/deep_color.h"
+#include "plugin/deep_color.h"
 
 namespace vantrel {
 namespace {

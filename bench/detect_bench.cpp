@@ -13,7 +13,7 @@
 
 #include "detect/detect_blobs.h"
 #include "detect/mask_view.h"
-#include "tests/perf/perf_scene.h"
+#include "tests/support/perf_scene.h"
 
 namespace vantrel {
 namespace {

@@ -21,16 +21,16 @@
 #include "bench/bench_blobs.h"
 #include "blobgfx/blob_graphics.h"
 #include "connect/connections.h"
-#include "core/param_index.h"
+#include "params/param_index.h"
 #include "detect/detect_blobs.h"
 #include "detect/detection_maps.h"
 #include "detect/track_blobs.h"
-#include "host/effect_main.h"
+#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
 #include "raster/primitives.h"
 #include "regionfx/region_effects.h"
-#include "tests/perf/perf_scene.h"
+#include "tests/support/perf_scene.h"
 
 namespace vantrel {
 namespace {

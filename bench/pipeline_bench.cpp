@@ -1,7 +1,7 @@
 // Whole frame pipeline at default settings on a synthetic 1080p scene.
 #include <benchmark/benchmark.h>
 
-#include "core/frame_pipeline.h"
+#include "pipeline/frame_pipeline.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/perf/perf_scene.h"
+#include "tests/support/perf_scene.h"
 #include "tests/support/png_io.h"
 
 int main(int argc, char** argv) {

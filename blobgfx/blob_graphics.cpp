@@ -27,8 +27,6 @@ constexpr float kPi = 3.1415927f;
 constexpr float kBirthPopAlpha = 1.4f;  // newborn strokes this much more opaque
 constexpr std::uint32_t kSaltBracketJitter = 1;
 constexpr std::uint32_t kSaltHatchOffset = 2;
-constexpr std::int32_t kSweepOff = 0;
-constexpr std::int32_t kSweepHorizontal = 1;
 
 // v limited to 0..1; NaN gives 0.
 float Clamp01(float v) {

@@ -31,11 +31,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "blobgfx/box_rect.h"
+#include "core/box_rect.h"
 #include "blobgfx/outlines.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 #include "raster/primitives.h"
 
 namespace vantrel {

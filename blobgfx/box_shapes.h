@@ -26,22 +26,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "blobgfx/box_rect.h"
+#include "core/box_rect.h"
+#include "core/choices.h"
 #include "core/frame_types.h"
 
 namespace vantrel {
 
-// Shape Style values, 0-based. This module draws 0..6; Contour and Convex Hull
+// Draws the Shape Style values Rectangle .. Underline; Contour and Convex Hull
 // are outlines drawn by the blob-graphics stage.
-inline constexpr std::int32_t kShapeRectangle = 0;
-inline constexpr std::int32_t kShapeRounded = 1;
-inline constexpr std::int32_t kShapeBrackets = 2;
-inline constexpr std::int32_t kShapeCropMarks = 3;
-inline constexpr std::int32_t kShapeEllipse = 4;
-inline constexpr std::int32_t kShapeHexagon = 5;
-inline constexpr std::int32_t kShapeUnderline = 6;
-inline constexpr std::int32_t kShapeContour = 7;
-inline constexpr std::int32_t kShapeConvexHull = 8;
 
 // Marching-ants pattern, pixels.
 inline constexpr float kAntsDash = 6.0f;

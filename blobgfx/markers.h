@@ -11,16 +11,10 @@
 
 #include <cstdint>
 
+#include "core/choices.h"
 #include "core/frame_types.h"
 
 namespace vantrel {
-
-// Marker Type values, 0-based.
-inline constexpr std::int32_t kMarkerDot = 0;
-inline constexpr std::int32_t kMarkerPlus = 1;
-inline constexpr std::int32_t kMarkerCross = 2;
-inline constexpr std::int32_t kMarkerRing = 3;
-inline constexpr std::int32_t kMarkerCrosshair = 4;
 
 // Draws one marker centred at (x, y); nothing when opacity or size is not
 // above 0. type is limited to 0..4.

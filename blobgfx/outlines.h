@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 

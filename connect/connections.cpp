@@ -366,7 +366,7 @@ void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
     if (blobs.size() < 2) return;
 
     const std::vector<BlobEdge> edges = BuildTopology(blobs, settings);
-    const std::int32_t lineStyle = std::clamp(settings.lineStyle, kLineStraight, kLineSteps);
+    const std::int32_t lineStyle = std::clamp<std::int32_t>(settings.lineStyle, kLineStraight, kLineSteps);
 
     ArrowStyle arrow;
     arrow.enabled = settings.enableArrows && settings.arrowSize > 0.0f;

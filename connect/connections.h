@@ -33,14 +33,9 @@
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
-
-// Line Style popup values (0-based); values below 0 act as Straight, above 2 as Steps.
-inline constexpr std::int32_t kLineStraight = 0;
-inline constexpr std::int32_t kLineBezier = 1;
-inline constexpr std::int32_t kLineSteps = 2;
 
 // Bezier sample counts are limited to this many segments (far more than any
 // frame needs; it bounds the path of centres placed absurdly far apart).

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "core/render_settings.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 
@@ -60,16 +60,6 @@ struct VoronoiSegment {
     float endX = 0.0f;    // frame pixels
     float endY = 0.0f;    // frame pixels
 };
-
-// Topology popup values (0-based); values below 0 act as Sequential, above 6
-// as Voronoi.
-inline constexpr std::int32_t kTopologySequential = 0;
-inline constexpr std::int32_t kTopologyStar = 1;
-inline constexpr std::int32_t kTopologyFullMesh = 2;
-inline constexpr std::int32_t kTopologyMst = 3;
-inline constexpr std::int32_t kTopologyNearestK = 4;
-inline constexpr std::int32_t kTopologyDelaunay = 5;
-inline constexpr std::int32_t kTopologyVoronoi = 6;
 
 // The edges of settings.topology (none for Voronoi), after FilterByMaxDistance
 // with settings.maxDistance.

@@ -1,18 +1,21 @@
 // RenderSettings: every parameter value of one render, converted to the
 // units the stages work in, plus the current time.
 //
-// One record per render call, filled once (InitRenderSettings, then
-// ReadRenderSettings from the host's parameter array) and read-only for every
-// stage afterwards. Popups are 0-based, sliders floats, checkboxes bools,
-// colours ColorRGBA with alpha 1, angles degrees (not wrapped, not radians).
-// Nothing is clamped here: each stage clamps what it uses. The record holds
-// no pointers and owns nothing, so it can be copied and freed freely.
+// One record per render call, filled once (from the host's parameter array
+// by the parameter reader, params/read_settings.h) and read-only for every
+// stage afterwards. Popups are 0-based values of their enums in
+// core/choices.h, sliders floats, checkboxes bools, colours ColorRGBA with
+// alpha 1, angles degrees (not wrapped, not radians). Nothing is clamped
+// here: each stage clamps what it uses. The record holds no pointers and
+// owns nothing, so it can be copied and freed freely. The defaults below are
+// the record's own (what a stage sees when a parameter is absent); the
+// parameter table holds the defaults a host registers.
 #pragma once
 
 #include <cstdint>
 
+#include "core/choices.h"
 #include "core/frame_types.h"
-#include "host/host_interface.h"
 
 namespace vantrel {
 
@@ -20,29 +23,29 @@ struct RenderSettings {
     float timeSeconds = 0.0f;     // current time, seconds
     std::int32_t frameIndex = 0;  // current time / time step, truncated toward zero
     // Detection
-    std::int32_t detectionMode = 0;     // 0..11: Luma Bright .. Edges
+    std::int32_t detectionMode = kModeLumaBright;  // DetectionMode
     ColorRGBA keyColor{1, 1, 1, 1};     // Color Key target
     float hueCenter = 0.0f;             // degrees
     float hueWidth = 30.0f;             // degrees
     float threshold = 50.0f;            // 0..100
     float softness = 0.0f;              // 0..100
-    std::int32_t detectionQuality = 0;  // 0..5: Extreme .. Draft
+    std::int32_t detectionQuality = kQualityExtreme;  // DetectionQuality
     float minBlobArea = 16.0f;          // frame pixels
     float maxBlobArea = 0.0f;           // frame pixels; 0 = no limit
     std::int32_t maxBlobCount = 64;     // blobs kept at most
-    std::int32_t sortBy = 0;            // 0 Area, 1 Position, 2 Brightness
+    std::int32_t sortBy = kSortArea;  // SortMode
     bool invertMask = false;
     bool showMask = false;
     bool trackIds = false;
     float jitterSmoothing = 0.0f;  // 0..100
     // Blob Boxes
     bool enableBoxes = true;
-    std::int32_t shapeStyle = 0;  // 0..8: Rectangle .. Convex Hull
+    std::int32_t shapeStyle = kShapeRectangle;  // ShapeStyle
     ColorRGBA borderColor{1, 1, 1, 1};
     float borderThickness = 2.0f;  // pixels
     float cornerRadius = 8.0f;     // pixels
     float bracketLength = 16.0f;   // pixels
-    std::int32_t fillStyle = 0;    // 0 None, 1 Solid, 2 Hatch, 3 Cross-Hatch
+    std::int32_t fillStyle = kFillNone;  // FillStyle
     ColorRGBA fillColor{1, 1, 1, 1};
     float fillOpacity = 50.0f;  // 0..100
     float hatchSpacing = 6.0f;  // pixels
@@ -54,7 +57,7 @@ struct RenderSettings {
     std::int32_t randomSeed = 0;
     // Center Markers
     bool enableMarkers = false;
-    std::int32_t markerType = 0;  // 0..4: Dot .. Crosshair
+    std::int32_t markerType = kMarkerDot;  // MarkerType
     ColorRGBA markerColor{1, 1, 1, 1};
     float markerSize = 8.0f;           // pixels
     float markerLineThickness = 2.0f;  // pixels
@@ -65,23 +68,23 @@ struct RenderSettings {
     bool showDimensions = false;
     bool showArea = false;
     bool customPrefix = false;
-    std::int32_t labelFormat = 0;  // 0..5: X0000 Y0000 .. Matrix
+    std::int32_t labelFormat = kLabelFormatPlain;  // LabelFormat
     ColorRGBA labelColor{1, 1, 1, 1};
     float fontScale = 100.0f;          // percent
-    std::int32_t labelPosition = 0;    // 0..4: Above, Below, Left, Right, Inside
+    std::int32_t labelPosition = kLabelAbove;  // LabelPosition
     float labelOffsetX = 0.0f;         // pixels
     float labelOffsetY = 0.0f;         // pixels
-    std::int32_t labelBackground = 0;  // 0 None, 1 Solid
+    std::int32_t labelBackground = kLabelBackgroundNone;  // LabelBackground
     bool leaderLine = false;
     // Connection Lines
     bool enableLines = false;
-    std::int32_t topology = 0;  // 0..6: Sequential .. Voronoi
+    std::int32_t topology = kTopologySequential;  // Topology
     std::int32_t kNeighbors = 2;
     float maxDistance = 0.0f;  // pixels; 0 = no limit
     ColorRGBA lineColor{1, 1, 1, 1};
     float lineOpacity = 100.0f;  // 0..100
     float lineThickness = 1.0f;  // pixels
-    std::int32_t lineStyle = 0;  // 0 Straight, 1 Bezier, 2 Steps
+    std::int32_t lineStyle = kLineStraight;  // LineStyle
     float curvature = 0.0f;      // -100..100
     bool dashed = false;
     float dashLength = 6.0f;  // pixels
@@ -93,21 +96,21 @@ struct RenderSettings {
     float arrowPosition = 1.0f;  // 0..1 along the line
     bool arrowFilled = true;
     // Region FX
-    std::int32_t regionFxMode = 0;  // 0..9: Off .. Glitch
+    std::int32_t regionFxMode = kRegionOff;  // RegionFxMode
     float regionFxAmount = 50.0f;   // 0..100
-    std::int32_t applyTo = 0;       // 0 All, 1 Random Subset
+    std::int32_t applyTo = kApplyToAll;  // ApplyTo
     float randomPercent = 50.0f;    // 0..100
     std::int32_t regionFxSeed = 0;
     bool useExactMask = false;
     // Compositing
-    std::int32_t renderGraphicsOn = 0;  // 0 Original, 1 Transparent, 2 Solid Color
+    std::int32_t renderGraphicsOn = kGraphicsOnOriginal;  // RenderGraphicsOn
     ColorRGBA backgroundColor{1, 1, 1, 1};
     float overlayOpacity = 100.0f;   // 0..100
-    std::int32_t lineAaQuality = 1;  // registered but never read; always the default
+    std::int32_t lineAaQuality = kLineAaGood;  // LineAaQuality; registered, never read
     // Animation
     float antsSpeed = 0.0f;         // pixels per second
     float bracketSpin = 0.0f;       // degrees per second
-    std::int32_t scanSweep = 0;     // 0 Off, 1 Horizontal, 2 Vertical
+    std::int32_t scanSweep = kSweepOff;  // ScanSweep
     float sweepSpeed = 1.0f;        // sweeps per second
     float sweepBrightness = 60.0f;  // 0..100
     float labelFlicker = 0.0f;      // 0..100
@@ -116,18 +119,14 @@ struct RenderSettings {
     bool velocityVectors = false;
     float vectorScale = 8.0f;  // 1..50
     bool dataPanel = false;
-    std::int32_t panelCorner = 0;  // 0 TL, 1 TR, 2 BL, 3 BR
+    std::int32_t panelCorner = kPanelTopLeft;  // PanelCorner
     ColorRGBA panelColor{1, 1, 1, 1};
     bool areaMeters = false;
 };
 
 // Writes every field's default, the two time fields included.
-void InitRenderSettings(RenderSettings& settings);
-
-// Starts from the defaults and overwrites each field from its parameter.
-// inData may be null (the time fields keep their defaults); params may be
-// null and any entry params[i] may be null. Cannot fail.
-void ReadRenderSettings(const PF_InData* inData, PF_ParamDef* const* params,
-                        RenderSettings& settings);
+inline void InitRenderSettings(RenderSettings& settings) {
+    settings = RenderSettings{};
+}
 
 }  // namespace vantrel

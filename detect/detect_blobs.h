@@ -38,7 +38,7 @@
 #include "core/frame_types.h"
 #include "core/render_settings.h"
 #include "detect/detection_maps.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 
@@ -54,9 +54,6 @@ struct RegionStats {
     std::int32_t cellCount = 0;  // number of cells
     double sumValue = 0.0;       // sum of the cells' softened detection values
 };
-
-// Sort By orders (the popup, 0-based).
-enum SortMode : std::int32_t { kSortArea = 0, kSortPosition = 1, kSortBrightness = 2 };
 
 // Clears result.blobs and fills the whole result for frame. previousFrame
 // (may be null) is read only by the Motion detection mode. A frame without

@@ -46,23 +46,6 @@ struct DetectionMaps {
         cellMask;  // per cell, row-major: 1 = on, 0 = off (after threshold, inversion)
 };
 
-// Detection modes (the Detection Mode popup, 0-based).
-enum DetectionMode : std::int32_t {
-    kModeLumaBright = 0,
-    kModeLumaDark = 1,
-    kModeColorKey = 2,
-    kModeAlpha = 3,
-    kModeMotion = 4,
-    kModeRed = 5,
-    kModeGreen = 6,
-    kModeBlue = 7,
-    kModeSaturationHigh = 8,
-    kModeSaturationLow = 9,
-    kModeHueRange = 10,
-    kModeEdges = 11,
-};
-inline constexpr std::int32_t kDetectionModeCount = 12;
-
 // Frame pixels per cell edge for a Detection Quality index (clamped to 0..5):
 // Extreme 1, High 2, Standard 3, Medium 4, Low 6, Draft 8.
 std::int32_t MapScaleForQuality(std::int32_t detectionQuality);

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 

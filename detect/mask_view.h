@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/frame_types.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 

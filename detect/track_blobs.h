@@ -18,7 +18,7 @@
 #pragma once
 
 #include "core/render_settings.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 

@@ -9,8 +9,8 @@
 #include <limits>
 #include <utility>
 
-#include "core/frame_pipeline.h"
-#include "host/smart_render.h"
+#include "pipeline/frame_pipeline.h"
+#include "plugin/smart_render.h"
 
 namespace vantrel::frei0r {
 
@@ -33,7 +33,7 @@ FrameBuffer ViewOf(std::vector<std::uint8_t>& pixels, std::int32_t width, std::i
 // Shift the n frames back it reaches.
 std::size_t KeptFrameCount(const RenderSettings& settings) {
     std::int32_t n = 1;
-    if (settings.regionFxMode == kRegionFxTimeShift) {
+    if (settings.regionFxMode == kRegionTimeShift) {
         const std::int32_t shift = TimeShiftFrameCount(settings.regionFxAmount);
         if (shift > n) n = shift;
     }
@@ -140,7 +140,7 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         previous = ViewOf(instance.kept[0], w, h);
     }
     FrameBuffer shifted;
-    if (settings.regionFxMode == kRegionFxTimeShift) {
+    if (settings.regionFxMode == kRegionTimeShift) {
         const std::int32_t shiftTime =
             TimeShiftTime(settings, frameTime.currentTime, frameTime.timeStep);
         const std::int64_t back =

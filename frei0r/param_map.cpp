@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/register_parameters.h"
+#include "params/param_defs.h"
 
 namespace vantrel::frei0r {
 

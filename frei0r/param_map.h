@@ -48,11 +48,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/param_index.h"
+#include "params/param_index.h"
 #include "core/render_settings.h"
+#include "params/read_settings.h"
 #include "frei0r/frame_clock.h"
-#include "host/host_interface.h"
-#include "host/param_table.h"
+#include "hostapi/host_interface.h"
+#include "params/param_table.h"
 
 namespace vantrel::frei0r {
 
@@ -131,7 +132,7 @@ inline constexpr double kAngleMax = 360.0;
 inline constexpr const char* kDefaultFrameRateText = "auto";
 
 struct Frei0rParamInfo {
-    ParamIndex row = kParamInputLayer;  // the table row; kParamInputLayer for Frame Rate
+    std::int32_t row = kParamInputLayer;  // the table row; kParamInputLayer for Frame Rate
     int type = F0R_PARAM_DOUBLE;        // F0R_PARAM_BOOL, _DOUBLE, _COLOR or _STRING
     FixedText<48> name;                 // display name, "Group/Name" when shared
     FixedText<320> explanation;         // group, range and unit or choices, default
@@ -230,7 +231,7 @@ constexpr FixedText<320> Explanation(const ParamRow& r) {
             t.AppendInteger(r.numChoices);
             t.Append("; default ");
             AppendChoice(t, r.choices, static_cast<int>(r.defaultValue));
-            if (r.index == kParamLineAaQuality) {
+            if (!r.read) {
                 t.Append(
                     "; kept for parity with the effect's other host, it does not change "
                     "the picture");

@@ -14,7 +14,7 @@
 
 #include "frei0r/instance.h"
 #include "frei0r/param_map.h"
-#include "host/identity.h"
+#include "plugin/identity.h"
 
 using vantrel::frei0r::Frei0rInstance;
 

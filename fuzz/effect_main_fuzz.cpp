@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "host/effect_main.h"
+#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/effect_main.h"
+#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/param_values.h"

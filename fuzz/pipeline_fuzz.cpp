@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame_pipeline.h"
+#include "pipeline/frame_pipeline.h"
 #include "fuzz/fuzz_settings.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_interface.h"
+#include "hostapi/host_interface.h"
 #include "hostside/owned_world.h"
 
 namespace vantrel::hostside {

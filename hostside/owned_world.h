@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/frame_types.h"
-#include "host/host_interface.h"
+#include "hostapi/host_interface.h"
 
 namespace vantrel::hostside {
 

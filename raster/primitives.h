@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/choices.h"
 #include "core/frame_types.h"
 
 namespace vantrel {
@@ -99,12 +100,6 @@ void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, 
 float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, float thickness,
                      const ColorRGBA& color, float opacity, bool dashed, float dashLength,
                      float gapLength, float phase);
-
-// Fill styles understood by HatchCoverage.
-inline constexpr int kFillNone = 0;
-inline constexpr int kFillSolid = 1;
-inline constexpr int kFillHatch = 2;
-inline constexpr int kFillCrossHatch = 3;
 
 // Coverage 0..1 of the hatch pattern at pixel centre (x, y): Solid gives 1,
 // Hatch lines lie where x * nx1 + y * ny1 + offset is a multiple of

@@ -7,7 +7,6 @@
 namespace vantrel {
 namespace {
 
-constexpr int kApplyToRandomSubset = 1;
 
 // Limited to 0..100; NaN gives 0.
 inline float ClampPercent(float v) {

@@ -19,21 +19,9 @@
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
-
-// Region FX modes (regionFxMode; values above kRegionGlitch act as it).
-inline constexpr int kRegionOff = 0;
-inline constexpr int kRegionInvert = 1;
-inline constexpr int kRegionHueRotate = 2;
-inline constexpr int kRegionPosterize = 3;
-inline constexpr int kRegionBlur = 4;
-inline constexpr int kRegionMosaic = 5;
-inline constexpr int kRegionBlockShuffle = 6;
-inline constexpr int kRegionDiagonalHatch = 7;
-inline constexpr int kRegionTimeShift = 8;
-inline constexpr int kRegionGlitch = 9;
 
 // Does nothing when frame has no pixels, source has none or another size,
 // the mode is Off (or negative) or there are no blobs. timeShiftFrame may be

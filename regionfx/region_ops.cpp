@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "blobgfx/box_rect.h"
+#include "core/box_rect.h"
 #include "detect/label_lookup.h"
 
 namespace vantrel {

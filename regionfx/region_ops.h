@@ -27,7 +27,7 @@
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel {
 

@@ -24,11 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/deep_color.h"
+#include "plugin/deep_color.h"
 #include "core/render_settings.h"
+#include "params/read_settings.h"
 #include "detect/detect_and_track.h"
-#include "detect/detection_result.h"
-#include "host/smart_render.h"
+#include "core/detection_result.h"
+#include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
 #include "vantrel/install_paths.h"

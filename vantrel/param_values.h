@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/host_interface.h"
+#include "hostapi/host_interface.h"
 
 namespace vantrel::cli {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_interface.h"
+#include "hostapi/host_interface.h"
 #include "vantrel/frame.h"
 #include "vantrel/render_queue.h"
 

@@ -23,7 +23,7 @@
 
 #include "bench/bench_blobs.h"
 #include "detect/detection_maps.h"
-#include "tests/perf/perf_scene.h"
+#include "tests/support/perf_scene.h"
 
 namespace vantrel {
 namespace {

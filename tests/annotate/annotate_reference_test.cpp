@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/frame_pipeline.h"
+#include "pipeline/frame_pipeline.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/detection_result.h"
+#include "core/detection_result.h"
 
 namespace vantrel::test {
 

@@ -5,7 +5,7 @@
 
 #include "blobgfx/box_shapes.h"
 #include "blobgfx/markers.h"
-#include "core/frame_pipeline.h"
+#include "pipeline/frame_pipeline.h"
 #include "core/render_settings.h"
 #include "raster/primitives.h"
 #include "tests/support/reference_image.h"

@@ -7,7 +7,7 @@
 
 #include "connect/connections.h"
 #include "connect/topology.h"
-#include "core/frame_pipeline.h"
+#include "pipeline/frame_pipeline.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
 

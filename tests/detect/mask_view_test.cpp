@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "core/frame_pipeline.h"
+#include "pipeline/frame_pipeline.h"
 #include "detect/detect_blobs.h"
 #include "detect/detection_maps.h"
 #include "detect/label_lookup.h"

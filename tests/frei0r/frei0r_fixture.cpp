@@ -10,7 +10,7 @@
 #include <map>
 
 #include "frei0r/param_map.h"
-#include "host/param_table.h"
+#include "params/param_table.h"
 #include "hostside/host.h"
 #include "tests/hostside/plugin_fixture.h"
 
@@ -132,7 +132,7 @@ const Frei0rApi& Frei0rLibrary() {
 
 // ---------------------------------------------------------------- scenarios
 
-int Frei0rIndexOf(ParamIndex row) {
+int Frei0rIndexOf(int row) {
     for (int i = 0; i < frei0r::kFrei0rControlCount; ++i) {
         if (frei0r::kFrei0rParams[static_cast<std::size_t>(i)].row == row) return i;
     }

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/param_index.h"
+#include "params/param_index.h"
 #include "frei0r/frei0r_api.h"
 #include "hostside/owned_world.h"
 #include "tests/support/test_scene.h"
@@ -70,7 +70,7 @@ struct Scenario {
 };
 
 // The frei0r index of a table row's control; -1 for group markers.
-int Frei0rIndexOf(ParamIndex row);
+int Frei0rIndexOf(int row);
 
 // The text frei0r hosts are given for each parameter of a scenario, by
 // frei0r index, for every index up to the last one the scenario sets (the

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frei0r/param_map.h"
-#include "host/identity.h"
+#include "plugin/identity.h"
 #include "tests/frei0r/frei0r_fixture.h"
 
 namespace vantrel::test {

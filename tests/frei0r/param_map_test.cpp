@@ -9,16 +9,16 @@
 #include <limits>
 #include <string>
 
-#include "host/register_parameters.h"
+#include "params/param_defs.h"
 
 namespace vantrel::frei0r {
 namespace {
 
-const ParamRow& Row(ParamIndex index) {
+const ParamRow& Row(int index) {
     return kParamTable[static_cast<std::size_t>(index)];
 }
 
-int IndexOf(ParamIndex row) {
+int IndexOf(int row) {
     for (int i = 0; i < kFrei0rControlCount; ++i) {
         if (kFrei0rParams[static_cast<std::size_t>(i)].row == row) return i;
     }

@@ -10,10 +10,10 @@
 #include <set>
 #include <string>
 
-#include "core/param_index.h"
-#include "host/identity.h"
-#include "host/param_table.h"
-#include "host/pipl.h"
+#include "params/param_index.h"
+#include "plugin/identity.h"
+#include "params/param_table.h"
+#include "plugin/pipl.h"
 #include "tests/hostside/plugin_fixture.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 // command reaches.
 #include <gtest/gtest.h>
 
-#include "core/param_index.h"
+#include "params/param_index.h"
 #include "tests/hostside/plugin_fixture.h"
 #include "tests/support/alloc_failure.h"
 #include "tests/support/test_scene.h"

@@ -24,7 +24,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/param_index.h"
+#include "params/param_index.h"
 #include "tests/hostside/plugin_fixture.h"
 #include "tests/support/test_scene.h"
 

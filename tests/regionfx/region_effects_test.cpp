@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_pipeline.h"
+#include "pipeline/frame_pipeline.h"
 #include "detect/detect_and_track.h"
 #include "detect/label_lookup.h"
 #include "regionfx/region_ops.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/effect_main.h"
+#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
 #include "tests/reliability/test_clip.h"

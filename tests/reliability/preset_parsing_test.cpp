@@ -1,7 +1,7 @@
 // Preset and --set inputs that the parameter fuzzer found mishandled.
 #include <gtest/gtest.h>
 
-#include "host/effect_main.h"
+#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/param_values.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/param_index.h"
+#include "params/param_index.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel::test {

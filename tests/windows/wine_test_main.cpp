@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "host/identity.h"
+#include "plugin/identity.h"
 #include "hostside/host.h"
-#include "tests/host/pipl_expected.h"
+#include "tests/plugin/pipl_expected.h"
 #include "tests/windows/scene_renders.h"
 
 namespace {

@@ -1,0 +1,533 @@
+// The effect's parameter set: one constant table that every consumer reads.
+//
+// Row i describes the parameter at position i of the host's parameter array
+// (0 is the input layer, which the host supplies and the effect does not
+// register). Each row carries everything any consumer needs: display name,
+// kind, fixed identifier, ranges, default, popup choices (from their enum's
+// list in core/choices.h), slider precision, the unit of slider and angle
+// values, the group it sits in, and the RenderSettings field its value is
+// read into. Registration, the settings reader, the frei0r adapter and the
+// renderer's command line all walk these rows; none keeps a list of its own.
+//
+// Adding a control is one row appended before the table's end (positions
+// and identifiers of existing rows never change: saved projects store
+// values by position) and one RenderSettings field. The table is constexpr
+// and checked at compile time: identifiers run 1..N-1 each used once, every
+// value row binds one field of its kind and no field is bound twice, popup
+// choice lists name their values in order and match the registered count,
+// every slider and angle names its unit. params/param_index.h derives the
+// named positions from the rows, so a name can never point at another row.
+//
+// Memory: static read-only data only. Cost: none at run time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "core/choices.h"
+#include "core/render_settings.h"
+#include "hostapi/host_interface.h"
+
+namespace vantrel {
+
+enum class ParamKind : std::uint8_t {
+    kLayer,        // the input layer (index 0, supplied by the host)
+    kGroupStart,   // PF_Param_GROUP_START
+    kGroupEnd,     // PF_Param_GROUP_END; empty name
+    kPopup,        // PF_Param_POPUP
+    kColor,        // PF_Param_COLOR
+    kAngle,        // PF_Param_ANGLE
+    kFloatSlider,  // PF_Param_FLOAT_SLIDER
+    kIntSlider,    // PF_Param_SLIDER
+    kCheckbox      // PF_Param_CHECKBOX
+};
+
+// The RenderSettings field a row's value is read into: exactly one member
+// is set, the one of the row's kind (none for the layer and group rows).
+struct SettingsField {
+    float RenderSettings::*number = nullptr;           // float sliders and angles
+    std::int32_t RenderSettings::*integer = nullptr;   // popups (0-based) and integer sliders
+    bool RenderSettings::*flag = nullptr;              // checkboxes
+    ColorRGBA RenderSettings::*color = nullptr;        // colours
+};
+
+struct ParamRow {
+    std::int32_t index = 0;  // position in the host's parameter array (set from the row's place)
+    std::int32_t id = 0;     // fixed identifier 1..N-1; 0 for the input layer
+    const char* name = "";   // display name as registered; "" for group ends
+    ParamKind kind = ParamKind::kLayer;
+    const char* group = "";         // name of the group the row belongs to
+    float validMin = 0.0f;          // sliders: smallest accepted value
+    float validMax = 0.0f;          // sliders: largest accepted value
+    float sliderMin = 0.0f;         // sliders: left end of the slider
+    float sliderMax = 0.0f;         // sliders: right end of the slider
+    float defaultValue = 0.0f;      // sliders: value; checkbox: 0/1; angle: whole degrees;
+                                    // popup: 1-based choice
+    std::uint8_t defaultRed = 0;    // colours: default red 0..255 (alpha is 255)
+    std::uint8_t defaultGreen = 0;  // colours: default green 0..255
+    std::uint8_t defaultBlue = 0;   // colours: default blue 0..255
+    std::int16_t numChoices = 0;    // popups: number of choices
+    const char* choices = "";       // popups: choices separated by '|'
+    const ChoiceText* choiceList = nullptr;  // popups: the choices with their enum values
+    std::int16_t precision = 0;     // float sliders: decimal places shown
+    const char* unit = "";          // sliders and angles: what the value counts ("pixels",
+                                    // "percent", "degrees", ...); "" for other kinds
+    SettingsField field;            // where the reader puts the value
+    bool read = true;               // false: registered for saved projects, never read
+};
+
+// ---------------------------------------------------------------- popup texts
+
+namespace param_rows {
+
+// The '|'-separated text a popup registers, built at compile time from its
+// choice list (the host takes the choices as one string).
+inline constexpr std::size_t kChoiceTextCapacity = 256;  // bytes, terminator included
+
+struct JoinedChoiceText {
+    char text[kChoiceTextCapacity] = {};
+    bool fits = true;  // false: the choices do not fit the capacity
+};
+
+template <const auto& kChoices>
+constexpr JoinedChoiceText JoinChoices() {
+    JoinedChoiceText joined;
+    std::size_t n = 0;
+    auto put = [&](char c) {
+        if (n + 1 < kChoiceTextCapacity) {
+            joined.text[n++] = c;
+        } else {
+            joined.fits = false;
+        }
+    };
+    bool first = true;
+    for (const ChoiceText& choice : kChoices) {
+        if (!first) put('|');
+        first = false;
+        for (const char* c = choice.text; *c != 0; ++c) put(*c);
+    }
+    return joined;
+}
+
+template <const auto& kChoices>
+inline constexpr JoinedChoiceText kJoinedChoices = JoinChoices<kChoices>();
+
+// True when entry i of the list is the choice of value i and no text holds
+// the separator.
+template <const auto& kChoices>
+constexpr bool ChoicesInValueOrder() {
+    std::int32_t i = 0;
+    for (const ChoiceText& choice : kChoices) {
+        if (choice.value != i++) return false;
+        for (const char* c = choice.text; *c != 0; ++c) {
+            if (*c == '|') return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- row builders
+
+constexpr ParamRow LayerRow() {
+    return ParamRow{};
+}
+
+constexpr ParamRow GroupStartRow(std::int32_t id, const char* name) {
+    ParamRow r;
+    r.id = id;
+    r.name = name;
+    r.kind = ParamKind::kGroupStart;
+    r.group = name;
+    return r;
+}
+
+constexpr ParamRow GroupEndRow(std::int32_t id, const char* group) {
+    ParamRow r;
+    r.id = id;
+    r.kind = ParamKind::kGroupEnd;
+    r.group = group;
+    return r;
+}
+
+constexpr ParamRow Row(std::int32_t id, const char* name, const char* group, ParamKind kind) {
+    ParamRow r;
+    r.id = id;
+    r.name = name;
+    r.kind = kind;
+    r.group = group;
+    return r;
+}
+
+// A popup over the choice list kChoices; defaultChoice is one of its values.
+template <const auto& kChoices>
+constexpr ParamRow PopupRow(std::int32_t id, const char* name, const char* group,
+                            std::int32_t defaultChoice, std::int32_t RenderSettings::*field) {
+    static_assert(ChoicesInValueOrder<kChoices>(), "a choice list is out of its enum's order");
+    static_assert(kJoinedChoices<kChoices>.fits, "a popup's choices are too long");
+    ParamRow r = Row(id, name, group, ParamKind::kPopup);
+    r.numChoices = static_cast<std::int16_t>(std::size(kChoices));
+    r.defaultValue = static_cast<float>(defaultChoice + 1);
+    r.choices = kJoinedChoices<kChoices>.text;
+    r.choiceList = kChoices;
+    r.field.integer = field;
+    return r;
+}
+
+constexpr ParamRow ColorRow(std::int32_t id, const char* name, const char* group,
+                            std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                            ColorRGBA RenderSettings::*field) {
+    ParamRow r = Row(id, name, group, ParamKind::kColor);
+    r.defaultRed = red;
+    r.defaultGreen = green;
+    r.defaultBlue = blue;
+    r.field.color = field;
+    return r;
+}
+
+constexpr ParamRow AngleRow(std::int32_t id, const char* name, const char* group,
+                            std::int32_t degrees, float RenderSettings::*field) {
+    ParamRow r = Row(id, name, group, ParamKind::kAngle);
+    r.defaultValue = static_cast<float>(degrees);
+    r.unit = "degrees";
+    r.field.number = field;
+    return r;
+}
+
+constexpr ParamRow CheckboxRow(std::int32_t id, const char* name, const char* group,
+                               std::int32_t on, bool RenderSettings::*field) {
+    ParamRow r = Row(id, name, group, ParamKind::kCheckbox);
+    r.defaultValue = static_cast<float>(on);
+    r.field.flag = field;
+    return r;
+}
+
+constexpr ParamRow FloatSliderRow(std::int32_t id, const char* name, const char* group,
+                                  float validMin, float validMax, float sliderMin,
+                                  float sliderMax, float defaultValue, std::int16_t precision,
+                                  const char* unit, float RenderSettings::*field) {
+    ParamRow r = Row(id, name, group, ParamKind::kFloatSlider);
+    r.validMin = validMin;
+    r.validMax = validMax;
+    r.sliderMin = sliderMin;
+    r.sliderMax = sliderMax;
+    r.defaultValue = defaultValue;
+    r.precision = precision;
+    r.unit = unit;
+    r.field.number = field;
+    return r;
+}
+
+constexpr ParamRow IntSliderRow(std::int32_t id, const char* name, const char* group,
+                                std::int32_t validMin, std::int32_t validMax,
+                                std::int32_t sliderMin, std::int32_t sliderMax,
+                                std::int32_t defaultValue, const char* unit,
+                                std::int32_t RenderSettings::*field) {
+    ParamRow r = Row(id, name, group, ParamKind::kIntSlider);
+    r.validMin = static_cast<float>(validMin);
+    r.validMax = static_cast<float>(validMax);
+    r.sliderMin = static_cast<float>(sliderMin);
+    r.sliderMax = static_cast<float>(sliderMax);
+    r.defaultValue = static_cast<float>(defaultValue);
+    r.unit = unit;
+    r.field.integer = field;
+    return r;
+}
+
+// A row the host keeps (and saved projects store) whose value nothing reads.
+constexpr ParamRow NeverRead(ParamRow r) {
+    r.read = false;
+    return r;
+}
+
+// Each row's index is its place in the list.
+template <std::size_t N>
+constexpr std::array<ParamRow, N> Numbered(std::array<ParamRow, N> rows) {
+    for (std::size_t i = 0; i < N; ++i) rows[i].index = static_cast<std::int32_t>(i);
+    return rows;
+}
+
+}  // namespace param_rows
+
+// ---------------------------------------------------------------- the table
+
+inline constexpr auto kParamTable = [] {
+    using namespace param_rows;
+    return Numbered(std::to_array<ParamRow>({
+        LayerRow(),
+        GroupStartRow(1, "Detection"),
+        PopupRow<kDetectionModeChoices>(3, "Detection Mode", "Detection", kModeLumaBright, &RenderSettings::detectionMode),
+        ColorRow(4, "Key Color", "Detection", 255, 0, 0, &RenderSettings::keyColor),
+        AngleRow(5, "Hue Center", "Detection", 0, &RenderSettings::hueCenter),
+        FloatSliderRow(6, "Hue Width", "Detection", 0.0f, 180.0f, 0.0f, 180.0f, 30.0f, 1, "degrees", &RenderSettings::hueWidth),
+        FloatSliderRow(7, "Threshold", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent", &RenderSettings::threshold),
+        FloatSliderRow(8, "Softness", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1, "percent", &RenderSettings::softness),
+        PopupRow<kDetectionQualityChoices>(9, "Detection Quality", "Detection", kQualityStandard, &RenderSettings::detectionQuality),
+        FloatSliderRow(10, "Min Blob Area", "Detection", 0.0f, 100000.0f, 0.0f, 5000.0f, 16.0f, 1, "square pixels", &RenderSettings::minBlobArea),
+        FloatSliderRow(91, "Max Blob Area", "Detection", 0.0f, 1000000.0f, 0.0f, 50000.0f, 0.0f, 1, "square pixels, 0 for no limit", &RenderSettings::maxBlobArea),
+        IntSliderRow(11, "Max Blob Count", "Detection", 1, 512, 1, 512, 64, "blobs", &RenderSettings::maxBlobCount),
+        PopupRow<kSortByChoices>(12, "Sort By", "Detection", kSortArea, &RenderSettings::sortBy),
+        CheckboxRow(13, "Invert Mask", "Detection", 0, &RenderSettings::invertMask),
+        CheckboxRow(14, "Show Mask", "Detection", 0, &RenderSettings::showMask),
+        CheckboxRow(15, "Track IDs", "Detection", 0, &RenderSettings::trackIds),
+        FloatSliderRow(16, "Jitter Smoothing", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1, "percent", &RenderSettings::jitterSmoothing),
+        GroupEndRow(2, "Detection"),
+        GroupStartRow(17, "Blob Boxes"),
+        CheckboxRow(19, "Enable Boxes", "Blob Boxes", 1, &RenderSettings::enableBoxes),
+        PopupRow<kShapeStyleChoices>(20, "Shape Style", "Blob Boxes", kShapeRectangle, &RenderSettings::shapeStyle),
+        ColorRow(21, "Border Color", "Blob Boxes", 255, 255, 255, &RenderSettings::borderColor),
+        FloatSliderRow(22, "Border Thickness", "Blob Boxes", 0.0f, 50.0f, 0.0f, 20.0f, 2.0f, 1, "pixels", &RenderSettings::borderThickness),
+        FloatSliderRow(23, "Corner Radius", "Blob Boxes", 0.0f, 200.0f, 0.0f, 60.0f, 8.0f, 1, "pixels", &RenderSettings::cornerRadius),
+        FloatSliderRow(24, "Bracket Length", "Blob Boxes", 0.0f, 200.0f, 0.0f, 60.0f, 16.0f, 1, "pixels", &RenderSettings::bracketLength),
+        PopupRow<kFillStyleChoices>(25, "Fill Style", "Blob Boxes", kFillNone, &RenderSettings::fillStyle),
+        ColorRow(26, "Fill Color", "Blob Boxes", 255, 255, 255, &RenderSettings::fillColor),
+        FloatSliderRow(27, "Fill Opacity", "Blob Boxes", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent", &RenderSettings::fillOpacity),
+        FloatSliderRow(28, "Hatch Spacing", "Blob Boxes", 1.0f, 100.0f, 1.0f, 30.0f, 6.0f, 1, "pixels", &RenderSettings::hatchSpacing),
+        AngleRow(29, "Hatch Angle", "Blob Boxes", 45, &RenderSettings::hatchAngle),
+        FloatSliderRow(30, "Box Padding", "Blob Boxes", -100.0f, 200.0f, -50.0f, 50.0f, 0.0f, 1, "pixels", &RenderSettings::boxPadding),
+        FloatSliderRow(31, "Box Scale", "Blob Boxes", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1, "percent", &RenderSettings::boxScale),
+        CheckboxRow(32, "Squarify", "Blob Boxes", 0, &RenderSettings::squarify),
+        FloatSliderRow(33, "Opacity", "Blob Boxes", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1, "percent", &RenderSettings::boxOpacity),
+        IntSliderRow(34, "Random Seed", "Blob Boxes", 0, 10000, 0, 1000, 0, "seed value", &RenderSettings::randomSeed),
+        GroupEndRow(18, "Blob Boxes"),
+        GroupStartRow(35, "Center Markers"),
+        CheckboxRow(37, "Enable Markers", "Center Markers", 0, &RenderSettings::enableMarkers),
+        PopupRow<kMarkerTypeChoices>(38, "Marker Type", "Center Markers", kMarkerDot, &RenderSettings::markerType),
+        ColorRow(39, "Marker Color", "Center Markers", 255, 255, 255, &RenderSettings::markerColor),
+        FloatSliderRow(40, "Marker Size", "Center Markers", 0.0f, 200.0f, 0.0f, 40.0f, 8.0f, 1, "pixels", &RenderSettings::markerSize),
+        FloatSliderRow(41, "Line Thickness", "Center Markers", 0.0f, 50.0f, 0.0f, 10.0f, 2.0f, 1, "pixels", &RenderSettings::markerLineThickness),
+        GroupEndRow(36, "Center Markers"),
+        GroupStartRow(42, "Labels"),
+        CheckboxRow(44, "Enable Labels", "Labels", 0, &RenderSettings::enableLabels),
+        CheckboxRow(45, "Show ID", "Labels", 1, &RenderSettings::showId),
+        CheckboxRow(46, "Show Coordinates", "Labels", 1, &RenderSettings::showCoordinates),
+        CheckboxRow(47, "Show Dimensions", "Labels", 0, &RenderSettings::showDimensions),
+        CheckboxRow(48, "Show Area", "Labels", 0, &RenderSettings::showArea),
+        CheckboxRow(49, "Custom Prefix", "Labels", 0, &RenderSettings::customPrefix),
+        PopupRow<kLabelFormatChoices>(50, "Format", "Labels", kLabelFormatPlain, &RenderSettings::labelFormat),
+        ColorRow(51, "Label Color", "Labels", 255, 255, 255, &RenderSettings::labelColor),
+        FloatSliderRow(52, "Font Scale", "Labels", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1, "percent", &RenderSettings::fontScale),
+        PopupRow<kLabelPositionChoices>(53, "Position", "Labels", kLabelAbove, &RenderSettings::labelPosition),
+        FloatSliderRow(54, "Offset X", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1, "pixels", &RenderSettings::labelOffsetX),
+        FloatSliderRow(55, "Offset Y", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1, "pixels", &RenderSettings::labelOffsetY),
+        PopupRow<kLabelBackgroundChoices>(56, "Background", "Labels", kLabelBackgroundNone, &RenderSettings::labelBackground),
+        CheckboxRow(57, "Leader Line", "Labels", 0, &RenderSettings::leaderLine),
+        GroupEndRow(43, "Labels"),
+        GroupStartRow(58, "Connection Lines"),
+        CheckboxRow(60, "Enable Lines", "Connection Lines", 0, &RenderSettings::enableLines),
+        PopupRow<kTopologyChoices>(61, "Topology", "Connection Lines", kTopologySequential, &RenderSettings::topology),
+        IntSliderRow(62, "K Neighbors", "Connection Lines", 1, 32, 1, 8, 2, "neighbours per blob", &RenderSettings::kNeighbors),
+        FloatSliderRow(63, "Max Distance", "Connection Lines", 0.0f, 10000.0f, 0.0f, 2000.0f, 0.0f, 1, "pixels, 0 for no limit", &RenderSettings::maxDistance),
+        ColorRow(64, "Line Color", "Connection Lines", 255, 255, 255, &RenderSettings::lineColor),
+        FloatSliderRow(65, "Line Opacity", "Connection Lines", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1, "percent", &RenderSettings::lineOpacity),
+        FloatSliderRow(66, "Line Thickness", "Connection Lines", 0.0f, 50.0f, 0.0f, 10.0f, 1.0f, 1, "pixels", &RenderSettings::lineThickness),
+        PopupRow<kLineStyleChoices>(67, "Line Style", "Connection Lines", kLineStraight, &RenderSettings::lineStyle),
+        FloatSliderRow(68, "Curvature", "Connection Lines", -100.0f, 100.0f, -100.0f, 100.0f, 0.0f, 1, "percent of the centre distance", &RenderSettings::curvature),
+        CheckboxRow(69, "Dashed", "Connection Lines", 0, &RenderSettings::dashed),
+        FloatSliderRow(70, "Dash Length", "Connection Lines", 0.0f, 200.0f, 0.0f, 40.0f, 6.0f, 1, "pixels", &RenderSettings::dashLength),
+        FloatSliderRow(71, "Gap Length", "Connection Lines", 0.0f, 200.0f, 0.0f, 40.0f, 4.0f, 1, "pixels", &RenderSettings::gapLength),
+        CheckboxRow(109, "Distance Labels", "Connection Lines", 0, &RenderSettings::distanceLabels),
+        CheckboxRow(72, "Enable Arrows", "Connection Lines", 0, &RenderSettings::enableArrows),
+        FloatSliderRow(73, "Arrow Size", "Connection Lines", 0.0f, 100.0f, 0.0f, 20.0f, 8.0f, 1, "pixels", &RenderSettings::arrowSize),
+        AngleRow(74, "Arrow Angle", "Connection Lines", 30, &RenderSettings::arrowAngle),
+        FloatSliderRow(75, "Arrow Position", "Connection Lines", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 2, "fraction of the line from its start", &RenderSettings::arrowPosition),
+        CheckboxRow(76, "Arrow Filled", "Connection Lines", 1, &RenderSettings::arrowFilled),
+        GroupEndRow(59, "Connection Lines"),
+        GroupStartRow(77, "Region FX"),
+        PopupRow<kRegionFxModeChoices>(79, "Mode", "Region FX", kRegionOff, &RenderSettings::regionFxMode),
+        FloatSliderRow(80, "Amount", "Region FX", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent", &RenderSettings::regionFxAmount),
+        PopupRow<kApplyToChoices>(81, "Apply To", "Region FX", kApplyToAll, &RenderSettings::applyTo),
+        FloatSliderRow(82, "Random Percent", "Region FX", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent of the blobs", &RenderSettings::randomPercent),
+        IntSliderRow(83, "Seed", "Region FX", 0, 10000, 0, 1000, 0, "seed value", &RenderSettings::regionFxSeed),
+        CheckboxRow(84, "Use Exact Mask", "Region FX", 0, &RenderSettings::useExactMask),
+        GroupEndRow(78, "Region FX"),
+        GroupStartRow(85, "Compositing"),
+        PopupRow<kRenderGraphicsOnChoices>(87, "Render Graphics On", "Compositing", kGraphicsOnOriginal, &RenderSettings::renderGraphicsOn),
+        ColorRow(88, "Background Color", "Compositing", 0, 0, 0, &RenderSettings::backgroundColor),
+        FloatSliderRow(89, "Overlay Opacity", "Compositing", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1, "percent", &RenderSettings::overlayOpacity),
+        NeverRead(PopupRow<kLineAaQualityChoices>(90, "Line AA Quality", "Compositing",
+                                                  kLineAaGood, &RenderSettings::lineAaQuality)),
+        GroupEndRow(86, "Compositing"),
+        GroupStartRow(92, "Animation"),
+        FloatSliderRow(94, "Ants Speed", "Animation", -200.0f, 200.0f, -200.0f, 200.0f, 0.0f, 1, "pixels per second", &RenderSettings::antsSpeed),
+        FloatSliderRow(95, "Bracket Spin", "Animation", -180.0f, 180.0f, -180.0f, 180.0f, 0.0f, 1, "degrees per second", &RenderSettings::bracketSpin),
+        PopupRow<kScanSweepChoices>(96, "Scan Sweep", "Animation", kSweepOff, &RenderSettings::scanSweep),
+        FloatSliderRow(97, "Sweep Speed", "Animation", 0.1f, 5.0f, 0.1f, 5.0f, 1.0f, 2, "sweeps per second", &RenderSettings::sweepSpeed),
+        FloatSliderRow(98, "Sweep Brightness", "Animation", 0.0f, 100.0f, 0.0f, 100.0f, 60.0f, 1, "percent", &RenderSettings::sweepBrightness),
+        FloatSliderRow(99, "Label Flicker", "Animation", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1, "percent", &RenderSettings::labelFlicker),
+        CheckboxRow(100, "Birth Pop", "Animation", 0, &RenderSettings::birthPop),
+        GroupEndRow(93, "Animation"),
+        GroupStartRow(101, "HUD Extras"),
+        CheckboxRow(103, "Velocity Vectors", "HUD Extras", 0, &RenderSettings::velocityVectors),
+        FloatSliderRow(104, "Vector Scale", "HUD Extras", 1.0f, 50.0f, 1.0f, 50.0f, 8.0f, 1, "times the velocity per frame", &RenderSettings::vectorScale),
+        CheckboxRow(105, "Data Panel", "HUD Extras", 0, &RenderSettings::dataPanel),
+        PopupRow<kPanelCornerChoices>(106, "Panel Corner", "HUD Extras", kPanelTopLeft, &RenderSettings::panelCorner),
+        ColorRow(107, "Panel Color", "HUD Extras", 255, 255, 255, &RenderSettings::panelColor),
+        CheckboxRow(108, "Area Meters", "HUD Extras", 0, &RenderSettings::areaMeters),
+        GroupEndRow(102, "HUD Extras"),
+    }));
+}();
+
+// Entries in the host's parameter array, the input layer included.
+inline constexpr int kParamCount = static_cast<int>(kParamTable.size());
+
+// ---------------------------------------------------------------- compile-time checks
+
+namespace param_rows {
+
+constexpr bool IdentifiersOneToCountOnce() {
+    bool seen[kParamCount] = {};
+    for (int i = 1; i < kParamCount; ++i) {
+        const std::int32_t id = kParamTable[i].id;
+        if (id < 1 || id >= kParamCount || seen[id]) return false;
+        seen[id] = true;
+    }
+    return kParamTable[0].id == 0;
+}
+
+constexpr int BoundFieldCount(const SettingsField& f) {
+    return (f.number != nullptr ? 1 : 0) + (f.integer != nullptr ? 1 : 0) +
+           (f.flag != nullptr ? 1 : 0) + (f.color != nullptr ? 1 : 0);
+}
+
+constexpr bool BindsItsKindsField(const ParamRow& r) {
+    switch (r.kind) {
+        case ParamKind::kLayer:
+        case ParamKind::kGroupStart:
+        case ParamKind::kGroupEnd:
+            return BoundFieldCount(r.field) == 0;
+        case ParamKind::kPopup:
+        case ParamKind::kIntSlider:
+            return BoundFieldCount(r.field) == 1 && r.field.integer != nullptr;
+        case ParamKind::kFloatSlider:
+        case ParamKind::kAngle:
+            return BoundFieldCount(r.field) == 1 && r.field.number != nullptr;
+        case ParamKind::kCheckbox:
+            return BoundFieldCount(r.field) == 1 && r.field.flag != nullptr;
+        case ParamKind::kColor:
+            return BoundFieldCount(r.field) == 1 && r.field.color != nullptr;
+    }
+    return false;
+}
+
+constexpr bool SameField(const SettingsField& a, const SettingsField& b) {
+    return (a.number != nullptr && a.number == b.number) ||
+           (a.integer != nullptr && a.integer == b.integer) ||
+           (a.flag != nullptr && a.flag == b.flag) || (a.color != nullptr && a.color == b.color);
+}
+
+constexpr bool EveryValueRowBindsOwnField() {
+    for (int i = 0; i < kParamCount; ++i) {
+        if (!BindsItsKindsField(kParamTable[i])) return false;
+        for (int j = 0; j < i; ++j) {
+            if (SameField(kParamTable[i].field, kParamTable[j].field)) return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool ChoiceCountsMatch() {
+    for (const ParamRow& r : kParamTable) {
+        if (r.kind != ParamKind::kPopup) continue;
+        if (r.choiceList == nullptr) return false;
+        int count = 1;
+        for (const char* c = r.choices; *c != 0; ++c) count += *c == '|' ? 1 : 0;
+        if (count != r.numChoices) return false;
+        if (r.defaultValue < 1.0f || r.defaultValue > static_cast<float>(r.numChoices)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool SlidersAndAnglesHaveUnits() {
+    for (const ParamRow& r : kParamTable) {
+        const bool numeric = r.kind == ParamKind::kFloatSlider || r.kind == ParamKind::kIntSlider ||
+                             r.kind == ParamKind::kAngle;
+        if (numeric != (r.unit[0] != 0)) return false;
+    }
+    return true;
+}
+
+constexpr bool NamesFitTheRecord() {
+    for (const ParamRow& r : kParamTable) {
+        int length = 0;
+        for (const char* c = r.name; *c != 0; ++c) ++length;
+        if (length > 31) return false;
+    }
+    return true;
+}
+
+static_assert(kParamTable[0].kind == ParamKind::kLayer, "position 0 is the input layer");
+static_assert(IdentifiersOneToCountOnce(), "parameter identifiers must be 1..N-1, each once");
+static_assert(EveryValueRowBindsOwnField(),
+              "a value row binds no field, a field of another kind, or a field another row binds");
+static_assert(ChoiceCountsMatch(), "popup choice count or default out of step with its list");
+static_assert(SlidersAndAnglesHaveUnits(), "sliders and angles, and only they, name a unit");
+static_assert(NamesFitTheRecord(), "a display name is longer than 31 characters");
+
+}  // namespace param_rows
+
+// ---------------------------------------------------------------- finding rows
+
+// Position of the row that reads into `field`. Evaluated at compile time
+// only: a field no row reads does not compile.
+template <typename T>
+consteval int ParamIndexOf(T RenderSettings::*field) {
+    for (const ParamRow& r : kParamTable) {
+        if constexpr (std::is_same_v<T, float>) {
+            if (r.field.number == field) return r.index;
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            if (r.field.integer == field) return r.index;
+        } else if constexpr (std::is_same_v<T, bool>) {
+            if (r.field.flag == field) return r.index;
+        } else {
+            if (r.field.color == field) return r.index;
+        }
+    }
+    throw "no parameter row reads this field";
+}
+
+// Position of the start (or end) row of the named group. Evaluated at
+// compile time only: a group that does not exist does not compile.
+consteval int GroupRowIndex(const char* group, ParamKind kind) {
+    for (const ParamRow& r : kParamTable) {
+        if (r.kind != kind) continue;
+        const char* a = r.group;
+        const char* b = group;
+        while (*a != 0 && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b) return r.index;
+    }
+    throw "no such parameter group";
+}
+
+// The host's type code of a row's kind.
+constexpr PF_ParamType HostParamType(ParamKind kind) {
+    switch (kind) {
+        case ParamKind::kGroupStart:
+            return PF_Param_GROUP_START;
+        case ParamKind::kGroupEnd:
+            return PF_Param_GROUP_END;
+        case ParamKind::kPopup:
+            return PF_Param_POPUP;
+        case ParamKind::kColor:
+            return PF_Param_COLOR;
+        case ParamKind::kAngle:
+            return PF_Param_ANGLE;
+        case ParamKind::kFloatSlider:
+            return PF_Param_FLOAT_SLIDER;
+        case ParamKind::kIntSlider:
+            return PF_Param_SLIDER;
+        case ParamKind::kCheckbox:
+            return PF_Param_CHECKBOX;
+        case ParamKind::kLayer:
+            break;
+    }
+    return PF_Param_LAYER;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,66 @@
+#include "params/read_settings.h"
+
+#include "params/param_table.h"
+
+namespace vantrel {
+namespace {
+
+void ReadRow(const ParamRow& row, const PF_ParamDef& p, RenderSettings& settings) {
+    const SettingsField& f = row.field;
+    switch (row.kind) {
+        case ParamKind::kPopup:
+            settings.*f.integer = p.u.pd.value - 1;
+            break;
+        case ParamKind::kFloatSlider:
+            settings.*f.number = static_cast<float>(p.u.fs_d.value);
+            break;
+        case ParamKind::kIntSlider:
+            settings.*f.integer = p.u.sd.value;
+            break;
+        case ParamKind::kCheckbox:
+            settings.*f.flag = p.u.bd.value != 0;
+            break;
+        case ParamKind::kAngle:
+            settings.*f.number =
+                static_cast<float>(static_cast<double>(p.u.ad.value) * (1.0 / 65536.0));
+            break;
+        case ParamKind::kColor: {
+            const PF_Pixel& c = p.u.cd.value;
+            ColorRGBA& color = settings.*f.color;
+            color.r = static_cast<float>(c.red) / 255.0f;
+            color.g = static_cast<float>(c.green) / 255.0f;
+            color.b = static_cast<float>(c.blue) / 255.0f;
+            color.a = 1.0f;
+            break;
+        }
+        case ParamKind::kLayer:
+        case ParamKind::kGroupStart:
+        case ParamKind::kGroupEnd:
+            break;
+    }
+}
+
+}  // namespace
+
+void ReadRenderSettings(const PF_InData* inData, PF_ParamDef* const* params,
+                        RenderSettings& settings) {
+    InitRenderSettings(settings);
+
+    if (inData != nullptr) {
+        if (inData->time_scale != 0) {
+            settings.timeSeconds =
+                static_cast<float>(inData->current_time) / static_cast<float>(inData->time_scale);
+        }
+        if (inData->time_step != 0) {
+            settings.frameIndex = inData->current_time / inData->time_step;
+        }
+    }
+
+    if (params == nullptr) return;
+    for (const ParamRow& row : kParamTable) {
+        if (!row.read) continue;
+        if (const PF_ParamDef* p = params[row.index]) ReadRow(row, *p, settings);
+    }
+}
+
+}  // namespace vantrel

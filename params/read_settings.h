@@ -1,0 +1,32 @@
+// Reading the host's parameter values into RenderSettings.
+//
+// The reader walks the parameter table: each value row names its settings
+// field, and its kind names the conversion from the host's record:
+//
+//   popup          the host's 1-based value minus 1
+//   float slider   the slider's double narrowed to float
+//   int slider     the value as is
+//   checkbox       true when non-zero
+//   angle          16.16 fixed-point degrees, through double, narrowed to float
+//   colour         red, green and blue over 255 as floats; alpha always 1
+//
+// Time: seconds are the single-precision quotient of current time and time
+// scale; the frame index is the 32-bit quotient of current time and time
+// step, truncated toward zero. A zero divisor leaves the field's default.
+//
+// Memory: none. Cost: one pass over the table's rows.
+#pragma once
+
+#include "core/render_settings.h"
+#include "hostapi/host_interface.h"
+
+namespace vantrel {
+
+// Starts from the record's defaults and overwrites each field from its
+// parameter. inData may be null (the time fields keep their defaults);
+// params may be null and any entry params[i] may be null (that field keeps
+// its default). Reads params[0 .. kParamCount - 1]. Cannot fail.
+void ReadRenderSettings(const PF_InData* inData, PF_ParamDef* const* params,
+                        RenderSettings& settings);
+
+}  // namespace vantrel

@@ -1,0 +1,96 @@
+#include "pipeline/frame_pipeline.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "annotate/hud_extras.h"
+#include "annotate/labels.h"
+#include "blobgfx/blob_graphics.h"
+#include "connect/connections.h"
+#include "detect/detect_and_track.h"
+#include "core/detection_result.h"
+#include "detect/mask_view.h"
+#include "regionfx/region_effects.h"
+
+namespace vantrel {
+
+namespace {
+
+enum CompositingBase { kBaseOriginal = 0, kBaseTransparent = 1, kBaseSolidColor = 2 };
+
+}  // namespace
+
+std::uint8_t ColorChannelToByte(float channel) {
+    // Written so that NaN lands on 0 instead of slipping through the clamp.
+    float c = channel > 0.0f ? channel : 0.0f;
+    if (c > 1.0f) c = 1.0f;
+    return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
+}
+
+void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
+    if (!HasPixels(frame)) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
+    switch (settings.renderGraphicsOn) {
+        case kBaseTransparent:
+            for (std::int32_t y = 0; y < frame.height; ++y) {
+                std::uint8_t* p = frame.data + static_cast<std::size_t>(y) * rowBytes;
+                for (std::int32_t x = 0; x < frame.width; ++x) p[4 * x + kAlpha] = 0;
+            }
+            break;
+        case kBaseSolidColor: {
+            const std::uint8_t pixel[4] = {255, ColorChannelToByte(settings.backgroundColor.r),
+                                           ColorChannelToByte(settings.backgroundColor.g),
+                                           ColorChannelToByte(settings.backgroundColor.b)};
+            for (std::int32_t y = 0; y < frame.height; ++y) {
+                std::uint8_t* p = frame.data + static_cast<std::size_t>(y) * rowBytes;
+                for (std::int32_t x = 0; x < frame.width; ++x) std::memcpy(p + 4 * x, pixel, 4);
+            }
+            break;
+        }
+        case kBaseOriginal:
+        default:
+            break;
+    }
+}
+
+void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
+                      const FrameBuffer* timeShiftFrame, const RenderSettings& settings) {
+    // 1 and 3. Detection of the current frame (Motion compares against the
+    // previous one), then tracking against the previous frame's own
+    // detection when wanted. Tracking never runs with Show Mask on.
+    DetectionResult current;
+    DetectAndTrackBlobs(frame, previousFrame, settings, current);
+
+    // 2. Show Mask replaces everything else.
+    if (settings.showMask) {
+        RenderMaskView(current, frame);
+        return;
+    }
+
+    // 4. Compositing base.
+    ApplyCompositingBase(frame, settings);
+
+    // 5. Region effects read a snapshot of the composed base.
+    if (settings.regionFxMode != kRegionOff) {
+        FrameBuffer source = frame;
+        source.data = nullptr;  // no pixels unless the copy below is made
+        std::vector<std::uint8_t> snapshot;
+        if (HasPixels(frame) && frame.rowBytes > 0) {
+            const std::size_t bytes =
+                static_cast<std::size_t>(frame.height) * static_cast<std::size_t>(frame.rowBytes);
+            snapshot.assign(frame.data, frame.data + bytes);
+            source.data = snapshot.data();
+        }
+        ApplyRegionEffects(frame, source, timeShiftFrame, current, settings);
+    }
+
+    // 6-8. The HUD, each layer over the ones before.
+    DrawConnections(frame, current, settings);
+    DrawBlobGraphics(frame, current, settings);
+    DrawLabels(frame, current, settings);
+    DrawHudExtras(frame, current, settings);
+    // 9. current (and any snapshot) is released by scope on every exit.
+}
+
+}  // namespace vantrel

@@ -1,0 +1,72 @@
+// The render commands: smart pre-render, smart render and the legacy render.
+//
+// Smart pre-render checks out every parameter at the current time, fills one
+// heap RenderSettings record and hands it to the host as the frame's
+// pre-render data (with DeleteRenderSettings to free it), then checks out
+// the input layer: the current frame always (checkout 0), the previous frame
+// when Motion mode, Track IDs or Jitter Smoothing needs it (1), and a frame
+// n steps back when the Region FX mode is Time Shift (2). The output's result
+// rectangles grow to cover the current frame's.
+//
+// Smart render takes those frames' pixels and the output world, copies the
+// input into the output and runs the frame pipeline: in place for 8-bit
+// pixels, through the deep-colour bridge for 16-bit and float. Every layer
+// checked out is checked in on every path (including raised errors and
+// memory exhaustion), and the world suite is released whenever it was
+// acquired. The result is the first non-zero code of the render, then of the
+// check-ins.
+//
+// The legacy render runs the pipeline on 8-bit output only, from the host's
+// own parameter array, without previous or time-shifted frames; 16-bit
+// output gets a plain copy of the input.
+//
+// Worlds that cannot be addressed safely (data present but row bytes shorter
+// than a row of pixels, or negative) are never touched: the render returns
+// PF_Err_INTERNAL_STRUCT_DAMAGED and leaves the output as it was. Worlds with
+// no data or no area are empty: nothing is read from them or drawn into them.
+//
+// Memory: the settings record (pre-render, owned by the host afterwards), a
+// stack array of 110 parameter copies during pre-render, and the buffers of
+// the deep-colour bridge during a deep render.
+#pragma once
+
+#include <cstdint>
+
+#include "core/render_settings.h"
+#include "hostapi/host_interface.h"
+
+namespace vantrel {
+
+// Checkout ids of the input layer's frames.
+enum LayerCheckoutId : std::int32_t {
+    kCheckoutCurrent = 0,   // the current frame, always
+    kCheckoutPrevious = 1,  // one time step back, when tracking or Motion needs it
+    kCheckoutTimeShift = 2  // n time steps back (not below 0), for Region FX Time Shift
+};
+
+// True when the previous frame is wanted: (Motion mode, Track IDs or Jitter
+// Smoothing above 0) and current time > 0 and current time - time step >= 0.
+bool PreviousFrameNeeded(const RenderSettings& settings, std::int32_t currentTime,
+                         std::int32_t timeStep);
+
+// Frames the Time Shift effect looks back: Amount / 100 * 15 in single
+// precision, rounded half away from zero, at least 1.
+std::int32_t TimeShiftFrameCount(float amount);
+
+// The time of the time-shift frame: current time - n * time step, not below 0.
+std::int32_t TimeShiftTime(const RenderSettings& settings, std::int32_t currentTime,
+                           std::int32_t timeStep);
+
+// Grows into to cover from: an empty into (left == right or top == bottom)
+// becomes from; an empty from changes nothing.
+void MergeResultRect(PF_LRect& into, const PF_LRect& from);
+
+// Frees a pre-render RenderSettings record; accepts null.
+void DeleteRenderSettings(void* preRenderData);
+
+PF_Err SmartPreRender(PF_InData* inData, PF_OutData* outData, PF_PreRenderExtra* extra);
+PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* extra);
+PF_Err LegacyRender(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[],
+                    PF_LayerDef* output);
+
+}  // namespace vantrel

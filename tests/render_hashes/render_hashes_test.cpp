@@ -1,0 +1,268 @@
+// Output stability of the whole effect: the SHA-256 of the rendered bytes of
+// a fixed set of renders through the plug-in's entry point (every popup
+// choice, in context, at 8 bits, 16 bits and float) and of the pixels of
+// every reference image under tests/reference, compared with the checked-in
+// table render_hashes.txt beside this file.
+//
+// Speed work must not change one output byte, so after any optimisation
+// every hash here is identical. A change that is meant to alter output (a
+// stage built or corrected) regenerates the table with
+//     VANTREL_UPDATE_HASHES=1 ctest -R RenderHashes
+// and the table's diff is reviewed with the change.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "params/param_index.h"
+#include "hostside/host.h"
+#include "hostside/owned_world.h"
+#include "tests/support/perf_scene.h"
+#include "tests/render_hashes/sha256.h"
+#include "tests/support/png_io.h"
+
+namespace vantrel {
+namespace {
+
+namespace hs = hostside;
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 144;
+constexpr int kClipFrames = 4;   // previous and time-shifted frames exist at the rendered time
+constexpr int kRenderFrame = 2;  // the frame rendered
+const char* const kTablePath = VANTREL_HASH_TABLE_DIR "/render_hashes.txt";
+
+// One render: parameter values (popups 1-based, as the host holds them).
+struct RenderCase {
+    std::string name;
+    std::vector<std::pair<std::int32_t, double>> values;
+};
+
+// Every choice of every popup, each with the switches that make it visible.
+std::vector<RenderCase> RenderCases() {
+    std::vector<RenderCase> cases;
+    cases.push_back({"default", {}});
+    struct Popup {
+        const char* name;
+        std::int32_t index;
+        int choices;
+        std::vector<std::pair<std::int32_t, double>> context;
+    };
+    const std::vector<Popup> popups = {
+        {"detection_mode", kParamDetectionMode, 12, {{kParamEnableLabels, 1}}},
+        {"detection_quality", kParamDetectionQuality, 6, {{kParamEnableMarkers, 1}}},
+        {"sort_by", kParamSortBy, 3, {{kParamEnableLabels, 1}, {kParamMaxBlobCount, 12}}},
+        {"shape_style",
+         kParamShapeStyle,
+         9,
+         {{kParamFillStyle, 3},
+          {kParamEnableMarkers, 1},
+          {kParamAntsSpeed, 30},
+          {kParamBracketSpin, 40}}},
+        {"fill_style", kParamFillStyle, 4, {{kParamHatchAngle, 30}}},
+        {"marker_type", kParamMarkerType, 5, {{kParamEnableMarkers, 1}, {kParamMarkerSize, 12}}},
+        {"label_format",
+         kParamLabelFormat,
+         6,
+         {{kParamEnableLabels, 1}, {kParamShowDimensions, 1}, {kParamShowArea, 1}}},
+        {"label_position",
+         kParamLabelPosition,
+         5,
+         {{kParamEnableLabels, 1}, {kParamLeaderLine, 1}}},
+        {"label_background",
+         kParamLabelBackground,
+         2,
+         {{kParamEnableLabels, 1}, {kParamLabelOffsetY, -6}}},
+        {"topology", kParamTopology, 7, {{kParamEnableLines, 1}, {kParamEnableArrows, 1}}},
+        {"line_style",
+         kParamLineStyle,
+         3,
+         {{kParamEnableLines, 1},
+          {kParamCurvature, 40},
+          {kParamDashed, 1},
+          {kParamLineThickness, 2}}},
+        {"region_fx", kParamRegionFxMode, 10, {}},
+        {"apply_to", kParamApplyTo, 2, {{kParamRegionFxMode, 3}, {kParamUseExactMask, 1}}},
+        {"render_graphics_on", kParamRenderGraphicsOn, 3, {{kParamEnableLines, 1}}},
+        {"line_aa_quality", kParamLineAaQuality, 3, {{kParamEnableLines, 1}}},
+        {"scan_sweep", kParamScanSweep, 3, {{kParamSweepSpeed, 0.7}}},
+        {"panel_corner", kParamPanelCorner, 4, {{kParamDataPanel, 1}}},
+    };
+    for (const Popup& p : popups) {
+        for (int k = 1; k <= p.choices; ++k) {
+            RenderCase c{std::string(p.name) + "_" + std::to_string(k), p.context};
+            c.values.push_back({p.index, static_cast<double>(k)});
+            cases.push_back(c);
+        }
+    }
+    // Region effects again on the exact mask, and the switches no popup covers.
+    for (int k = 2; k <= 10; ++k) {
+        cases.push_back({"region_fx_exact_" + std::to_string(k),
+                         {{kParamRegionFxMode, k}, {kParamUseExactMask, 1}, {kParamApplyTo, 2}}});
+    }
+    cases.push_back({"show_mask", {{kParamShowMask, 1}}});
+    cases.push_back({"invert_mask_soft", {{kParamInvertMask, 1}, {kParamSoftness, 35}}});
+    cases.push_back({"tracking",
+                     {{kParamTrackIds, 1},
+                      {kParamJitterSmoothing, 40},
+                      {kParamEnableLabels, 1},
+                      {kParamVelocityVectors, 1},
+                      {kParamBirthPop, 1}}});
+    cases.push_back({"hud_all",
+                     {{kParamTrackIds, 1},
+                      {kParamVelocityVectors, 1},
+                      {kParamDataPanel, 1},
+                      {kParamAreaMeters, 1},
+                      {kParamLabelFlicker, 40},
+                      {kParamEnableLabels, 1}}});
+    cases.push_back({"lines_labelled",
+                     {{kParamEnableLines, 1},
+                      {kParamTopology, 4},
+                      {kParamDistanceLabels, 1},
+                      {kParamEnableArrows, 1},
+                      {kParamArrowFilled, 0}}});
+    cases.push_back({"boxes_scaled",
+                     {{kParamBoxPadding, 6},
+                      {kParamBoxScale, 130},
+                      {kParamSquarify, 1},
+                      {kParamFillStyle, 2},
+                      {kParamOverlayOpacity, 70}}});
+    cases.push_back({"everything",
+                     {{kParamShapeStyle, 3},
+                      {kParamFillStyle, 4},
+                      {kParamEnableMarkers, 1},
+                      {kParamEnableLabels, 1},
+                      {kParamEnableLines, 1},
+                      {kParamTopology, 3},
+                      {kParamRegionFxMode, 4},
+                      {kParamTrackIds, 1},
+                      {kParamDataPanel, 1},
+                      {kParamScanSweep, 2},
+                      {kParamDetectionQuality, 2}}});
+    return cases;
+}
+
+struct Depth {
+    const char* name;
+    PF_PixelFormat format;
+};
+constexpr Depth kDepths[] = {
+    {"8", PF_PixelFormat_ARGB32}, {"16", PF_PixelFormat_ARGB64}, {"32f", PF_PixelFormat_ARGB128}};
+
+std::map<std::string, std::string> ReadTable() {
+    std::map<std::string, std::string> table;
+    std::ifstream in(kTablePath);
+    std::string name, hash;
+    while (in >> name >> hash) table[name] = hash;
+    return table;
+}
+
+bool UpdateRequested() {
+    const char* update = std::getenv("VANTREL_UPDATE_HASHES");
+    return update != nullptr && std::string(update) == "1";
+}
+
+// Every computed hash in a stable order (renders first, then references).
+std::vector<std::pair<std::string, std::string>> ComputeHashes() {
+    std::vector<std::pair<std::string, std::string>> hashes;
+
+    hs::Host started;
+    const hs::HostResult loaded = hs::LoadAndStart(VANTREL_PLUGIN_PATH, started);
+    EXPECT_TRUE(loaded.ok()) << loaded.code << " " << loaded.message;
+    if (!loaded.ok()) return hashes;
+
+    for (const Depth& depth : kDepths) {
+        std::vector<hs::OwnedWorld> frames;
+        for (int i = 0; i < kClipFrames; ++i) {
+            frames.push_back(
+                hs::WorldFromFrame(test::MakePerfScene(kWidth, kHeight, i).view, depth.format));
+        }
+        hs::RenderJob job;
+        job.currentTime = kRenderFrame;
+        job.timeStep = 1;
+        job.timeScale = 24;
+        job.format = depth.format;
+        job.frames = [&frames](std::int32_t time) -> const PF_EffectWorld* {
+            if (time < 0) return nullptr;
+            return &frames[static_cast<std::size_t>(std::min(time, kClipFrames - 1))].world;
+        };
+        for (const RenderCase& c : RenderCases()) {
+            hs::Host host = started;
+            for (const auto& [index, value] : c.values) {
+                EXPECT_TRUE(hs::SetParamValue(host, index, value))
+                    << c.name << " parameter " << index;
+            }
+            const hs::RenderOutcome r = hs::RenderFrame(host, job);
+            EXPECT_EQ(r.code, 0) << c.name << ": " << r.message;
+            const std::vector<std::uint8_t> bytes = hs::PackedBytes(r.output);
+            hashes.push_back({"render/" + c.name + "@" + depth.name,
+                              test::Sha256Hex(bytes.data(), bytes.size())});
+        }
+    }
+
+    namespace fs = std::filesystem;
+    std::vector<fs::path> images;
+    for (const auto& entry : fs::recursive_directory_iterator(VANTREL_REFERENCE_DIR)) {
+        const std::string file = entry.path().filename().string();
+        if (entry.is_regular_file() && entry.path().extension() == ".png" &&
+            file.find(".actual.") == std::string::npos) {
+            images.push_back(entry.path());
+        }
+    }
+    std::sort(images.begin(), images.end());
+    for (const fs::path& image : images) {
+        std::vector<std::uint8_t> argb;
+        int width = 0;
+        int height = 0;
+        EXPECT_TRUE(test::ReadPng(image.string(), argb, width, height)) << image;
+        std::ostringstream name;
+        name << "reference/" << fs::relative(image, VANTREL_REFERENCE_DIR).generic_string() << '@'
+             << width << 'x' << height;
+        hashes.push_back({name.str(), test::Sha256Hex(argb.data(), argb.size())});
+    }
+    return hashes;
+}
+
+TEST(RenderHashes, EveryOutputByteIsAsRecorded) {
+    const std::vector<std::pair<std::string, std::string>> hashes = ComputeHashes();
+    ASSERT_GE(hashes.size(), 150u);
+
+    if (UpdateRequested()) {
+        std::ofstream out(kTablePath);
+        out << "# name sha256-of-pixel-bytes; regenerate with VANTREL_UPDATE_HASHES=1 and review "
+               "the diff\n";
+        for (const auto& [name, hash] : hashes) out << name << ' ' << hash << '\n';
+        ASSERT_TRUE(out.good()) << "cannot write " << kTablePath;
+        return;
+    }
+
+    std::map<std::string, std::string> table = ReadTable();
+    table.erase("#");
+    std::ostringstream changed;
+    int mismatches = 0;
+    for (const auto& [name, hash] : hashes) {
+        const auto it = table.find(name);
+        if (it == table.end()) {
+            changed << "  new (not in the table): " << name << '\n';
+            ++mismatches;
+        } else if (it->second != hash) {
+            changed << "  changed: " << name << '\n';
+            ++mismatches;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "The rendered bytes differ from " << kTablePath << ":\n"
+                             << changed.str()
+                             << "A speed change must leave every byte as it was. If this output "
+                                "change is intended (a stage built "
+                                "or corrected, a reference image redrawn), regenerate the table "
+                                "with VANTREL_UPDATE_HASHES=1 and "
+                                "review its diff with the change.";
+}
+
+}  // namespace
+}  // namespace vantrel
