@@ -143,9 +143,10 @@ DataPanelLayout LayoutDataPanel(const DetectionResult& result, const RenderSetti
 
     const float fw = static_cast<float>(frameWidth);
     const float fh = static_cast<float>(frameHeight);
-    const std::int32_t corner = settings.panelCorner > 3 ? 3 : settings.panelCorner;
-    const bool right = corner == 1 || corner == 3;
-    const bool bottom = corner == 2 || corner == 3;
+    const std::int32_t corner =
+        settings.panelCorner > kPanelBottomRight ? kPanelBottomRight : settings.panelCorner;
+    const bool right = corner == kPanelTopRight || corner == kPanelBottomRight;
+    const bool bottom = corner == kPanelBottomLeft || corner == kPanelBottomRight;
     panel.left = right ? fw - kPanelMargin - panel.width : kPanelMargin;
     panel.top = bottom ? fh - kPanelMargin - kPanelHeight : kPanelMargin;
     return panel;

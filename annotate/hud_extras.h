@@ -27,8 +27,8 @@
 
 namespace vantrel {
 
-// Short names of the twelve detection modes, indexed by the 0-based mode.
-inline constexpr std::size_t kModeShortNameCount = 12;
+// Short names of the detection modes, indexed by DetectionMode.
+inline constexpr std::size_t kModeShortNameCount = kDetectionModeCount;
 inline constexpr const char* ModeShortNames[kModeShortNameCount] = {
     "LUMA+", "LUMA-", "KEY",  "ALPHA", "MOTION", "RED",
     "GREEN", "BLUE",  "SAT+", "SAT-",  "HUE",    "EDGES",

@@ -278,7 +278,7 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
     const float offsetLength = std::sqrt(settings.labelOffsetX * settings.labelOffsetX +
                                          settings.labelOffsetY * settings.labelOffsetY);
     const bool drawLeader = settings.leaderLine && offsetLength > kLeaderMinOffset;
-    const bool drawBacking = settings.labelBackground == 1;
+    const bool drawBacking = settings.labelBackground == kLabelBackgroundSolid;
     const bool matrix = settings.labelFormat == kLabelFormatMatrix && settings.showCoordinates;
     const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
     const float backingOpacity = kBackingOpacity * opacity;

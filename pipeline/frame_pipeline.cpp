@@ -17,7 +17,6 @@ namespace vantrel {
 
 namespace {
 
-enum CompositingBase { kBaseOriginal = 0, kBaseTransparent = 1, kBaseSolidColor = 2 };
 
 }  // namespace
 
@@ -32,13 +31,13 @@ void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
     if (!HasPixels(frame)) return;
     const std::size_t rowBytes = static_cast<std::size_t>(frame.rowBytes);
     switch (settings.renderGraphicsOn) {
-        case kBaseTransparent:
+        case kGraphicsOnTransparent:
             for (std::int32_t y = 0; y < frame.height; ++y) {
                 std::uint8_t* p = frame.data + static_cast<std::size_t>(y) * rowBytes;
                 for (std::int32_t x = 0; x < frame.width; ++x) p[4 * x + kAlpha] = 0;
             }
             break;
-        case kBaseSolidColor: {
+        case kGraphicsOnSolidColor: {
             const std::uint8_t pixel[4] = {255, ColorChannelToByte(settings.backgroundColor.r),
                                            ColorChannelToByte(settings.backgroundColor.g),
                                            ColorChannelToByte(settings.backgroundColor.b)};
@@ -48,7 +47,7 @@ void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
             }
             break;
         }
-        case kBaseOriginal:
+        case kGraphicsOnOriginal:
         default:
             break;
     }
