@@ -195,7 +195,8 @@ void InitFrei0rParams(Frei0rParams& params) {
         params.records[static_cast<std::size_t>(i)] =
             MakeParamDef(kParamTable[static_cast<std::size_t>(i)]);
     }
-    for (int i = 0; i < kFrei0rControlCount; ++i) {
+    for (int i = 0; i < kFrei0rParamCount; ++i) {
+        if (i == kFrei0rFrameRate) continue;
         const ParamRow& row = RowOf(i);
         Frei0rValue& value = params.values[static_cast<std::size_t>(i)];
         value = Frei0rValue{};

@@ -1,11 +1,13 @@
 // The effect's parameters as a frei0r filter offers them, and their values
 // turned into the host parameter records the settings reader takes.
 //
-// The frei0r parameters are the 91 controls of kParamTable (its group
-// markers left out) in registration order, followed by Frame Rate, which
-// only this build has (frei0r hosts pass no frame rate). Everything about a
-// control comes from its table row; this file only decides how frei0r
-// carries it:
+// The frei0r parameters are the controls of kParamTable (its group markers
+// left out) in registration order, with Frame Rate, which only this build
+// has (frei0r hosts pass no frame rate), after the first 91: that is where
+// the filter has always had it, and hosts store frei0r values by position,
+// so controls added to the table later come after Frame Rate. Everything
+// about a control comes from its table row; this file only decides how
+// frei0r carries it:
 //
 //   checkbox        bool       [0, 0.5) off, [0.5, 1] on
 //   colour          colour     red, green, blue 0..1, each to the nearest byte
@@ -39,7 +41,7 @@
 //
 // Memory: one Frei0rParams record per instance (about 20 KB), no
 // allocation. Cost: setting a value is a few comparisons; filling the
-// settings is one pass over 109 records.
+// settings is one pass over the table's records.
 #pragma once
 
 #include "frei0r/frei0r_api.h"
@@ -120,9 +122,22 @@ struct FixedText {
 
 // ---------------------------------------------------------------- the parameter list
 
-inline constexpr int kFrei0rControlCount = 91;  // controls of the table
-inline constexpr int kFrei0rFrameRate = 91;     // index of Frame Rate
-inline constexpr int kFrei0rParamCount = 92;    // controls and Frame Rate
+// Controls of the table: every row but the layer and the group markers.
+constexpr int CountTableControls() {
+    int n = 0;
+    for (const ParamRow& r : kParamTable) {
+        n += r.kind != ParamKind::kLayer && r.kind != ParamKind::kGroupStart &&
+                     r.kind != ParamKind::kGroupEnd
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
+inline constexpr int kFrei0rControlCount = CountTableControls();
+inline constexpr int kFrei0rFrameRate = 91;  // index of Frame Rate, after the first 91 controls
+inline constexpr int kFrei0rParamCount = kFrei0rControlCount + 1;  // controls and Frame Rate
+static_assert(kFrei0rControlCount >= kFrei0rFrameRate, "Frame Rate follows the first 91 controls");
 
 // The angle range frei0r's 0..1 is mapped onto, degrees.
 inline constexpr double kAngleMin = -360.0;
@@ -247,7 +262,9 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
     std::array<Frei0rParamInfo, kFrei0rParamCount> list{};
     int n = 0;
     for (const ParamRow& r : kParamTable) {
-        if (!IsControl(r) || n >= kFrei0rControlCount) continue;
+        if (!IsControl(r)) continue;
+        if (n == kFrei0rFrameRate) ++n;
+        if (n >= kFrei0rParamCount) break;
         Frei0rParamInfo& p = list[static_cast<std::size_t>(n++)];
         p.row = r.index;
         p.type = Frei0rType(r.kind);
@@ -269,12 +286,6 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
         "steps of that rate only; default ");
     rate.explanation.Append(kDefaultFrameRateText);
     return list;
-}
-
-constexpr int CountControls() {
-    int n = 0;
-    for (const ParamRow& r : kParamTable) n += IsControl(r) ? 1 : 0;
-    return n;
 }
 
 }  // namespace param_map_detail
@@ -302,7 +313,6 @@ constexpr bool NamesUnique() {
     return true;
 }
 
-static_assert(CountControls() == kFrei0rControlCount, "the table's controls changed in number");
 static_assert(TextsFit(), "a frei0r parameter name or explanation does not fit its buffer");
 static_assert(NamesUnique(), "two frei0r parameters have the same name");
 

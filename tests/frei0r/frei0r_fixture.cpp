@@ -133,7 +133,8 @@ const Frei0rApi& Frei0rLibrary() {
 // ---------------------------------------------------------------- scenarios
 
 int Frei0rIndexOf(int row) {
-    for (int i = 0; i < frei0r::kFrei0rControlCount; ++i) {
+    for (int i = 0; i < frei0r::kFrei0rParamCount; ++i) {
+        if (i == frei0r::kFrei0rFrameRate) continue;
         if (frei0r::kFrei0rParams[static_cast<std::size_t>(i)].row == row) return i;
     }
     return -1;

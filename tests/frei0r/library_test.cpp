@@ -35,7 +35,7 @@ TEST(Frei0rLibrary, DescribesAFilterNamedVantrel) {
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
     EXPECT_EQ(info.major_version, 1);
     EXPECT_EQ(info.minor_version, 2);
-    EXPECT_EQ(info.num_params, 92);
+    EXPECT_EQ(info.num_params, frei0r::kFrei0rParamCount);
     EXPECT_STREQ(info.explanation, kEffectDescription);
     EXPECT_NE(info.author, nullptr);
 }
@@ -52,7 +52,7 @@ TEST(Frei0rLibrary, ParameterInfoComesFromTheList) {
         EXPECT_STREQ(info.explanation, p.explanation.c_str());
     }
     f0r_param_info_t untouched{"x", 77, "y"};
-    api.getParamInfo(&untouched, 92);
+    api.getParamInfo(&untouched, frei0r::kFrei0rParamCount);
     api.getParamInfo(&untouched, -1);
     api.getParamInfo(nullptr, 0);
     EXPECT_EQ(untouched.type, 77);

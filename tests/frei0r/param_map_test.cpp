@@ -19,7 +19,8 @@ const ParamRow& Row(int index) {
 }
 
 int IndexOf(int row) {
-    for (int i = 0; i < kFrei0rControlCount; ++i) {
+    for (int i = 0; i < kFrei0rParamCount; ++i) {
+        if (i == kFrei0rFrameRate) continue;
         if (kFrei0rParams[static_cast<std::size_t>(i)].row == row) return i;
     }
     return -1;
@@ -27,14 +28,19 @@ int IndexOf(int row) {
 
 // ---------------------------------------------------------------- the list
 
-TEST(Frei0rParamList, EveryControlInRegistrationOrderThenFrameRate) {
+// Frame Rate keeps the place after the first 91 controls that hosts' saved
+// values know it by; controls added later follow it.
+TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAfterTheFirst91) {
     int n = 0;
+    int controls = 0;
     for (const ParamRow& row : kParamTable) {
         if (row.kind == ParamKind::kLayer || row.kind == ParamKind::kGroupStart ||
             row.kind == ParamKind::kGroupEnd) {
             continue;
         }
-        ASSERT_LT(n, kFrei0rControlCount);
+        if (n == kFrei0rFrameRate) ++n;
+        ++controls;
+        ASSERT_LT(n, kFrei0rParamCount);
         const Frei0rParamInfo& p = kFrei0rParams[static_cast<std::size_t>(n)];
         EXPECT_EQ(p.row, row.index) << n;
         const int expectedType = row.kind == ParamKind::kCheckbox ? F0R_PARAM_BOOL
@@ -44,13 +50,17 @@ TEST(Frei0rParamList, EveryControlInRegistrationOrderThenFrameRate) {
         EXPECT_EQ(p.type, expectedType) << row.name;
         ++n;
     }
-    EXPECT_EQ(n, 91);
+    if (n == kFrei0rFrameRate) ++n;  // Frame Rate last while there are 91 controls
+    EXPECT_GE(controls, 91);
+    EXPECT_EQ(n, kFrei0rParamCount);
+    EXPECT_EQ(kFrei0rFrameRate, 91);
     EXPECT_STREQ(kFrei0rParams[kFrei0rFrameRate].name.c_str(), "Frame Rate");
     EXPECT_EQ(kFrei0rParams[kFrei0rFrameRate].type, F0R_PARAM_STRING);
 }
 
 TEST(Frei0rParamList, DisplayNamesWithOnlyTheSharedOneQualified) {
-    for (int i = 0; i < kFrei0rControlCount; ++i) {
+    for (int i = 0; i < kFrei0rParamCount; ++i) {
+        if (i == kFrei0rFrameRate) continue;
         const Frei0rParamInfo& p = kFrei0rParams[static_cast<std::size_t>(i)];
         const std::string name(p.name.c_str(), p.name.size);
         if (p.row == kParamMarkerLineThickness) {

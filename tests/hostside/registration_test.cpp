@@ -89,11 +89,11 @@ TEST(PluginRegistration, UnknownCommandsReturnZeroAndChangeNothing) {
     }
 }
 
-TEST(PluginRegistration, ParameterSetupMakes109CallsInTableOrder) {
+TEST(PluginRegistration, ParameterSetupMakesOneCallPerRowInTableOrder) {
     Host host = test::StartedHost();
-    EXPECT_EQ(host.addParamCalls, 109);
-    EXPECT_EQ(host.numParams, 110);
-    ASSERT_EQ(host.params.size(), 110u);
+    EXPECT_EQ(host.addParamCalls, kParamCount - 1);
+    EXPECT_EQ(host.numParams, kParamCount);
+    ASSERT_EQ(host.params.size(), static_cast<std::size_t>(kParamCount));
     std::set<std::int32_t> ids;
     for (int i = 1; i < kParamCount; ++i) {
         const PF_ParamDef& d = host.params[static_cast<std::size_t>(i)].def;
@@ -103,9 +103,9 @@ TEST(PluginRegistration, ParameterSetupMakes109CallsInTableOrder) {
         EXPECT_EQ(d.param_type, HostParamType(row.kind)) << i;
         ids.insert(d.uu_id);
     }
-    EXPECT_EQ(ids.size(), 109u);
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kParamCount - 1));
     EXPECT_EQ(*ids.begin(), 1);
-    EXPECT_EQ(*ids.rbegin(), 109);
+    EXPECT_EQ(*ids.rbegin(), kParamCount - 1);
 }
 
 TEST(PluginRegistration, RefusedFiftiethParameterStopsRegistration) {
@@ -168,14 +168,18 @@ TEST(PluginRegistration, FloatSliderPrecisions) {
         if (d.param_type != PF_Param_FLOAT_SLIDER) continue;
         ++sliders;
         const bool two = i == kParamArrowPosition || i == kParamSweepSpeed;
-        EXPECT_EQ(d.u.fs_d.precision, two ? 2 : 1) << d.name;
+        // The effect's first 36 float sliders show one decimal but these two.
+        if (i <= static_cast<std::size_t>(kParamHudGroupEnd)) {
+            EXPECT_EQ(d.u.fs_d.precision, two ? 2 : 1) << d.name;
+        }
+        EXPECT_EQ(d.u.fs_d.precision, kParamTable[i].precision) << d.name;
         EXPECT_EQ(d.u.fs_d.value, static_cast<double>(d.u.fs_d.default_value)) << d.name;
         EXPECT_EQ(d.u.fs_d.display_flags, 0);
         EXPECT_EQ(d.u.fs_d.fs_flags, 0);
         EXPECT_EQ(d.u.fs_d.curve_tolerance, 0.0f);
         EXPECT_EQ(d.u.fs_d.value_desc, nullptr);
     }
-    EXPECT_EQ(sliders, 36);
+    EXPECT_GE(sliders, 36);
 }
 
 // Rows whose values stand out from their neighbours, read back as the host

@@ -182,8 +182,8 @@ TEST(SmartRenderRequests, EveryParameterIsCheckedOutAndBackIn) {
     const test::FrameList clip = Clip(1, k8);
     const RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, 0, k8));
     ASSERT_EQ(r.code, 0) << r.message;
-    EXPECT_EQ(r.counts.paramCheckouts, 109);
-    EXPECT_EQ(r.counts.paramCheckins, 109);
+    EXPECT_EQ(r.counts.paramCheckouts, kParamCount - 1);
+    EXPECT_EQ(r.counts.paramCheckins, kParamCount - 1);
     EXPECT_EQ(r.counts.preRenderDeletes, 1);
     EXPECT_EQ(r.counts.suiteAcquires, 1);
     EXPECT_EQ(r.counts.suiteReleases, 1);

@@ -11,7 +11,7 @@ namespace vantrel::test {
 ::testing::AssertionResult MatchesReference(const std::string& name, const FrameBuffer& frame) {
     namespace fs = std::filesystem;
     const fs::path expected = fs::path(VANTREL_REFERENCE_DIR) / (name + ".png");
-    const fs::path actual = fs::path(VANTREL_REFERENCE_DIR) / (name + ".actual.png");
+    const fs::path actual = fs::path(VANTREL_ACTUAL_DIR) / (name + ".actual.png");
 
     const char* update = std::getenv("VANTREL_UPDATE_REFERENCES");
     if (update != nullptr && std::string(update) == "1") {
@@ -23,6 +23,10 @@ namespace vantrel::test {
         fs::remove(actual, ignored);
         return ::testing::AssertionSuccess();
     }
+
+    // Mismatch images go to the build tree, in the reference's own sub-folder.
+    std::error_code madeFolder;
+    fs::create_directories(actual.parent_path(), madeFolder);
 
     std::vector<std::uint8_t> pixels;
     int width = 0;

@@ -1,8 +1,9 @@
 // Byte-for-byte comparison of a rendered frame with a checked-in reference
 // image under tests/reference/.
 //
-// On a mismatch the actual image is written next to the expected one as
-// NAME.actual.png (ignored by git) so a person can look at both. With the
+// On a mismatch the actual image is written to the build tree, as
+// build/<preset>/test-actual/NAME.actual.png, so a person can look at it
+// beside the expected one while the source tree stays clean. With the
 // environment variable VANTREL_UPDATE_REFERENCES=1 the reference is
 // (re)written instead; review such a change as an image diff before
 // committing it.

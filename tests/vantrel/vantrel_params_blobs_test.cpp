@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "params/param_table.h"
 #include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::test {
@@ -37,7 +38,13 @@ TEST(VantrelParams, JsonPresetReadsBackUnchanged) {
     const std::string defaults = run.out;
     WriteText(folder + "/defaults.json", defaults);
     const nlohmann::json preset = nlohmann::json::parse(defaults);
-    EXPECT_EQ(preset.size(), 91u);  // every control, no group markers
+    std::size_t controls = 0;  // every control, no group markers
+    for (const ParamRow& row : kParamTable) {
+        controls += row.kind != ParamKind::kLayer && row.kind != ParamKind::kGroupStart &&
+                    row.kind != ParamKind::kGroupEnd;
+    }
+    EXPECT_GE(controls, 91u);
+    EXPECT_EQ(preset.size(), controls);
     EXPECT_EQ(preset["Detection/Detection Quality"], "Standard");
     EXPECT_EQ(preset["Detection/Key Color"], "#FF0000");
     EXPECT_EQ(preset["Compositing/Background Color"], "#000000");
