@@ -11,8 +11,8 @@
 #pragma once
 
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 
 namespace vantrel {
 
@@ -91,14 +91,17 @@ enum ShapeStyle : std::int32_t {
     kShapeConvexHull = 8,
 };
 inline constexpr ChoiceText kShapeStyleChoices[] = {
-    {kShapeRectangle, "Rectangle"}, {kShapeRounded, "Rounded"},
-    {kShapeBrackets, "Brackets"},   {kShapeCropMarks, "Crop Marks"},
-    {kShapeEllipse, "Ellipse"},     {kShapeHexagon, "Hexagon"},
-    {kShapeUnderline, "Underline"}, {kShapeContour, "Contour"},
-    {kShapeConvexHull, "Convex Hull"},
+    {kShapeRectangle, "Rectangle"},  {kShapeRounded, "Rounded"}, {kShapeBrackets, "Brackets"},
+    {kShapeCropMarks, "Crop Marks"}, {kShapeEllipse, "Ellipse"}, {kShapeHexagon, "Hexagon"},
+    {kShapeUnderline, "Underline"},  {kShapeContour, "Contour"}, {kShapeConvexHull, "Convex Hull"},
 };
 
-enum FillStyle : std::int32_t { kFillNone = 0, kFillSolid = 1, kFillHatch = 2, kFillCrossHatch = 3 };
+enum FillStyle : std::int32_t {
+    kFillNone = 0,
+    kFillSolid = 1,
+    kFillHatch = 2,
+    kFillCrossHatch = 3
+};
 inline constexpr ChoiceText kFillStyleChoices[] = {
     {kFillNone, "None"},
     {kFillSolid, "Solid"},

@@ -1,0 +1,331 @@
+// Persistent tracking.
+//
+// Index
+//   prediction and gating
+//   clusters and assignment
+//   update, confirmation and loss
+//   drawing records
+#include "detect/persistent_tracks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+
+#include "detect/assignment.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr float kVelocityGain = 0.5f;  // share of a residual that goes into the velocity
+
+// Rounds a filtered box edge half away from zero, clamped to the int32 range.
+std::int32_t RoundEdge(float v) {
+    constexpr float kLimit = 2147483520.0f;  // largest float below 2^31
+    if (!(v == v)) return 0;
+    const float clamped = v > -kLimit ? (v < kLimit ? v : kLimit) : -kLimit;
+    return static_cast<std::int32_t>(std::lroundf(clamped));
+}
+
+// ---------------------------------------------------------------- prediction and gating
+
+struct Predicted {
+    float cx = 0.0f;  // frame pixels
+    float cy = 0.0f;
+    float dx = 0.0f;  // the shift applied to the box
+    float dy = 0.0f;
+    float gate = 0.0f;  // largest admissible distance to a blob, frame pixels
+};
+
+Predicted Predict(const Track& t, float gatePerStep, const TrackerSettings& settings) {
+    Predicted p;
+    if (settings.prediction == TrackPrediction::kConstantVelocity) {
+        p.dx = t.vx;
+        p.dy = t.vy;
+    }
+    p.cx = t.cx + p.dx;
+    p.cy = t.cy + p.dy;
+    // A lost track coasts on its prediction; its gate widens by half a step
+    // per frame unseen, to twice the step at most, so that it can be found
+    // again near its path but does not reach across the frame.
+    p.gate = gatePerStep * std::min(1.0f + 0.5f * static_cast<float>(t.misses), 2.0f);
+    if (t.status == TrackStatus::kTentative) {
+        // A track not yet confirmed has no velocity to go by: its next
+        // sighting must also lie within twice its own size, so that specks
+        // of noise in nearby places do not chain into a track.
+        const float w = t.right - t.left;
+        const float h = t.bottom - t.top;
+        p.gate = std::min(p.gate, 2.0f * std::sqrt(w * w + h * h));
+    }
+    return p;
+}
+
+float Distance(const Predicted& p, const Blob& b) {
+    const float dx = b.cx - p.cx;
+    const float dy = b.cy - p.cy;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// ---------------------------------------------------------------- clusters and assignment
+
+// Union-find over tracks (0..T-1) and blobs (T..T+B-1).
+std::int32_t Root(std::vector<std::int32_t>& parent, std::int32_t i) {
+    while (parent[static_cast<std::size_t>(i)] != i) {
+        parent[static_cast<std::size_t>(i)] =
+            parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+        i = parent[static_cast<std::size_t>(i)];
+    }
+    return i;
+}
+
+struct Edge {
+    std::int32_t track = 0;
+    std::int32_t blob = 0;
+    double cost = 0.0;  // distance, frame pixels
+};
+
+// Per track, the matched blob or -1: a minimum-cost assignment of every
+// cluster of the gating graph.
+std::vector<std::int32_t> MatchTracks(std::size_t trackCount, std::size_t blobCount,
+                                      const std::vector<Edge>& edges) {
+    std::vector<std::int32_t> trackToBlob(trackCount, -1);
+    const std::int32_t nodes = static_cast<std::int32_t>(trackCount + blobCount);
+    std::vector<std::int32_t> parent(static_cast<std::size_t>(nodes));
+    std::iota(parent.begin(), parent.end(), 0);
+    for (const Edge& e : edges) {
+        const std::int32_t a = Root(parent, e.track);
+        const std::int32_t b = Root(parent, static_cast<std::int32_t>(trackCount) + e.blob);
+        if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    }
+    // Edges grouped by cluster root, in track then blob order inside each.
+    std::vector<std::int32_t> order(edges.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<std::int32_t> clusterOf(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) clusterOf[i] = Root(parent, edges[i].track);
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        return clusterOf[static_cast<std::size_t>(a)] < clusterOf[static_cast<std::size_t>(b)];
+    });
+
+    std::vector<std::int32_t> localTrack(trackCount, -1);
+    std::vector<std::int32_t> localBlob(blobCount, -1);
+    std::vector<std::int32_t> tracks;
+    std::vector<std::int32_t> blobs;
+    std::vector<double> costs;
+    std::size_t begin = 0;
+    while (begin < order.size()) {
+        std::size_t end = begin;
+        const std::int32_t cluster = clusterOf[static_cast<std::size_t>(order[begin])];
+        tracks.clear();
+        blobs.clear();
+        while (end < order.size() && clusterOf[static_cast<std::size_t>(order[end])] == cluster) {
+            const Edge& e = edges[static_cast<std::size_t>(order[end])];
+            if (localTrack[static_cast<std::size_t>(e.track)] < 0) {
+                localTrack[static_cast<std::size_t>(e.track)] =
+                    static_cast<std::int32_t>(tracks.size());
+                tracks.push_back(e.track);
+            }
+            if (localBlob[static_cast<std::size_t>(e.blob)] < 0) {
+                localBlob[static_cast<std::size_t>(e.blob)] =
+                    static_cast<std::int32_t>(blobs.size());
+                blobs.push_back(e.blob);
+            }
+            ++end;
+        }
+        const std::int32_t rows = static_cast<std::int32_t>(tracks.size());
+        const std::int32_t columns = static_cast<std::int32_t>(blobs.size());
+        costs.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+                     kForbiddenCost);
+        for (std::size_t k = begin; k < end; ++k) {
+            const Edge& e = edges[static_cast<std::size_t>(order[k])];
+            costs[static_cast<std::size_t>(localTrack[static_cast<std::size_t>(e.track)]) *
+                      static_cast<std::size_t>(columns) +
+                  static_cast<std::size_t>(localBlob[static_cast<std::size_t>(e.blob)])] = e.cost;
+        }
+        const std::vector<std::int32_t> solved = SolveAssignment(costs, rows, columns);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const std::int32_t c = solved[static_cast<std::size_t>(r)];
+            if (c >= 0) {
+                trackToBlob[static_cast<std::size_t>(tracks[static_cast<std::size_t>(r)])] =
+                    blobs[static_cast<std::size_t>(c)];
+            }
+        }
+        for (std::int32_t t : tracks) localTrack[static_cast<std::size_t>(t)] = -1;
+        for (std::int32_t b : blobs) localBlob[static_cast<std::size_t>(b)] = -1;
+        begin = end;
+    }
+    return trackToBlob;
+}
+
+// ---------------------------------------------------------------- update, confirmation and loss
+
+Track NewTrack(const Blob& b, std::int32_t index) {
+    Track t;
+    t.cx = b.cx;
+    t.cy = b.cy;
+    t.left = static_cast<float>(b.x0);
+    t.top = static_cast<float>(b.y0);
+    t.right = static_cast<float>(b.x1);
+    t.bottom = static_cast<float>(b.y1);
+    t.area = b.area;
+    t.blob = index;
+    t.streak = 1;
+    return t;
+}
+
+// Moves t from its prediction toward blob b.
+void Correct(Track& t, const Predicted& p, const Blob& b, float gain) {
+    const float rx = b.cx - p.cx;
+    const float ry = b.cy - p.cy;
+    if (t.streak == 1 && t.misses == 0) {
+        // Second sighting: the velocity is the step itself.
+        t.vx = b.cx - t.cx;
+        t.vy = b.cy - t.cy;
+    } else {
+        t.vx += kVelocityGain * rx;
+        t.vy += kVelocityGain * ry;
+    }
+    t.cx = p.cx + gain * rx;
+    t.cy = p.cy + gain * ry;
+    const float left = t.left + p.dx;
+    const float top = t.top + p.dy;
+    const float right = t.right + p.dx;
+    const float bottom = t.bottom + p.dy;
+    t.left = left + gain * (static_cast<float>(b.x0) - left);
+    t.top = top + gain * (static_cast<float>(b.y0) - top);
+    t.right = right + gain * (static_cast<float>(b.x1) - right);
+    t.bottom = bottom + gain * (static_cast<float>(b.y1) - bottom);
+    t.area = b.area;
+}
+
+void Coast(Track& t, const Predicted& p) {
+    t.cx = p.cx;
+    t.cy = p.cy;
+    t.left += p.dx;
+    t.top += p.dy;
+    t.right += p.dx;
+    t.bottom += p.dy;
+}
+
+}  // namespace
+
+TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs,
+                      std::int32_t frameWidth, std::int32_t frameHeight,
+                      const TrackerSettings& settings) {
+    const float diagonal =
+        std::sqrt(static_cast<float>(frameWidth) * static_cast<float>(frameWidth) +
+                  static_cast<float>(frameHeight) * static_cast<float>(frameHeight));
+    const float percent = settings.maxMovePercent > 0.0f ? settings.maxMovePercent : 0.0f;
+    const float gatePerStep = diagonal * std::min(percent, 100.0f) / 100.0f;
+    const float smoothing = settings.smoothing > 0.0f ? std::min(settings.smoothing, 1.0f) : 0.0f;
+    const float gain = 1.0f - 0.5f * smoothing;
+    const std::int32_t confirmFrames = std::max<std::int32_t>(1, settings.confirmFrames);
+    const std::int32_t lostFrames = std::max<std::int32_t>(0, settings.lostFrames);
+
+    const std::vector<Track>& before = previous.tracks;
+    std::vector<Predicted> predicted(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        predicted[i] = Predict(before[i], gatePerStep, settings);
+    }
+
+    std::vector<Edge> edges;
+    for (std::size_t t = 0; t < before.size(); ++t) {
+        for (std::size_t b = 0; b < blobs.size(); ++b) {
+            const float d = Distance(predicted[t], blobs[b]);
+            if (d <= predicted[t].gate) {
+                edges.push_back(Edge{static_cast<std::int32_t>(t), static_cast<std::int32_t>(b),
+                                     static_cast<double>(d)});
+            }
+        }
+    }
+    const std::vector<std::int32_t> trackToBlob = MatchTracks(before.size(), blobs.size(), edges);
+
+    TrackFrame next;
+    next.nextId = previous.nextId;
+    next.tracks.reserve(before.size() + blobs.size());
+    std::vector<char> blobTaken(blobs.size(), 0);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        Track t = before[i];
+        t.newborn = 0;
+        ++t.age;
+        const std::int32_t b = trackToBlob[i];
+        if (b >= 0) {
+            blobTaken[static_cast<std::size_t>(b)] = 1;
+            Correct(t, predicted[i], blobs[static_cast<std::size_t>(b)], gain);
+            t.blob = b;
+            ++t.streak;
+            t.misses = 0;
+            if (t.status == TrackStatus::kLost) t.status = TrackStatus::kConfirmed;
+        } else {
+            t.blob = -1;
+            t.streak = 0;
+            ++t.misses;
+            if (t.status == TrackStatus::kTentative) continue;  // a blink ends here
+            if (t.misses > lostFrames) continue;                // lost too long
+            Coast(t, predicted[i]);
+            t.status = TrackStatus::kLost;
+        }
+        next.tracks.push_back(t);
+    }
+    for (std::size_t b = 0; b < blobs.size(); ++b) {
+        if (!blobTaken[b]) next.tracks.push_back(NewTrack(blobs[b], static_cast<std::int32_t>(b)));
+    }
+
+    // Confirmation, ids in the order of the blobs that confirm them.
+    std::vector<std::size_t> confirming;
+    for (std::size_t i = 0; i < next.tracks.size(); ++i) {
+        const Track& t = next.tracks[i];
+        if (t.status == TrackStatus::kTentative && t.streak >= confirmFrames)
+            confirming.push_back(i);
+    }
+    std::sort(confirming.begin(), confirming.end(), [&](std::size_t a, std::size_t b) {
+        return next.tracks[a].blob < next.tracks[b].blob;
+    });
+    for (std::size_t i : confirming) {
+        Track& t = next.tracks[i];
+        t.status = TrackStatus::kConfirmed;
+        t.id = next.nextId;
+        // Ids stay below INT32_MAX so that id + 1 still fits a label entry.
+        if (next.nextId < INT32_MAX - 1) ++next.nextId;
+        t.newborn = 1;
+    }
+    return next;
+}
+
+// ---------------------------------------------------------------- drawing records
+
+void ApplyTracks(const TrackFrame& state, DetectionResult& detection) {
+    std::vector<Blob>& blobs = detection.blobs;
+    std::vector<std::int32_t> newId(blobs.size(), -1);
+    std::vector<Blob> shown;
+    shown.reserve(blobs.size());
+    for (const Track& t : state.tracks) {
+        if (t.status != TrackStatus::kConfirmed || t.blob < 0) continue;
+        if (static_cast<std::size_t>(t.blob) >= blobs.size()) continue;
+        Blob b = blobs[static_cast<std::size_t>(t.blob)];
+        b.id = t.id;
+        b.cx = t.cx;
+        b.cy = t.cy;
+        b.x0 = RoundEdge(t.left);
+        b.y0 = RoundEdge(t.top);
+        b.x1 = RoundEdge(t.right);
+        b.y1 = RoundEdge(t.bottom);
+        b.vx = t.vx;
+        b.vy = t.vy;
+        b.newborn = t.newborn;
+        newId[static_cast<std::size_t>(t.blob)] = t.id;
+        shown.push_back(b);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Blob& a, const Blob& b) { return a.id < b.id; });
+    // Entry k named the blob at list position k - 1; name it by its track id.
+    const std::size_t count = blobs.size();
+    for (std::int32_t& entry : detection.labelMap) {
+        if (entry <= 0) continue;
+        const std::size_t position = static_cast<std::size_t>(entry) - 1;
+        entry = position < count && newId[position] >= 0 ? newId[position] + 1 : 0;
+    }
+    blobs = std::move(shown);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,98 @@
+// Persistent tracking: identities that stay with their object for a whole
+// clip, through short occlusions, by a forward pass over the frames.
+//
+// The track state of frame n is a pure function of the settings and of the
+// blob lists of frames 0..n: StepTracks takes the state of frame n - 1 (or
+// an empty state before the first frame) and the detection of frame n and
+// returns the state of frame n. Nothing else is kept, so a caller that
+// caches states by frame can resume from any cached frame and get the same
+// bytes as a sequential pass.
+//
+// Algorithm, per frame:
+//   - predict: every track's centroid moves by its velocity (Constant
+//     Velocity) or stays (Off); its box moves with it;
+//   - match: minimum total cost assignment (detect/assignment.h) between
+//     tracks and blobs, cost the distance from the predicted centroid to the
+//     blob's centroid, gated by Max Move (percent of the frame diagonal per
+//     frame step; half a step wider per frame a lost track has not been
+//     seen, twice the step at most; a tentative track's gate is also at most
+//     twice its box diagonal); the gating graph is split into independent
+//     clusters first;
+//   - update: a matched track's centroid and box move from the prediction
+//     toward the blob by the gain 1 - smoothing / 2 (smoothing 0..1 from
+//     Jitter Smoothing), and its velocity by half the residual; a tentative
+//     track seen Confirm Frames frames in a row is confirmed and numbered
+//     (ids in order of confirmation, never reused); an unmatched tentative
+//     track ends; an unmatched confirmed track becomes lost and coasts on
+//     its prediction for up to Lost Frames frames, and takes its own id back
+//     when a blob matches it again; every unmatched blob starts a tentative
+//     track.
+//
+// Memory: one Track (about 72 bytes) per live track per frame. Cost per
+// frame: the gating tests (tracks x blobs distance checks) plus one
+// assignment per cluster, O(k^3) for a cluster of k.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/detection_result.h"
+
+namespace vantrel {
+
+enum class TrackStatus : std::uint8_t {
+    kTentative,  // seen, not yet for Confirm Frames frames in a row; not shown
+    kConfirmed,  // matched in this frame; shown with its id
+    kLost,       // not matched in this frame; coasting on its prediction, not shown
+};
+
+struct Track {
+    std::int32_t id = -1;                          // -1 until confirmed, then 0, 1, ...
+    TrackStatus status = TrackStatus::kTentative;  // see TrackStatus
+    std::int32_t age = 0;     // frames since the track was first seen (0 on that frame)
+    std::int32_t streak = 0;  // consecutive frames matched, up to this one
+    std::int32_t misses = 0;  // consecutive frames unmatched, up to this one
+    float cx = 0.0f;          // filtered centroid x, frame pixels
+    float cy = 0.0f;          // filtered centroid y, frame pixels
+    float vx = 0.0f;          // filtered velocity, pixels per frame step
+    float vy = 0.0f;          // filtered velocity, pixels per frame step
+    float left = 0.0f;        // filtered box, frame pixels (edges as Blob's x0..y1)
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    std::int32_t area = 0;     // area of the last matched blob, frame pixels
+    std::int32_t blob = -1;    // index in this frame's blob list of the matched blob, or -1
+    std::uint8_t newborn = 0;  // 1 on the frame the track is confirmed
+};
+
+struct TrackFrame {
+    std::int32_t nextId = 0;    // the id the next confirmed track takes
+    std::vector<Track> tracks;  // live tracks in creation order
+};
+
+enum class TrackPrediction : std::uint8_t { kOff, kConstantVelocity };
+
+struct TrackerSettings {
+    float maxMovePercent = 10.0f;    // gate: percent of the frame diagonal per frame step
+    std::int32_t lostFrames = 10;    // frames a lost track is kept before it ends
+    std::int32_t confirmFrames = 2;  // consecutive frames before a track is shown
+    TrackPrediction prediction = TrackPrediction::kConstantVelocity;
+    float smoothing = 0.0f;  // 0..1: how much of the prediction a matched track keeps, halved
+};
+
+// The state of the next frame from the state of the previous one (empty
+// before the first frame) and the next frame's blobs. frameWidth and
+// frameHeight set the gate's diagonal. Memory exhaustion propagates as
+// std::bad_alloc; no other failure.
+TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs,
+                      std::int32_t frameWidth, std::int32_t frameHeight,
+                      const TrackerSettings& settings);
+
+// Rewrites detection for drawing from its frame's track state: a blob of a
+// confirmed track takes the track's id, filtered centroid, box (rounded),
+// velocity and newborn flag; blobs of tentative tracks are dropped; the list
+// is sorted by id and the label map renamed to the new list (cells of
+// dropped blobs become 0).
+void ApplyTracks(const TrackFrame& state, DetectionResult& detection);
+
+}  // namespace vantrel
