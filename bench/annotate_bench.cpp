@@ -43,7 +43,7 @@ RenderSettings LabelSettings() {
     s.showCoordinates = true;
     s.showDimensions = true;
     s.showArea = true;
-    s.labelBackground = 1;
+    s.labelBackground = kLabelBackgroundSolid;
     s.leaderLine = true;
     s.labelOffsetX = 10.0f;
     s.labelOffsetY = -10.0f;
@@ -83,7 +83,9 @@ void BM_BuildLabelText(benchmark::State& state) {
     state.counters["labels/s"] = benchmark::Counter(static_cast<double>(kBlobCount),
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_BuildLabelText)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildLabelText)
+    ->DenseRange(kLabelFormatPlain, kLabelFormatMatrix)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DrawHudExtras(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));

@@ -36,7 +36,7 @@ test::OwnedFrame Render(const RenderSettings& s, int variant = 0,
 TEST(AnnotateReference, LabelFormats) {
     const char* names[] = {"label_format_plain", "label_format_comma",   "label_format_parens",
                            "label_format_hex",   "label_format_percent", "label_format_matrix"};
-    for (std::int32_t format = 0; format < 6; ++format) {
+    for (std::int32_t format = kLabelFormatPlain; format <= kLabelFormatMatrix; ++format) {
         RenderSettings s = LabelScene();
         s.labelFormat = format;
         s.randomSeed = 3;
@@ -48,7 +48,7 @@ TEST(AnnotateReference, LabelFormats) {
 TEST(AnnotateReference, LabelPositions) {
     const char* names[] = {"label_position_above", "label_position_below", "label_position_left",
                            "label_position_right", "label_position_inside"};
-    for (std::int32_t position = 0; position < 5; ++position) {
+    for (std::int32_t position = kLabelAbove; position <= kLabelInside; ++position) {
         RenderSettings s = LabelScene();
         s.showCoordinates = false;
         s.showDimensions = true;
@@ -62,7 +62,7 @@ TEST(AnnotateReference, BackingLeaderAndLargeFont) {
     RenderSettings s = LabelScene();
     s.showCoordinates = false;
     s.showArea = true;
-    s.labelBackground = 1;
+    s.labelBackground = kLabelBackgroundSolid;
     s.leaderLine = true;
     s.labelOffsetX = 14.0f;
     s.labelOffsetY = -12.0f;
@@ -80,7 +80,7 @@ TEST(AnnotateReference, HudExtras) {
     s.vectorScale = 4.0f;
     s.markerColor = ColorRGBA{1.0f, 0.4f, 0.2f, 1.0f};
     s.dataPanel = true;
-    s.panelCorner = 1;
+    s.panelCorner = kPanelTopRight;
     s.panelColor = ColorRGBA{0.4f, 1.0f, 0.5f, 1.0f};
     s.frameIndex = 12;
     s.areaMeters = true;

@@ -89,9 +89,9 @@ TEST(ModeShortNames, OneNamePerDetectionMode) {
 TEST(DataPanel, WorkedTopRightExample) {
     RenderSettings s;
     s.dataPanel = true;
-    s.panelCorner = 1;
+    s.panelCorner = kPanelTopRight;
     s.frameIndex = 12;
-    s.detectionMode = 0;
+    s.detectionMode = kModeLumaBright;
     const DetectionResult r =
         WithBlobs({BoxBlob(0, 0, 4, 4, 16), BoxBlob(9, 9, 12, 12, 9), BoxBlob(20, 20, 22, 22, 4)});
     const DataPanelLayout p = LayoutDataPanel(r, s, 1920, 1080);
@@ -119,16 +119,16 @@ TEST(DataPanel, Corners) {
     RenderSettings s;
     s.dataPanel = true;
     s.frameIndex = 5;  // "BLOBS 0" and "FRAME 5" are 42 wide, "MODE KEY" 48
-    s.detectionMode = 2;
+    s.detectionMode = kModeColorKey;
     const struct {
         std::int32_t corner;
         float left, top;
-    } cases[] = {{0, 8, 8},
-                 {-4, 8, 8},
-                 {1, 200 - 8 - 56, 8},
-                 {2, 8, 100 - 52},
-                 {3, 200 - 8 - 56, 100 - 52},
-                 {9, 200 - 8 - 56, 100 - 52}};
+    } cases[] = {{kPanelTopLeft, 8, 8},
+                 {kPanelTopLeft - 4, 8, 8},  // below the list: top left
+                 {kPanelTopRight, 200 - 8 - 56, 8},
+                 {kPanelBottomLeft, 8, 100 - 52},
+                 {kPanelBottomRight, 200 - 8 - 56, 100 - 52},
+                 {kPanelBottomRight + 6, 200 - 8 - 56, 100 - 52}};  // past the list: bottom right
     for (const auto& c : cases) {
         s.panelCorner = c.corner;
         const DataPanelLayout p = LayoutDataPanel(DetectionResult{}, s, 200, 100);
@@ -140,7 +140,7 @@ TEST(DataPanel, Corners) {
 
 TEST(DataPanel, ClampedModeNameAndEmptyList) {
     RenderSettings s;
-    s.detectionMode = 15;
+    s.detectionMode = kModeEdges + 4;  // past the last mode
     s.frameIndex = -3;
     const DataPanelLayout p = LayoutDataPanel(DetectionResult{}, s, 64, 64);
     EXPECT_STREQ(p.lines[0], "BLOBS 0");
@@ -151,7 +151,7 @@ TEST(DataPanel, ClampedModeNameAndEmptyList) {
 TEST(DataPanel, TooSmallFrameIsClippedNotMoved) {
     RenderSettings s;
     s.dataPanel = true;
-    s.panelCorner = 3;
+    s.panelCorner = kPanelBottomRight;
     const DataPanelLayout p = LayoutDataPanel(DetectionResult{}, s, 20, 20);
     EXPECT_LT(p.left, 0.0f);
     EXPECT_FLOAT_EQ(p.top, 20.0f - 52.0f);

@@ -130,7 +130,7 @@ TEST(BuildLabelText, ExtremeValuesStayInsideTheBuffer) {
                                 {kHuge, -kHuge},
                                 {2147483520.0f, -2147483648.0f},
                                 {3e9f, -3e9f}};
-    for (std::int32_t format = 0; format <= 5; ++format) {
+    for (std::int32_t format = kLabelFormatPlain; format <= kLabelFormatMatrix; ++format) {
         for (const auto& c : centres) {
             Blob b = MakeBlob(INT32_MIN, c[0], c[1]);
             b.x0 = INT32_MIN;

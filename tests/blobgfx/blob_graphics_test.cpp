@@ -66,7 +66,7 @@ TEST(DrawBlobGraphics, OverlayOpacityZeroDrawsNothing) {
     RenderSettings s = Plain();
     s.enableMarkers = true;
     s.fillStyle = kFillSolid;
-    s.scanSweep = 1;
+    s.scanSweep = kSweepHorizontal;
     s.overlayOpacity = 0.0f;
     EXPECT_EQ(Changed(Draw(OneBlob(BoxBlob(0, 10, 10, 30, 30)), s)), 0);
     s.overlayOpacity = __builtin_nanf("");
@@ -114,7 +114,7 @@ TEST(DrawBlobGraphics, EmptyBoxesAndEmptyRectangles) {
     EXPECT_EQ(Changed(Draw(OneBlob(BoxBlob(0, 10, 10, 10, 30)), s)), 0);  // no box, no marker
     s.boxPadding = -20.0f;  // rectangle of zero size: marker only
     s.fillStyle = kFillSolid;
-    s.scanSweep = 1;
+    s.scanSweep = kSweepHorizontal;
     OwnedFrame f = Draw(OneBlob(BoxBlob(0, 10, 10, 30, 30)), s);
     OwnedFrame expected = MakeFrame(64, 48, 255, 0, 0, 0);
     DrawMarker(expected.view, 20, 20, kMarkerDot, s.markerColor, s.markerSize, 2, 1);
@@ -222,7 +222,7 @@ TEST(DrawBlobGraphics, ScanSweepBandAtPhaseHalf) {
     const float offset = HashPhase(0, 0, static_cast<std::uint32_t>(id));
     RenderSettings s = Plain();
     s.borderThickness = 0.0f;  // sweep only
-    s.scanSweep = 1;
+    s.scanSweep = kSweepHorizontal;
     s.sweepSpeed = 1.0f;
     s.sweepBrightness = 100.0f;
     s.timeSeconds = 0.5f - offset;
@@ -232,7 +232,7 @@ TEST(DrawBlobGraphics, ScanSweepBandAtPhaseHalf) {
         for (int x = 0; x < 120; ++x)
             ASSERT_EQ(Red(f, x, y), ((x == 49 || x == 50) && y < 50) ? 255 : 0) << x << "," << y;
 
-    s.scanSweep = 2;  // Vertical: rows 24 and 25
+    s.scanSweep = kSweepVertical;  // Vertical: rows 24 and 25
     OwnedFrame v = Draw(OneBlob(BoxBlob(id, 0, 0, 100, 50)), s, 120, 60);
     EXPECT_EQ(Red(v, 70, 24), 255);
     EXPECT_EQ(Red(v, 70, 25), 255);

@@ -30,7 +30,7 @@ OwnedFrame ConnectScene() {
 // Lines only: no boxes, markers or labels, so the images show this layer alone.
 RenderSettings LineScene() {
     RenderSettings s;
-    s.detectionQuality = 2;
+    s.detectionQuality = kQualityStandard;
     s.enableBoxes = false;
     s.enableLines = true;
     s.lineColor = ColorRGBA{0.3f, 0.9f, 1.0f, 1.0f};

@@ -272,7 +272,7 @@ test::OwnedFrame TwoSquares(int shift) {
 RenderSettings DetectThenTrack() {
     RenderSettings s = test::PlainDetection();
     s.trackIds = true;
-    s.sortBy = 1;  // Position: the order depends on where the squares are
+    s.sortBy = kSortPosition;  // Position: the order depends on where the squares are
     return s;
 }
 
@@ -336,7 +336,7 @@ TEST(DetectAndTrackBlobs, MotionModeHasNoPreviousBlobsToTrack) {
     const test::OwnedFrame before = TwoSquares(0);
     const test::OwnedFrame now = TwoSquares(15);
     RenderSettings s = DetectThenTrack();
-    s.detectionMode = 4;
+    s.detectionMode = kModeMotion;
     DetectionResult r;
     DetectAndTrackBlobs(now.view, &before.view, s, r);
     ASSERT_FALSE(r.blobs.empty());

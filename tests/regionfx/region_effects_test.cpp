@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/frame_pipeline.h"
 #include "detect/detect_and_track.h"
 #include "detect/label_lookup.h"
+#include "pipeline/frame_pipeline.h"
 #include "regionfx/region_ops.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
@@ -74,7 +74,7 @@ TEST(ApplyRegionEffects, NothingRunsWithoutModeBlobsOrAFittingSnapshot) {
     RenderSettings off = InvertAll();
     off.regionFxMode = kRegionOff;
     RenderSettings negative = InvertAll();
-    negative.regionFxMode = -3;
+    negative.regionFxMode = kRegionOff - 3;  // below the list: off
     EXPECT_EQ(Apply(frame, one, off).pixels, frame.pixels);
     EXPECT_EQ(Apply(frame, one, negative).pixels, frame.pixels);
     EXPECT_EQ(Apply(frame, DetectionResult{}, InvertAll()).pixels, frame.pixels);
@@ -107,7 +107,7 @@ TEST(ApplyRegionEffects, ModesAboveNineActAsGlitchAndAmountIsClamped) {
     glitch.regionFxAmount = 100.0f;
     glitch.regionFxSeed = 17;
     RenderSettings beyond = glitch;
-    beyond.regionFxMode = 14;
+    beyond.regionFxMode = kRegionGlitch + 5;  // past the list: glitch
     beyond.regionFxAmount = 250.0f;
     const OwnedFrame a = Apply(frame, r, glitch);
     EXPECT_NE(a.pixels, frame.pixels);
@@ -119,7 +119,7 @@ TEST(ApplyRegionEffects, RandomSubsetFollowsTheHashOfTheId) {
     DetectionResult r;
     for (int i = 0; i < 20; ++i) r.blobs.push_back(BlobAt(i * 3 + 1, i * 10, 2, i * 10 + 8, 18));
     RenderSettings s = InvertAll();
-    s.applyTo = 1;
+    s.applyTo = kApplyToRandomSubset;
     s.regionFxSeed = 99;
     struct Case {
         float percent;
@@ -167,7 +167,7 @@ TEST(ApplyRegionEffects, NoModeChangesAlpha) {
     const OwnedFrame earlier = MakeFrame(48, 36, 3, 250, 10, 120);
     DetectionResult r;
     r.blobs = {BlobAt(0, 3, 3, 30, 30), BlobAt(1, 20, 8, 46, 35)};
-    for (int mode = 1; mode <= 9; ++mode) {
+    for (int mode = kRegionInvert; mode <= kRegionGlitch; ++mode) {
         RenderSettings s;
         s.regionFxMode = mode;
         s.regionFxAmount = 80.0f;
@@ -224,9 +224,9 @@ bool InSquare(int x, int y, int x0, int y0, int size) {
 
 TEST(ApplyRegionEffects, ExactMaskFollowsTheLabelMapAfterTracking) {
     RenderSettings s;
-    s.detectionQuality = 1;  // 2-pixel cells
+    s.detectionQuality = kQualityHigh;  // 2-pixel cells
     s.minBlobArea = 0.0f;
-    s.sortBy = 1;  // Position
+    s.sortBy = kSortPosition;  // Position
     s.trackIds = true;
     s.regionFxMode = kRegionInvert;
     s.regionFxAmount = 100.0f;
@@ -293,7 +293,7 @@ TEST(RegionEffectsReference, OneScenePerMode) {
     const OwnedFrame earlier = test::MakeTestScene(160, 120, 4);
     for (const ReferenceCase& c : cases) {
         RenderSettings s;
-        s.detectionQuality = 2;
+        s.detectionQuality = kQualityStandard;
         s.enableBoxes = false;  // the region effect alone
         s.boxPadding = 5.0f;
         s.regionFxMode = c.mode;
