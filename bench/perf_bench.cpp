@@ -30,6 +30,7 @@
 #include "plugin/effect_main.h"
 #include "raster/primitives.h"
 #include "regionfx/region_effects.h"
+#include "tests/support/blob_builders.h"
 #include "tests/support/perf_scene.h"
 
 namespace vantrel {
@@ -338,16 +339,8 @@ void BM_Lines200(benchmark::State& state) {
     const std::vector<PointF> points = bench::LineChainPoints();
     DetectionResult chain;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        Blob b;
-        b.id = static_cast<std::int32_t>(i);
-        b.cx = points[i].x;
-        b.cy = points[i].y;
-        b.x0 = static_cast<std::int32_t>(b.cx) - 2;
-        b.y0 = static_cast<std::int32_t>(b.cy) - 2;
-        b.x1 = b.x0 + 4;
-        b.y1 = b.y0 + 4;
-        b.area = 16;
-        chain.blobs.push_back(b);
+        chain.blobs.push_back(
+            test::SquareBlob(static_cast<std::int32_t>(i), points[i].x, points[i].y, 4));
     }
     RenderSettings settings;
     settings.enableLines = true;

@@ -7,6 +7,7 @@
 
 #include "pipeline/frame_pipeline.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -15,13 +16,9 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+// The scene's shapes show where the boxes are; these images follow the labels only.
 RenderSettings LabelScene() {
-    RenderSettings s;
-    s.enableLabels = true;
-    s.showId = true;
-    s.showCoordinates = true;
-    s.enableBoxes =
-        false;  // the scene's shapes show the boxes; these images follow this stage only
+    RenderSettings s = test::LabelsOnly();
     s.labelColor = ColorRGBA{1.0f, 0.95f, 0.3f, 1.0f};
     return s;
 }

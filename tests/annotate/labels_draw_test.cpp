@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "annotate/labels.h"
+#include "tests/support/blob_builders.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -13,31 +15,19 @@ using test::OwnedFrame;
 constexpr int kW = 400;
 constexpr int kH = 300;
 
+// A 40 x 20 blob at (100, 100), centre (120, 110).
 Blob LabelBlob(std::int32_t id) {
-    Blob b;
-    b.id = id;
-    b.x0 = 100;
-    b.y0 = 100;
-    b.x1 = 140;
-    b.y1 = 120;
-    b.cx = 120.0f;
-    b.cy = 110.0f;
-    b.area = 800;
-    return b;
+    return test::BoxBlob(id, 100, 100, 140, 120);
 }
 
 DetectionResult One(const Blob& b) {
-    DetectionResult r;
-    r.blobs.push_back(b);
-    return r;
+    return test::ResultWith({b});
 }
 
 // Labels on, id only, over a white frame, with the black backing box so that
 // the label box is visible as a darkened rectangle.
 RenderSettings IdWithBacking() {
-    RenderSettings s;
-    s.enableLabels = true;
-    s.showId = true;
+    RenderSettings s = test::LabelsOnly();
     s.showCoordinates = false;
     s.labelBackground = kLabelBackgroundSolid;
     s.labelColor = ColorRGBA{1.0f, 0.0f, 0.0f, 1.0f};

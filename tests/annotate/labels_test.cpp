@@ -1,4 +1,5 @@
 #include "annotate/labels.h"
+#include "tests/support/blob_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,17 @@ std::string Text(const Blob& blob, const RenderSettings& s, std::int32_t w = 192
     return std::string(buffer);
 }
 
+// A 40 x 32 box at (492, 272) holding 1024 pixels, centroid (cx, cy).
 Blob MakeBlob(std::int32_t id, float cx, float cy) {
-    Blob b;
-    b.id = id;
+    Blob b = test::BoxBlob(id, 492, 272, 532, 304);
     b.cx = cx;
     b.cy = cy;
-    b.x0 = 492;
-    b.y0 = 272;
-    b.x1 = 532;
-    b.y1 = 304;
     b.area = 1024;
     return b;
 }
 
-RenderSettings Pieces(bool id, bool coords, bool dims, bool area, std::int32_t format = 0) {
+RenderSettings Pieces(bool id, bool coords, bool dims, bool area,
+                      std::int32_t format = kLabelFormatPlain) {
     RenderSettings s;
     s.showId = id;
     s.showCoordinates = coords;

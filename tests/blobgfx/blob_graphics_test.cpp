@@ -9,33 +9,20 @@
 #include "raster/hash.h"
 #include "raster/primitives.h"
 #include "tests/blobgfx/outline_fixtures.h"
+#include "tests/support/blob_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
 
 using test::BlobFromMap;
+using test::BoxBlob;
 using test::MakeFrame;
 using test::MapFromRows;
 using test::OwnedFrame;
 
-Blob BoxBlob(int id, int x0, int y0, int x1, int y1) {
-    Blob b;
-    b.id = id;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.cx = (x0 + x1) / 2.0f;
-    b.cy = (y0 + y1) / 2.0f;
-    b.area = (x1 - x0) * (y1 - y0);
-    return b;
-}
-
 DetectionResult OneBlob(const Blob& b) {
-    DetectionResult d;
-    d.blobs.push_back(b);
-    return d;
+    return test::ResultWith({b});
 }
 
 // Plain settings: white Rectangle strokes of thickness 1, no fill, no marker.

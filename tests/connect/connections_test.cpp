@@ -10,6 +10,8 @@
 #include "connect/topology.h"
 #include "raster/font.h"
 #include "raster/primitives.h"
+#include "tests/support/blob_builders.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -177,20 +179,14 @@ TEST(Arrow, WingsForAngle30Size8) {
 DetectionResult BlobsAt(const std::vector<PointF>& centres) {
     DetectionResult r;
     for (std::size_t i = 0; i < centres.size(); ++i) {
-        Blob b;
-        b.id = static_cast<std::int32_t>(i);
-        b.cx = centres[i].x;
-        b.cy = centres[i].y;
-        r.blobs.push_back(b);
+        r.blobs.push_back(
+            test::CentreOnlyBlob(static_cast<std::int32_t>(i), centres[i].x, centres[i].y));
     }
     return r;
 }
 
 RenderSettings LinesOn(int topology) {
-    RenderSettings s;
-    s.enableBoxes = false;
-    s.enableLines = true;
-    s.topology = topology;
+    RenderSettings s = test::LinesOnly(topology);
     s.lineColor = ColorRGBA{1.0f, 0.5f, 0.0f, 1.0f};
     s.lineThickness = 2.0f;
     return s;

@@ -1,4 +1,5 @@
 #include "connect/topology.h"
+#include "tests/support/blob_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,8 @@ using EdgeList = std::vector<std::pair<int, int>>;
 std::vector<Blob> Centres(const std::vector<std::pair<float, float>>& points) {
     std::vector<Blob> blobs;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        Blob b;
-        b.id = static_cast<std::int32_t>(i);
-        b.cx = points[i].first;
-        b.cy = points[i].second;
-        blobs.push_back(b);
+        blobs.push_back(
+            test::CentreOnlyBlob(static_cast<std::int32_t>(i), points[i].first, points[i].second));
     }
     return blobs;
 }
