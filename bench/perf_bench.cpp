@@ -324,7 +324,7 @@ void BM_Rings64(benchmark::State& state) {
     RenderSettings settings;
     settings.enableBoxes = false;
     settings.enableMarkers = true;
-    settings.markerType = kMarkerRing;  // Ring
+    settings.markerType = kMarkerRing;
     settings.markerSize = 24.0f;
     settings.markerLineThickness = static_cast<float>(state.range(0));
     for (auto _ : state) {
@@ -344,7 +344,7 @@ void BM_Lines200(benchmark::State& state) {
     }
     RenderSettings settings;
     settings.enableLines = true;
-    settings.topology = kTopologySequential;  // Sequential: 200 lines
+    settings.topology = kTopologySequential;  // 200 lines
     settings.lineThickness = static_cast<float>(state.range(0));
     for (auto _ : state) {
         DrawConnections(frame.view, chain, settings);

@@ -132,8 +132,7 @@ TEST(DrawLabels, PositionFlipAndClampApplyToTheDrawnLabel) {
     OwnedFrame f = Draw(One(top), s);
     ExpectSpan(f, 98, 122, 114, 138, "flipped below");
 
-    s.labelPosition =
-        kLabelRight;  // Right, pushed past the right edge by the offset: held at x = W - 12
+    s.labelPosition = kLabelRight;  // pushed past the right edge by the offset: held at x = W - 12
     s.labelOffsetX = 1000.0f;
     OwnedFrame g = Draw(One(LabelBlob(7)), s);
     ExpectSpan(g, kW - 14, 102, kW, 118, "clamped right");
@@ -161,7 +160,7 @@ TEST(DrawLabels, LeaderLineRunsFromTheLabelCornerToTheAnchor) {
     RenderSettings s = IdWithBacking();
     s.labelBackground = kLabelBackgroundNone;
     s.leaderLine = true;
-    s.labelPosition = kLabelInside;  // Inside: label at (103 + 30, 103 + 30), anchor (100, 100)
+    s.labelPosition = kLabelInside;  // label at (103 + 30, 103 + 30), anchor (100, 100)
     s.labelOffsetX = 30.0f;
     s.labelOffsetY = 30.0f;
     s.labelColor = ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f};

@@ -219,7 +219,7 @@ TEST(DrawBlobGraphics, ScanSweepBandAtPhaseHalf) {
         for (int x = 0; x < 120; ++x)
             ASSERT_EQ(Red(f, x, y), ((x == 49 || x == 50) && y < 50) ? 255 : 0) << x << "," << y;
 
-    s.scanSweep = kSweepVertical;  // Vertical: rows 24 and 25
+    s.scanSweep = kSweepVertical;  // rows 24 and 25
     OwnedFrame v = Draw(OneBlob(BoxBlob(id, 0, 0, 100, 50)), s, 120, 60);
     EXPECT_EQ(Red(v, 70, 24), 255);
     EXPECT_EQ(Red(v, 70, 25), 255);

@@ -263,7 +263,7 @@ test::OwnedFrame TwoSquares(int shift) {
 RenderSettings DetectThenTrack() {
     RenderSettings s = test::PlainDetection();
     s.trackIds = true;
-    s.sortBy = kSortPosition;  // Position: the order depends on where the squares are
+    s.sortBy = kSortPosition;  // the order depends on where the squares are
     return s;
 }
 

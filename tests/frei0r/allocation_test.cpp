@@ -29,8 +29,7 @@ TEST(Frei0rAllocation, AFailedUpdatePassesTheInputThroughAndStartsAfresh) {
     const Frei0rApi& api = Frei0rLibrary();
     ASSERT_TRUE(api.ok()) << api.error;
     Scenario s = TrackingScenario();
-    s.values.push_back(
-        {kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});  // Time Shift: more frames kept
+    s.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});  // more frames kept
     s.values.push_back({kParamRegionFxAmount, 20});
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4});
     std::vector<TimelineFrame> timeline = ConsecutiveFrames(3);

@@ -116,11 +116,10 @@ struct SequenceCase {
 
 TEST(Frei0rRender, SequencesMatchThePluginInSecondsAndMilliseconds) {
     Scenario timeShift = TrackingScenario();
-    timeShift.values.push_back(
-        {kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});  // Time Shift
-    timeShift.values.push_back({kParamRegionFxAmount, 20});       // 3 frames back
+    timeShift.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});
+    timeShift.values.push_back({kParamRegionFxAmount, 20});  // 3 frames back
     Scenario motion = OverlayScenario();
-    motion.values.push_back({kParamDetectionMode, HostPopupValue(kModeMotion)});  // Motion
+    motion.values.push_back({kParamDetectionMode, HostPopupValue(kModeMotion)});
     motion.values.push_back({kParamThreshold, 5});
     const SequenceCase cases[] = {
         {"tracking, seconds", TrackingScenario(), 1.0, 24},

@@ -210,7 +210,7 @@ TEST(ApplyRegionEffects, ExactMaskFollowsTheLabelMapAfterTracking) {
     RenderSettings s;
     s.detectionQuality = kQualityHigh;  // 2-pixel cells
     s.minBlobArea = 0.0f;
-    s.sortBy = kSortPosition;  // Position
+    s.sortBy = kSortPosition;
     s.trackIds = true;
     s.regionFxMode = kRegionInvert;
     s.regionFxAmount = 100.0f;
