@@ -7,6 +7,8 @@
 
 #include "annotate/hud_extras.h"
 #include "annotate/labels.h"
+#include "tests/support/blob_builders.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -20,15 +22,9 @@ DetectionResult GridBlobs(int width, int height) {
     const int cellW = width / 8;
     const int cellH = height / 8;
     for (int i = 0; i < kBlobCount; ++i) {
-        Blob b;
-        b.id = i;
-        b.x0 = (i % 8) * cellW + cellW / 4;
-        b.y0 = (i / 8) * cellH + cellH / 3;
-        b.x1 = b.x0 + cellW / 3;
-        b.y1 = b.y0 + cellH / 4;
-        b.cx = 0.5f * static_cast<float>(b.x0 + b.x1);
-        b.cy = 0.5f * static_cast<float>(b.y0 + b.y1);
-        b.area = (b.x1 - b.x0) * (b.y1 - b.y0);
+        const int x0 = (i % 8) * cellW + cellW / 4;
+        const int y0 = (i / 8) * cellH + cellH / 3;
+        Blob b = test::BoxBlob(i, x0, y0, x0 + cellW / 3, y0 + cellH / 4);
         b.vx = static_cast<float>(i % 5) - 2.0f;
         b.vy = static_cast<float>(i % 3) - 1.0f;
         r.blobs.push_back(b);
@@ -37,13 +33,10 @@ DetectionResult GridBlobs(int width, int height) {
 }
 
 RenderSettings LabelSettings() {
-    RenderSettings s;
-    s.enableLabels = true;
-    s.showId = true;
-    s.showCoordinates = true;
+    RenderSettings s = test::LabelsOnly();
     s.showDimensions = true;
     s.showArea = true;
-    s.labelBackground = 1;
+    s.labelBackground = kLabelBackgroundSolid;
     s.leaderLine = true;
     s.labelOffsetX = 10.0f;
     s.labelOffsetY = -10.0f;
@@ -83,7 +76,9 @@ void BM_BuildLabelText(benchmark::State& state) {
     state.counters["labels/s"] = benchmark::Counter(static_cast<double>(kBlobCount),
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_BuildLabelText)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildLabelText)
+    ->DenseRange(kLabelFormatPlain, kLabelFormatMatrix)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DrawHudExtras(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));

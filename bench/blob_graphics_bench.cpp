@@ -45,7 +45,7 @@ void BM_DrawBlobGraphics(benchmark::State& state) {
     const int family = static_cast<int>(state.range(2));
     test::OwnedFrame frame = BlobGridFrame(width, height);
     RenderSettings settings;
-    settings.detectionQuality = 2;
+    settings.detectionQuality = kQualityStandard;
     DetectionResult result;
     DetectBlobs(frame.view, nullptr, settings, result);
     switch (family) {
@@ -62,7 +62,7 @@ void BM_DrawBlobGraphics(benchmark::State& state) {
         case 3:
             settings.shapeStyle = family == 2 ? kShapeContour : kShapeConvexHull;
             settings.fillStyle = kFillSolid;
-            settings.scanSweep = 1;
+            settings.scanSweep = kSweepHorizontal;
             settings.enableMarkers = true;
             break;
     }

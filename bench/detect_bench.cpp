@@ -36,12 +36,12 @@ void BM_DetectBlobs(benchmark::State& state) {
 // Arguments: width, height, Detection Quality index (2 Standard, 0 Extreme).
 BENCHMARK(BM_DetectBlobs)
     ->ArgNames({"w", "h", "quality"})
-    ->Args({1280, 720, 2})
-    ->Args({1920, 1080, 2})
-    ->Args({3840, 2160, 2})
-    ->Args({1280, 720, 0})
-    ->Args({1920, 1080, 0})
-    ->Args({3840, 2160, 0})
+    ->Args({1280, 720, kQualityStandard})
+    ->Args({1920, 1080, kQualityStandard})
+    ->Args({3840, 2160, kQualityStandard})
+    ->Args({1280, 720, kQualityExtreme})
+    ->Args({1920, 1080, kQualityExtreme})
+    ->Args({3840, 2160, kQualityExtreme})
     ->Unit(benchmark::kMillisecond);
 
 void BM_RenderMaskView(benchmark::State& state) {
@@ -58,8 +58,8 @@ void BM_RenderMaskView(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderMaskView)
-    ->Args({3840, 2160, 2})
-    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, kQualityStandard})
+    ->Args({3840, 2160, kQualityExtreme})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

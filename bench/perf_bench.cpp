@@ -21,15 +21,16 @@
 #include "bench/bench_blobs.h"
 #include "blobgfx/blob_graphics.h"
 #include "connect/connections.h"
-#include "params/param_index.h"
 #include "detect/detect_blobs.h"
 #include "detect/detection_maps.h"
 #include "detect/track_blobs.h"
-#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
+#include "params/param_index.h"
+#include "plugin/effect_main.h"
 #include "raster/primitives.h"
 #include "regionfx/region_effects.h"
+#include "tests/support/blob_builders.h"
 #include "tests/support/perf_scene.h"
 
 namespace vantrel {
@@ -248,7 +249,7 @@ void BM_LabelRegions(benchmark::State& state) {
 BENCHMARK(BM_LabelRegions)
     ->ArgNames({"w", "h", "quality"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        FrameSizesWith(b, {0, 2});
+        FrameSizesWith(b, {kQualityExtreme, kQualityStandard});
     })
     ->Unit(benchmark::kMicrosecond);
 
@@ -296,7 +297,7 @@ void BM_BlobGraphics64(benchmark::State& state) {
 BENCHMARK(BM_BlobGraphics64)
     ->ArgNames({"w", "h", "style"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        FrameSizesWith(b, {0, 1, 4, 7});
+        FrameSizesWith(b, {kShapeRectangle, kShapeRounded, kShapeEllipse, kShapeContour});
     })
     ->Unit(benchmark::kMicrosecond);
 
@@ -308,7 +309,7 @@ void BM_Boxes64(benchmark::State& state) {
     test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
     const DetectionResult blobs = bench::GridBlobs(1920, 1080, kGridColumns, kGridRows);
     RenderSettings settings;
-    settings.shapeStyle = 0;
+    settings.shapeStyle = kShapeRectangle;
     settings.borderThickness = static_cast<float>(state.range(0));
     for (auto _ : state) {
         DrawBlobGraphics(frame.view, blobs, settings);
@@ -323,7 +324,7 @@ void BM_Rings64(benchmark::State& state) {
     RenderSettings settings;
     settings.enableBoxes = false;
     settings.enableMarkers = true;
-    settings.markerType = 3;  // Ring
+    settings.markerType = kMarkerRing;
     settings.markerSize = 24.0f;
     settings.markerLineThickness = static_cast<float>(state.range(0));
     for (auto _ : state) {
@@ -338,20 +339,12 @@ void BM_Lines200(benchmark::State& state) {
     const std::vector<PointF> points = bench::LineChainPoints();
     DetectionResult chain;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        Blob b;
-        b.id = static_cast<std::int32_t>(i);
-        b.cx = points[i].x;
-        b.cy = points[i].y;
-        b.x0 = static_cast<std::int32_t>(b.cx) - 2;
-        b.y0 = static_cast<std::int32_t>(b.cy) - 2;
-        b.x1 = b.x0 + 4;
-        b.y1 = b.y0 + 4;
-        b.area = 16;
-        chain.blobs.push_back(b);
+        chain.blobs.push_back(
+            test::SquareBlob(static_cast<std::int32_t>(i), points[i].x, points[i].y, 4));
     }
     RenderSettings settings;
     settings.enableLines = true;
-    settings.topology = 0;  // Sequential: 200 lines
+    settings.topology = kTopologySequential;  // 200 lines
     settings.lineThickness = static_cast<float>(state.range(0));
     for (auto _ : state) {
         DrawConnections(frame.view, chain, settings);
@@ -393,7 +386,7 @@ void BM_DrawConnections64(benchmark::State& state) {
 BENCHMARK(BM_DrawConnections64)
     ->ArgNames({"w", "h", "topology"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        FrameSizesWith(b, {2, 5});
+        FrameSizesWith(b, {kTopologyFullMesh, kTopologyDelaunay});
     })
     ->Unit(benchmark::kMicrosecond);
 
@@ -417,7 +410,9 @@ void BM_RegionEffects(benchmark::State& state) {
 BENCHMARK(BM_RegionEffects)
     ->ArgNames({"w", "h", "mode"})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        FrameSizesWith(b, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+        FrameSizesWith(
+            b, {kRegionInvert, kRegionHueRotate, kRegionPosterize, kRegionBlur, kRegionMosaic,
+                kRegionBlockShuffle, kRegionDiagonalHatch, kRegionTimeShift, kRegionGlitch});
     })
     ->Unit(benchmark::kMicrosecond);
 

@@ -12,7 +12,7 @@ void BM_RunFramePipeline(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     const test::OwnedFrame scene = test::MakeTestScene(width, height, 0);
     RenderSettings settings;
-    settings.detectionQuality = 2;  // the parameter's default, Standard
+    settings.detectionQuality = kQualityStandard;  // the parameter's default
     test::OwnedFrame frame = scene;
     for (auto _ : state) {
         state.PauseTiming();

@@ -7,6 +7,7 @@
 
 #include "pipeline/frame_pipeline.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -15,13 +16,9 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+// The scene's shapes show where the boxes are; these images follow the labels only.
 RenderSettings LabelScene() {
-    RenderSettings s;
-    s.enableLabels = true;
-    s.showId = true;
-    s.showCoordinates = true;
-    s.enableBoxes =
-        false;  // the scene's shapes show the boxes; these images follow this stage only
+    RenderSettings s = test::LabelsOnly();
     s.labelColor = ColorRGBA{1.0f, 0.95f, 0.3f, 1.0f};
     return s;
 }
@@ -36,7 +33,7 @@ test::OwnedFrame Render(const RenderSettings& s, int variant = 0,
 TEST(AnnotateReference, LabelFormats) {
     const char* names[] = {"label_format_plain", "label_format_comma",   "label_format_parens",
                            "label_format_hex",   "label_format_percent", "label_format_matrix"};
-    for (std::int32_t format = 0; format < 6; ++format) {
+    for (std::int32_t format = kLabelFormatPlain; format <= kLabelFormatMatrix; ++format) {
         RenderSettings s = LabelScene();
         s.labelFormat = format;
         s.randomSeed = 3;
@@ -48,7 +45,7 @@ TEST(AnnotateReference, LabelFormats) {
 TEST(AnnotateReference, LabelPositions) {
     const char* names[] = {"label_position_above", "label_position_below", "label_position_left",
                            "label_position_right", "label_position_inside"};
-    for (std::int32_t position = 0; position < 5; ++position) {
+    for (std::int32_t position = kLabelAbove; position <= kLabelInside; ++position) {
         RenderSettings s = LabelScene();
         s.showCoordinates = false;
         s.showDimensions = true;
@@ -62,7 +59,7 @@ TEST(AnnotateReference, BackingLeaderAndLargeFont) {
     RenderSettings s = LabelScene();
     s.showCoordinates = false;
     s.showArea = true;
-    s.labelBackground = 1;
+    s.labelBackground = kLabelBackgroundSolid;
     s.leaderLine = true;
     s.labelOffsetX = 14.0f;
     s.labelOffsetY = -12.0f;
@@ -80,7 +77,7 @@ TEST(AnnotateReference, HudExtras) {
     s.vectorScale = 4.0f;
     s.markerColor = ColorRGBA{1.0f, 0.4f, 0.2f, 1.0f};
     s.dataPanel = true;
-    s.panelCorner = 1;
+    s.panelCorner = kPanelTopRight;
     s.panelColor = ColorRGBA{0.4f, 1.0f, 0.5f, 1.0f};
     s.frameIndex = 12;
     s.areaMeters = true;

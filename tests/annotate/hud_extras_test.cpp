@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/support/blob_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -13,24 +14,17 @@ namespace {
 using test::MakeFrame;
 using test::OwnedFrame;
 
+// A box blob counting `area` pixels, which may differ from the box's.
 Blob BoxBlob(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
              std::int32_t area) {
-    Blob b;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.cx = static_cast<float>(x0 + x1) / 2.0f;
-    b.cy = static_cast<float>(y0 + y1) / 2.0f;
+    Blob b = test::BoxBlob(0, x0, y0, x1, y1);
     b.area = area;
     return b;
 }
 
+// A 4 x 4 blob centred on (cx, cy) moving by (vx, vy) per frame.
 Blob MovingBlob(float cx, float cy, float vx, float vy) {
-    Blob b = BoxBlob(static_cast<int>(cx) - 2, static_cast<int>(cy) - 2, static_cast<int>(cx) + 2,
-                     static_cast<int>(cy) + 2, 16);
-    b.cx = cx;
-    b.cy = cy;
+    Blob b = test::SquareBlob(0, cx, cy, 4);
     b.vx = vx;
     b.vy = vy;
     return b;
@@ -45,18 +39,13 @@ RenderSettings AllExtras() {
     return s;
 }
 
-DetectionResult WithBlobs(std::initializer_list<Blob> blobs) {
-    DetectionResult r;
-    r.blobs = blobs;
-    return r;
-}
-
 // ---------------------------------------------------------------------------
 // Stage entry
 // ---------------------------------------------------------------------------
 
 TEST(DrawHudExtras, OverlayOpacityZeroOrInvalidDrawsNothing) {
-    const DetectionResult r = WithBlobs({MovingBlob(40, 40, 5, 0), BoxBlob(10, 10, 30, 30, 100)});
+    const DetectionResult r =
+        test::ResultWith({MovingBlob(40, 40, 5, 0), BoxBlob(10, 10, 30, 30, 100)});
     for (float opacity : {0.0f, -10.0f, std::nanf("")}) {
         OwnedFrame f = MakeFrame(160, 120, 255, 200, 200, 200);
         RenderSettings s = AllExtras();
@@ -68,7 +57,7 @@ TEST(DrawHudExtras, OverlayOpacityZeroOrInvalidDrawsNothing) {
 
 TEST(DrawHudExtras, FrameWithoutPixelsIsIgnored) {
     FrameBuffer empty;
-    DrawHudExtras(empty, WithBlobs({BoxBlob(0, 0, 4, 4, 16)}), AllExtras());
+    DrawHudExtras(empty, test::ResultWith({BoxBlob(0, 0, 4, 4, 16)}), AllExtras());
     SUCCEED();
 }
 
@@ -89,11 +78,11 @@ TEST(ModeShortNames, OneNamePerDetectionMode) {
 TEST(DataPanel, WorkedTopRightExample) {
     RenderSettings s;
     s.dataPanel = true;
-    s.panelCorner = 1;
+    s.panelCorner = kPanelTopRight;
     s.frameIndex = 12;
-    s.detectionMode = 0;
-    const DetectionResult r =
-        WithBlobs({BoxBlob(0, 0, 4, 4, 16), BoxBlob(9, 9, 12, 12, 9), BoxBlob(20, 20, 22, 22, 4)});
+    s.detectionMode = kModeLumaBright;
+    const DetectionResult r = test::ResultWith(
+        {BoxBlob(0, 0, 4, 4, 16), BoxBlob(9, 9, 12, 12, 9), BoxBlob(20, 20, 22, 22, 4)});
     const DataPanelLayout p = LayoutDataPanel(r, s, 1920, 1080);
     EXPECT_STREQ(p.lines[0], "BLOBS 3");
     EXPECT_STREQ(p.lines[1], "FRAME 12");
@@ -119,16 +108,16 @@ TEST(DataPanel, Corners) {
     RenderSettings s;
     s.dataPanel = true;
     s.frameIndex = 5;  // "BLOBS 0" and "FRAME 5" are 42 wide, "MODE KEY" 48
-    s.detectionMode = 2;
+    s.detectionMode = kModeColorKey;
     const struct {
         std::int32_t corner;
         float left, top;
-    } cases[] = {{0, 8, 8},
-                 {-4, 8, 8},
-                 {1, 200 - 8 - 56, 8},
-                 {2, 8, 100 - 52},
-                 {3, 200 - 8 - 56, 100 - 52},
-                 {9, 200 - 8 - 56, 100 - 52}};
+    } cases[] = {{kPanelTopLeft, 8, 8},
+                 {kPanelTopLeft - 4, 8, 8},  // below the list: top left
+                 {kPanelTopRight, 200 - 8 - 56, 8},
+                 {kPanelBottomLeft, 8, 100 - 52},
+                 {kPanelBottomRight, 200 - 8 - 56, 100 - 52},
+                 {kPanelBottomRight + 6, 200 - 8 - 56, 100 - 52}};  // past the list: bottom right
     for (const auto& c : cases) {
         s.panelCorner = c.corner;
         const DataPanelLayout p = LayoutDataPanel(DetectionResult{}, s, 200, 100);
@@ -140,7 +129,7 @@ TEST(DataPanel, Corners) {
 
 TEST(DataPanel, ClampedModeNameAndEmptyList) {
     RenderSettings s;
-    s.detectionMode = 15;
+    s.detectionMode = kModeEdges + 4;  // past the last mode
     s.frameIndex = -3;
     const DataPanelLayout p = LayoutDataPanel(DetectionResult{}, s, 64, 64);
     EXPECT_STREQ(p.lines[0], "BLOBS 0");
@@ -151,7 +140,7 @@ TEST(DataPanel, ClampedModeNameAndEmptyList) {
 TEST(DataPanel, TooSmallFrameIsClippedNotMoved) {
     RenderSettings s;
     s.dataPanel = true;
-    s.panelCorner = 3;
+    s.panelCorner = kPanelBottomRight;
     const DataPanelLayout p = LayoutDataPanel(DetectionResult{}, s, 20, 20);
     EXPECT_LT(p.left, 0.0f);
     EXPECT_FLOAT_EQ(p.top, 20.0f - 52.0f);
@@ -232,7 +221,7 @@ TEST(VelocityArrow, ScaleIsLimitedAndNonFiniteMotionIsSkipped) {
 }
 
 TEST(DrawVelocityVectors, NeedTrackIds) {
-    const DetectionResult r = WithBlobs({MovingBlob(40, 40, 3, 1)});
+    const DetectionResult r = test::ResultWith({MovingBlob(40, 40, 3, 1)});
     RenderSettings s;
     s.velocityVectors = true;
     s.trackIds = false;
@@ -250,7 +239,8 @@ TEST(DrawVelocityVectors, DrawnInMarkerColorUpToTheTip) {
     s.trackIds = true;
     s.markerColor = ColorRGBA{1.0f, 0.0f, 0.0f, 1.0f};
     OwnedFrame f = MakeFrame(400, 120);
-    DrawVelocityVectors(f.view, WithBlobs({MovingBlob(50.5f, 60.5f, 100.0f, 0.0f)}), s, 1.0f);
+    DrawVelocityVectors(f.view, test::ResultWith({MovingBlob(50.5f, 60.5f, 100.0f, 0.0f)}), s,
+                        1.0f);
     EXPECT_EQ(f.Pixel(100, 60)[kRed], 255);  // on the shaft
     EXPECT_EQ(f.Pixel(100, 60)[kGreen], 0);
     EXPECT_EQ(f.Pixel(245, 62)[kRed], 255);  // inside the head, below the shaft
@@ -275,7 +265,7 @@ bool Touched(OwnedFrame& f, int x, int y) {
 
 TEST(DrawAreaMeters, SingleBlobGetsAFullBar) {
     OwnedFrame f = MakeFrame(64, 64);
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 50)}), MetersOnly(), 1.0f);
+    DrawAreaMeters(f.view, test::ResultWith({BoxBlob(10, 20, 30, 40, 50)}), MetersOnly(), 1.0f);
     // Track row 41, bar rows 41..43, columns 10..29.
     for (int y = 41; y <= 43; ++y) {
         EXPECT_TRUE(Touched(f, 10, y)) << y;
@@ -292,7 +282,8 @@ TEST(DrawAreaMeters, SingleBlobGetsAFullBar) {
 
 TEST(DrawAreaMeters, BarLengthIsTheShareOfTheLargestArea) {
     OwnedFrame f = MakeFrame(64, 64);
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 5, 50, 10, 200)}),
+    DrawAreaMeters(f.view,
+                   test::ResultWith({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 5, 50, 10, 200)}),
                    MetersOnly(), 1.0f);
     // First blob: a quarter bar (10..14), the track runs to 29.
     EXPECT_TRUE(Touched(f, 14, 43));
@@ -305,7 +296,7 @@ TEST(DrawAreaMeters, BarLengthIsTheShareOfTheLargestArea) {
 
 TEST(DrawAreaMeters, NothingWhenAllAreasAreZeroOrTheListIsEmpty) {
     OwnedFrame f = MakeFrame(64, 64);
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 0), BoxBlob(1, 1, 5, 5, -3)}),
+    DrawAreaMeters(f.view, test::ResultWith({BoxBlob(10, 20, 30, 40, 0), BoxBlob(1, 1, 5, 5, -3)}),
                    MetersOnly(), 1.0f);
     DrawAreaMeters(f.view, DetectionResult{}, MetersOnly(), 1.0f);
     EXPECT_EQ(f.pixels, MakeFrame(64, 64).pixels);
@@ -313,7 +304,8 @@ TEST(DrawAreaMeters, NothingWhenAllAreasAreZeroOrTheListIsEmpty) {
 
 TEST(DrawAreaMeters, EmptyBoxesAreSkippedButCountForTheLargestArea) {
     OwnedFrame f = MakeFrame(64, 64);
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 40, 40, 50, 100)}),
+    DrawAreaMeters(f.view,
+                   test::ResultWith({BoxBlob(10, 20, 30, 40, 50), BoxBlob(40, 40, 40, 50, 100)}),
                    MetersOnly(), 1.0f);
     EXPECT_TRUE(Touched(f, 19, 43));  // half bar: 10..19
     EXPECT_FALSE(Touched(f, 20, 43));
@@ -324,7 +316,7 @@ TEST(DrawAreaMeters, SquarifyWidensTheMeter) {
     OwnedFrame f = MakeFrame(200, 200);
     RenderSettings s = MetersOnly();
     s.squarify = true;
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(100, 100, 110, 140, 400)}), s, 1.0f);
+    DrawAreaMeters(f.view, test::ResultWith({BoxBlob(100, 100, 110, 140, 400)}), s, 1.0f);
     // A 40 x 40 rectangle centred on x 105: columns 85..124, bar below y 140.
     EXPECT_TRUE(Touched(f, 85, 142));
     EXPECT_TRUE(Touched(f, 124, 142));
@@ -338,7 +330,7 @@ TEST(DrawAreaMeters, FollowPaddingAndScale) {
     s.boxPadding = 5.0f;
     s.boxScale = 50.0f;
     // The rectangle (12.5, 25)-(27.5, 45): meter columns 12..27 from y 46.
-    DrawAreaMeters(f.view, WithBlobs({BoxBlob(10, 20, 30, 50, 10)}), s, 1.0f);
+    DrawAreaMeters(f.view, test::ResultWith({BoxBlob(10, 20, 30, 50, 10)}), s, 1.0f);
     EXPECT_TRUE(Touched(f, 12, 46));
     EXPECT_TRUE(Touched(f, 27, 48));
     EXPECT_FALSE(Touched(f, 11, 46));
@@ -346,7 +338,7 @@ TEST(DrawAreaMeters, FollowPaddingAndScale) {
     EXPECT_FALSE(Touched(f, 20, 45));
     s.boxScale = 0.0f;  // zero width: no meter at all
     OwnedFrame g = MakeFrame(64, 64);
-    DrawAreaMeters(g.view, WithBlobs({BoxBlob(10, 20, 30, 50, 10)}), s, 1.0f);
+    DrawAreaMeters(g.view, test::ResultWith({BoxBlob(10, 20, 30, 50, 10)}), s, 1.0f);
     EXPECT_EQ(g.pixels, MakeFrame(64, 64).pixels);
 }
 

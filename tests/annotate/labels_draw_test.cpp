@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "annotate/labels.h"
+#include "tests/support/blob_builders.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -13,33 +15,21 @@ using test::OwnedFrame;
 constexpr int kW = 400;
 constexpr int kH = 300;
 
+// A 40 x 20 blob at (100, 100), centre (120, 110).
 Blob LabelBlob(std::int32_t id) {
-    Blob b;
-    b.id = id;
-    b.x0 = 100;
-    b.y0 = 100;
-    b.x1 = 140;
-    b.y1 = 120;
-    b.cx = 120.0f;
-    b.cy = 110.0f;
-    b.area = 800;
-    return b;
+    return test::BoxBlob(id, 100, 100, 140, 120);
 }
 
 DetectionResult One(const Blob& b) {
-    DetectionResult r;
-    r.blobs.push_back(b);
-    return r;
+    return test::ResultWith({b});
 }
 
 // Labels on, id only, over a white frame, with the black backing box so that
 // the label box is visible as a darkened rectangle.
 RenderSettings IdWithBacking() {
-    RenderSettings s;
-    s.enableLabels = true;
-    s.showId = true;
+    RenderSettings s = test::LabelsOnly();
     s.showCoordinates = false;
-    s.labelBackground = 1;
+    s.labelBackground = kLabelBackgroundSolid;
     s.labelColor = ColorRGBA{1.0f, 0.0f, 0.0f, 1.0f};
     return s;
 }
@@ -114,7 +104,7 @@ TEST(DrawLabels, NothingWhenOffOrInvisible) {
 
 TEST(DrawLabels, MatrixAddsTwoRowsOnlyWithCoordinates) {
     RenderSettings s = IdWithBacking();
-    s.labelFormat = 5;
+    s.labelFormat = kLabelFormatMatrix;
     // Coordinates off: one line, as wide as "07".
     OwnedFrame one = Draw(One(LabelBlob(7)), s);
     ExpectSpan(one, 98, 82, 114, 98, "matrix without coordinates");
@@ -142,7 +132,7 @@ TEST(DrawLabels, PositionFlipAndClampApplyToTheDrawnLabel) {
     OwnedFrame f = Draw(One(top), s);
     ExpectSpan(f, 98, 122, 114, 138, "flipped below");
 
-    s.labelPosition = 3;  // Right, pushed past the right edge by the offset: held at x = W - 12
+    s.labelPosition = kLabelRight;  // pushed past the right edge by the offset: held at x = W - 12
     s.labelOffsetX = 1000.0f;
     OwnedFrame g = Draw(One(LabelBlob(7)), s);
     ExpectSpan(g, kW - 14, 102, kW, 118, "clamped right");
@@ -150,7 +140,7 @@ TEST(DrawLabels, PositionFlipAndClampApplyToTheDrawnLabel) {
 
 TEST(DrawLabels, LeaderLineNeedsAnOffsetLongerThanEight) {
     RenderSettings s = IdWithBacking();
-    s.labelBackground = 0;
+    s.labelBackground = kLabelBackgroundNone;
     for (const auto& offset : {std::pair{6.0f, 5.0f}, std::pair{6.0f, 6.0f}}) {
         s.labelOffsetX = offset.first;
         s.labelOffsetY = offset.second;
@@ -168,9 +158,9 @@ TEST(DrawLabels, LeaderLineNeedsAnOffsetLongerThanEight) {
 
 TEST(DrawLabels, LeaderLineRunsFromTheLabelCornerToTheAnchor) {
     RenderSettings s = IdWithBacking();
-    s.labelBackground = 0;
+    s.labelBackground = kLabelBackgroundNone;
     s.leaderLine = true;
-    s.labelPosition = 4;  // Inside: label at (103 + 30, 103 + 30), anchor (100, 100)
+    s.labelPosition = kLabelInside;  // label at (103 + 30, 103 + 30), anchor (100, 100)
     s.labelOffsetX = 30.0f;
     s.labelOffsetY = 30.0f;
     s.labelColor = ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f};
@@ -193,7 +183,7 @@ TEST(DrawLabels, FlickerHidesByFrame) {
 
 TEST(DrawLabels, TextUsesTheLabelColor) {
     RenderSettings s = IdWithBacking();
-    s.labelBackground = 0;
+    s.labelBackground = kLabelBackgroundNone;
     OwnedFrame f = Draw(One(LabelBlob(7)), s);
     // Inked glyph pixels move toward the label red; nothing outside the
     // label cell (100..111, 84..95) changes.

@@ -1,4 +1,5 @@
 #include "annotate/labels.h"
+#include "tests/support/blob_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,17 @@ std::string Text(const Blob& blob, const RenderSettings& s, std::int32_t w = 192
     return std::string(buffer);
 }
 
+// A 40 x 32 box at (492, 272) holding 1024 pixels, centroid (cx, cy).
 Blob MakeBlob(std::int32_t id, float cx, float cy) {
-    Blob b;
-    b.id = id;
+    Blob b = test::BoxBlob(id, 492, 272, 532, 304);
     b.cx = cx;
     b.cy = cy;
-    b.x0 = 492;
-    b.y0 = 272;
-    b.x1 = 532;
-    b.y1 = 304;
     b.area = 1024;
     return b;
 }
 
-RenderSettings Pieces(bool id, bool coords, bool dims, bool area, std::int32_t format = 0) {
+RenderSettings Pieces(bool id, bool coords, bool dims, bool area,
+                      std::int32_t format = kLabelFormatPlain) {
     RenderSettings s;
     s.showId = id;
     s.showCoordinates = coords;
@@ -64,21 +62,21 @@ TEST(BuildLabelText, PiecesAndFormats) {
         {"plain rounds halves away from zero", MakeBlob(0, 2.5f, -2.5f),
          Pieces(false, true, false, false), 64, 64, "X3 Y-3"},
         {"comma format prints like plain", MakeBlob(0, 511.4f, 287.6f),
-         Pieces(false, true, false, false, 1), 64, 64, "X511 Y288"},
-        {"parentheses", MakeBlob(0, 512, 288), Pieces(false, true, false, false, 2), 64, 64,
-         "(X512 Y288)"},
+         Pieces(false, true, false, false, kLabelFormatComma), 64, 64, "X511 Y288"},
+        {"parentheses", MakeBlob(0, 512, 288),
+         Pieces(false, true, false, false, kLabelFormatParens), 64, 64, "(X512 Y288)"},
         {"hex clamps negatives to zero", MakeBlob(0, -3.6f, 40.2f),
-         Pieces(false, true, false, false, 3), 64, 64, "0x0 0x28"},
-        {"hex upper-case digits", MakeBlob(0, 255, 4011), Pieces(false, true, false, false, 3), 64,
-         64, "0xFF 0xFAB"},
-        {"percent", MakeBlob(0, 960, 270), Pieces(false, true, false, false, 4), 1920, 1080,
-         "X50.0% Y25.0%"},
+         Pieces(false, true, false, false, kLabelFormatHex), 64, 64, "0x0 0x28"},
+        {"hex upper-case digits", MakeBlob(0, 255, 4011),
+         Pieces(false, true, false, false, kLabelFormatHex), 64, 64, "0xFF 0xFAB"},
+        {"percent", MakeBlob(0, 960, 270), Pieces(false, true, false, false, kLabelFormatPercent),
+         1920, 1080, "X50.0% Y25.0%"},
         {"percent of an empty frame is 0", MakeBlob(0, 960, 270),
-         Pieces(false, true, false, false, 4), 0, -5, "X0.0% Y0.0%"},
+         Pieces(false, true, false, false, kLabelFormatPercent), 0, -5, "X0.0% Y0.0%"},
         {"matrix text prints like plain", MakeBlob(0, 512, 288),
-         Pieces(false, true, false, false, 5), 64, 64, "X512 Y288"},
+         Pieces(false, true, false, false, kLabelFormatMatrix), 64, 64, "X512 Y288"},
         {"unknown format prints like plain", MakeBlob(0, 512, 288),
-         Pieces(false, true, false, false, 9), 64, 64, "X512 Y288"},
+         Pieces(false, true, false, false, kLabelFormatMatrix + 4), 64, 64, "X512 Y288"},
         {"dimensions and area", MakeBlob(0, 0, 0), Pieces(false, false, true, true), 64, 64,
          "W40 H32 A1024"},
         {"all off", MakeBlob(7, 512, 288), Pieces(false, false, false, false), 64, 64, ""},
@@ -130,7 +128,7 @@ TEST(BuildLabelText, ExtremeValuesStayInsideTheBuffer) {
                                 {kHuge, -kHuge},
                                 {2147483520.0f, -2147483648.0f},
                                 {3e9f, -3e9f}};
-    for (std::int32_t format = 0; format <= 5; ++format) {
+    for (std::int32_t format = kLabelFormatPlain; format <= kLabelFormatMatrix; ++format) {
         for (const auto& c : centres) {
             Blob b = MakeBlob(INT32_MIN, c[0], c[1]);
             b.x0 = INT32_MIN;
@@ -155,7 +153,7 @@ TEST(BuildLabelText, HugeCentresPrintTheClampedRange) {
     EXPECT_EQ(Text(MakeBlob(0, 3e9f, -3e9f), Pieces(false, true, false, false)),
               "X2147483647 Y-2147483648");
     EXPECT_EQ(Text(MakeBlob(0, std::nanf(""), 1.0f), Pieces(false, true, false, false)), "X0 Y1");
-    EXPECT_EQ(Text(MakeBlob(0, 3e9f, -3e9f), Pieces(false, true, false, false, 3)),
+    EXPECT_EQ(Text(MakeBlob(0, 3e9f, -3e9f), Pieces(false, true, false, false, kLabelFormatHex)),
               "0x7FFFFFFF 0x0");
     Blob wide = MakeBlob(0, 0, 0);
     wide.x0 = INT32_MIN;

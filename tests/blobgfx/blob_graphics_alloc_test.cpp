@@ -31,7 +31,7 @@ TEST(DrawBlobGraphicsAlloc, EveryAllocationFailureSurfacesAsBadAlloc) {
         RenderSettings s;
         s.shapeStyle = style;
         s.antsSpeed = 5.0f;  // the dashed path needs its point list
-        s.fillStyle = 1;
+        s.fillStyle = kFillSolid;
         test::OwnedFrame expected = test::MakeFrame(48, 24);
         DrawBlobGraphics(expected.view, d, s);
         bool completed = false;

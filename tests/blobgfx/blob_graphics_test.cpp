@@ -9,33 +9,20 @@
 #include "raster/hash.h"
 #include "raster/primitives.h"
 #include "tests/blobgfx/outline_fixtures.h"
+#include "tests/support/blob_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
 
 using test::BlobFromMap;
+using test::BoxBlob;
 using test::MakeFrame;
 using test::MapFromRows;
 using test::OwnedFrame;
 
-Blob BoxBlob(int id, int x0, int y0, int x1, int y1) {
-    Blob b;
-    b.id = id;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.cx = (x0 + x1) / 2.0f;
-    b.cy = (y0 + y1) / 2.0f;
-    b.area = (x1 - x0) * (y1 - y0);
-    return b;
-}
-
 DetectionResult OneBlob(const Blob& b) {
-    DetectionResult d;
-    d.blobs.push_back(b);
-    return d;
+    return test::ResultWith({b});
 }
 
 // Plain settings: white Rectangle strokes of thickness 1, no fill, no marker.
@@ -66,7 +53,7 @@ TEST(DrawBlobGraphics, OverlayOpacityZeroDrawsNothing) {
     RenderSettings s = Plain();
     s.enableMarkers = true;
     s.fillStyle = kFillSolid;
-    s.scanSweep = 1;
+    s.scanSweep = kSweepHorizontal;
     s.overlayOpacity = 0.0f;
     EXPECT_EQ(Changed(Draw(OneBlob(BoxBlob(0, 10, 10, 30, 30)), s)), 0);
     s.overlayOpacity = __builtin_nanf("");
@@ -114,7 +101,7 @@ TEST(DrawBlobGraphics, EmptyBoxesAndEmptyRectangles) {
     EXPECT_EQ(Changed(Draw(OneBlob(BoxBlob(0, 10, 10, 10, 30)), s)), 0);  // no box, no marker
     s.boxPadding = -20.0f;  // rectangle of zero size: marker only
     s.fillStyle = kFillSolid;
-    s.scanSweep = 1;
+    s.scanSweep = kSweepHorizontal;
     OwnedFrame f = Draw(OneBlob(BoxBlob(0, 10, 10, 30, 30)), s);
     OwnedFrame expected = MakeFrame(64, 48, 255, 0, 0, 0);
     DrawMarker(expected.view, 20, 20, kMarkerDot, s.markerColor, s.markerSize, 2, 1);
@@ -222,7 +209,7 @@ TEST(DrawBlobGraphics, ScanSweepBandAtPhaseHalf) {
     const float offset = HashPhase(0, 0, static_cast<std::uint32_t>(id));
     RenderSettings s = Plain();
     s.borderThickness = 0.0f;  // sweep only
-    s.scanSweep = 1;
+    s.scanSweep = kSweepHorizontal;
     s.sweepSpeed = 1.0f;
     s.sweepBrightness = 100.0f;
     s.timeSeconds = 0.5f - offset;
@@ -232,7 +219,7 @@ TEST(DrawBlobGraphics, ScanSweepBandAtPhaseHalf) {
         for (int x = 0; x < 120; ++x)
             ASSERT_EQ(Red(f, x, y), ((x == 49 || x == 50) && y < 50) ? 255 : 0) << x << "," << y;
 
-    s.scanSweep = 2;  // Vertical: rows 24 and 25
+    s.scanSweep = kSweepVertical;  // rows 24 and 25
     OwnedFrame v = Draw(OneBlob(BoxBlob(id, 0, 0, 100, 50)), s, 120, 60);
     EXPECT_EQ(Red(v, 70, 24), 255);
     EXPECT_EQ(Red(v, 70, 25), 255);

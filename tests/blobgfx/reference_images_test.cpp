@@ -5,8 +5,8 @@
 
 #include "blobgfx/box_shapes.h"
 #include "blobgfx/markers.h"
-#include "pipeline/frame_pipeline.h"
 #include "core/render_settings.h"
+#include "pipeline/frame_pipeline.h"
 #include "raster/primitives.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
@@ -84,7 +84,7 @@ const ReferenceCase kCases[] = {
      [](RenderSettings& s) {
          s.shapeStyle = kShapeContour;
          s.fillStyle = kFillSolid;
-         s.detectionQuality = 3;  // coarser cells make the cell-exact fill visible
+         s.detectionQuality = kQualityMedium;  // coarser cells make the cell-exact fill visible
      }},
     {"blobgfx/marker_dot",
      [](RenderSettings& s) {
@@ -132,7 +132,7 @@ const ReferenceCase kCases[] = {
     {"blobgfx/anim_scan_sweep",
      [](RenderSettings& s) {
          s.shapeStyle = kShapeEllipse;
-         s.scanSweep = 1;
+         s.scanSweep = kSweepHorizontal;
          s.sweepBrightness = 100.0f;
          s.timeSeconds = 0.2f;
      }},

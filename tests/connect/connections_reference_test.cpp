@@ -9,6 +9,7 @@
 #include "connect/topology.h"
 #include "pipeline/frame_pipeline.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -29,10 +30,8 @@ OwnedFrame ConnectScene() {
 
 // Lines only: no boxes, markers or labels, so the images show this layer alone.
 RenderSettings LineScene() {
-    RenderSettings s;
-    s.detectionQuality = 2;
-    s.enableBoxes = false;
-    s.enableLines = true;
+    RenderSettings s = test::LinesOnly();
+    s.detectionQuality = kQualityStandard;
     s.lineColor = ColorRGBA{0.3f, 0.9f, 1.0f, 1.0f};
     s.lineThickness = 1.5f;
     s.lineOpacity = 90.0f;

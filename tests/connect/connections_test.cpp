@@ -10,6 +10,8 @@
 #include "connect/topology.h"
 #include "raster/font.h"
 #include "raster/primitives.h"
+#include "tests/support/blob_builders.h"
+#include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -23,7 +25,9 @@ using test::OwnedFrame;
 // ---------------------------------------------------------------------------
 
 TEST(EdgePath, StraightIsTheTwoCentres) {
-    for (int style : {0, -1, 3, 7}) {
+    // Straight, and values outside the list that are not Bezier or Steps.
+    const int styles[] = {kLineStraight, kLineStraight - 1, kLineSteps + 1, kLineSteps + 5};
+    for (int style : styles) {
         const std::vector<PointF> path = BuildEdgePath({1, 2}, {30, 40}, style, 80.0f, 1);
         ASSERT_EQ(path.size(), 2u) << style;
         EXPECT_EQ(path[0].x, 1.0f);
@@ -175,20 +179,14 @@ TEST(Arrow, WingsForAngle30Size8) {
 DetectionResult BlobsAt(const std::vector<PointF>& centres) {
     DetectionResult r;
     for (std::size_t i = 0; i < centres.size(); ++i) {
-        Blob b;
-        b.id = static_cast<std::int32_t>(i);
-        b.cx = centres[i].x;
-        b.cy = centres[i].y;
-        r.blobs.push_back(b);
+        r.blobs.push_back(
+            test::CentreOnlyBlob(static_cast<std::int32_t>(i), centres[i].x, centres[i].y));
     }
     return r;
 }
 
 RenderSettings LinesOn(int topology) {
-    RenderSettings s;
-    s.enableBoxes = false;
-    s.enableLines = true;
-    s.topology = topology;
+    RenderSettings s = test::LinesOnly(topology);
     s.lineColor = ColorRGBA{1.0f, 0.5f, 0.0f, 1.0f};
     s.lineThickness = 2.0f;
     return s;
@@ -224,7 +222,7 @@ TEST(DrawConnections, NothingIsDrawnWhenOffTransparentOrThin) {
          [](RenderSettings& s) { s.lineThickness = std::numeric_limits<float>::quiet_NaN(); }},
     };
     for (const Case& c : cases) {
-        for (int topology : {0, 6}) {
+        for (int topology : {kTopologySequential, kTopologyVoronoi}) {
             RenderSettings s = LinesOn(topology);
             s.enableArrows = true;
             s.distanceLabels = true;
@@ -236,11 +234,11 @@ TEST(DrawConnections, NothingIsDrawnWhenOffTransparentOrThin) {
     }
     // A frame without pixels is left alone.
     FrameBuffer none;
-    DrawConnections(none, r, LinesOn(0));
+    DrawConnections(none, r, LinesOn(kTopologySequential));
 }
 
 TEST(DrawConnections, TooFewBlobsDrawNothing) {
-    for (int topology = 0; topology <= 6; ++topology) {
+    for (int topology = kTopologySequential; topology <= kTopologyVoronoi; ++topology) {
         RenderSettings s = LinesOn(topology);
         s.enableArrows = true;
         s.distanceLabels = true;
@@ -254,7 +252,7 @@ TEST(DrawConnections, TooFewBlobsDrawNothing) {
     for (const DetectionResult& r :
          {BlobsAt({{20, 20}, {120, 70}}), BlobsAt({{10, 10}, {50, 30}, {90, 50}})}) {
         OwnedFrame f = Blank();
-        DrawConnections(f.view, r, LinesOn(6));
+        DrawConnections(f.view, r, LinesOn(kTopologyVoronoi));
         EXPECT_FALSE(Touched(f));
     }
 }
@@ -269,7 +267,7 @@ void DrawExpectedEdge(OwnedFrame& f, PointF a, PointF b, int style, float curvat
 
 TEST(DrawConnections, EachEdgeIsItsPathStrokedWithAFreshDashPattern) {
     const std::vector<PointF> centres = {{10, 30}, {25, 30}, {40, 60}, {140, 20}};
-    RenderSettings s = LinesOn(0);
+    RenderSettings s = LinesOn(kTopologySequential);
     s.lineStyle = kLineSteps;
     s.dashed = true;
     s.lineOpacity = 80.0f;
@@ -284,7 +282,7 @@ TEST(DrawConnections, EachEdgeIsItsPathStrokedWithAFreshDashPattern) {
 
     // The second edge restarts its dashes at x = 25: 25..31 ink, 31..35 gap.
     // A pattern carried over from the first edge (length 15) would leave 26..30 blank.
-    RenderSettings flat = LinesOn(0);
+    RenderSettings flat = LinesOn(kTopologySequential);
     flat.dashed = true;
     flat.lineThickness = 1.0f;
     OwnedFrame dashes = Blank();
@@ -296,7 +294,7 @@ TEST(DrawConnections, EachEdgeIsItsPathStrokedWithAFreshDashPattern) {
 TEST(DrawConnections, LineStyleOutOfRangeActsAsTheEnds) {
     const DetectionResult r = BlobsAt({{10, 10}, {150, 90}, {20, 80}});
     auto render = [&r](int style) {
-        RenderSettings s = LinesOn(0);
+        RenderSettings s = LinesOn(kTopologySequential);
         s.lineStyle = style;
         s.curvature = 60.0f;
         OwnedFrame f = Blank();
@@ -312,7 +310,7 @@ TEST(DrawConnections, MaxDistanceRenumbersTheRemainingEdges) {
     // Sequential edges 0-1 (long, removed), 1-2 and 2-3; what remains is
     // numbered 0 and 1, so the staircases have 2 and 3 steps.
     const std::vector<PointF> centres = {{5, 5}, {150, 90}, {120, 60}, {90, 90}};
-    RenderSettings s = LinesOn(0);
+    RenderSettings s = LinesOn(kTopologySequential);
     s.lineStyle = kLineSteps;
     s.maxDistance = 50.0f;
     OwnedFrame actual = Blank();
@@ -334,7 +332,7 @@ TEST(DrawConnections, ArrowHeadsFilledOrStrokedAtTheChosenPoint) {
         {2.0f, 140.0f, false}, {-1.0f, 20.0f, true},
     };
     for (const auto& c : cases) {
-        RenderSettings s = LinesOn(0);
+        RenderSettings s = LinesOn(kTopologySequential);
         s.enableArrows = true;
         s.arrowPosition = c.position;
         s.arrowFilled = c.filled;
@@ -355,7 +353,7 @@ TEST(DrawConnections, ArrowHeadsFilledOrStrokedAtTheChosenPoint) {
         EXPECT_EQ(actual.pixels, expected.pixels) << c.position;
     }
     // Size 0 draws the line only.
-    RenderSettings s = LinesOn(0);
+    RenderSettings s = LinesOn(kTopologySequential);
     s.enableArrows = true;
     s.arrowSize = 0.0f;
     OwnedFrame actual = Blank();
@@ -374,7 +372,7 @@ TEST(DrawConnections, DistanceLabelSitsBelowARightwardLineAndAboveALeftwardOne) 
         {{120, 50}, {20, 50}, 61.0f, 40.0f},  // normal (0, -1): centred 4 above
     };
     for (const auto& c : cases) {
-        RenderSettings s = LinesOn(0);
+        RenderSettings s = LinesOn(kTopologySequential);
         s.lineThickness = 1.0f;
         s.distanceLabels = true;
         OwnedFrame actual = Blank();
@@ -393,7 +391,7 @@ TEST(DrawConnections, DistanceLabelSitsBelowARightwardLineAndAboveALeftwardOne) 
 
 TEST(DrawConnections, DistanceLabelOnACurveShowsTheCentreDistance) {
     const PointF a{30, 60}, b{130, 60};
-    RenderSettings s = LinesOn(0);
+    RenderSettings s = LinesOn(kTopologySequential);
     s.lineStyle = kLineBezier;
     s.curvature = 50.0f;
     s.distanceLabels = true;
@@ -419,7 +417,7 @@ TEST(DrawConnections, DistanceLabelRoundsHalfAwayFromZero) {
         const char* text;
     } cases[] = {{12.5f, "13"}, {12.49f, "12"}};
     for (const auto& c : cases) {
-        RenderSettings s = LinesOn(0);
+        RenderSettings s = LinesOn(kTopologySequential);
         s.distanceLabels = true;
         s.lineThickness = 1.0f;
         const PointF a{80, 20}, b{80, 20 + c.dy};
@@ -436,7 +434,7 @@ TEST(DrawConnections, DistanceLabelRoundsHalfAwayFromZero) {
 
 TEST(DrawConnections, VoronoiDrawsItsSegmentsPlainly) {
     const DetectionResult r = BlobsAt({{30, 20}, {120, 30}, {80, 60}, {40, 85}, {130, 80}});
-    RenderSettings s = LinesOn(6);
+    RenderSettings s = LinesOn(kTopologyVoronoi);
     s.dashed = true;
     s.lineStyle = kLineBezier;  // styles, arrows and labels do not apply
     s.curvature = 80.0f;
@@ -456,7 +454,7 @@ TEST(DrawConnections, VoronoiDrawsItsSegmentsPlainly) {
 TEST(DrawConnections, FarGeometryIsClippedWithoutChangingVisiblePixels) {
     // Solid line from far off-frame: same pixels as the whole line.
     const std::vector<PointF> centres = {{-9000, 30.25f}, {150, 70.75f}};
-    RenderSettings s = LinesOn(0);
+    RenderSettings s = LinesOn(kTopologySequential);
     OwnedFrame actual = Blank();
     DrawConnections(actual.view, BlobsAt(centres), s);
     OwnedFrame expected = Blank();
@@ -481,7 +479,7 @@ TEST(DrawConnections, FarGeometryIsClippedWithoutChangingVisiblePixels) {
 
 TEST(DrawConnections, HugeAndBrokenCentresFinishAndDrawWhatIsVisible) {
     // Dashes of length 0 with no gap over a line ten million pixels long each way.
-    RenderSettings s = LinesOn(0);
+    RenderSettings s = LinesOn(kTopologySequential);
     s.dashed = true;
     s.dashLength = 0.0f;
     s.gapLength = 0.0f;
@@ -500,8 +498,8 @@ TEST(DrawConnections, HugeAndBrokenCentresFinishAndDrawWhatIsVisible) {
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (int topology = 0; topology <= 6; ++topology) {
-        for (int style = 0; style <= 2; ++style) {
+    for (int topology = kTopologySequential; topology <= kTopologyVoronoi; ++topology) {
+        for (int style = kLineStraight; style <= kLineSteps; ++style) {
             RenderSettings t = LinesOn(topology);
             t.lineStyle = style;
             t.curvature = 100.0f;

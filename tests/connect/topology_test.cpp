@@ -1,4 +1,5 @@
 #include "connect/topology.h"
+#include "tests/support/blob_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,8 @@ using EdgeList = std::vector<std::pair<int, int>>;
 std::vector<Blob> Centres(const std::vector<std::pair<float, float>>& points) {
     std::vector<Blob> blobs;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        Blob b;
-        b.id = static_cast<std::int32_t>(i);
-        b.cx = points[i].first;
-        b.cy = points[i].second;
-        blobs.push_back(b);
+        blobs.push_back(
+            test::CentreOnlyBlob(static_cast<std::int32_t>(i), points[i].first, points[i].second));
     }
     return blobs;
 }
@@ -68,7 +66,8 @@ const float kInf = std::numeric_limits<float>::infinity();
 
 TEST(Topology, NoBlobOrOneBlobGivesNoEdgesInAnyTopology) {
     for (const std::vector<Blob>& blobs : {Centres({}), Centres({{5, 5}})}) {
-        for (int topology = -1; topology <= 7; ++topology) {
+        for (int topology = kTopologySequential - 1; topology <= kTopologyVoronoi + 1;
+             ++topology) {  // and one past each end
             EXPECT_TRUE(BuildTopology(blobs, WithTopology(topology)).empty()) << topology;
         }
         EXPECT_TRUE(VoronoiSegments(blobs, 100, 100).empty());
@@ -90,10 +89,12 @@ TEST(Topology, IndexPatterns) {
 
 TEST(Topology, PopupValuesOutOfRangeActAsTheEnds) {
     const std::vector<Blob> blobs = Centres({{0, 0}, {10, 0}, {20, 5}});
-    EXPECT_EQ(Pairs(BuildTopology(blobs, WithTopology(-4))), (EdgeList{{0, 1}, {1, 2}}));
-    EXPECT_TRUE(BuildTopology(blobs, WithTopology(6)).empty());
-    EXPECT_TRUE(BuildTopology(blobs, WithTopology(9)).empty());
-    EXPECT_EQ(Pairs(BuildTopology(blobs, WithTopology(2))), Pairs(FullMeshEdges(3)));
+    EXPECT_EQ(Pairs(BuildTopology(blobs, WithTopology(kTopologySequential - 4))),
+              (EdgeList{{0, 1}, {1, 2}}));
+    EXPECT_TRUE(BuildTopology(blobs, WithTopology(kTopologyVoronoi)).empty());
+    EXPECT_TRUE(BuildTopology(blobs, WithTopology(kTopologyVoronoi + 3)).empty());
+    EXPECT_EQ(Pairs(BuildTopology(blobs, WithTopology(kTopologyFullMesh))),
+              Pairs(FullMeshEdges(3)));
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +105,7 @@ TEST(Delaunay, TwoBlobsFallBackToSequential) {
     const std::vector<Blob> blobs = Centres({{10, 10}, {50, 60}});
     EXPECT_TRUE(DelaunayTriangulate(blobs).empty());
     EXPECT_EQ(Pairs(DelaunayEdges(blobs)), (EdgeList{{0, 1}}));
-    EXPECT_EQ(Pairs(BuildTopology(blobs, WithTopology(5))), (EdgeList{{0, 1}}));
+    EXPECT_EQ(Pairs(BuildTopology(blobs, WithTopology(kTopologyDelaunay))), (EdgeList{{0, 1}}));
     EXPECT_TRUE(VoronoiSegments(blobs, 100, 100).empty());
 }
 
@@ -282,7 +283,7 @@ TEST(NearestK, KBelowOneActsAsOneAndLargeKGivesTheFullMesh) {
     EXPECT_EQ(Pairs(NearestKEdges(blobs, -5)), k1);
     EXPECT_EQ(Pairs(NearestKEdges(blobs, 3)), Pairs(FullMeshEdges(4)));
     EXPECT_EQ(Pairs(NearestKEdges(blobs, 32)), Pairs(FullMeshEdges(4)));
-    RenderSettings s = WithTopology(4);
+    RenderSettings s = WithTopology(kTopologyNearestK);
     s.kNeighbors = 2;
     // 0: 1, 2; 1: 0, 2; 2: 1, 0; 3: 2, 1.
     EXPECT_EQ(Pairs(BuildTopology(blobs, s)), (EdgeList{{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}}));
@@ -298,7 +299,7 @@ TEST(NearestK, EqualDistancesPickTheLowerIndex) {
 TEST(MaxDistance, BoundaryKeepsTheEdgeAndZeroKeepsAll) {
     // A far hub: spokes of length 5, 13 and 100.
     const std::vector<Blob> blobs = Centres({{0, 0}, {3, 4}, {5, 12}, {60, 80}});
-    RenderSettings s = WithTopology(1);
+    RenderSettings s = WithTopology(kTopologyStar);
     s.maxDistance = 0.0f;
     EXPECT_EQ(Pairs(BuildTopology(blobs, s)), (EdgeList{{0, 1}, {0, 2}, {0, 3}}));
     s.maxDistance = 13.0f;
@@ -313,7 +314,7 @@ TEST(MaxDistance, BoundaryKeepsTheEdgeAndZeroKeepsAll) {
     FilterByMaxDistance(edges, blobs, 50.0f);
     EXPECT_EQ(Pairs(edges), (EdgeList{{2, 0}, {1, 0}}));
     // Voronoi has no edges to filter.
-    s.topology = 6;
+    s.topology = kTopologyVoronoi;
     EXPECT_TRUE(BuildTopology(blobs, s).empty());
 }
 
@@ -340,9 +341,9 @@ TEST(NonFiniteCentres, LeftOutOfEveryBuilderWithOriginalIndicesKept) {
         int topology;
         std::vector<BlobEdge> expected;
     } cases[] = {
-        {0, SequentialEdges(5)},      {1, StarEdges(5)},
-        {2, FullMeshEdges(5)},        {3, MstEdges(clean)},
-        {4, NearestKEdges(clean, 2)}, {5, DelaunayEdges(clean)},
+        {kTopologySequential, SequentialEdges(5)},    {kTopologyStar, StarEdges(5)},
+        {kTopologyFullMesh, FullMeshEdges(5)},        {kTopologyMst, MstEdges(clean)},
+        {kTopologyNearestK, NearestKEdges(clean, 2)}, {kTopologyDelaunay, DelaunayEdges(clean)},
     };
     for (const auto& c : cases) {
         RenderSettings s = WithTopology(c.topology);
@@ -373,9 +374,10 @@ TEST(NonFiniteCentres, LeftOutOfEveryBuilderWithOriginalIndicesKept) {
 
 TEST(NonFiniteCentres, BrokenHubAndAllBrokenBlobs) {
     const std::vector<Blob> hubless = Centres({{kNaN, kNaN}, {1, 1}, {2, 2}, {3, 3}});
-    EXPECT_EQ(Pairs(BuildTopology(hubless, WithTopology(1))), (EdgeList{{1, 2}, {1, 3}}));
+    EXPECT_EQ(Pairs(BuildTopology(hubless, WithTopology(kTopologyStar))),
+              (EdgeList{{1, 2}, {1, 3}}));
     const std::vector<Blob> broken = Centres({{kNaN, 0}, {kInf, 0}, {0, -kInf}});
-    for (int topology = 0; topology <= 6; ++topology) {
+    for (int topology = kTopologySequential; topology <= kTopologyVoronoi; ++topology) {
         EXPECT_TRUE(BuildTopology(broken, WithTopology(topology)).empty()) << topology;
     }
     EXPECT_TRUE(VoronoiSegments(broken, 100, 100).empty());

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/blob_builders.h"
+
 namespace vantrel {
 namespace {
 
 Blob MakeBlob(int x0, int y0, int x1, int y1, bool newborn = false) {
-    Blob b;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
+    Blob b = test::BoxOnlyBlob(0, x0, y0, x1, y1);
     b.newborn = newborn ? 1 : 0;
     return b;
 }

@@ -251,13 +251,13 @@ TEST(DetectBlobs, SortOrdersAndTheirTieBreaks) {
     const std::pair<float, float> a{8, 0}, b{0, 2}, c{3.5f, 2}, d{7, 2};
     const Case cases[] = {
         // B and D both have 3 cells: B was met first.
-        {"area", 0, {b, d, c, a}},
+        {"area", kSortArea, {b, d, c, a}},
         // A has the smallest mean row; B, C, D share mean row 2 and go left to right.
-        {"position", 1, {a, b, c, d}},
+        {"position", kSortPosition, {a, b, c, d}},
         // White regions A, B, C tie at 255 and keep raster order; grey D is last.
-        {"brightness", 2, {a, b, c, d}},
-        {"clamped above", 7, {a, b, c, d}},
-        {"clamped below", -1, {b, d, c, a}},
+        {"brightness", kSortBrightness, {a, b, c, d}},
+        {"clamped above", kSortBrightness + 5, {a, b, c, d}},
+        {"clamped below", kSortArea - 1, {b, d, c, a}},
     };
     for (const Case& k : cases) {
         RenderSettings s = PlainDetection();
@@ -272,13 +272,13 @@ TEST(DetectBlobs, SortOrdersAndTheirTieBreaks) {
 TEST(DetectBlobs, BrightnessRanksByTheSoftenedDetectionValue) {
     // Luma Bright: grey 200 is met first, white ranks first.
     RenderSettings s = PlainDetection();
-    s.sortBy = 2;
+    s.sortBy = kSortBrightness;
     s.threshold = 10;  // cut 25
     EXPECT_EQ(Centroids(Detect(FrameFromText({"8.#", "8.#"}, 1), s)),
               (Centres{{2, 0.5f}, {0, 0.5f}}));
     // Luma Dark ranks by darkness: grey 200 (value 55) and black (255) are
     // on, white (0) is off, and the black region ranks first.
-    s.detectionMode = 1;
+    s.detectionMode = kModeLumaDark;
     EXPECT_EQ(Centroids(Detect(FrameFromText({"8#.", "8#."}, 1), s)),
               (Centres{{2, 0.5f}, {0, 0.5f}}));
 }
@@ -287,7 +287,7 @@ TEST(DetectBlobs, PositionTieGoesToTheRegionMetFirst) {
     // A square ring and the dot in its middle share their centroid (2, 2).
     const std::vector<std::string> text = {"#####", "#...#", "#.#.#", "#...#", "#####"};
     RenderSettings s = PlainDetection();
-    s.sortBy = 1;
+    s.sortBy = kSortPosition;
     const DetectionResult r = Detect(FrameFromText(text, 1), s);
     ASSERT_EQ(r.blobs.size(), 2u);
     EXPECT_EQ(r.blobs[0].area, 16);
@@ -342,7 +342,7 @@ TEST(DetectBlobs, AreaLimitsAtAndAroundTheBoundary) {
     };
     for (const Case& c : cases) {
         RenderSettings s = PlainDetection();
-        s.detectionQuality = 2;
+        s.detectionQuality = kQualityStandard;
         s.minBlobArea = c.minArea;
         s.maxBlobArea = c.maxArea;
         const DetectionResult r = Detect(f, s);
@@ -399,7 +399,7 @@ TEST(DetectBlobs, RightEdgeOfAFrameThatIsNoMultipleOfTheScale) {
     OwnedFrame f = test::MakeFrame(10, 7);
     test::PaintRect(f, 9, 6, 10, 7, 255, 255, 255);
     RenderSettings s = PlainDetection();
-    s.detectionQuality = 2;
+    s.detectionQuality = kQualityStandard;
     const DetectionResult r = Detect(f, s);
     EXPECT_EQ(r.mapWidth, 4);
     EXPECT_EQ(r.mapHeight, 3);
@@ -419,7 +419,7 @@ TEST(DetectBlobs, EveryQualityScalesTheMap) {
     OwnedFrame f = test::MakeFrame(50, 30);
     test::PaintRect(f, 0, 0, 48, 24, 255, 255, 255);
     const std::int32_t scales[] = {1, 2, 3, 4, 6, 8};
-    for (int q = 0; q < 6; ++q) {
+    for (int q = kQualityExtreme; q <= kQualityDraft; ++q) {
         RenderSettings s = PlainDetection();
         s.detectionQuality = q;
         const DetectionResult r = Detect(f, s);
@@ -449,7 +449,7 @@ TEST(DetectBlobs, FullFrameRegionOnA4KFrame) {
         test::PaintRect(f, cx - 1, cy - 1, cx + 2, cy + 2, 0, 0, 0);
         test::PaintRect(f, cx, cy, cx + 1, cy + 1, 255, 255, 255);
     }
-    s.sortBy = 1;
+    s.sortBy = kSortPosition;
     r = Detect(f, s);
     ASSERT_EQ(r.blobs.size(), 3u);
     EXPECT_EQ(r.blobs[0].cx, 5.0f);
@@ -471,7 +471,7 @@ TEST(CompareRegions, IsAStrictTotalOrderEndingInTheIndex) {
         r.sumY = 8;
         r.sumValue = 400;
     }
-    for (std::int32_t mode = 0; mode < 3; ++mode) {
+    for (std::int32_t mode = kSortArea; mode <= kSortBrightness; ++mode) {
         EXPECT_TRUE(CompareRegions(0, 2, mode, regions));
         EXPECT_FALSE(CompareRegions(2, 0, mode, regions));
         EXPECT_FALSE(CompareRegions(1, 1, mode, regions));

@@ -34,13 +34,13 @@ inline OwnedFrame FrameFromText(const std::vector<std::string>& rows, int cellSi
 // cell is on and every region is kept.
 inline RenderSettings PlainDetection() {
     RenderSettings s;
-    s.detectionMode = 0;
+    s.detectionMode = kModeLumaBright;
     s.threshold = 50.0f;
-    s.detectionQuality = 0;
+    s.detectionQuality = kQualityExtreme;
     s.minBlobArea = 0.0f;
     s.maxBlobArea = 0.0f;
     s.maxBlobCount = 512;
-    s.sortBy = 0;
+    s.sortBy = kSortArea;
     return s;
 }
 

@@ -36,7 +36,10 @@ std::vector<std::uint8_t> Cells(std::initializer_list<std::array<std::uint8_t, 4
 
 TEST(DetectionMaps, MapScaleByQualityClampsTheIndex) {
     const std::int32_t expected[] = {1, 1, 2, 3, 4, 6, 8, 8};
-    for (int q = -1; q <= 6; ++q) EXPECT_EQ(MapScaleForQuality(q), expected[q + 1]) << q;
+    // One below Extreme and one past Draft clamp to the ends.
+    for (int q = kQualityExtreme - 1; q <= kQualityDraft + 1; ++q) {
+        EXPECT_EQ(MapScaleForQuality(q), expected[q + 1]) << q;
+    }
 }
 
 TEST(DetectionMaps, LumaByteWeightsAndRounds) {
@@ -349,7 +352,7 @@ TEST(BuildDetectionMaps, GridSizeForEveryQuality) {
     const OwnedFrame f = MakeFrame(10, 7);
     const std::int32_t widths[] = {10, 5, 4, 3, 2, 2};
     const std::int32_t heights[] = {7, 4, 3, 2, 2, 1};
-    for (int q = 0; q < 6; ++q) {
+    for (int q = kQualityExtreme; q <= kQualityDraft; ++q) {
         RenderSettings s;
         s.detectionQuality = q;
         const DetectionMaps m = BuildDetectionMaps(f.view, nullptr, s);
@@ -389,7 +392,7 @@ TEST(BuildDetectionMaps, ThresholdAndInvertCases) {
     };
     for (const Case& c : cases) {
         RenderSettings s;
-        s.detectionQuality = 0;
+        s.detectionQuality = kQualityExtreme;
         s.detectionMode = c.mode;
         s.threshold = c.threshold;
         s.invertMask = c.invert;
@@ -406,7 +409,7 @@ TEST(BuildDetectionMaps, MotionAgainstAPreviousFrameOfAnotherSize) {
     const OwnedFrame before = MakeFrame(3, 3, 255, 255, 255, 255);
     RenderSettings s;
     s.detectionMode = kModeMotion;
-    s.detectionQuality = 2;
+    s.detectionQuality = kQualityStandard;
     DetectionMaps m = BuildDetectionMaps(now.view, &before.view, s);
     EXPECT_EQ(m.cellValues, (std::vector<std::uint8_t>{0, 255}));
     EXPECT_EQ(m.cellMask, (std::vector<std::uint8_t>{0, 1}));
@@ -435,7 +438,7 @@ TEST(BuildDetectionMaps, SoftnessRadiiZeroOneAndTen) {
     };
     for (const Case& c : cases) {
         RenderSettings s;
-        s.detectionQuality = 0;
+        s.detectionQuality = kQualityExtreme;
         s.softness = c.softness;
         EXPECT_EQ(BuildDetectionMaps(f.view, nullptr, s).cellValues, c.values) << c.softness;
     }

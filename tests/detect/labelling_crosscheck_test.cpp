@@ -194,7 +194,7 @@ test::OwnedFrame PhotoLike(int width, int height, std::uint32_t seed) {
 TEST(LabellingCrossCheck, PhotoLikeMasksAtEveryQuality) {
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
         const test::OwnedFrame photo = PhotoLike(480, 320, seed);
-        for (int quality = 0; quality < 6; ++quality) {
+        for (int quality = kQualityExtreme; quality <= kQualityDraft; ++quality) {
             for (int mode : {kModeLumaBright, kModeLumaDark, kModeEdges, kModeSaturationHigh}) {
                 for (float threshold : {35.0f, 50.0f, 65.0f}) {
                     RenderSettings settings;
@@ -215,7 +215,7 @@ TEST(LabellingCrossCheck, PhotoLikeMasksAtEveryQuality) {
 // The benchmark scene at 1080p, Extreme: the mask of the labelling target.
 TEST(LabellingCrossCheck, BenchmarkSceneExtreme) {
     RenderSettings settings;
-    settings.detectionQuality = 0;
+    settings.detectionQuality = kQualityExtreme;
     const DetectionMaps maps =
         BuildDetectionMaps(test::MakePerfScene(1920, 1080).view, nullptr, settings);
     EXPECT_TRUE(SameRegionsAsOpenCv(maps.cellMask, maps.mapWidth, maps.mapHeight));

@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "pipeline/frame_pipeline.h"
 #include "detect/detect_blobs.h"
 #include "detect/detection_maps.h"
 #include "detect/label_lookup.h"
+#include "pipeline/frame_pipeline.h"
 #include "tests/detect/detect_test_util.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
@@ -42,7 +42,7 @@ TEST(MaskView, DraftQualityPaintsEightPixelBlocks) {
     test::PaintRect(f, 17, 9, 18, 10, 255, 255, 255, 255);
     test::PaintRect(f, 0, 0, 8, 8, 255, 255, 255, 255);
     RenderSettings s = test::PlainDetection();
-    s.detectionQuality = 5;
+    s.detectionQuality = kQualityDraft;
     s.threshold = 1;  // cut 2: a cell with one white pixel of 16 has mean 15
     DetectionResult r;
     DetectBlobs(f.view, nullptr, s, r);
@@ -79,7 +79,7 @@ TEST(MaskView, DroppedRegionsShowBlack) {
 TEST(MaskView, NoBlobsIsOpaqueBlackAndThresholdZeroOpaqueWhite) {
     const OwnedFrame scene = test::MakeTestScene(40, 30);
     RenderSettings s;
-    s.detectionQuality = 2;
+    s.detectionQuality = kQualityStandard;
     s.threshold = 100;  // nothing in the scene has luma 255 in a whole cell
     s.minBlobArea = 1e9f;
     OwnedFrame f = scene;
@@ -136,9 +136,9 @@ TEST(MaskView, ShowMaskThroughThePipeline) {
     OwnedFrame f = test::MakeTestScene(160, 120);
     RenderSettings s;
     s.showMask = true;
-    s.detectionQuality = 5;
-    s.renderGraphicsOn = 1;
-    s.regionFxMode = 1;
+    s.detectionQuality = kQualityDraft;
+    s.renderGraphicsOn = kGraphicsOnTransparent;
+    s.regionFxMode = kRegionInvert;
     s.enableLabels = true;
     s.trackIds = true;
     const OwnedFrame previous = test::MakeTestScene(160, 120, 1);

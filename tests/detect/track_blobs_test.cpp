@@ -8,6 +8,7 @@
 #include "detect/detect_blobs.h"
 #include "detect/label_lookup.h"
 #include "tests/detect/detect_test_util.h"
+#include "tests/support/blob_builders.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -15,22 +16,12 @@ namespace {
 
 // A square blob of the given size centred on (cx, cy); id = list position.
 Blob SquareAt(float cx, float cy, std::int32_t size = 10) {
-    Blob b;
-    b.x0 = static_cast<std::int32_t>(cx) - size / 2;
-    b.y0 = static_cast<std::int32_t>(cy) - size / 2;
-    b.x1 = b.x0 + size;
-    b.y1 = b.y0 + size;
-    b.cx = cx;
-    b.cy = cy;
-    b.area = size * size;
-    return b;
+    return test::SquareBlob(0, cx, cy, size);
 }
 
 DetectionResult ResultOf(std::vector<Blob> blobs) {
-    DetectionResult r;
     for (std::size_t i = 0; i < blobs.size(); ++i) blobs[i].id = static_cast<std::int32_t>(i);
-    r.blobs = std::move(blobs);
-    return r;
+    return test::ResultWith(std::move(blobs));
 }
 
 RenderSettings TrackIdsOn() {
@@ -272,7 +263,7 @@ test::OwnedFrame TwoSquares(int shift) {
 RenderSettings DetectThenTrack() {
     RenderSettings s = test::PlainDetection();
     s.trackIds = true;
-    s.sortBy = 1;  // Position: the order depends on where the squares are
+    s.sortBy = kSortPosition;  // the order depends on where the squares are
     return s;
 }
 
@@ -336,7 +327,7 @@ TEST(DetectAndTrackBlobs, MotionModeHasNoPreviousBlobsToTrack) {
     const test::OwnedFrame before = TwoSquares(0);
     const test::OwnedFrame now = TwoSquares(15);
     RenderSettings s = DetectThenTrack();
-    s.detectionMode = 4;
+    s.detectionMode = kModeMotion;
     DetectionResult r;
     DetectAndTrackBlobs(now.view, &before.view, s, r);
     ASSERT_FALSE(r.blobs.empty());

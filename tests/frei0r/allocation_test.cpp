@@ -7,6 +7,7 @@
 
 #include "tests/frei0r/frei0r_fixture.h"
 #include "tests/support/alloc_failure.h"
+#include "tests/support/host_popup.h"
 
 namespace vantrel::test {
 namespace {
@@ -28,7 +29,7 @@ TEST(Frei0rAllocation, AFailedUpdatePassesTheInputThroughAndStartsAfresh) {
     const Frei0rApi& api = Frei0rLibrary();
     ASSERT_TRUE(api.ok()) << api.error;
     Scenario s = TrackingScenario();
-    s.values.push_back({kParamRegionFxMode, 9});  // Time Shift: more frames kept
+    s.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});  // more frames kept
     s.values.push_back({kParamRegionFxAmount, 20});
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4});
     std::vector<TimelineFrame> timeline = ConsecutiveFrames(3);

@@ -10,9 +10,10 @@
 #include <map>
 
 #include "frei0r/param_map.h"
-#include "params/param_table.h"
 #include "hostside/host.h"
+#include "params/param_table.h"
 #include "tests/hostside/plugin_fixture.h"
+#include "tests/support/host_popup.h"
 
 namespace vantrel::test {
 
@@ -231,11 +232,20 @@ std::vector<std::pair<std::string, std::string>> Frei0rNamedTexts(const Scenario
 Scenario OverlayScenario() {
     Scenario s;
     s.values = {
-        {kParamEnableLabels, 1},  {kParamEnableLines, 1},         {kParamTopology, 4},
-        {kParamEnableMarkers, 1}, {kParamMarkerType, 5},          {kParamDataPanel, 1},
-        {kParamAreaMeters, 1},    {kParamBorderThickness, 3},     {kParamShowArea, 1},
-        {kParamLineThickness, 2}, {kParamHatchAngle, 30},         {kParamFillStyle, 3},
-        {kParamMinBlobArea, 10},  {kParamMarkerLineThickness, 1},
+        {kParamEnableLabels, 1},
+        {kParamEnableLines, 1},
+        {kParamTopology, HostPopupValue(kTopologyMst)},
+        {kParamEnableMarkers, 1},
+        {kParamMarkerType, HostPopupValue(kMarkerCrosshair)},
+        {kParamDataPanel, 1},
+        {kParamAreaMeters, 1},
+        {kParamBorderThickness, 3},
+        {kParamShowArea, 1},
+        {kParamLineThickness, 2},
+        {kParamHatchAngle, 30},
+        {kParamFillStyle, HostPopupValue(kFillHatch)},
+        {kParamMinBlobArea, 10},
+        {kParamMarkerLineThickness, 1},
     };
     s.colors = {{kParamLineColor, 255, 200, 0}, {kParamLabelColor, 0, 255, 128}};
     return s;

@@ -12,6 +12,7 @@
 #include "frei0r/param_map.h"
 #include "plugin/identity.h"
 #include "tests/frei0r/frei0r_fixture.h"
+#include "tests/support/host_popup.h"
 
 namespace vantrel::test {
 namespace {
@@ -115,10 +116,10 @@ struct SequenceCase {
 
 TEST(Frei0rRender, SequencesMatchThePluginInSecondsAndMilliseconds) {
     Scenario timeShift = TrackingScenario();
-    timeShift.values.push_back({kParamRegionFxMode, 9});     // Time Shift
+    timeShift.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});
     timeShift.values.push_back({kParamRegionFxAmount, 20});  // 3 frames back
     Scenario motion = OverlayScenario();
-    motion.values.push_back({kParamDetectionMode, 5});  // Motion
+    motion.values.push_back({kParamDetectionMode, HostPopupValue(kModeMotion)});
     motion.values.push_back({kParamThreshold, 5});
     const SequenceCase cases[] = {
         {"tracking, seconds", TrackingScenario(), 1.0, 24},
@@ -142,7 +143,7 @@ TEST(Frei0rRender, KeptFramesChangeTheSequence) {
     // The tracking and time-shift scenarios would pass unseen if the frames
     // kept drew nothing different.
     Scenario timeShift = OverlayScenario();
-    timeShift.values.push_back({kParamRegionFxMode, 9});
+    timeShift.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});
     timeShift.values.push_back({kParamRegionFxAmount, 10});
     const std::vector<OwnedFrame> frames = SceneFrames({0, 4, 8});
     std::vector<TimelineFrame> separate = ConsecutiveFrames(3);
@@ -162,7 +163,7 @@ TEST(Frei0rRender, SeeksNeverTrackAcrossTheJump) {
         {8, 4, false}, {3, 5, true},  {4, 6, false}, {4, 6, false},
     };
     Scenario s = TrackingScenario();
-    s.values.push_back({kParamRegionFxMode, 9});
+    s.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});
     s.values.push_back({kParamRegionFxAmount, 10});  // 2 frames back
     const auto expected = PluginRenders(s, frames, timeline);
     ExpectSameRenders(expected,
@@ -213,10 +214,10 @@ TEST(Frei0rRender, ChangingFrameRateStartsAfresh) {
 
 TEST(Frei0rRender, BadParameterValuesRenderAsTheirFallbacks) {
     Scenario bad = OverlayScenario();
-    bad.values.push_back({kParamDetectionMode, 1, "no such mode"});
-    bad.values.push_back({kParamTopology, 7, "VORONOI"});
-    bad.values.push_back({kParamLabelFormat, 6, "99"});
-    bad.values.push_back({kParamLabelPosition, 1, "-3"});
+    bad.values.push_back({kParamDetectionMode, HostPopupValue(kModeLumaBright), "no such mode"});
+    bad.values.push_back({kParamTopology, HostPopupValue(kTopologyVoronoi), "VORONOI"});
+    bad.values.push_back({kParamLabelFormat, HostPopupValue(kLabelFormatMatrix), "99"});
+    bad.values.push_back({kParamLabelPosition, HostPopupValue(kLabelAbove), "-3"});
     bad.frameRate = "fast";
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2});
     const std::vector<TimelineFrame> timeline = ConsecutiveFrames(2);
@@ -251,7 +252,7 @@ TEST(Frei0rRender, BadParameterValuesRenderAsTheirFallbacks) {
 TEST(Frei0rThreads, InstancesOnSeveralThreadsRenderAlike) {
     // frei0r lets a host run different instances at once; they share nothing.
     Scenario s = TrackingScenario();
-    s.values.push_back({kParamRegionFxMode, 9});
+    s.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 6});
     const std::vector<TimelineFrame> timeline = ConsecutiveFrames(4);
     const auto expected = PluginRenders(s, frames, timeline);

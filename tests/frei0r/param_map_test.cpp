@@ -10,9 +10,14 @@
 #include <string>
 
 #include "params/param_defs.h"
+#include "tests/support/host_popup.h"
 
 namespace vantrel::frei0r {
 namespace {
+
+using test::HostPopupValue;
+
+constexpr std::int32_t kNoChoice = 0;  // the text names no choice
 
 const ParamRow& Row(int index) {
     return kParamTable[static_cast<std::size_t>(index)];
@@ -194,17 +199,32 @@ struct PopupCase {
 
 TEST(Frei0rValues, PopupTextsNameChoicesInAnyCaseOrByNumber) {
     const PopupCase cases[] = {
-        {"Luma Dark", 2},   {"LUMA DARK", 2}, {"  motion ", 5}, {"edges", 12}, {"3", 3},
-        {"+4", 4},          {"0", 1},         {"-4", 1},        {"99", 12},    {"123456789012", 12},
-        {"nonsense", 0},    {"", 0},          {"   ", 0},       {"3x", 0},     {"Luma", 0},
-        {"Luma Darker", 0},
+        {"Luma Dark", HostPopupValue(kModeLumaDark)},
+        {"LUMA DARK", HostPopupValue(kModeLumaDark)},
+        {"  motion ", HostPopupValue(kModeMotion)},
+        {"edges", HostPopupValue(kModeEdges)},
+        // A number is the host's 1-based choice, held to the list.
+        {"3", HostPopupValue(kModeColorKey)},
+        {"+4", HostPopupValue(kModeAlpha)},
+        {"0", HostPopupValue(kModeLumaBright)},
+        {"-4", HostPopupValue(kModeLumaBright)},
+        {"99", HostPopupValue(kModeEdges)},
+        {"123456789012", HostPopupValue(kModeEdges)},
+        {"nonsense", kNoChoice},
+        {"", kNoChoice},
+        {"   ", kNoChoice},
+        {"3x", kNoChoice},
+        {"Luma", kNoChoice},
+        {"Luma Darker", kNoChoice},
     };
     for (const PopupCase& c : cases) {
         EXPECT_EQ(PopupChoiceFromText(Row(kParamDetectionMode), c.text), c.choice) << c.text;
     }
-    EXPECT_EQ(PopupChoiceFromText(Row(kParamDetectionMode), nullptr), 0);
-    EXPECT_EQ(PopupChoiceFromText(Row(kParamLabelFormat), "x000, y000"), 2);
-    EXPECT_EQ(PopupChoiceFromText(Row(kParamTopology), "nearest-k"), 5);
+    EXPECT_EQ(PopupChoiceFromText(Row(kParamDetectionMode), nullptr), kNoChoice);
+    EXPECT_EQ(PopupChoiceFromText(Row(kParamLabelFormat), "x000, y000"),
+              HostPopupValue(kLabelFormatComma));
+    EXPECT_EQ(PopupChoiceFromText(Row(kParamTopology), "nearest-k"),
+              HostPopupValue(kTopologyNearestK));
 }
 
 // ---------------------------------------------------------------- instance values
@@ -248,7 +268,7 @@ TEST_F(Frei0rParamValues, DefaultsReadLikeTheRegisteredParameters) {
     ReadRenderSettings(nullptr, entries.data(), fromRegistration);
     const RenderSettings fromFrei0r = Settings();
     // The parameter defaults, not the record defaults, where the two differ.
-    EXPECT_EQ(fromFrei0r.detectionQuality, 2);
+    EXPECT_EQ(fromFrei0r.detectionQuality, kQualityStandard);
     EXPECT_EQ(fromFrei0r.keyColor.r, 1.0f);
     EXPECT_EQ(fromFrei0r.keyColor.g, 0.0f);
     EXPECT_EQ(fromFrei0r.backgroundColor.r, 0.0f);
@@ -341,18 +361,18 @@ TEST_F(Frei0rParamValues, ColoursClampPerChannelAndNanGivesTheDefault) {
 TEST_F(Frei0rParamValues, PopupsReportTheirChoiceAndFallBackToTheDefault) {
     const int mode = IndexOf(kParamDetectionMode);
     SetText(mode, "saturation LOW");
-    EXPECT_EQ(Settings().detectionMode, 9);
+    EXPECT_EQ(Settings().detectionMode, kModeSaturationLow);
     EXPECT_EQ(Text(mode), "Saturation Low");
     SetText(mode, "99");
-    EXPECT_EQ(Settings().detectionMode, 11);
+    EXPECT_EQ(Settings().detectionMode, kModeEdges);
     EXPECT_EQ(Text(mode), "Edges");
     SetText(mode, "no such mode");
-    EXPECT_EQ(Settings().detectionMode, 0);
+    EXPECT_EQ(Settings().detectionMode, kModeLumaBright);
     EXPECT_EQ(Text(mode), "Luma Bright");
     SetText(mode, nullptr);
     EXPECT_EQ(Text(mode), "Luma Bright");
     SetText(IndexOf(kParamDetectionQuality), "");
-    EXPECT_EQ(Settings().detectionQuality, 2);  // Standard
+    EXPECT_EQ(Settings().detectionQuality, kQualityStandard);
     const std::string longText(5000, 'x');
     SetText(mode, longText.c_str());
     EXPECT_EQ(Text(mode), "Luma Bright");

@@ -11,16 +11,18 @@
 #include <string>
 
 #include "params/param_index.h"
-#include "plugin/identity.h"
 #include "params/param_table.h"
+#include "plugin/identity.h"
 #include "plugin/pipl.h"
 #include "tests/hostside/plugin_fixture.h"
+#include "tests/support/host_popup.h"
 
 namespace vantrel {
 namespace {
 
 using hostside::Host;
 using hostside::HostResult;
+using test::HostPopupValue;
 
 TEST(PluginRegistration, RegistrationValues) {
     Host host = test::StartedHost();
@@ -142,9 +144,9 @@ TEST(PluginRegistration, PopupDefaultsAndChoices) {
         const PF_ParamDef& d = host.params[i].def;
         if (d.param_type != PF_Param_POPUP) continue;
         ++popups;
-        int expected = 1;
-        if (i == kParamDetectionQuality) expected = 3;
-        if (i == kParamLineAaQuality) expected = 2;
+        int expected = HostPopupValue(0);  // the first choice
+        if (i == kParamDetectionQuality) expected = HostPopupValue(kQualityStandard);
+        if (i == kParamLineAaQuality) expected = HostPopupValue(kLineAaGood);
         EXPECT_EQ(d.u.pd.default_value, expected) << d.name;
         EXPECT_EQ(d.u.pd.value, expected) << d.name;
         const std::string names = d.u.pd.names;

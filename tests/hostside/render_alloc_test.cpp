@@ -7,6 +7,7 @@
 #include "params/param_index.h"
 #include "tests/hostside/plugin_fixture.h"
 #include "tests/support/alloc_failure.h"
+#include "tests/support/host_popup.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
@@ -15,6 +16,7 @@ namespace {
 using hostside::Host;
 using hostside::RenderJob;
 using hostside::RenderOutcome;
+using test::HostPopupValue;
 
 test::FrameList Clip(PF_PixelFormat format) {
     test::FrameList list;
@@ -31,13 +33,13 @@ Host BusyHost() {
     Host host = test::StartedHost();
     for (const auto& [index, value] : {std::pair{kParamTrackIds, 1.0},
                                        {kParamJitterSmoothing, 30.0},
-                                       {kParamRegionFxMode, 9.0},
+                                       {kParamRegionFxMode, HostPopupValue(kRegionTimeShift)},
                                        {kParamEnableLabels, 1.0},
                                        {kParamEnableMarkers, 1.0},
                                        {kParamEnableLines, 1.0},
-                                       {kParamTopology, 6.0},
+                                       {kParamTopology, HostPopupValue(kTopologyDelaunay)},
                                        {kParamDistanceLabels, 1.0},
-                                       {kParamShapeStyle, 8.0},
+                                       {kParamShapeStyle, HostPopupValue(kShapeContour)},
                                        {kParamDataPanel, 1.0},
                                        {kParamAreaMeters, 1.0},
                                        {kParamVelocityVectors, 1.0}}) {

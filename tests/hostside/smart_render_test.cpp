@@ -26,10 +26,13 @@
 
 #include "params/param_index.h"
 #include "tests/hostside/plugin_fixture.h"
+#include "tests/support/host_popup.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
+
+using test::HostPopupValue;
 
 using hostside::Host;
 using hostside::OwnedWorld;
@@ -122,7 +125,7 @@ TEST(SmartRenderRequests, TimeZeroWithTrackIdsAsksForTheCurrentFrameOnly) {
 }
 
 TEST(SmartRenderRequests, MotionWithoutTrackIdsAsksForThePreviousFrame) {
-    const Host host = HostWith({{kParamDetectionMode, 5}});
+    const Host host = HostWith({{kParamDetectionMode, HostPopupValue(kModeMotion)}});
     const test::FrameList clip = Clip(5, k8);
     const RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, 3, k8));
     ASSERT_EQ(r.code, 0) << r.message;
@@ -141,7 +144,8 @@ TEST(SmartRenderRequests, MotionWithoutTrackIdsAsksForThePreviousFrame) {
 }
 
 TEST(SmartRenderRequests, TimeShiftAtFrameThreeWithAmountFiftyAsksForFrameZero) {
-    const Host host = QuietHost({{kParamRegionFxMode, 9}, {kParamRegionFxAmount, 50}});
+    const Host host = QuietHost(
+        {{kParamRegionFxMode, HostPopupValue(kRegionTimeShift)}, {kParamRegionFxAmount, 50}});
     test::FrameList clip = Clip(4, k8);
     clip.timeStep = 1;
     const RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, 3, k8));
@@ -159,7 +163,8 @@ TEST(SmartRenderRequests, TimeShiftFramesFollowTheAmount) {
         std::int32_t time;
     } cases[] = {{9, 1900}, {10, 1800}, {50, 1200}, {100, 500}};
     for (const auto& c : cases) {
-        const Host host = QuietHost({{kParamRegionFxMode, 9}, {kParamRegionFxAmount, c.amount}});
+        const Host host = QuietHost({{kParamRegionFxMode, HostPopupValue(kRegionTimeShift)},
+                                     {kParamRegionFxAmount, c.amount}});
         const RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, 20, k8));
         ASSERT_EQ(r.code, 0) << r.message;
         EXPECT_EQ(RequestTime(r, 2), c.time) << c.amount;
@@ -168,7 +173,8 @@ TEST(SmartRenderRequests, TimeShiftFramesFollowTheAmount) {
 
 TEST(SmartRenderRequests, OtherRegionModesNeverAskForTheShiftedFrame) {
     const test::FrameList clip = Clip(21, k8, 16, 12);
-    for (const double mode : {1.0, 2.0, 10.0}) {
+    for (const double mode : {HostPopupValue(kRegionOff), HostPopupValue(kRegionInvert),
+                              HostPopupValue(kRegionGlitch)}) {
         const Host host = QuietHost({{kParamRegionFxMode, mode}, {kParamRegionFxAmount, 100}});
         const RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, 20, k8));
         ASSERT_EQ(r.code, 0) << r.message;
@@ -274,7 +280,7 @@ TEST(SmartRenderDepths, RewrittenFloatPixelsAreMultiplesOf255th) {
     ASSERT_EQ(drawn.code, 0) << drawn.message;
     CountRewrittenFloatPixels(clip.frames[2], drawn.output);
     // The Solid Color base rewrites every pixel.
-    const Host solid = QuietHost({{kParamRenderGraphicsOn, 3}});
+    const Host solid = QuietHost({{kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnSolidColor)}});
     const RenderOutcome all = hostside::RenderFrame(solid, test::JobAt(clip, 2, kFloat));
     ASSERT_EQ(all.code, 0) << all.message;
     EXPECT_EQ(CountRewrittenFloatPixels(clip.frames[2], all.output), 48 * 32);
@@ -283,7 +289,7 @@ TEST(SmartRenderDepths, RewrittenFloatPixelsAreMultiplesOf255th) {
 }
 
 TEST(SmartRenderDepths, SixteenBitRoundTripUnderTheTransparentBase) {
-    const Host host = QuietHost({{kParamRenderGraphicsOn, 2}});
+    const Host host = QuietHost({{kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnTransparent)}});
     test::FrameList clip;
     clip.timeStep = kStep;
     clip.frames.push_back(hostside::MakeWorld(2, 1, k16));
@@ -325,7 +331,7 @@ TEST(SmartRenderDepths, EightBitRendersInPlaceWithTheHostsRowBytes) {
 
 // A render holding all three layers: Track IDs and Time Shift at frame 5.
 Host ThreeLayerHost() {
-    return QuietHost({{kParamTrackIds, 1}, {kParamRegionFxMode, 9}});
+    return QuietHost({{kParamTrackIds, 1}, {kParamRegionFxMode, HostPopupValue(kRegionTimeShift)}});
 }
 
 TEST(SmartRenderFailures, MissingWorldSuiteGivesCode13AndTheMessage) {
@@ -362,7 +368,7 @@ TEST(SmartRenderFailures, FailingPixelFormatQueryLeavesTheCopiedInput) {
 }
 
 TEST(SmartRenderFailures, UnknownPixelFormatTouchesNothing) {
-    Host host = HostWith({{kParamRenderGraphicsOn, 3}});
+    Host host = HostWith({{kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnSolidColor)}});
     host.faults.reportedFormat = 0x61626364;
     const test::FrameList clip = Clip(1, k8);
     const RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, 0, k8));
@@ -517,7 +523,8 @@ TEST(SmartRenderFailures, AnyOtherEscapingFailureIs512) {
 // ---------------------------------------------------------------- legacy render
 
 TEST(LegacyRender, SixteenBitReturnsTheInputUnchanged) {
-    const Host host = HostWith({{kParamRenderGraphicsOn, 3}, {kParamEnableLines, 1}});
+    const Host host = HostWith(
+        {{kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnSolidColor)}, {kParamEnableLines, 1}});
     OwnedWorld input = hostside::WorldFromFrame(test::MakeTestScene(40, 30, 0).view, k16);
     OwnedWorld output = hostside::MakeWorld(40, 30, k16);
     const RenderOutcome r = hostside::RenderLegacy(host, RenderJob{}, input.world, output.world);
@@ -526,7 +533,7 @@ TEST(LegacyRender, SixteenBitReturnsTheInputUnchanged) {
 }
 
 TEST(LegacyRender, EightBitRunsThePipeline) {
-    const Host host = QuietHost({{kParamRenderGraphicsOn, 3}});
+    const Host host = QuietHost({{kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnSolidColor)}});
     OwnedWorld input = hostside::WorldFromFrame(test::MakeTestScene(40, 30, 0).view, k8);
     OwnedWorld output = hostside::MakeWorld(40, 30, k8);
     const RenderOutcome r = hostside::RenderLegacy(host, RenderJob{}, input.world, output.world);
@@ -540,7 +547,7 @@ TEST(LegacyRender, EightBitRunsThePipeline) {
 }
 
 TEST(LegacyRender, BrokenWorldsAreRefused) {
-    const Host host = QuietHost({{kParamRenderGraphicsOn, 3}});
+    const Host host = QuietHost({{kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnSolidColor)}});
     RawWorld shortInput(8, 4, 8, 32);
     OwnedWorld output = hostside::MakeWorld(8, 4, k8);
     EXPECT_EQ(hostside::RenderLegacy(host, RenderJob{}, shortInput.world, output.world).code,
@@ -596,10 +603,11 @@ TEST(BrokenWorlds, NeverReadOrWriteOutOfBounds) {
     }
     for (BrokenCase& c : cases) {
         // Graphics on everywhere, so that anything reachable is reached.
-        const Host host = HostWith({{kParamRenderGraphicsOn, 2},
-                                    {kParamEnableLabels, 1},
-                                    {kParamEnableLines, 1},
-                                    {kParamDataPanel, 1}});
+        const Host host =
+            HostWith({{kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnTransparent)},
+                      {kParamEnableLabels, 1},
+                      {kParamEnableLines, 1},
+                      {kParamDataPanel, 1}});
         RenderJob job;
         job.format = c.format;
         job.frames = Always(&c.input.world);
@@ -654,7 +662,8 @@ TEST(BrokenWorlds, InputAndOutputOfDifferentSizes) {
 }
 
 TEST(BrokenWorlds, BrokenPreviousFrameIsTreatedAsAbsent) {
-    const Host host = HostWith({{kParamTrackIds, 1}, {kParamDetectionMode, 5}});
+    const Host host =
+        HostWith({{kParamTrackIds, 1}, {kParamDetectionMode, HostPopupValue(kModeMotion)}});
     for (const PF_PixelFormat f : {k8, k16, kFloat}) {
         const OwnedWorld current = hostside::WorldFromFrame(test::MakeTestScene(16, 12, 1).view, f);
         RawWorld previous(16, 12, 8, 96);
@@ -681,10 +690,10 @@ TEST(SmartRenderThreads, EightFramesAtOnceEqualOneByOne) {
                                 {kParamEnableLabels, 1},
                                 {kParamEnableLines, 1},
                                 {kParamEnableMarkers, 1},
-                                {kParamRegionFxMode, 9},
+                                {kParamRegionFxMode, HostPopupValue(kRegionTimeShift)},
                                 {kParamDataPanel, 1},
                                 {kParamVelocityVectors, 1},
-                                {kParamScanSweep, 2}});
+                                {kParamScanSweep, HostPopupValue(kSweepHorizontal)}});
     for (const PF_PixelFormat f : {k8, kFloat}) {
         const test::FrameList clip = Clip(8, f, 64, 48);
         std::vector<std::vector<std::uint8_t>> alone(8);

@@ -1,5 +1,5 @@
-#include "core/render_settings.h"
 #include "params/read_settings.h"
+#include "core/render_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "params/param_index.h"
+#include "tests/support/host_popup.h"
 
 namespace vantrel {
 namespace {
+
+using test::HostPopupValue;
 
 // A host parameter array with every entry absent unless set.
 struct ParamArray {
@@ -29,7 +32,7 @@ TEST(RenderSettings, AllAbsentGivesTheRecordDefaults) {
     ParamArray params;
     ReadRenderSettings(nullptr, params.ptrs.data(), s);
     const RenderSettings d{};
-    EXPECT_EQ(s.detectionQuality, 0);
+    EXPECT_EQ(s.detectionQuality, kQualityExtreme);
     EXPECT_EQ(s.keyColor.r, 1.0f);
     EXPECT_EQ(s.keyColor.g, 1.0f);
     EXPECT_EQ(s.backgroundColor.b, 1.0f);
@@ -41,7 +44,7 @@ TEST(RenderSettings, AllAbsentGivesTheRecordDefaults) {
     EXPECT_TRUE(s.enableBoxes);
     EXPECT_TRUE(s.showId);
     EXPECT_TRUE(s.arrowFilled);
-    EXPECT_EQ(s.lineAaQuality, 1);
+    EXPECT_EQ(s.lineAaQuality, kLineAaGood);
     EXPECT_EQ(s.sweepSpeed, 1.0f);
     EXPECT_EQ(s.vectorScale, 8.0f);
     // Field by field against the value-initialised record.
@@ -60,22 +63,27 @@ TEST(RenderSettings, AllAbsentGivesTheRecordDefaults) {
 
 TEST(RenderSettings, EachConversionKind) {
     ParamArray params;
-    params.Set(kParamDetectionMode, PF_Param_POPUP).u.pd.value = 1;         // PO: first choice
-    params.Set(kParamTopology, PF_Param_POPUP).u.pd.value = 6;              // PO: Delaunay
-    params.Set(kParamThreshold, PF_Param_FLOAT_SLIDER).u.fs_d.value = 0.1;  // FS: narrowed
-    params.Set(kParamMaxBlobCount, PF_Param_SLIDER).u.sd.value = 7;         // IS
-    params.Set(kParamShowMask, PF_Param_CHECKBOX).u.bd.value = 5;           // CB: non-zero
-    params.Set(kParamEnableBoxes, PF_Param_CHECKBOX).u.bd.value = 0;        // CB: zero
-    params.Set(kParamHueCenter, PF_Param_ANGLE).u.ad.value = -90 * 65536;   // AN: no wrap
+    // Popups: the host's 1-based choice becomes the 0-based enum value.
+    params.Set(kParamDetectionMode, PF_Param_POPUP).u.pd.value = HostPopupValue(kModeLumaBright);
+    params.Set(kParamTopology, PF_Param_POPUP).u.pd.value = HostPopupValue(kTopologyDelaunay);
+    // Float sliders: the double is narrowed to float.
+    params.Set(kParamThreshold, PF_Param_FLOAT_SLIDER).u.fs_d.value = 0.1;
+    // Integer sliders: taken as they are.
+    params.Set(kParamMaxBlobCount, PF_Param_SLIDER).u.sd.value = 7;
+    // Checkboxes: any non-zero value is on, zero is off.
+    params.Set(kParamShowMask, PF_Param_CHECKBOX).u.bd.value = 5;
+    params.Set(kParamEnableBoxes, PF_Param_CHECKBOX).u.bd.value = 0;
+    // Angles: 16.16 fixed-point degrees, not wrapped into one turn.
+    params.Set(kParamHueCenter, PF_Param_ANGLE).u.ad.value = -90 * 65536;
     params.Set(kParamHatchAngle, PF_Param_ANGLE).u.ad.value = 450 * 65536;
     params.Set(kParamArrowAngle, PF_Param_ANGLE).u.ad.value = 32768;  // 0.5 degrees
     PF_ParamDef& key = params.Set(kParamKeyColor, PF_Param_COLOR);
-    key.u.cd.value = PF_Pixel{0, 255, 128, 1};  // CO: alpha byte ignored
+    key.u.cd.value = PF_Pixel{0, 255, 128, 1};  // colours: the alpha byte is ignored
 
     RenderSettings s;
     ReadRenderSettings(nullptr, params.ptrs.data(), s);
-    EXPECT_EQ(s.detectionMode, 0);
-    EXPECT_EQ(s.topology, 5);
+    EXPECT_EQ(s.detectionMode, kModeLumaBright);
+    EXPECT_EQ(s.topology, kTopologyDelaunay);
     EXPECT_EQ(s.threshold, static_cast<float>(0.1));
     EXPECT_EQ(s.maxBlobCount, 7);
     EXPECT_TRUE(s.showMask);
@@ -91,10 +99,10 @@ TEST(RenderSettings, EachConversionKind) {
 
 TEST(RenderSettings, LineAaQualityIsNeverRead) {
     ParamArray params;
-    params.Set(kParamLineAaQuality, PF_Param_POPUP).u.pd.value = 3;
+    params.Set(kParamLineAaQuality, PF_Param_POPUP).u.pd.value = HostPopupValue(kLineAaBest);
     RenderSettings s;
     ReadRenderSettings(nullptr, params.ptrs.data(), s);
-    EXPECT_EQ(s.lineAaQuality, 1);
+    EXPECT_EQ(s.lineAaQuality, kLineAaGood);
 }
 
 TEST(RenderSettings, TimeConversions) {

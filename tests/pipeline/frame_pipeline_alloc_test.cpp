@@ -13,20 +13,20 @@ namespace {
 // is reached by some k.
 RenderSettings EverythingOn() {
     RenderSettings s;
-    s.detectionQuality = 2;
+    s.detectionQuality = kQualityStandard;
     s.trackIds = true;
     s.jitterSmoothing = 50;
-    s.regionFxMode = 4;
+    s.regionFxMode = kRegionBlur;
     s.useExactMask = true;
     s.enableMarkers = true;
     s.enableLabels = true;
     s.enableLines = true;
-    s.topology = 5;
+    s.topology = kTopologyDelaunay;
     s.distanceLabels = true;
     s.velocityVectors = true;
     s.dataPanel = true;
     s.areaMeters = true;
-    s.shapeStyle = 7;
+    s.shapeStyle = kShapeContour;
     return s;
 }
 

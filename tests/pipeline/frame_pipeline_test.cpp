@@ -19,7 +19,7 @@ RenderSettings GraphicsOff() {
 TEST(CompositingBase, SolidColorRoundsEachChannel) {
     OwnedFrame f = MakeFrame(3, 2, 10, 20, 30, 40);
     RenderSettings s = GraphicsOff();
-    s.renderGraphicsOn = 2;
+    s.renderGraphicsOn = kGraphicsOnSolidColor;
     s.backgroundColor = ColorRGBA{0.5f, 1.0f, 0.0f, 0.0f};  // alpha unused
     ApplyCompositingBase(f.view, s);
     for (int y = 0; y < 2; ++y) {
@@ -44,13 +44,15 @@ TEST(CompositingBase, ChannelRoundingClampsAndIgnoresNaN) {
 TEST(CompositingBase, TransparentClearsOnlyAlphaAndOriginalKeepsAll) {
     OwnedFrame f = MakeFrame(4, 3, 200, 1, 2, 3);
     RenderSettings s = GraphicsOff();
-    s.renderGraphicsOn = 1;
+    s.renderGraphicsOn = kGraphicsOnTransparent;
     ApplyCompositingBase(f.view, s);
     EXPECT_EQ(f.Pixel(3, 2)[kAlpha], 0);
     EXPECT_EQ(f.Pixel(3, 2)[kRed], 1);
     EXPECT_EQ(f.Pixel(0, 0)[kBlue], 3);
 
-    for (int mode : {0, 3, -1}) {  // Original, and unknown values act as Original
+    // Original, and values outside the list act as Original.
+    const int modes[] = {kGraphicsOnOriginal, kGraphicsOnSolidColor + 1, kGraphicsOnOriginal - 1};
+    for (int mode : modes) {
         OwnedFrame g = MakeFrame(2, 2, 200, 1, 2, 3);
         s.renderGraphicsOn = mode;
         ApplyCompositingBase(g.view, s);
@@ -63,7 +65,7 @@ TEST(CompositingBase, HonoursHostRowBytes) {
     std::vector<std::uint8_t> storage(2 * 12, 7);
     FrameBuffer frame{storage.data(), 2, 2, 12};
     RenderSettings s = GraphicsOff();
-    s.renderGraphicsOn = 2;
+    s.renderGraphicsOn = kGraphicsOnSolidColor;
     s.backgroundColor = ColorRGBA{0, 0, 0, 1};
     ApplyCompositingBase(frame, s);
     EXPECT_EQ(storage[8], 7);
@@ -75,7 +77,7 @@ TEST(CompositingBase, HonoursHostRowBytes) {
 TEST(FramePipeline, SolidBlackWithStagesOffIsOpaqueBlack) {
     OwnedFrame f = test::MakeTestScene(32, 24);
     RenderSettings s = GraphicsOff();
-    s.renderGraphicsOn = 2;
+    s.renderGraphicsOn = kGraphicsOnSolidColor;
     s.backgroundColor = ColorRGBA{0, 0, 0, 1};
     RunFramePipeline(f.view, nullptr, nullptr, s);
     EXPECT_EQ(f.pixels, MakeFrame(32, 24, 255, 0, 0, 0).pixels);
@@ -85,7 +87,7 @@ TEST(FramePipeline, ShowMaskSkipsTheCompositingBase) {
     OwnedFrame f = MakeFrame(8, 8, 255, 0, 0, 0);
     RenderSettings s = GraphicsOff();
     s.showMask = true;
-    s.renderGraphicsOn = 1;
+    s.renderGraphicsOn = kGraphicsOnTransparent;
     RunFramePipeline(f.view, nullptr, nullptr, s);
     // The mask view paints a black frame (no blobs) opaque; the Transparent
     // base never runs.
@@ -94,8 +96,8 @@ TEST(FramePipeline, ShowMaskSkipsTheCompositingBase) {
 
 TEST(FramePipeline, EmptyFramesAreLeftAlone) {
     RenderSettings s = GraphicsOff();
-    s.renderGraphicsOn = 2;
-    s.regionFxMode = 1;
+    s.renderGraphicsOn = kGraphicsOnSolidColor;
+    s.regionFxMode = kRegionInvert;
     for (auto [w, h] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-3, 2}}) {
         std::vector<std::uint8_t> storage(64, 9);
         FrameBuffer frame{storage.data(), w, h, 16};

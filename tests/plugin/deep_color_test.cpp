@@ -264,7 +264,7 @@ TEST(DeepColor, TransparentBaseRewritesOnlyPixelsWithAlpha) {
     CopyWorldPixels(&input.world, &output.world, 8);
     RenderSettings s;
     s.enableBoxes = false;
-    s.renderGraphicsOn = 1;
+    s.renderGraphicsOn = kGraphicsOnTransparent;
     RenderDeepFrame(input.world, output.world, nullptr, nullptr, k16, s);
     EXPECT_EQ(ChannelAt(output, 0, 0, 0), 0.0f);
     EXPECT_EQ(ChannelAt(output, 0, 0, 1), 32768.0f);  // 32767 -> 255 -> 32768
@@ -297,7 +297,7 @@ TEST(DeepColor, LargerOutputRepeatsTheInputsEdgeWhereChanged) {
     EXPECT_EQ(hostside::PackedBytes(untouched), hostside::PackedBytes(output));
 
     RenderSettings transparent = none;
-    transparent.renderGraphicsOn = 1;
+    transparent.renderGraphicsOn = kGraphicsOnTransparent;
     RenderDeepFrame(input.world, output.world, nullptr, nullptr, kFloat, transparent);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {

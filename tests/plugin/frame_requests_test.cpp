@@ -12,7 +12,7 @@ namespace {
 TEST(FrameRequests, PreviousFrameNeeded) {
     RenderSettings plain;
     RenderSettings motion;
-    motion.detectionMode = 4;
+    motion.detectionMode = kModeMotion;
     RenderSettings track;
     track.trackIds = true;
     RenderSettings jitter;

@@ -8,41 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/frame_pipeline.h"
 #include "detect/detect_and_track.h"
 #include "detect/label_lookup.h"
+#include "pipeline/frame_pipeline.h"
 #include "regionfx/region_ops.h"
+#include "tests/support/blob_builders.h"
+#include "tests/support/pattern_frame.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
 
+using test::BoxOnlyBlob;
 using test::MakeFrame;
 using test::OwnedFrame;
 
 OwnedFrame Pattern(int w, int h) {
-    OwnedFrame f = MakeFrame(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = f.Pixel(x, y);
-            p[kAlpha] = static_cast<std::uint8_t>(60 + (x * 5 + y * 9) % 190);
-            p[kRed] = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
-            p[kGreen] = static_cast<std::uint8_t>((x * 13 + y * 29 + 40) % 256);
-            p[kBlue] = static_cast<std::uint8_t>((x * 5 + y * 53 + 90) % 256);
-        }
-    }
-    return f;
-}
-
-Blob BlobAt(std::int32_t id, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    Blob b;
-    b.id = id;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    return b;
+    return test::PositionPatternFrame(w, h, {60, 5, 9, 190});
 }
 
 RenderSettings InvertAll() {
@@ -70,11 +53,11 @@ bool Inverted(const OwnedFrame& before, OwnedFrame& after, int x, int y) {
 TEST(ApplyRegionEffects, NothingRunsWithoutModeBlobsOrAFittingSnapshot) {
     const OwnedFrame frame = Pattern(20, 10);
     DetectionResult one;
-    one.blobs = {BlobAt(0, 2, 2, 8, 8)};
+    one.blobs = {BoxOnlyBlob(0, 2, 2, 8, 8)};
     RenderSettings off = InvertAll();
     off.regionFxMode = kRegionOff;
     RenderSettings negative = InvertAll();
-    negative.regionFxMode = -3;
+    negative.regionFxMode = kRegionOff - 3;  // below the list: off
     EXPECT_EQ(Apply(frame, one, off).pixels, frame.pixels);
     EXPECT_EQ(Apply(frame, one, negative).pixels, frame.pixels);
     EXPECT_EQ(Apply(frame, DetectionResult{}, InvertAll()).pixels, frame.pixels);
@@ -89,7 +72,7 @@ TEST(ApplyRegionEffects, NothingRunsWithoutModeBlobsOrAFittingSnapshot) {
 
     // An empty box, or a rectangle made empty by the padding, is skipped.
     DetectionResult empty;
-    empty.blobs = {BlobAt(0, 5, 2, 5, 8), BlobAt(1, 2, 2, 8, 8)};
+    empty.blobs = {BoxOnlyBlob(0, 5, 2, 5, 8), BoxOnlyBlob(1, 2, 2, 8, 8)};
     RenderSettings padded = InvertAll();
     padded.boxPadding = -100.0f;
     EXPECT_EQ(Apply(frame, empty, padded).pixels, frame.pixels);
@@ -101,13 +84,13 @@ TEST(ApplyRegionEffects, NothingRunsWithoutModeBlobsOrAFittingSnapshot) {
 TEST(ApplyRegionEffects, ModesAboveNineActAsGlitchAndAmountIsClamped) {
     const OwnedFrame frame = Pattern(40, 30);
     DetectionResult r;
-    r.blobs = {BlobAt(3, 4, 4, 36, 26)};
+    r.blobs = {BoxOnlyBlob(3, 4, 4, 36, 26)};
     RenderSettings glitch;
     glitch.regionFxMode = kRegionGlitch;
     glitch.regionFxAmount = 100.0f;
     glitch.regionFxSeed = 17;
     RenderSettings beyond = glitch;
-    beyond.regionFxMode = 14;
+    beyond.regionFxMode = kRegionGlitch + 5;  // past the list: glitch
     beyond.regionFxAmount = 250.0f;
     const OwnedFrame a = Apply(frame, r, glitch);
     EXPECT_NE(a.pixels, frame.pixels);
@@ -117,9 +100,10 @@ TEST(ApplyRegionEffects, ModesAboveNineActAsGlitchAndAmountIsClamped) {
 TEST(ApplyRegionEffects, RandomSubsetFollowsTheHashOfTheId) {
     const OwnedFrame frame = Pattern(200, 20);
     DetectionResult r;
-    for (int i = 0; i < 20; ++i) r.blobs.push_back(BlobAt(i * 3 + 1, i * 10, 2, i * 10 + 8, 18));
+    for (int i = 0; i < 20; ++i)
+        r.blobs.push_back(BoxOnlyBlob(i * 3 + 1, i * 10, 2, i * 10 + 8, 18));
     RenderSettings s = InvertAll();
-    s.applyTo = 1;
+    s.applyTo = kApplyToRandomSubset;
     s.regionFxSeed = 99;
     struct Case {
         float percent;
@@ -151,7 +135,7 @@ TEST(ApplyRegionEffects, RandomSubsetFollowsTheHashOfTheId) {
 TEST(ApplyRegionEffects, OverlapIsRewrittenFromTheSnapshot) {
     const OwnedFrame frame = Pattern(30, 20);
     DetectionResult r;
-    r.blobs = {BlobAt(0, 2, 2, 18, 16), BlobAt(1, 10, 4, 28, 18)};
+    r.blobs = {BoxOnlyBlob(0, 2, 2, 18, 16), BoxOnlyBlob(1, 10, 4, 28, 18)};
     OwnedFrame out = Apply(frame, r, InvertAll());
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 30; ++x) {
@@ -166,8 +150,8 @@ TEST(ApplyRegionEffects, NoModeChangesAlpha) {
     const OwnedFrame frame = Pattern(48, 36);
     const OwnedFrame earlier = MakeFrame(48, 36, 3, 250, 10, 120);
     DetectionResult r;
-    r.blobs = {BlobAt(0, 3, 3, 30, 30), BlobAt(1, 20, 8, 46, 35)};
-    for (int mode = 1; mode <= 9; ++mode) {
+    r.blobs = {BoxOnlyBlob(0, 3, 3, 30, 30), BoxOnlyBlob(1, 20, 8, 46, 35)};
+    for (int mode = kRegionInvert; mode <= kRegionGlitch; ++mode) {
         RenderSettings s;
         s.regionFxMode = mode;
         s.regionFxAmount = 80.0f;
@@ -182,7 +166,7 @@ TEST(ApplyRegionEffects, NoModeChangesAlpha) {
 TEST(ApplyRegionEffects, ExactMaskOverAPartialBox) {
     const OwnedFrame frame = Pattern(32, 24);
     DetectionResult r;
-    r.blobs = {BlobAt(5, 4, 4, 28, 20)};
+    r.blobs = {BoxOnlyBlob(5, 4, 4, 28, 20)};
     r.mapWidth = 8;
     r.mapHeight = 6;
     r.mapScale = 4;
@@ -224,9 +208,9 @@ bool InSquare(int x, int y, int x0, int y0, int size) {
 
 TEST(ApplyRegionEffects, ExactMaskFollowsTheLabelMapAfterTracking) {
     RenderSettings s;
-    s.detectionQuality = 1;  // 2-pixel cells
+    s.detectionQuality = kQualityHigh;  // 2-pixel cells
     s.minBlobArea = 0.0f;
-    s.sortBy = 1;  // Position
+    s.sortBy = kSortPosition;
     s.trackIds = true;
     s.regionFxMode = kRegionInvert;
     s.regionFxAmount = 100.0f;
@@ -293,7 +277,7 @@ TEST(RegionEffectsReference, OneScenePerMode) {
     const OwnedFrame earlier = test::MakeTestScene(160, 120, 4);
     for (const ReferenceCase& c : cases) {
         RenderSettings s;
-        s.detectionQuality = 2;
+        s.detectionQuality = kQualityStandard;
         s.enableBoxes = false;  // the region effect alone
         s.boxPadding = 5.0f;
         s.regionFxMode = c.mode;

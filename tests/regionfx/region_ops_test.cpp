@@ -19,11 +19,14 @@
 #include <set>
 #include <vector>
 
+#include "tests/support/blob_builders.h"
+#include "tests/support/pattern_frame.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
 
+using test::BoxOnlyBlob;
 using test::MakeFrame;
 using test::OwnedFrame;
 
@@ -31,27 +34,7 @@ using test::OwnedFrame;
 
 // Every pixel different: colours from the position, alpha varying too.
 OwnedFrame Pattern(int w, int h) {
-    OwnedFrame f = MakeFrame(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = f.Pixel(x, y);
-            p[kAlpha] = static_cast<std::uint8_t>(90 + (x * 7 + y * 3) % 160);
-            p[kRed] = static_cast<std::uint8_t>((x * 37 + y * 11) % 256);
-            p[kGreen] = static_cast<std::uint8_t>((x * 13 + y * 29 + 40) % 256);
-            p[kBlue] = static_cast<std::uint8_t>((x * 5 + y * 53 + 90) % 256);
-        }
-    }
-    return f;
-}
-
-Blob BlobAt(std::int32_t id, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    Blob b;
-    b.id = id;
-    b.x0 = x0;
-    b.y0 = y0;
-    b.x1 = x1;
-    b.y1 = y1;
-    return b;
+    return test::PositionPatternFrame(w, h, {90, 7, 3, 160});
 }
 
 const DetectionResult kNoMap;
@@ -92,21 +75,29 @@ TEST(ComputeRegionRect, BoxRoundedOutwardAndClamped) {
         RegionRect want;
     };
     const Case cases[] = {
-        {BlobAt(0, 10, 10, 30, 30), 0, 100, false, {10, 10, 30, 30}},
-        {BlobAt(0, 10, 10, 30, 30), 2.5f, 100, false, {7, 7, 33, 33}},    // 7.5 .. 32.5 outward
-        {BlobAt(0, 10, 10, 30, 30), -100, 100, false, {20, 20, 20, 20}},  // padding -100: empty
-        {BlobAt(0, 10, 10, 31, 20),
+        {BoxOnlyBlob(0, 10, 10, 30, 30), 0, 100, false, {10, 10, 30, 30}},
+        {BoxOnlyBlob(0, 10, 10, 30, 30), 2.5f, 100, false, {7, 7, 33, 33}},  // 7.5 .. 32.5 outward
+        {BoxOnlyBlob(0, 10, 10, 30, 30),
+         -100,
+         100,
+         false,
+         {20, 20, 20, 20}},  // padding -100: empty
+        {BoxOnlyBlob(0, 10, 10, 31, 20),
          0,
          50,
          false,
-         {15, 12, 26, 18}},                                          // 15.25 .. 25.75, 12.5 .. 17.5
-        {BlobAt(0, 10, 10, 30, 20), 0, 100, true, {10, 5, 30, 25}},  // squarified to 20 x 20
-        {BlobAt(0, -5, 50, 20, 70),
+         {15, 12, 26, 18}},  // 15.25 .. 25.75, 12.5 .. 17.5
+        {BoxOnlyBlob(0, 10, 10, 30, 20), 0, 100, true, {10, 5, 30, 25}},  // squarified to 20 x 20
+        {BoxOnlyBlob(0, -5, 50, 20, 70),
          0,
          100,
          false,
          {0, 50, 20, 60}},  // clamped to the 64 x 60 frame
-        {BlobAt(0, 10, 10, 30, 30), 0, -20, false, {20, 20, 20, 20}},  // negative scale counts as 0
+        {BoxOnlyBlob(0, 10, 10, 30, 30),
+         0,
+         -20,
+         false,
+         {20, 20, 20, 20}},  // negative scale counts as 0
     };
     for (const Case& c : cases) {
         RenderSettings s;
@@ -121,20 +112,20 @@ TEST(ComputeRegionRect, BoxRoundedOutwardAndClamped) {
     }
     RenderSettings bad;
     bad.boxPadding = std::nanf("");
-    const RegionRect r = ComputeRegionRect(BlobAt(0, 10, 10, 30, 30), bad, 64, 60);
+    const RegionRect r = ComputeRegionRect(BoxOnlyBlob(0, 10, 10, 30, 30), bad, 64, 60);
     EXPECT_FALSE(r.x0 < r.x1 && r.y0 < r.y1);
 }
 
 TEST(PixelInBlob, LooksUpTheCellOfThePixel) {
     DetectionResult r;
-    EXPECT_FALSE(PixelInBlob(r, BlobAt(0, 0, 0, 9, 9), 0, 0));  // empty map
+    EXPECT_FALSE(PixelInBlob(r, BoxOnlyBlob(0, 0, 0, 9, 9), 0, 0));  // empty map
     r.mapWidth = 3;
     r.mapHeight = 2;
     r.mapScale = 4;
     r.labelMap = {1, 0, 2,  //
                   0, 1, 2};
-    const Blob first = BlobAt(0, 0, 0, 12, 8);
-    const Blob second = BlobAt(1, 0, 0, 12, 8);
+    const Blob first = BoxOnlyBlob(0, 0, 0, 12, 8);
+    const Blob second = BoxOnlyBlob(1, 0, 0, 12, 8);
     EXPECT_TRUE(PixelInBlob(r, first, 3, 3));
     EXPECT_FALSE(PixelInBlob(r, first, 4, 3));
     EXPECT_TRUE(PixelInBlob(r, first, 7, 4));
@@ -159,7 +150,7 @@ TEST(RegionInvert, AmountMapping) {
     const RegionRect rect{3, 2, 17, 11};
     for (float amount : {0.0f, 50.0f, 100.0f}) {
         Scene s(Pattern(20, 14));
-        RegionInvert(s.destination.view, s.source.view, kNoMap, BlobAt(0, 3, 2, 17, 11), false,
+        RegionInvert(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 3, 2, 17, 11), false,
                      rect, amount);
         ExpectOnlyRgbInsideChanged(s, rect);
         for (int y = rect.y0; y < rect.y1; ++y) {
@@ -186,8 +177,8 @@ TEST(RegionHueRotate, GreysStayAndAFullTurnChangesNothing) {
     const RegionRect rect{0, 0, 4, 1};
     for (float amount : {0.0f, 100.0f}) {
         Scene s(src);
-        RegionHueRotate(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 4, 1), false,
-                        rect, amount);
+        RegionHueRotate(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 4, 1),
+                        false, rect, amount);
         for (int x = 0; x < 4; ++x) {
             for (int c : {kRed, kGreen, kBlue}) {
                 EXPECT_LE(std::abs(s.destination.Pixel(x, 0)[c] - s.source.Pixel(x, 0)[c]), 1)
@@ -196,8 +187,8 @@ TEST(RegionHueRotate, GreysStayAndAFullTurnChangesNothing) {
         }
     }
     Scene half(src);
-    RegionHueRotate(half.destination.view, half.source.view, kNoMap, BlobAt(0, 0, 0, 4, 1), false,
-                    rect, 50.0f);
+    RegionHueRotate(half.destination.view, half.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 4, 1),
+                    false, rect, 50.0f);
     // 180 degrees: red turns to a cyan of equal green and blue.
     const std::uint8_t* red = half.destination.Pixel(0, 0);
     EXPECT_EQ(red[kRed], 0);
@@ -220,8 +211,8 @@ TEST(RegionPosterize, LevelsPerAmount) {
     };
     for (const Case c : {Case{0, 16}, Case{50, 9}, Case{100, 2}, Case{95, 3}}) {
         Scene s(src);
-        RegionPosterize(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false,
-                        {0, 0, 256, 1}, c.amount);
+        RegionPosterize(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 256, 1),
+                        false, {0, 0, 256, 1}, c.amount);
         std::set<int> values;
         for (int x = 0; x < 256; ++x) values.insert(s.destination.Pixel(x, 0)[kGreen]);
         EXPECT_EQ(values.size(), c.levels) << c.amount;
@@ -229,14 +220,14 @@ TEST(RegionPosterize, LevelsPerAmount) {
         EXPECT_EQ(*values.rbegin(), 255);
     }
     Scene s(src);
-    RegionPosterize(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false,
+    RegionPosterize(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 256, 1), false,
                     {0, 0, 256, 1}, 0.0f);
     EXPECT_EQ(s.destination.Pixel(8, 0)[kRed], 0);   // 8 / 17 rounds to 0
     EXPECT_EQ(s.destination.Pixel(9, 0)[kRed], 17);  // 9 / 17 rounds to 1
     EXPECT_EQ(s.destination.Pixel(127, 0)[kRed], 119);
     Scene two(src);
-    RegionPosterize(two.destination.view, two.source.view, kNoMap, BlobAt(0, 0, 0, 256, 1), false,
-                    {0, 0, 256, 1}, 100.0f);
+    RegionPosterize(two.destination.view, two.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 256, 1),
+                    false, {0, 0, 256, 1}, 100.0f);
     EXPECT_EQ(two.destination.Pixel(127, 0)[kRed], 0);
     EXPECT_EQ(two.destination.Pixel(128, 0)[kRed], 255);
 }
@@ -245,7 +236,7 @@ TEST(RegionDiagonalHatch, EveryFourthDiagonalDarkens) {
     const RegionRect rect{2, 1, 15, 12};
     for (float amount : {0.0f, 100.0f, 50.0f}) {
         Scene s(Pattern(18, 14));
-        RegionDiagonalHatch(s.destination.view, s.source.view, kNoMap, BlobAt(0, 2, 1, 15, 12),
+        RegionDiagonalHatch(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 2, 1, 15, 12),
                             false, rect, amount);
         ExpectOnlyRgbInsideChanged(s, rect);
         for (int y = rect.y0; y < rect.y1; ++y) {
@@ -269,8 +260,8 @@ TEST(RegionTimeShift, BlendsTowardTheEarlierFrame) {
     OwnedFrame earlier = MakeFrame(10, 8, 17, 200, 100, 0);
     for (float amount : {0.0f, 50.0f, 100.0f}) {
         Scene s(Pattern(10, 8));
-        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 9, 7), false,
-                        rect, amount, &earlier.view);
+        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 1, 1, 9, 7),
+                        false, rect, amount, &earlier.view);
         ExpectOnlyRgbInsideChanged(s, rect);
         const std::uint8_t* a = s.source.Pixel(4, 3);
         const std::uint8_t* b = s.destination.Pixel(4, 3);
@@ -286,8 +277,8 @@ TEST(RegionTimeShift, BlendsTowardTheEarlierFrame) {
     const FrameBuffer* frames[] = {nullptr, &empty, &wrongSize.view, &same.source.view};
     for (const FrameBuffer* t : frames) {
         Scene s(Pattern(10, 8));
-        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 9, 7), false,
-                        rect, 100.0f, t);
+        RegionTimeShift(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 1, 1, 9, 7),
+                        false, rect, 100.0f, t);
         EXPECT_EQ(s.destination.pixels, s.source.pixels);
     }
 }
@@ -302,7 +293,7 @@ TEST(RegionBlur, RadiusFromTheShorterSide) {
         src.Pixel(4, y)[kGreen] = 255;  // left of the region: never sampled
     const RegionRect rect{5, 5, 35, 20};
     Scene s(src);
-    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 5, 5, 35, 20), false, rect,
+    RegionBlur(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 5, 5, 35, 20), false, rect,
                100.0f);
     ExpectOnlyRgbInsideChanged(s, rect);
     for (int y = rect.y0; y < rect.y1; ++y) {
@@ -315,7 +306,7 @@ TEST(RegionBlur, RadiusFromTheShorterSide) {
     }
     // Amount 10: radius lroundf(0.1875) = 0, nothing happens.
     Scene none(src);
-    RegionBlur(none.destination.view, none.source.view, kNoMap, BlobAt(0, 5, 5, 35, 20), false,
+    RegionBlur(none.destination.view, none.source.view, kNoMap, BoxOnlyBlob(0, 5, 5, 35, 20), false,
                rect, 10.0f);
     EXPECT_EQ(none.destination.pixels, none.source.pixels);
 }
@@ -327,7 +318,7 @@ TEST(RegionBlur, EdgesRepeatTheRectanglesBorderPixels) {
     for (int y = 0; y < 16; ++y) src.Pixel(5, y)[kBlue] = 100;
     const RegionRect rect{5, 0, 20, 16};  // 15 x 16: radius 2
     Scene s(src);
-    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 5, 0, 20, 16), false, rect,
+    RegionBlur(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 5, 0, 20, 16), false, rect,
                100.0f);
     EXPECT_EQ(s.destination.Pixel(5, 8)[kBlue], 60);  // 300 / 5
     EXPECT_EQ(s.destination.Pixel(6, 8)[kBlue], 40);
@@ -375,7 +366,7 @@ TEST(RegionBlur, MatchesTapByTapSumsOnPatterns) {
         for (float amount : {25.0f, 60.0f, 100.0f}) {
             Scene s(Pattern(48, 40));
             OwnedFrame want = s.source;
-            RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 1, 1), false,
+            RegionBlur(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 1, 1), false,
                        rect, amount);
             ReferenceBlur(s.source, want, rect, amount);
             EXPECT_EQ(s.destination.pixels, want.pixels)
@@ -393,7 +384,7 @@ TEST(RegionMosaic, TileSizePerAmountAndTruncatedMeans) {
     src.Pixel(7, 5)[kRed] = 8;  // cut tile (7, 5): a single pixel
     const RegionRect rect{1, 1, 8, 6};
     Scene s(src);
-    RegionMosaic(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 8, 6), false, rect,
+    RegionMosaic(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 1, 1, 8, 6), false, rect,
                  0.0f);
     ExpectOnlyRgbInsideChanged(s, rect);
     EXPECT_EQ(s.destination.Pixel(1, 1)[kRed], 0);
@@ -404,7 +395,7 @@ TEST(RegionMosaic, TileSizePerAmountAndTruncatedMeans) {
 
     // Amount 100: tiles of 32; a 40 x 36 region has tiles of 32 and 8 across.
     Scene big(Pattern(48, 40));
-    RegionMosaic(big.destination.view, big.source.view, kNoMap, BlobAt(0, 0, 0, 40, 36), false,
+    RegionMosaic(big.destination.view, big.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 40, 36), false,
                  {0, 0, 40, 36}, 100.0f);
     std::set<std::array<int, 3>> colours;
     for (int y = 0; y < 36; ++y) {
@@ -449,7 +440,7 @@ int CellShownIn(OwnedFrame& f, int n) {
 }
 
 TEST(RegionBlockShuffle, PairsPerAmount) {
-    const Blob blob = BlobAt(4, 1, 1, 14, 14);
+    const Blob blob = BoxOnlyBlob(4, 1, 1, 14, 14);
     const RegionRect rect{1, 1, 14, 14};
     struct Case {
         float amount;
@@ -489,14 +480,14 @@ TEST(RegionBlockShuffle, PairsPerAmount) {
 
 TEST(RegionBlockShuffle, RegionsNarrowerThanSixPixelsStay) {
     Scene s(CellFrame());
-    RegionBlockShuffle(s.destination.view, s.source.view, kNoMap, BlobAt(0, 1, 1, 6, 14), false,
-                       {1, 1, 6, 14}, 100.0f, 3);
+    RegionBlockShuffle(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 1, 1, 6, 14),
+                       false, {1, 1, 6, 14}, 100.0f, 3);
     EXPECT_EQ(s.destination.pixels, s.source.pixels);
 }
 
 TEST(RegionGlitch, AmountZeroLeavesTheRegion) {
     Scene s(Pattern(30, 20));
-    RegionGlitch(s.destination.view, s.source.view, kNoMap, BlobAt(2, 2, 2, 28, 18), false,
+    RegionGlitch(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(2, 2, 2, 28, 18), false,
                  {2, 2, 28, 18}, 0.0f, 9);
     EXPECT_EQ(s.destination.pixels, s.source.pixels);
 }
@@ -512,7 +503,7 @@ TEST(RegionGlitch, BandsSlideWithAColourFringe) {
         }
     }
     const RegionRect rect{2, 1, 2 + w, 39};
-    const Blob blob = BlobAt(6, 2, 1, 2 + w, 39);
+    const Blob blob = BoxOnlyBlob(6, 2, 1, 2 + w, 39);
     Scene s(src);
     RegionGlitch(s.destination.view, s.source.view, kNoMap, blob, false, rect, 100.0f, 1234);
     ExpectOnlyRgbInsideChanged(s, rect);
@@ -556,7 +547,7 @@ TEST(RegionOps, ExactMaskWritesOnlyTheBlobsCells) {
                   0, 3, 1, 1, 0, 0,  //
                   0, 3, 1, 3, 0, 0,  //
                   0, 0, 0, 0, 0, 0};
-    const Blob blob = BlobAt(2, 4, 4, 16, 16);
+    const Blob blob = BoxOnlyBlob(2, 4, 4, 16, 16);
     const RegionRect rect{4, 4, 16, 16};
     OwnedFrame earlier = MakeFrame(24, 20, 255, 255, 255, 255);
     for (int mode = 1; mode <= 9; ++mode) {
@@ -621,9 +612,9 @@ TEST(RegionOps, ReadTheSourceNotTheDestination) {
         if (i % 4 != 0) t.destination.pixels[i] = static_cast<std::uint8_t>(i * 31);
     }
     const RegionRect rect{0, 0, 20, 16};
-    RegionBlur(s.destination.view, s.source.view, kNoMap, BlobAt(0, 0, 0, 20, 16), false, rect,
+    RegionBlur(s.destination.view, s.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 20, 16), false, rect,
                100);
-    RegionBlur(t.destination.view, t.source.view, kNoMap, BlobAt(0, 0, 0, 20, 16), false, rect,
+    RegionBlur(t.destination.view, t.source.view, kNoMap, BoxOnlyBlob(0, 0, 0, 20, 16), false, rect,
                100);
     EXPECT_EQ(s.destination.pixels, t.destination.pixels);
 }

@@ -19,15 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "params/param_index.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
-#include "tests/support/perf_scene.h"
+#include "params/param_index.h"
 #include "tests/render_hashes/sha256.h"
+#include "tests/support/host_popup.h"
+#include "tests/support/perf_scene.h"
 #include "tests/support/png_io.h"
 
 namespace vantrel {
 namespace {
+
+using test::HostPopupValue;
 
 namespace hs = hostside;
 
@@ -60,7 +63,7 @@ std::vector<RenderCase> RenderCases() {
         {"shape_style",
          kParamShapeStyle,
          9,
-         {{kParamFillStyle, 3},
+         {{kParamFillStyle, HostPopupValue(kFillHatch)},
           {kParamEnableMarkers, 1},
           {kParamAntsSpeed, 30},
           {kParamBracketSpin, 40}}},
@@ -87,7 +90,10 @@ std::vector<RenderCase> RenderCases() {
           {kParamDashed, 1},
           {kParamLineThickness, 2}}},
         {"region_fx", kParamRegionFxMode, 10, {}},
-        {"apply_to", kParamApplyTo, 2, {{kParamRegionFxMode, 3}, {kParamUseExactMask, 1}}},
+        {"apply_to",
+         kParamApplyTo,
+         2,
+         {{kParamRegionFxMode, HostPopupValue(kRegionHueRotate)}, {kParamUseExactMask, 1}}},
         {"render_graphics_on", kParamRenderGraphicsOn, 3, {{kParamEnableLines, 1}}},
         {"line_aa_quality", kParamLineAaQuality, 3, {{kParamEnableLines, 1}}},
         {"scan_sweep", kParamScanSweep, 3, {{kParamSweepSpeed, 0.7}}},
@@ -101,9 +107,12 @@ std::vector<RenderCase> RenderCases() {
         }
     }
     // Region effects again on the exact mask, and the switches no popup covers.
-    for (int k = 2; k <= 10; ++k) {
+    for (int mode = kRegionInvert; mode <= kRegionGlitch; ++mode) {
+        const int k = HostPopupValue(mode);
         cases.push_back({"region_fx_exact_" + std::to_string(k),
-                         {{kParamRegionFxMode, k}, {kParamUseExactMask, 1}, {kParamApplyTo, 2}}});
+                         {{kParamRegionFxMode, k},
+                          {kParamUseExactMask, 1},
+                          {kParamApplyTo, HostPopupValue(kApplyToRandomSubset)}}});
     }
     cases.push_back({"show_mask", {{kParamShowMask, 1}}});
     cases.push_back({"invert_mask_soft", {{kParamInvertMask, 1}, {kParamSoftness, 35}}});
@@ -122,7 +131,7 @@ std::vector<RenderCase> RenderCases() {
                       {kParamEnableLabels, 1}}});
     cases.push_back({"lines_labelled",
                      {{kParamEnableLines, 1},
-                      {kParamTopology, 4},
+                      {kParamTopology, HostPopupValue(kTopologyMst)},
                       {kParamDistanceLabels, 1},
                       {kParamEnableArrows, 1},
                       {kParamArrowFilled, 0}}});
@@ -130,20 +139,20 @@ std::vector<RenderCase> RenderCases() {
                      {{kParamBoxPadding, 6},
                       {kParamBoxScale, 130},
                       {kParamSquarify, 1},
-                      {kParamFillStyle, 2},
+                      {kParamFillStyle, HostPopupValue(kFillSolid)},
                       {kParamOverlayOpacity, 70}}});
     cases.push_back({"everything",
-                     {{kParamShapeStyle, 3},
-                      {kParamFillStyle, 4},
+                     {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
+                      {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
                       {kParamEnableMarkers, 1},
                       {kParamEnableLabels, 1},
                       {kParamEnableLines, 1},
-                      {kParamTopology, 3},
-                      {kParamRegionFxMode, 4},
+                      {kParamTopology, HostPopupValue(kTopologyFullMesh)},
+                      {kParamRegionFxMode, HostPopupValue(kRegionPosterize)},
                       {kParamTrackIds, 1},
                       {kParamDataPanel, 1},
-                      {kParamScanSweep, 2},
-                      {kParamDetectionQuality, 2}}});
+                      {kParamScanSweep, HostPopupValue(kSweepHorizontal)},
+                      {kParamDetectionQuality, HostPopupValue(kQualityHigh)}}});
     return cases;
 }
 
