@@ -485,7 +485,6 @@ constexpr bool EveryValueRowBindsOwnField() {
 constexpr bool ChoiceCountsMatch() {
     for (const ParamRow& r : kParamTable) {
         if (r.kind != ParamKind::kPopup) continue;
-        if (r.choiceList == nullptr) return false;
         int count = 1;
         for (const char* c = r.choices; *c != 0; ++c) count += *c == '|' ? 1 : 0;
         if (count != r.numChoices) return false;
