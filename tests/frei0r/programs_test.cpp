@@ -17,6 +17,7 @@
 
 #include "frei0r/param_map.h"
 #include "tests/frei0r/frei0r_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/png_io.h"
 
 namespace vantrel::test {
@@ -25,18 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- running programs
-
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,27 +42,23 @@ fs::path WorkDir() {
     return dir;
 }
 
-// Runs a program with FREI0R_PATH at this build's vantrel.so; false (and a
-// test failure with its output) when it fails.
+// Runs a program with FREI0R_PATH at this build's vantrel.so, through the
+// shared runner (time limit, controlled environment); false (and a test
+// failure with the tail of its output) when it fails.
 bool RunProgram(const std::vector<std::string>& args, const fs::path& log,
                 const std::string& frei0rPath = VANTREL_FREI0R_DIR) {
-    std::string command = "FREI0R_PATH=";
-    command += Quoted(frei0rPath);
-    command += " LC_ALL=C";
+    ChildOptions options;
+    options.argv = args;
+    options.mergeStderr = true;
+    options.env = {{"FREI0R_PATH", frei0rPath}};
     if (std::string(VANTREL_PROGRAM_PRELOAD).size() > 0) {
-        command += " ASAN_OPTIONS=detect_leaks=0 LD_PRELOAD=";
-        command += Quoted(VANTREL_PROGRAM_PRELOAD);
+        options.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+        options.env.push_back({"LD_PRELOAD", VANTREL_PROGRAM_PRELOAD});
     }
-    for (const std::string& a : args) {
-        command += ' ';
-        command += Quoted(a);
-    }
-    command += " >";
-    command += Quoted(log.string());
-    command += " 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    if (status != 0) {
-        ADD_FAILURE() << "exit status " << status << " from:\n" << command << "\n" << ReadFile(log);
+    const ChildResult run = RunChild(options);
+    std::ofstream(log, std::ios::binary) << run.out;
+    if (!run.Ok()) {
+        ADD_FAILURE() << run.Describe();
         return false;
     }
     return true;

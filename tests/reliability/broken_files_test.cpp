@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "tests/reliability/program_runs.h"
+#include "tests/support/child_process.h"
 #include "vantrel/video_io.h"
 
 namespace vantrel::test {
@@ -322,7 +323,9 @@ TEST(BrokenSequence, DamagedFrameMidwayLeavesOnlyCompleteFiles) {
 // ============================================================ Video
 
 bool HaveFfmpeg() {
-    return std::system("ffmpeg -version > /dev/null 2>&1") == 0;
+    ChildOptions version;
+    version.argv = {"ffmpeg", "-version"};
+    return RunChild(version).Ok();
 }
 
 // Two H.264 streams of different sizes, one after the other in one MP4: the
@@ -333,14 +336,15 @@ TEST(BrokenVideo, PictureSizeChangeIsRefused) {
     const std::string make =
         "cd '" + folder +
         "'"
-        " && ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 4"
+        " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x48:rate=30 -frames:v 4"
         " -c:v libx264 -pix_fmt yuv420p -bsf:v h264_mp4toannexb a.h264"
-        " && ffmpeg -v error -y -f lavfi -i testsrc2=size=96x64:rate=30 -frames:v 4"
+        " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=96x64:rate=30 -frames:v 4"
         " -c:v libx264 -pix_fmt yuv420p b.h264"
         " && cat a.h264 b.h264 > ab.h264"
-        " && ffmpeg -v error -y -r 30 -i ab.h264 -c copy switch.mp4"
+        " && ffmpeg -nostdin -v error -y -r 30 -i ab.h264 -c copy switch.mp4"
         " && rm a.h264 b.h264 ab.h264";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    const ChildResult made = RunChild(ShellCommand(make));
+    ASSERT_TRUE(made.Ok()) << made.Describe();
     const std::string message = "the picture size changes within the video (64x48 to 96x64)";
     RenderBroken(folder, "switch.mp4", false, message);
 

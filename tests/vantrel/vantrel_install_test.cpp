@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/support/child_process.h"
 #include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::test {
@@ -14,10 +15,11 @@ namespace {
 TEST(VantrelInstall, InstalledProgramFindsItsPluginAndPresets) {
     const std::string folder = FreshFolder("install");
     const std::string prefix = folder + "/prefix";
-    const std::string install = std::string("'") + VANTREL_CMAKE_COMMAND + "' --install '" +
-                                VANTREL_BUILD_DIR + "' --prefix '" + prefix + "' > '" + folder +
-                                "/install.log' 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << ReadText(folder + "/install.log");
+    ChildOptions install;
+    install.argv = {VANTREL_CMAKE_COMMAND, "--install", VANTREL_BUILD_DIR, "--prefix", prefix};
+    install.mergeStderr = true;
+    const ChildResult installed = RunChild(install);
+    ASSERT_TRUE(installed.Ok()) << installed.Describe();
     const std::string program = prefix + "/bin/vantrel";
     ASSERT_TRUE(FileExists(program));
     EXPECT_TRUE(FileExists(prefix + "/lib/vantrel/Vantrel.so"));

@@ -1,19 +1,17 @@
 #include "tests/vantrel/vantrel_run.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/child_process.h"
 
 #if defined(__SANITIZE_THREAD__)
 // The FFmpeg and OpenImageIO libraries are not built with ThreadSanitizer:
@@ -36,79 +34,77 @@ std::string VantrelProgram() {
 
 namespace {
 
-pid_t Start(const std::vector<std::string>& args, const std::string& folder,
-            const std::string& program, int userId = -1) {
-    const std::string outPath = folder + "/.run-stdout";
-    const std::string errPath = folder + "/.run-stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (userId >= 0) {
-            const auto id = static_cast<unsigned>(userId);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
-                ::_exit(126);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return pid;
+// Every run goes through the shared child-process runner
+// (tests/support/child_process.h): its own process group, a time limit
+// (the caller's budget, or the runner's default hang guard), a controlled
+// environment, and its output captured through pipes.
+ChildOptions Options(const std::vector<std::string>& args, const std::string& folder,
+                     const std::string& program, double seconds = 0.0, int userId = -1) {
+    ChildOptions options;
+    options.argv.push_back(program);
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.workDir = folder;
+    if (seconds > 0.0) options.timeLimitSeconds = seconds;
+    options.userId = userId;
+    return options;
 }
 
-RunResult Collect(pid_t pid, const std::string& folder, double seconds = 0.0) {
+RunResult ToRunResult(const ChildResult& child) {
     RunResult result;
-    int status = 0;
-    if (seconds > 0.0) {
-        // Poll until the program ends or its budget is spent.
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                result.timedOut = true;
-                break;
-            }
-            ::usleep(5000);
-        }
-    } else {
-        ::waitpid(pid, &status, 0);
-    }
-    result.signalled = WIFSIGNALED(status);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadText(folder + "/.run-stdout");
-    result.err = ReadText(folder + "/.run-stderr");
-    fs::remove(folder + "/.run-stdout");
-    fs::remove(folder + "/.run-stderr");
+    result.code = child.started ? child.code : 127;
+    result.out = child.out;
+    result.err = child.err;
+    result.timedOut = child.timedOut;
+    result.signalled = child.signalled;
+    // Tests print err when a run fails: a hang or a failed start says so
+    // there, with the command and the tail of its output.
+    if (!child.started || child.timedOut) result.err += "\n[" + child.Describe() + "]\n";
     return result;
 }
+
+// Children started by SpawnVantrel, until WaitVantrel collects them.
+std::mutex gRunningMutex;
+std::map<int, std::unique_ptr<ChildProcess>> gRunning;
 
 }  // namespace
 
 RunResult RunVantrel(const std::vector<std::string>& args, const std::string& folder,
                      const std::string& program) {
-    return Collect(Start(args, folder, program), folder);
+    return ToRunResult(RunChild(Options(args, folder, program)));
 }
 
 RunResult RunVantrelLimited(const std::vector<std::string>& args, const std::string& folder,
                             const RunLimits& limits) {
-    return Collect(Start(args, folder, VantrelProgram(), limits.userId), folder, limits.seconds);
+    return ToRunResult(
+        RunChild(Options(args, folder, VantrelProgram(), limits.seconds, limits.userId)));
 }
 
 RunningVantrel SpawnVantrel(const std::vector<std::string>& args, const std::string& folder) {
-    return RunningVantrel{static_cast<int>(Start(args, folder, VantrelProgram())), folder};
+    auto child = std::make_unique<ChildProcess>();
+    if (!child->Start(Options(args, folder, VantrelProgram()))) return RunningVantrel{-1, folder};
+    const int pid = child->Pid();
+    std::lock_guard<std::mutex> lock(gRunningMutex);
+    gRunning[pid] = std::move(child);
+    return RunningVantrel{pid, folder};
 }
 
 RunResult WaitVantrel(const RunningVantrel& running) {
-    return Collect(running.pid, running.folder);
+    std::unique_ptr<ChildProcess> child;
+    {
+        std::lock_guard<std::mutex> lock(gRunningMutex);
+        const auto it = gRunning.find(running.pid);
+        if (it != gRunning.end()) {
+            child = std::move(it->second);
+            gRunning.erase(it);
+        }
+    }
+    if (!child) {
+        RunResult none;
+        none.code = 127;
+        none.err = "[the program was not started]\n";
+        return none;
+    }
+    return ToRunResult(child->Wait());
 }
 
 std::string FreshFolder(const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/child_process.h"
 #include "tests/vantrel/vantrel_run.h"
 #include "vantrel/video_io.h"
 
@@ -135,8 +136,9 @@ TEST(VantrelVideoAudio, AudioStreamIsCopied) {
     const std::string make = "cd '" + folder +
                              "' && ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 "
                              "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 -c:v libx264 "
-                             "-pix_fmt yuv420p -c:a aac -shortest src.mp4";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+                             "-pix_fmt yuv420p -c:a aac -shortest -nostdin src.mp4";
+    const ChildResult made = RunChild(ShellCommand(make));
+    ASSERT_TRUE(made.Ok()) << made.Describe();
     RunResult run = RunVantrel({"render", "src.mp4", "out.mp4", "--quiet"}, folder);
     ASSERT_EQ(run.code, 0) << run.err;
     run = RunVantrel({"render", "src.mp4", "out.webm"}, folder);
@@ -147,7 +149,8 @@ TEST(VantrelVideoAudio, AudioStreamIsCopied) {
     const std::string probe =
         "ffprobe -v error -show_entries stream=codec_type,codec_name -of csv=p=0 '" + folder +
         "/out.mp4' > '" + folder + "/streams.txt'";
-    ASSERT_EQ(std::system(probe.c_str()), 0);
+    const ChildResult probed = RunChild(ShellCommand(probe));
+    ASSERT_TRUE(probed.Ok()) << probed.Describe();
     const std::string streams = ReadText(folder + "/streams.txt");
     EXPECT_NE(streams.find("h264,video"), std::string::npos) << streams;
     EXPECT_NE(streams.find("aac,audio"), std::string::npos) << streams;
