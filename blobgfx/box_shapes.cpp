@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "core/numeric.h"
 #include "raster/primitives.h"
 
 namespace vantrel {
@@ -18,15 +19,8 @@ namespace {
 
 // ---- 1. Geometry helpers --------------------------------------------------------
 
-constexpr float kPi = 3.1415927f;
 constexpr float kBracketJitterRange = 0.15f;  // arms vary by up to 15 %
 constexpr float kMinArcRadius = 0.5f;         // smaller radii draw square corners
-
-// v limited to 0..hi; NaN gives 0.
-float Limit(float v, float hi) {
-    if (!(v > 0.0f)) return 0.0f;
-    return v < hi ? v : hi;
-}
 
 float Min(float a, float b) {
     return b < a ? b : a;
@@ -66,10 +60,11 @@ BracketArms ComputeBracketArms(const BoxRect& rect, float bracketLength, float c
                                float jitter) {
     const float half = Min(rect.right - rect.left, rect.bottom - rect.top) / 2.0f;
     BracketArms arms;
-    arms.length = Limit(bracketLength, half);
+    arms.length = ClampNanToLow(bracketLength, 0.0f, half);
     if (jitter != 0.0f)
-        arms.length = Limit((1.0f + kBracketJitterRange * jitter) * arms.length, half);
-    arms.radius = Limit(cornerRadius, half);
+        arms.length =
+            ClampNanToLow((1.0f + kBracketJitterRange * jitter) * arms.length, 0.0f, half);
+    arms.radius = ClampNanToLow(cornerRadius, 0.0f, half);
     return arms;
 }
 

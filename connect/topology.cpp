@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/segment_clip.h"
+
 namespace vantrel {
 
 namespace {
@@ -356,18 +358,12 @@ VoronoiSegment MakeSegment(const PointD& a, const PointD& b) {
     return VoronoiSegment{ToFloat(a.x), ToFloat(a.y), ToFloat(b.x), ToFloat(b.y)};
 }
 
-// One Liang-Barsky boundary test; false when the ray is dropped.
+// One boundary test of a hull ray against the frame; false when the ray is
+// dropped. A ray within 1e-12 of parallel to the side counts as parallel:
+// kept when its start is not outside that side.
 bool ClipAgainst(double p, double q, double& t0, double& t1) {
     if (std::fabs(p) < 1e-12) return q >= 0.0;
-    const double r = q / p;
-    if (p < 0.0) {
-        if (r > t1) return false;
-        t0 = std::max(t0, r);
-    } else {
-        if (r < t0) return false;
-        t1 = std::min(t1, r);
-    }
-    return true;
+    return ClipBoundary(p, q, t0, t1);
 }
 
 // Entry of the side map: one side (lower, higher) of one triangle, with the

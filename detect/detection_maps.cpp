@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/numeric.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define VANTREL_DETECT_SSE2 1
@@ -24,18 +26,6 @@
 namespace vantrel {
 
 namespace {
-
-// Clamps to lo..hi; NaN gives lo.
-float ClampFloat(float v, float lo, float hi) {
-    if (!(v > lo)) return lo;
-    return v < hi ? v : hi;
-}
-
-// Byte of a float that has had 0.5 added (or not) by the caller: clamp to
-// 0..255, then truncate toward zero. NaN gives 0.
-std::uint8_t TruncateToByte(float v) {
-    return static_cast<std::uint8_t>(ClampFloat(v, 0.0f, 255.0f));
-}
 
 std::size_t CellCount(std::int32_t mapWidth, std::int32_t mapHeight) {
     if (mapWidth < 1 || mapHeight < 1) return 0;
@@ -64,7 +54,7 @@ std::uint8_t LumaByte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 std::int32_t SoftnessRadius(float softness) {
     // Clamping before rounding gives the same radius as rounding first and
     // keeps lroundf away from NaN and values beyond long.
-    return static_cast<std::int32_t>(std::lroundf(ClampFloat(softness / 10.0f, 0.0f, 10.0f)));
+    return static_cast<std::int32_t>(std::lroundf(ClampNanToLow(softness / 10.0f, 0.0f, 10.0f)));
 }
 
 std::uint8_t ThresholdCut(float threshold, std::int32_t mode) {
@@ -462,11 +452,6 @@ std::uint8_t InverseSaturationByte(float saturation) {
     return static_cast<std::uint8_t>(v < 255.0f ? v : 255.0f);
 }
 
-// Colour channel 0..1 to a byte: times 255 plus 0.5, clamped, truncated.
-std::uint8_t KeyChannelByte(float channel) {
-    return TruncateToByte(channel * 255.0f + 0.5f);
-}
-
 // Luma bytes of n cells (4 bytes each) in a row; Luma Dark stores 255 - luma.
 // The SIMD version runs the very float operations of LumaByte (products,
 // then the two sums in the same order, plus 0.5, limited to 255, truncated),
@@ -541,9 +526,9 @@ void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int
                 LumaRow(colors + r * stride, w, mode == kModeLumaDark, values + r * w);
             break;
         case kModeColorKey: {
-            const float kr = KeyChannelByte(settings.keyColor.r);
-            const float kg = KeyChannelByte(settings.keyColor.g);
-            const float kb = KeyChannelByte(settings.keyColor.b);
+            const float kr = ColorChannelToByte(settings.keyColor.r);
+            const float kg = ColorChannelToByte(settings.keyColor.g);
+            const float kb = ColorChannelToByte(settings.keyColor.b);
             for (std::size_t r = 0; r < h; ++r) {
                 const std::uint8_t* row = colors + r * stride;
                 std::uint8_t* out = values + r * w;

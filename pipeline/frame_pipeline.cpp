@@ -8,24 +8,12 @@
 #include "annotate/labels.h"
 #include "blobgfx/blob_graphics.h"
 #include "connect/connections.h"
-#include "detect/detect_and_track.h"
 #include "core/detection_result.h"
+#include "detect/detect_and_track.h"
 #include "detect/mask_view.h"
 #include "regionfx/region_effects.h"
 
 namespace vantrel {
-
-namespace {
-
-
-}  // namespace
-
-std::uint8_t ColorChannelToByte(float channel) {
-    // Written so that NaN lands on 0 instead of slipping through the clamp.
-    float c = channel > 0.0f ? channel : 0.0f;
-    if (c > 1.0f) c = 1.0f;
-    return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
-}
 
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
     if (!HasPixels(frame)) return;

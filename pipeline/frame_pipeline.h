@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/frame_types.h"
+#include "core/numeric.h"  // ColorChannelToByte, the byte of the Solid Color base
 #include "core/render_settings.h"
 
 namespace vantrel {
@@ -23,9 +24,5 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
 
 // The Render Graphics On base: Original, Transparent or Solid Color.
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings);
-
-// Byte value of a colour channel for the Solid Color base: clamp to 0..1,
-// times 255, plus 0.5, truncated.
-std::uint8_t ColorChannelToByte(float channel);
 
 }  // namespace vantrel

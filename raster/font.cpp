@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "raster/blend.h"
+
 namespace vantrel {
 namespace {
 
@@ -34,35 +36,6 @@ int LookupGlyph(char c) {
 // 2. Glyph blending
 // ============================================================================
 
-// Byte value of a blended channel: limited to 0..255 (NaN gives 0), then
-// truncated toward zero.
-inline std::uint8_t ToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(v);
-}
-
-// Colour bytes of the target colour, c x 255 per channel, computed once per
-// glyph.
-struct ColorBytes {
-    float r;  // red x 255
-    float g;  // green x 255
-    float b;  // blue x 255
-};
-
-// The blend rule shared with BlendPixel for a factor k already known to be
-// in (0, 1].
-inline void BlendInto(std::uint8_t* px, const ColorBytes& cb, float k) {
-    const float oldA = px[kAlpha];
-    const float oldR = px[kRed];
-    const float oldG = px[kGreen];
-    const float oldB = px[kBlue];
-    px[kRed] = ToByte((cb.r - oldR) * k + oldR);
-    px[kGreen] = ToByte((cb.g - oldG) * k + oldG);
-    px[kBlue] = ToByte((cb.b - oldB) * k + oldB);
-    px[kAlpha] = ToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
-}
-
 // DrawGlyph on 64-bit cell positions (text pens may run far off the frame).
 void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::uint8_t* glyph,
                  std::int32_t cellWidth, std::int32_t cellHeight, std::int32_t scale,
@@ -75,7 +48,7 @@ void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::
     // Whole glyph outside the frame: nothing to scan.
     if (x >= width || y >= height || x + s * cellWidth <= 0 || y + s * cellHeight <= 0) return;
 
-    const ColorBytes cb{color.r * 255.0f, color.g * 255.0f, color.b * 255.0f};
+    const ScaledColor cb = Scale(color.r, color.g, color.b);
     for (std::int32_t r = 0; r < cellHeight; ++r) {
         const std::int64_t top = y + s * r;
         const std::int64_t y0 = top < 0 ? 0 : top;
@@ -95,7 +68,7 @@ void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::
             const std::int64_t x1 = left + s > width ? width : left + s;
             for (std::int64_t py = y0; py < y1; ++py) {
                 std::uint8_t* line = frame.data + py * static_cast<std::int64_t>(frame.rowBytes);
-                for (std::int64_t px = x0; px < x1; ++px) BlendInto(line + 4 * px, cb, k);
+                for (std::int64_t px = x0; px < x1; ++px) BlendBytes(line + 4 * px, cb, k);
             }
         }
     }

@@ -15,6 +15,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/numeric.h"
+#include "core/segment_clip.h"
+#include "raster/blend.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define VANTREL_RASTER_SSE2 1
@@ -26,37 +30,6 @@ namespace vantrel {
 namespace {
 
 // ---- 1. Blend rule and byte conversion --------------------------------------
-
-// Limits to 0..255 (NaN gives 0) and truncates toward zero.
-inline std::uint8_t ToByte(float v) {
-    const float c = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
-    return static_cast<std::uint8_t>(static_cast<int>(c));
-}
-
-// A colour prepared once per call: each component times 255.
-struct ScaledColor {
-    float r255;  // red * 255
-    float g255;  // green * 255
-    float b255;  // blue * 255
-};
-
-inline ScaledColor Scale(float r, float g, float b) {
-    return ScaledColor{r * 255.0f, g * 255.0f, b * 255.0f};
-}
-
-// The one blend rule on the 4 bytes at px (alpha, red, green, blue).
-inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
-    if (!(k > 0.0f)) return;  // k <= 0 or NaN leaves the pixel unchanged
-    if (k > 1.0f) k = 1.0f;
-    const float oldR = static_cast<float>(px[kRed]);
-    const float oldG = static_cast<float>(px[kGreen]);
-    const float oldB = static_cast<float>(px[kBlue]);
-    const float oldA = static_cast<float>(px[kAlpha]);
-    px[kRed] = ToByte((c.r255 - oldR) * k + oldR);
-    px[kGreen] = ToByte((c.g255 - oldG) * k + oldG);
-    px[kBlue] = ToByte((c.b255 - oldB) * k + oldB);
-    px[kAlpha] = ToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
-}
 
 #if VANTREL_RASTER_SSE2
 // The blend rule on one pixel held as four int32 lanes (alpha, red, green,
@@ -133,11 +106,6 @@ inline void BlendSpanBytes(std::uint8_t* px, int n, const ScaledColor& c, float 
 
 inline std::uint8_t* RowPointer(const FrameBuffer& frame, int y) {
     return frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes;
-}
-
-// Coverage limited to 0..1; NaN gives 0.
-inline float Clamp01(float v) {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
 
 inline bool Finite(float v) {
@@ -513,7 +481,6 @@ void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorR
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kArcStep = 0.06544985f;  // radians per segment at most: 3.75 degrees
 constexpr int kMinArcSegments = 6;
 // Sweeps beyond about 170 turns only retrace the ellipse; the cap keeps the
@@ -589,31 +556,6 @@ constexpr float kLongDashSegment = 65536.0f;
 // stretch.
 constexpr float kMaxDashReach = 4096.0f;
 
-// Fractions [fLo, fHi] of the segment (x0, y0) + f * (dx, dy) inside the
-// frame grown by `grow` on every side; false when it misses it.
-bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float height, float grow,
-                 float& fLo, float& fHi) {
-    float lo = 0.0f;
-    float hi = 1.0f;
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {x0 + grow, width + grow - x0, y0 + grow, height + grow - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0f) {
-            if (q[i] < 0.0f) return false;
-            continue;
-        }
-        const float r = q[i] / p[i];
-        if (p[i] < 0.0f)
-            lo = std::max(lo, r);
-        else
-            hi = std::min(hi, r);
-        if (!(lo <= hi)) return false;
-    }
-    fLo = lo;
-    fHi = hi;
-    return true;
-}
-
 // The dash walk along one segment from distance 0 to `length`, drawing the
 // pieces that fall inside dashes; returns the advanced phase.
 float WalkDashes(FrameBuffer& frame, float x0, float y0, float dx, float dy, float length,
@@ -664,9 +606,9 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
         return phase;
     }
     if (!Finite(phase)) return phase;
-    const float dash = dashLength > 0.01f ? dashLength : 0.01f;
-    const float gap = gapLength > 0.0f ? gapLength : 0.0f;
-    const float period = dash + gap;
+    const DashPattern<float> pattern = NormalizeDash<float>(dashLength, gapLength);
+    const float dash = pattern.dash;
+    const float period = pattern.period;
     if (!Finite(period)) return phase;
     const float width = static_cast<float>(frame.width);
     const float height = static_cast<float>(frame.height);
@@ -689,7 +631,8 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
         float fHi = 0.0f;
         const float grow =
             std::min(thickness / 2.0f, kMaxDashReach) + std::min(period, kMaxDashReach) + 2.0f;
-        if (!HasPixels(frame) || !ClipToFrame(a.x, a.y, dx, dy, width, height, grow, fLo, fHi)) {
+        if (!HasPixels(frame) || !ClipSegmentToBox(a.x, a.y, dx, dy, -grow, -grow, width + grow,
+                                                   height + grow, fLo, fHi)) {
             phase += length;
             continue;
         }

@@ -93,6 +93,25 @@ void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, 
 void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX,
                      float radiusY, float startDegrees, float endDegrees);
 
+// The dash pattern of a dashed stroke as every dashed stroke forms it from
+// the Dash Length and Gap Length settings: the dash is at least 0.01 pixels
+// (lengths not above that, NaN included, give 0.01), the gap at least 0
+// (NaN gives 0), and the period is their sum; T is the caller's precision.
+template <typename T>
+struct DashPattern {
+    T dash;    // pixels drawn per period
+    T gap;     // pixels left out per period
+    T period;  // dash + gap, pixels
+};
+
+template <typename T>
+constexpr DashPattern<T> NormalizeDash(float dashLength, float gapLength) {
+    static_assert(static_cast<float>(0.01) == 0.01f, "one minimum dash in every precision");
+    const T dash = dashLength > 0.01f ? static_cast<T>(dashLength) : static_cast<T>(0.01);
+    const T gap = gapLength > 0.0f ? static_cast<T>(gapLength) : static_cast<T>(0);
+    return DashPattern<T>{dash, gap, dash + gap};
+}
+
 // Draws the polyline as one segment per pair of points, solid or dashed.
 // Dashed: the pattern (dash, gap) runs continuously along the whole path,
 // starting at `phase`; returns the phase after the last point (unchanged when

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/box_rect.h"
+#include "core/numeric.h"
 #include "detect/label_lookup.h"
+#include "raster/hash.h"
 
 namespace vantrel {
 namespace {
@@ -28,35 +30,20 @@ inline std::uint8_t* PixelAt(const FrameBuffer& frame, std::int32_t x, std::int3
            4 * static_cast<std::ptrdiff_t>(x);
 }
 
-// Limits to 0..255 (NaN gives 0) and truncates toward zero.
-inline std::uint8_t ToByte(float v) {
-    const float c = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
-    return static_cast<std::uint8_t>(static_cast<int>(c));
-}
-
 inline float Channel(const std::uint8_t* p, int channel) {
     return static_cast<float>(p[channel]);
 }
 
 inline void StoreRgb(std::uint8_t* p, float r, float g, float b) {
-    p[kRed] = ToByte(r);
-    p[kGreen] = ToByte(g);
-    p[kBlue] = ToByte(b);
+    p[kRed] = TruncateToByte(r);
+    p[kGreen] = TruncateToByte(g);
+    p[kBlue] = TruncateToByte(b);
 }
 
 inline void CopyRgb(std::uint8_t* to, const std::uint8_t* from) {
     to[kRed] = from[kRed];
     to[kGreen] = from[kGreen];
     to[kBlue] = from[kBlue];
-}
-
-// Limited to lo..hi; NaN gives lo.
-inline float ClampF(float v, float lo, float hi) {
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
-
-inline float Clamp01(float v) {
-    return ClampF(v, 0.0f, 1.0f);
 }
 
 // Calls writeRun(xa, xb) for the runs [xa, xb) of row y within [xBegin, xEnd)
@@ -97,13 +84,6 @@ bool UsableRect(const FrameBuffer& destination, const FrameBuffer& source, const
     return out.x0 < out.x1 && out.y0 < out.y1;
 }
 
-// Float to an integer pixel position limited to 0..limit; NaN gives 0.
-inline std::int32_t ClampToInt(float v, std::int32_t limit) {
-    const float top = static_cast<float>(limit);
-    const float c = v > 0.0f ? (v < top ? v : top) : 0.0f;
-    return static_cast<std::int32_t>(c);
-}
-
 }  // namespace
 
 // ---- 2. Region rectangle, exact-mask test, region hash -------------------------
@@ -112,10 +92,10 @@ RegionRect ComputeRegionRect(const Blob& blob, const RenderSettings& settings, s
                              std::int32_t height) {
     const BoxRect box = ComputeBoxRect(blob, settings, false);
     RegionRect rect;
-    rect.x0 = ClampToInt(std::floor(box.left), width);
-    rect.y0 = ClampToInt(std::floor(box.top), height);
-    rect.x1 = ClampToInt(std::ceil(box.right), width);
-    rect.y1 = ClampToInt(std::ceil(box.bottom), height);
+    rect.x0 = TruncateToIndex(std::floor(box.left), width);
+    rect.y0 = TruncateToIndex(std::floor(box.top), height);
+    rect.x1 = TruncateToIndex(std::ceil(box.right), width);
+    rect.y1 = TruncateToIndex(std::ceil(box.bottom), height);
     return rect;
 }
 
@@ -125,15 +105,10 @@ bool PixelInBlob(const DetectionResult& result, const Blob& blob, std::int32_t x
 
 std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t index,
                          std::uint32_t stream) {
-    std::uint32_t h = (seed * 0x9E3779B1u) ^ (id * 0x85EBCA77u);
-    h = h + index * 0xC2B2AE3Du;
-    h = h ^ (stream * 0x27D4EB2Fu);
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
+    std::uint32_t h = (seed * kXxPrime32_1) ^ (id * kXxPrime32_2);
+    h = h + index * kXxPrime32_3;
+    h = h ^ (stream * kXxPrime32_4);
+    return Murmur3FinalMix(h);
 }
 
 // ---- 3. Invert, Hue Rotate, Posterize --------------------------------------------
@@ -199,7 +174,7 @@ void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
     if (!UsableRect(destination, source, rect, r)) return;
     // The bounds are whole numbers, so limiting before rounding is the same
     // as after.
-    const long levels = std::lroundf(ClampF(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
+    const long levels = std::lroundf(ClampNanToLow(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
     const float q = 255.0f / static_cast<float>(levels - 1);
     for (std::int32_t y = r.y0; y < r.y1; ++y) {
         ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
@@ -226,7 +201,7 @@ void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const Detec
     const float shorter = static_cast<float>(std::min(w, h));
     // At most an eighth of the shorter side for Amount 0..100; limited so
     // that the conversion stays in range for any amount.
-    const float radiusF = ClampF(shorter * amount / 100.0f * 0.125f, 0.0f, shorter);
+    const float radiusF = ClampNanToLow(shorter * amount / 100.0f * 0.125f, 0.0f, shorter);
     const std::int32_t radius = static_cast<std::int32_t>(std::lroundf(radiusF));
     if (radius < 1) return;
     const std::int32_t taps = 2 * radius + 1;
@@ -308,7 +283,7 @@ void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source,
     if (!UsableRect(destination, source, rect, r)) return;
     // 2..32 for Amount 0..100, at least 1.
     const std::int32_t tile = static_cast<std::int32_t>(
-        std::lroundf(ClampF(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f)));
+        std::lroundf(ClampNanToLow(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f)));
     for (std::int32_t ty = r.y0; ty < r.y1; ty += tile) {
         const std::int32_t tyEnd = std::min(ty + tile, r.y1);
         for (std::int32_t tx = r.x0; tx < r.x1; tx += tile) {
@@ -349,7 +324,7 @@ void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source,
     const std::int32_t w = r.x1 - r.x0;
     const std::int32_t h = r.y1 - r.y0;
     if (w < 6 || h < 6) return;
-    const long pairs = std::lroundf(ClampF(amount / 100.0f * 36.0f, 0.0f, 36.0f)) / 2;
+    const long pairs = std::lroundf(ClampNanToLow(amount / 100.0f * 36.0f, 0.0f, 36.0f)) / 2;
     if (pairs < 1) return;
 
     constexpr int kCells = 36;
@@ -461,7 +436,7 @@ void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source,
         const float reach = static_cast<float>(w) + 4.0f;
         const std::int32_t shift =
             !std::isnan(shiftF)
-                ? static_cast<std::int32_t>(std::lroundf(ClampF(shiftF, -reach, reach)))
+                ? static_cast<std::int32_t>(std::lroundf(ClampNanToLow(shiftF, -reach, reach)))
                 : 0;
         const std::int32_t rows =
             static_cast<std::int32_t>(RegionHash(hashSeed, id, band, 145u) % 5u) + 2;
