@@ -217,15 +217,29 @@ void SimplifyPolyline(const std::vector<float>& xs, const std::vector<float>& ys
 
 // ---- 3. Chaikin smoothing -----------------------------------------------------
 
-void SmoothClosedPolygon(const Outline& input, Outline& output) {
-    const std::size_t n = std::min(input.xs.size(), input.ys.size());
+namespace {
+
+// Points of the outline that have both coordinates.
+std::size_t PointCount(const Outline& outline) {
+    return std::min(outline.xs.size(), outline.ys.size());
+}
+
+// Fewer than three points make no polygon: the output becomes a copy of the
+// n points (true). Otherwise the output is emptied for the caller (false).
+bool CopyIfNoPolygon(const Outline& input, Outline& output, std::size_t n) {
     output.xs.clear();
     output.ys.clear();
-    if (n < 3) {
-        output.xs.assign(input.xs.begin(), input.xs.begin() + static_cast<std::ptrdiff_t>(n));
-        output.ys.assign(input.ys.begin(), input.ys.begin() + static_cast<std::ptrdiff_t>(n));
-        return;
-    }
+    if (n >= 3) return false;
+    output.xs.assign(input.xs.begin(), input.xs.begin() + static_cast<std::ptrdiff_t>(n));
+    output.ys.assign(input.ys.begin(), input.ys.begin() + static_cast<std::ptrdiff_t>(n));
+    return true;
+}
+
+}  // namespace
+
+void SmoothClosedPolygon(const Outline& input, Outline& output) {
+    const std::size_t n = PointCount(input);
+    if (CopyIfNoPolygon(input, output, n)) return;
     output.xs.resize(2 * n);
     output.ys.resize(2 * n);
     float* ox = output.xs.data();
@@ -250,14 +264,8 @@ void ConvexHull(const Outline& input, Outline& output, std::vector<std::int32_t>
         ConvexHull(copy, output, order);
         return;
     }
-    const std::size_t n = std::min(input.xs.size(), input.ys.size());
-    output.xs.clear();
-    output.ys.clear();
-    if (n < 3) {
-        output.xs.assign(input.xs.begin(), input.xs.begin() + static_cast<std::ptrdiff_t>(n));
-        output.ys.assign(input.ys.begin(), input.ys.begin() + static_cast<std::ptrdiff_t>(n));
-        return;
-    }
+    const std::size_t n = PointCount(input);
+    if (CopyIfNoPolygon(input, output, n)) return;
     const std::vector<float>& xs = input.xs;
     const std::vector<float>& ys = input.ys;
     order.resize(n);

@@ -250,6 +250,52 @@ void BlendDiscCoverage(FrameBuffer& frame, float cx, float cy, float radius, flo
     }
 }
 
+// What DrawSegment and DrawSegmentPlain share before their pixel loops.
+struct SegmentSetup {
+    float h;          // half the thickness, pixels
+    float dx, dy;     // end minus start, pixels
+    float length;     // segment length, pixels
+    float ux, uy;     // unit direction
+    PixelRange cols;  // columns of the bounding box within the frame
+    PixelRange rows;  // rows of the bounding box within the frame
+    ScaledColor sc;   // the colour times 255
+};
+
+// The checks and set-up of a segment: false when nothing (more) is to be
+// drawn. Nothing is drawn without pixels, opacity or thickness, for
+// non-finite coordinates or for a length that overflows; endpoints that
+// (nearly) coincide draw the round dot here and also give false.
+bool SetUpSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
+                  const ColorRGBA& color, float opacity, SegmentSetup& g) {
+    if (!HasPixels(frame)) return false;
+    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return false;
+    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness))
+        return false;
+    g.h = thickness / 2.0f;
+    g.dx = x1 - x0;
+    g.dy = y1 - y0;
+    g.length = std::sqrt(g.dx * g.dx + g.dy * g.dy);
+    if (!Finite(g.length)) return false;  // endpoints so far apart that the length overflows
+
+    const float grow = g.h + 1.0f;
+    const float boxX0 = std::min(x0, x1) - grow;
+    const float boxX1 = std::max(x0, x1) + grow;
+    const float boxY0 = std::min(y0, y1) - grow;
+    const float boxY1 = std::max(y0, y1) + grow;
+    if (g.length < 1e-4f) {
+        BlendDiscCoverage(frame, x0, y0, g.h, boxX0, boxY0, boxX1, boxY1, color, opacity);
+        return false;
+    }
+
+    g.cols = ClipRange(boxX0, boxX1, frame.width);
+    g.rows = ClipRange(boxY0, boxY1, frame.height);
+    if (g.cols.first > g.cols.last || g.rows.first > g.rows.last) return false;
+    g.sc = Scale(color.r, color.g, color.b);
+    g.ux = g.dx / g.length;
+    g.uy = g.dy / g.length;
+    return true;
+}
+
 }  // namespace
 
 void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green,
@@ -272,31 +318,11 @@ void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius,
 
 void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
                  const ColorRGBA& color, float opacity) {
-    if (!HasPixels(frame)) return;
-    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
-    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness)) return;
-    const float h = thickness / 2.0f;
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!Finite(length)) return;  // endpoints so far apart that the length overflows
-
-    const float grow = h + 1.0f;
-    const float boxX0 = std::min(x0, x1) - grow;
-    const float boxX1 = std::max(x0, x1) + grow;
-    const float boxY0 = std::min(y0, y1) - grow;
-    const float boxY1 = std::max(y0, y1) + grow;
-    if (length < 1e-4f) {
-        BlendDiscCoverage(frame, x0, y0, h, boxX0, boxY0, boxX1, boxY1, color, opacity);
-        return;
-    }
-
-    const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
-    const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
-    if (cols.first > cols.last || rows.first > rows.last) return;
-    const ScaledColor sc = Scale(color.r, color.g, color.b);
-    const float ux = dx / length;
-    const float uy = dy / length;
+    SegmentSetup g;
+    if (!SetUpSegment(frame, x0, y0, x1, y1, thickness, color, opacity, g)) return;
+    const float h = g.h, dx = g.dx, dy = g.dy, length = g.length, ux = g.ux, uy = g.uy;
+    const PixelRange cols = g.cols, rows = g.rows;
+    const ScaledColor sc = g.sc;
 
     const float magnitude =
         std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1))) +
@@ -378,29 +404,11 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
 
 void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
                       const ColorRGBA& color, float opacity) {
-    if (!HasPixels(frame)) return;
-    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
-    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness)) return;
-    const float h = thickness / 2.0f;
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!Finite(length)) return;
-    const float grow = h + 1.0f;
-    const float boxX0 = std::min(x0, x1) - grow;
-    const float boxX1 = std::max(x0, x1) + grow;
-    const float boxY0 = std::min(y0, y1) - grow;
-    const float boxY1 = std::max(y0, y1) + grow;
-    if (length < 1e-4f) {
-        BlendDiscCoverage(frame, x0, y0, h, boxX0, boxY0, boxX1, boxY1, color, opacity);
-        return;
-    }
-    const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
-    const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
-    if (cols.first > cols.last || rows.first > rows.last) return;
-    const ScaledColor sc = Scale(color.r, color.g, color.b);
-    const float ux = dx / length;
-    const float uy = dy / length;
+    SegmentSetup g;
+    if (!SetUpSegment(frame, x0, y0, x1, y1, thickness, color, opacity, g)) return;
+    const float h = g.h, dx = g.dx, dy = g.dy, length = g.length, ux = g.ux, uy = g.uy;
+    const PixelRange cols = g.cols, rows = g.rows;
+    const ScaledColor sc = g.sc;
     // Every pixel of the bounding box, scalar.
     for (int y = rows.first; y <= rows.last; ++y) {
         const float py = static_cast<float>(y) + 0.5f;

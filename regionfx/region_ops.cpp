@@ -84,6 +84,23 @@ bool UsableRect(const FrameBuffer& destination, const FrameBuffer& source, const
     return out.x0 < out.x1 && out.y0 < out.y1;
 }
 
+// Calls recolour(s, d) for every writable pixel of the rectangle r (already
+// limited to the frames), with s the source pixel and d the destination
+// pixel at the same position: the walk of the per-pixel colour maps.
+template <typename Recolour>
+inline void ForWritablePixels(FrameBuffer& destination, const FrameBuffer& source,
+                              const DetectionResult& result, const Blob& blob, bool exactMask,
+                              const RegionRect& r, Recolour&& recolour) {
+    for (std::int32_t y = r.y0; y < r.y1; ++y) {
+        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
+                        [&](std::int32_t xa, std::int32_t xb) {
+                            const std::uint8_t* s = PixelAt(source, xa, y);
+                            std::uint8_t* d = PixelAt(destination, xa, y);
+                            for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) recolour(s, d);
+                        });
+    }
+}
+
 }  // namespace
 
 // ---- 2. Region rectangle, exact-mask test, region hash -------------------------
@@ -119,19 +136,13 @@ void RegionInvert(FrameBuffer& destination, const FrameBuffer& source,
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const float k = amount / 100.0f;
-    for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(
-            result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-                const std::uint8_t* s = PixelAt(source, xa, y);
-                std::uint8_t* d = PixelAt(destination, xa, y);
-                for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
-                    const float vr = Channel(s, kRed), vg = Channel(s, kGreen),
-                                vb = Channel(s, kBlue);
-                    StoreRgb(d, vr + (255.0f - 2.0f * vr) * k, vg + (255.0f - 2.0f * vg) * k,
-                             vb + (255.0f - 2.0f * vb) * k);
-                }
-            });
-    }
+    ForWritablePixels(destination, source, result, blob, exactMask, r,
+                      [&](const std::uint8_t* s, std::uint8_t* d) {
+                          const float vr = Channel(s, kRed), vg = Channel(s, kGreen),
+                                      vb = Channel(s, kBlue);
+                          StoreRgb(d, vr + (255.0f - 2.0f * vr) * k, vg + (255.0f - 2.0f * vg) * k,
+                                   vb + (255.0f - 2.0f * vb) * k);
+                      });
 }
 
 void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source,
@@ -152,19 +163,13 @@ void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source,
     const float m20 = 0.213f - 0.213f * c - 0.787f * s;
     const float m21 = 0.715f - 0.715f * c + 0.715f * s;
     const float m22 = 0.072f + 0.928f * c + 0.072f * s;
-    for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(
-            result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-                const std::uint8_t* sp = PixelAt(source, xa, y);
-                std::uint8_t* d = PixelAt(destination, xa, y);
-                for (std::int32_t x = xa; x < xb; ++x, sp += 4, d += 4) {
-                    const float vr = Channel(sp, kRed), vg = Channel(sp, kGreen),
-                                vb = Channel(sp, kBlue);
-                    StoreRgb(d, m00 * vr + m01 * vg + m02 * vb, m10 * vr + m11 * vg + m12 * vb,
-                             m20 * vr + m21 * vg + m22 * vb);
-                }
-            });
-    }
+    ForWritablePixels(destination, source, result, blob, exactMask, r,
+                      [&](const std::uint8_t* sp, std::uint8_t* d) {
+                          const float vr = Channel(sp, kRed), vg = Channel(sp, kGreen),
+                                      vb = Channel(sp, kBlue);
+                          StoreRgb(d, m00 * vr + m01 * vg + m02 * vb,
+                                   m10 * vr + m11 * vg + m12 * vb, m20 * vr + m21 * vg + m22 * vb);
+                      });
 }
 
 void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
@@ -176,18 +181,12 @@ void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
     // as after.
     const long levels = std::lroundf(ClampNanToLow(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
     const float q = 255.0f / static_cast<float>(levels - 1);
-    for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
-                        [&](std::int32_t xa, std::int32_t xb) {
-                            const std::uint8_t* s = PixelAt(source, xa, y);
-                            std::uint8_t* d = PixelAt(destination, xa, y);
-                            for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
-                                StoreRgb(d, std::round(Channel(s, kRed) / q) * q,
-                                         std::round(Channel(s, kGreen) / q) * q,
-                                         std::round(Channel(s, kBlue) / q) * q);
-                            }
-                        });
-    }
+    ForWritablePixels(destination, source, result, blob, exactMask, r,
+                      [&](const std::uint8_t* s, std::uint8_t* d) {
+                          StoreRgb(d, std::round(Channel(s, kRed) / q) * q,
+                                   std::round(Channel(s, kGreen) / q) * q,
+                                   std::round(Channel(s, kBlue) / q) * q);
+                      });
 }
 
 // ---- 4. Blur ------------------------------------------------------------------------
