@@ -1,10 +1,10 @@
 // HUD extras: velocity vectors, the data panel and area meters.
 //
 // Sections:
-//   1. Stage entry
-//   2. Velocity vectors
-//   3. Data panel
-//   4. Area meters
+//   Stage entry
+//   Velocity vectors
+//   Data panel
+//   Area meters
 #include "annotate/hud_extras.h"
 
 #include <cmath>
@@ -42,9 +42,7 @@ constexpr float kBarHeight = 3.0f;     // pixels
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 1. Stage entry
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Stage entry
 
 void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result,
                    const RenderSettings& settings) {
@@ -58,9 +56,7 @@ void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result,
     DrawAreaMeters(frame, result, settings, factor);
 }
 
-// ---------------------------------------------------------------------------
-// 2. Velocity vectors
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Velocity vectors
 
 VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale) {
     VelocityArrow arrow;
@@ -108,9 +104,7 @@ void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 3. Data panel
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Data panel
 
 const char* ModeShortName(std::int32_t detectionMode) {
     const std::int32_t last = static_cast<std::int32_t>(kModeShortNameCount) - 1;
@@ -160,9 +154,7 @@ void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 4. Area meters
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Area meters
 
 void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
                     const RenderSettings& settings, float factor) {

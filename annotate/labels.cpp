@@ -1,11 +1,11 @@
 // Per-blob text labels.
 //
 // Sections:
-//   1. Helpers           - NaN-safe rounding of centres, glyph count
-//   2. Label text        - the four pieces, the join rule, Matrix digits
-//   3. Flicker           - the per-blob, per-three-frames hash fraction
-//   4. Placement         - sides, flips and clamps
-//   5. Drawing           - the stage entry
+//   Helpers           - glyph count
+//   Label text        - the four pieces, the join rule, Matrix digits
+//   Flicker           - the per-blob, per-three-frames hash fraction
+//   Placement         - sides, flips and clamps
+//   Drawing           - the stage entry
 #include "annotate/labels.h"
 
 #include <cmath>
@@ -33,9 +33,7 @@ constexpr int kMatrixDigits = 8;          // digits per Matrix row
 constexpr std::int32_t kFlickerStep = 3;  // frames per flicker choice
 constexpr std::uint32_t kFlickerResolution = 100000;
 
-// ---------------------------------------------------------------------------
-// 1. Helpers
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Helpers
 
 // Number of characters of text that have a glyph (the others are not drawn).
 std::int32_t GlyphCount(const char* text) {
@@ -46,9 +44,7 @@ std::int32_t GlyphCount(const char* text) {
     return n;
 }
 
-// ---------------------------------------------------------------------------
-// 2. Label text
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Label text
 
 // Appends piece to text (length characters so far, capacity >= 1): one blank
 // first when the text is not empty and there is room for it, then as much of
@@ -150,9 +146,7 @@ void BuildMatrixDigits(char* buffer, std::size_t capacity, const Blob& blob, std
     buffer[count] = '\0';
 }
 
-// ---------------------------------------------------------------------------
-// 3. Flicker
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Flicker
 
 float LabelFlickerFraction(std::int32_t id, std::int32_t frameIndex) {
     const std::uint32_t n = static_cast<std::uint32_t>(frameIndex / kFlickerStep);
@@ -166,9 +160,7 @@ bool LabelHiddenByFlicker(float labelFlicker, std::int32_t id, std::int32_t fram
     return labelFlicker / 100.0f > LabelFlickerFraction(id, frameIndex);
 }
 
-// ---------------------------------------------------------------------------
-// 4. Placement
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Placement
 
 namespace {
 
@@ -232,9 +224,7 @@ LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHei
     return p;
 }
 
-// ---------------------------------------------------------------------------
-// 5. Drawing
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Drawing
 
 void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings) {
     if (!HasPixels(frame) || !settings.enableLabels) return;

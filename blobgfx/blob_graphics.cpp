@@ -1,11 +1,11 @@
 // Blob graphics stage.
 //
 // Sections:
-//   1. Shared helpers (clamps, pixel spans, hatch setup, inside tests)
-//   2. Fills
-//   3. Outline stroke, polygon test, scaling
-//   4. Scan sweep band
-//   5. Stage entry
+//   Shared helpers (pixel spans, hatch setup, inside tests)
+//   Fills
+//   Outline stroke, polygon test, scaling
+//   Scan sweep band
+//   Stage entry
 #include "blobgfx/blob_graphics.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ namespace vantrel {
 
 namespace {
 
-// ---- 1. Shared helpers --------------------------------------------------------
+// ---------------------------------------------------------------- Shared helpers
 
 constexpr float kBirthPopAlpha = 1.4f;  // newborn strokes this much more opaque
 constexpr std::uint32_t kSaltBracketJitter = 1;
@@ -154,7 +154,7 @@ BoxRect OutlineBounds(const Outline& outline) {
 
 }  // namespace
 
-// ---- 2. Fills -------------------------------------------------------------------
+// ---------------------------------------------------------------- Fills
 
 void FillBoxShape(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float cornerRadius,
                   std::int32_t fillStyle, const ColorRGBA& fillColor, float fillOpacity,
@@ -194,7 +194,7 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
     }
 }
 
-// ---- 3. Outline stroke, polygon test, scaling --------------------------------------
+// ----------------------------------------------------------- Outline stroke, polygon test, scaling
 
 void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness,
                    const ColorRGBA& color, float opacity, float antsSpeed, float timeSeconds,
@@ -241,7 +241,7 @@ void ScaleOutline(Outline& outline, float factor) {
     }
 }
 
-// ---- 4. Scan sweep band -----------------------------------------------------------
+// ---------------------------------------------------------------- Scan sweep band
 
 SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std::int32_t id,
                            const RenderSettings& settings, float strokeAlpha) {
@@ -270,7 +270,7 @@ SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std:
     return band;
 }
 
-// ---- 5. Stage entry ---------------------------------------------------------------
+// ---------------------------------------------------------------- Stage entry
 
 void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
                       const RenderSettings& settings) {

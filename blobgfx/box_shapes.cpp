@@ -1,11 +1,11 @@
 // Box shapes.
 //
 // Sections:
-//   1. Geometry helpers (radii, hexagon, bracket corner table)
-//   2. Inside tests
-//   3. Static strokes (rounded box, brackets)
-//   4. Paths (shape paths, bracket corner paths)
-//   5. Stroke entry points (static and path mode)
+//   Geometry helpers (radii, hexagon, bracket corner table)
+//   Inside tests
+//   Static strokes (rounded box, brackets)
+//   Paths (shape paths, bracket corner paths)
+//   Stroke entry points (static and path mode)
 #include "blobgfx/box_shapes.h"
 
 #include <cmath>
@@ -17,7 +17,7 @@ namespace vantrel {
 
 namespace {
 
-// ---- 1. Geometry helpers --------------------------------------------------------
+// ---------------------------------------------------------------- Geometry helpers
 
 constexpr float kBracketJitterRange = 0.15f;  // arms vary by up to 15 %
 constexpr float kMinArcRadius = 0.5f;         // smaller radii draw square corners
@@ -107,7 +107,7 @@ void HexagonVertices(const BoxRect& rect, float xs[6], float ys[6]) {
     xs[5] = cx - h, ys[5] = cy;
 }
 
-// ---- 2. Inside tests ------------------------------------------------------------
+// ---------------------------------------------------------------- Inside tests
 
 bool PointInShape(std::int32_t style, const BoxRect& rect, float cornerRadius, float x, float y) {
     switch (style) {
@@ -141,7 +141,7 @@ bool PointInShape(std::int32_t style, const BoxRect& rect, float cornerRadius, f
     }
 }
 
-// ---- 3. Static strokes ----------------------------------------------------------
+// ---------------------------------------------------------------- Static strokes
 
 void StrokeRoundedBox(FrameBuffer& frame, const BoxRect& rect, float thickness, float cornerRadius,
                       const ColorRGBA& color, float opacity) {
@@ -191,7 +191,7 @@ void StrokeBrackets(FrameBuffer& frame, const BoxRect& rect, float thickness, fl
     }
 }
 
-// ---- 4. Paths -------------------------------------------------------------------
+// ---------------------------------------------------------------- Paths
 
 void BuildShapePath(std::int32_t style, const BoxRect& rect, float cornerRadius,
                     std::vector<PointF>& points) {
@@ -258,7 +258,7 @@ void AppendBracketCornerPath(std::vector<PointF>& points, float cornerX, float c
     }
 }
 
-// ---- 5. Stroke entry points -----------------------------------------------------
+// ---------------------------------------------------------------- Stroke entry points
 
 void StrokeBoxPath(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float thickness,
                    float cornerRadius, float bracketLength, const ColorRGBA& color, float opacity,

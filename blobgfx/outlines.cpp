@@ -1,11 +1,11 @@
 // Contour and hull outlines.
 //
 // Sections:
-//   1. Boundary trace (Moore neighbours, Jacob's stopping rule)
-//   2. Polyline simplification (Ramer-Douglas-Peucker, explicit stack)
-//   3. Chaikin smoothing
-//   4. Convex hull (monotone chain)
-//   5. Blob outline (trace, simplify, cell centres, smoothing)
+//   Boundary trace (Moore neighbours, Jacob's stopping rule)
+//   Polyline simplification (Ramer-Douglas-Peucker, explicit stack)
+//   Chaikin smoothing
+//   Convex hull (monotone chain)
+//   Blob outline (trace, simplify, cell centres, smoothing)
 #include "blobgfx/outlines.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ bool FloatLess(float a, float b) {
 
 }  // namespace
 
-// ---- 1. Boundary trace -------------------------------------------------------
+// ---------------------------------------------------------------- Boundary trace
 
 bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
                          std::vector<float>& columns, std::vector<float>& rows) {
@@ -143,7 +143,7 @@ bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
     return columns.size() >= 3;
 }
 
-// ---- 2. Polyline simplification ------------------------------------------------
+// ---------------------------------------------------------------- Polyline simplification
 
 void SimplifyPolyline(const std::vector<float>& xs, const std::vector<float>& ys, float tolerance,
                       std::vector<float>& outXs, std::vector<float>& outYs,
@@ -215,7 +215,7 @@ void SimplifyPolyline(const std::vector<float>& xs, const std::vector<float>& ys
     SimplifyPolyline(xs, ys, tolerance, outXs, outYs, work);
 }
 
-// ---- 3. Chaikin smoothing -----------------------------------------------------
+// ---------------------------------------------------------------- Chaikin smoothing
 
 namespace {
 
@@ -256,7 +256,7 @@ void SmoothClosedPolygon(const Outline& input, Outline& output) {
     }
 }
 
-// ---- 4. Convex hull -----------------------------------------------------------
+// ---------------------------------------------------------------- Convex hull
 
 void ConvexHull(const Outline& input, Outline& output, std::vector<std::int32_t>& order) {
     if (&input == &output) {
@@ -317,7 +317,7 @@ void ConvexHull(const Outline& input, Outline& output) {
     ConvexHull(input, output, order);
 }
 
-// ---- 5. Blob outline ----------------------------------------------------------
+// ---------------------------------------------------------------- Blob outline
 
 bool BuildBlobOutline(const DetectionResult& detection, const Blob& blob, float cornerRadius,
                       OutlineScratch& scratch, Outline& outline) {

@@ -1,12 +1,12 @@
 // Connection lines.
 //
 // Sections:
-//   1. Small helpers: constants, clamps
-//   2. Edge paths: Straight, Bezier, Steps into a reused buffer
-//   3. Stroking with far geometry clipped away
-//   4. Arrow heads and distance labels
-//   5. Public path operations: BuildEdgePath, PolylineLength, PointAlongPath, ArrowHeadWings
-//   6. DrawConnections
+//   Small helpers: constants
+//   Edge paths: Straight, Bezier, Steps into a reused buffer
+//   Stroking with far geometry clipped away
+//   Arrow heads and distance labels
+//   Public path operations: BuildEdgePath, PolylineLength, PointAlongPath, ArrowHeadWings
+//   DrawConnections
 #include "connect/connections.h"
 
 #include <algorithm>
@@ -24,18 +24,14 @@ namespace vantrel {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// 1. Small helpers
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Small helpers
 
 constexpr float kPathEpsilon = 1e-4f;       // shorter edges build no Bezier bend
 constexpr float kWalkEpsilon = 1e-6f;       // shorter segments have no direction
 constexpr float kLabelNormalOffset = 4.0f;  // pixels from the line's middle along the normal
 constexpr float kLabelLift = 6.0f;          // pixels up: half the small face's cell height
 
-// ---------------------------------------------------------------------------
-// 2. Edge paths
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Edge paths
 
 void AppendBezier(std::vector<PointF>& path, PointF p0, PointF p1, float curvature,
                   std::int32_t edgeIndex) {
@@ -102,9 +98,7 @@ void BuildEdgePathInto(std::vector<PointF>& path, PointF from, PointF to, std::i
     }
 }
 
-// ---------------------------------------------------------------------------
-// 3. Stroking with far geometry clipped away
-// ---------------------------------------------------------------------------
+// --------------------------------------------------------- Stroking with far geometry clipped away
 
 // Stroke parameters prepared once per frame.
 struct StrokeStyle {
@@ -201,9 +195,7 @@ void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const Strok
     }
 }
 
-// ---------------------------------------------------------------------------
-// 4. Arrow heads and distance labels
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Arrow heads and distance labels
 
 // Arrow head parameters prepared once per frame.
 struct ArrowStyle {
@@ -257,9 +249,7 @@ void DrawDistanceLabel(FrameBuffer& frame, const std::vector<PointF>& path, floa
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 5. Public path operations
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Public path operations
 
 std::vector<PointF> BuildEdgePath(PointF from, PointF to, std::int32_t style, float curvature,
                                   std::int32_t edgeIndex) {
@@ -307,9 +297,7 @@ ArrowWings ArrowHeadWings(PointF tip, PointF direction, float size, float angleD
     return Wings(tip, direction, size, std::cos(angle), std::sin(angle));
 }
 
-// ---------------------------------------------------------------------------
-// 6. DrawConnections
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- DrawConnections
 
 void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
                      const RenderSettings& settings) {

@@ -1,9 +1,9 @@
 // Blob extraction.
 //
-// Index
-//   1. Union-find labelling and region statistics
-//   2. Region order
-//   3. Detection: filter, sort, cap, blobs and label map
+// Sections:
+//   Union-find labelling and region statistics
+//   Region order
+//   Detection: filter, sort, cap, blobs and label map
 #include "detect/detect_blobs.h"
 
 #include <algorithm>
@@ -13,9 +13,7 @@
 
 namespace vantrel {
 
-// ---------------------------------------------------------------------------
-// 1. Union-find labelling and region statistics
-// ---------------------------------------------------------------------------
+// ------------------------------------------------------ Union-find labelling and region statistics
 
 namespace {
 
@@ -173,9 +171,7 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 2. Region order
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Region order
 
 bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
                     const std::vector<RegionStats>& regions) {
@@ -209,9 +205,7 @@ bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
     return a < b;
 }
 
-// ---------------------------------------------------------------------------
-// 3. Detection
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Detection
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Detection masks.
 //
-// Index
-//   1. Small conversions (scale, luma, radius, cut)
-//   2. Downsampling to cells
-//   3. Per-cell detection values
-//   4. Box blur
-//   5. The whole chain
+// Sections:
+//   Small conversions (scale, luma, radius, cut)
+//   Downsampling to cells
+//   Per-cell detection values
+//   Box blur
+//   The whole chain
 #include "detect/detection_maps.h"
 
 #include <algorithm>
@@ -34,9 +34,7 @@ std::size_t CellCount(std::int32_t mapWidth, std::int32_t mapHeight) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 1. Small conversions
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Small conversions
 
 std::int32_t MapScaleForQuality(std::int32_t detectionQuality) {
     static constexpr std::int32_t kScaleByQuality[6] = {1, 2, 3, 4, 6, 8};
@@ -62,9 +60,7 @@ std::uint8_t ThresholdCut(float threshold, std::int32_t mode) {
     return TruncateToByte(t * 2.55f);
 }
 
-// ---------------------------------------------------------------------------
-// 2. Downsampling to cells
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Downsampling to cells
 
 namespace {
 
@@ -407,9 +403,7 @@ std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32
     return DownsampleToCellsPlain(frame, mapScale, mapWidth, mapHeight);
 }
 
-// ---------------------------------------------------------------------------
-// 3. Per-cell detection values
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Per-cell detection values
 
 namespace {
 
@@ -632,9 +626,7 @@ std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cel
     return values;
 }
 
-// ---------------------------------------------------------------------------
-// 4. Box blur
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Box blur
 
 namespace {
 
@@ -777,9 +769,7 @@ void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 5. The whole chain
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- The whole chain
 
 namespace {
 

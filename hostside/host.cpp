@@ -1,4 +1,4 @@
-// Index
+// Sections:
 //   Plug-in library ......... LoadPlugin, LinkedPlugin
 //   Call context ............ CallContext, CurrentCall, MessageOf
 //   Callbacks ............... add_param, checkout_param, checkin_param, sprintf,

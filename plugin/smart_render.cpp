@@ -1,4 +1,4 @@
-// Index
+// Sections:
 //   Frame requests .......... PreviousFrameNeeded, TimeShiftFrameCount, TimeShiftTime
 //   Result rectangles ....... MergeResultRect
 //   Pre-render .............. DeleteRenderSettings, SmartPreRender
@@ -15,11 +15,11 @@
 #include <memory>
 #include <new>
 
-#include "plugin/deep_color.h"
-#include "pipeline/frame_pipeline.h"
 #include "params/param_index.h"
 #include "params/read_settings.h"
+#include "pipeline/frame_pipeline.h"
 #include "plugin/command_error.h"
+#include "plugin/deep_color.h"
 
 namespace vantrel {
 

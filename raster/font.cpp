@@ -2,11 +2,11 @@
 // choice of face and factor for a Font Scale. The glyph tables themselves are
 // generated data in font_tables.cpp.
 //
-// Sections
-//   1. Character lookup
-//   2. Glyph blending
-//   3. Text runs
-//   4. Face and factor choice
+// Sections:
+//   Character lookup
+//   Glyph blending
+//   Text runs
+//   Face and factor choice
 #include "raster/font.h"
 
 #include <cmath>
@@ -21,9 +21,7 @@ namespace {
 // frame, so that rounding, advancing and block positions never overflow.
 constexpr float kPenLimit = 1099511627776.0f;  // 2^40
 
-// ============================================================================
-// 1. Character lookup
-// ============================================================================
+// ---------------------------------------------------------------- Character lookup
 
 int LookupGlyph(char c) {
     for (int i = 0; i < kGlyphCount; ++i) {
@@ -32,9 +30,7 @@ int LookupGlyph(char c) {
     return -1;
 }
 
-// ============================================================================
-// 2. Glyph blending
-// ============================================================================
+// ---------------------------------------------------------------- Glyph blending
 
 // DrawGlyph on 64-bit cell positions (text pens may run far off the frame).
 void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::uint8_t* glyph,
@@ -74,9 +70,7 @@ void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::
     }
 }
 
-// ============================================================================
-// 3. Text runs
-// ============================================================================
+// ---------------------------------------------------------------- Text runs
 
 // Rounds a text origin to the nearest pixel, halves away from zero. False
 // for a non-finite coordinate.
@@ -156,9 +150,7 @@ float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text,
     return static_cast<float>(advance * drawn);
 }
 
-// ============================================================================
-// 4. Face and factor choice
-// ============================================================================
+// ---------------------------------------------------------------- Face and factor choice
 
 FontMetrics ChooseFontMetrics(float fontScale) {
     float target = fontScale / 100.0f * 12.0f;

@@ -1,13 +1,13 @@
 // Drawing primitives of the 8-bit working frame.
 //
-// Sections
-//   1. Blend rule and byte conversion
-//   2. Scan boxes and row spans
-//   3. BlendPixel, FillDisc, DrawSegment
-//   4. FillRect, FillTriangle
-//   5. Arcs
-//   6. Polylines and dash walking
-//   7. Hatch coverage
+// Sections:
+//   SIMD lanes of the blend rule
+//   Scan boxes and row spans
+//   BlendPixel, FillDisc, DrawSegment
+//   FillRect, FillTriangle
+//   Arcs
+//   Polylines and dash walking
+//   Hatch coverage
 #include "raster/primitives.h"
 
 #include <algorithm>
@@ -29,7 +29,7 @@
 namespace vantrel {
 namespace {
 
-// ---- 1. Blend rule and byte conversion --------------------------------------
+// ---------------------------------------------------------------- SIMD lanes of the blend rule
 
 #if VANTREL_RASTER_SSE2
 // The blend rule on one pixel held as four int32 lanes (alpha, red, green,
@@ -112,7 +112,7 @@ inline bool Finite(float v) {
     return std::isfinite(v);
 }
 
-// ---- 2. Scan boxes and row spans ---------------------------------------------
+// ---------------------------------------------------------------- Scan boxes and row spans
 
 // Inclusive pixel range [first, last] of one axis; empty when first > last.
 struct PixelRange {
@@ -214,7 +214,7 @@ inline Span SlabRow(const SlabBound& c, float py) {
     return s;
 }
 
-// ---- 3. BlendPixel, FillDisc, DrawSegment ------------------------------------
+// --------------------------------------------------------------- BlendPixel, FillDisc, DrawSegment
 
 // Disc coverage radius - d + 0.5 around (cx, cy) over the scan box
 // [boxX0, boxX1] x [boxY0, boxY1] (floats, before clipping).
@@ -429,7 +429,7 @@ void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1
     }
 }
 
-// ---- 4. FillRect, FillTriangle -----------------------------------------------
+// ---------------------------------------------------------------- FillRect, FillTriangle
 
 void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom,
               const ColorRGBA& color, float opacity) {
@@ -485,7 +485,7 @@ void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorR
     }
 }
 
-// ---- 5. Arcs -------------------------------------------------------------------
+// ---------------------------------------------------------------- Arcs
 
 namespace {
 
@@ -548,7 +548,7 @@ void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, 
         points.push_back(ArcPoint(arc, i, centerX, centerY, radiusX, radiusY));
 }
 
-// ---- 6. Polylines and dash walking ---------------------------------------------
+// ---------------------------------------------------------------- Polylines and dash walking
 
 namespace {
 
@@ -659,7 +659,7 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
     return phase;
 }
 
-// ---- 7. Hatch coverage -----------------------------------------------------------
+// ---------------------------------------------------------------- Hatch coverage
 
 namespace {
 

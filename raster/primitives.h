@@ -26,7 +26,11 @@
 //
 // Arithmetic: single precision throughout (sines, square roots and remainders
 // included), built without contraction, so the same input gives the same
-// bytes on every build.
+// bytes on every build for one platform. Square roots and remainders are
+// exact IEEE operations; std::sin, std::cos, std::atan2 and the other
+// transcendental functions come from the platform's maths library, whose
+// last-bit rounding the language leaves open, so the Windows build's renders
+// are compared byte for byte with Linux's (tests/windows).
 //
 // Cost: one square root per visited pixel for the antialiased shapes; each
 // row of a segment visits only its part of the slab within reach of the

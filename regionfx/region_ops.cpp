@@ -1,12 +1,12 @@
 // The nine region operations and their shared helpers.
 //
-// Sections
-//   1. Pixel access, byte conversion and the exact-mask row walk
-//   2. Region rectangle, exact-mask test, region hash
-//   3. Invert, Hue Rotate, Posterize
-//   4. Blur
-//   5. Mosaic, Block Shuffle
-//   6. Diagonal Hatch, Time Shift, Glitch
+// Sections:
+//   Pixel access, byte conversion and the exact-mask row walk
+//   Region rectangle, exact-mask test, region hash
+//   Invert, Hue Rotate, Posterize
+//   Blur
+//   Mosaic, Block Shuffle
+//   Diagonal Hatch, Time Shift, Glitch
 #include "regionfx/region_ops.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 namespace vantrel {
 namespace {
 
-// ---- 1. Pixel access, byte conversion and the exact-mask row walk -------------
+// --------------------------------------- Pixel access, byte conversion and the exact-mask row walk
 
 inline std::uint8_t* PixelAt(const FrameBuffer& frame, std::int32_t x, std::int32_t y) {
     return frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes +
@@ -103,7 +103,7 @@ inline void ForWritablePixels(FrameBuffer& destination, const FrameBuffer& sourc
 
 }  // namespace
 
-// ---- 2. Region rectangle, exact-mask test, region hash -------------------------
+// -------------------------------------------------- Region rectangle, exact-mask test, region hash
 
 RegionRect ComputeRegionRect(const Blob& blob, const RenderSettings& settings, std::int32_t width,
                              std::int32_t height) {
@@ -128,7 +128,7 @@ std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t ind
     return Murmur3FinalMix(h);
 }
 
-// ---- 3. Invert, Hue Rotate, Posterize --------------------------------------------
+// ---------------------------------------------------------------- Invert, Hue Rotate, Posterize
 
 void RegionInvert(FrameBuffer& destination, const FrameBuffer& source,
                   const DetectionResult& result, const Blob& blob, bool exactMask,
@@ -189,7 +189,7 @@ void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
                       });
 }
 
-// ---- 4. Blur ------------------------------------------------------------------------
+// ---------------------------------------------------------------- Blur
 
 void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
                 const Blob& blob, bool exactMask, const RegionRect& rect, float amount) {
@@ -273,7 +273,7 @@ void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const Detec
     }
 }
 
-// ---- 5. Mosaic, Block Shuffle ---------------------------------------------------------
+// ---------------------------------------------------------------- Mosaic, Block Shuffle
 
 void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source,
                   const DetectionResult& result, const Blob& blob, bool exactMask,
@@ -367,7 +367,7 @@ void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source,
     }
 }
 
-// ---- 6. Diagonal Hatch, Time Shift, Glitch -------------------------------------------
+// -------------------------------------------------------------- Diagonal Hatch, Time Shift, Glitch
 
 void RegionDiagonalHatch(FrameBuffer& destination, const FrameBuffer& source,
                          const DetectionResult& result, const Blob& blob, bool exactMask,
