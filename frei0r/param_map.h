@@ -54,12 +54,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "params/param_index.h"
 #include "core/render_settings.h"
+#include "params/read_settings.h"
 #include "frei0r/frame_clock.h"
 #include "hostapi/host_interface.h"
-#include "params/param_index.h"
 #include "params/param_table.h"
-#include "params/read_settings.h"
 
 namespace vantrel::frei0r {
 
@@ -139,9 +139,9 @@ inline constexpr const char* kDefaultFrameRateText = "auto";
 
 struct Frei0rParamInfo {
     std::int32_t row = kParamInputLayer;  // the table row; kParamInputLayer for Frame Rate
-    int type = F0R_PARAM_DOUBLE;          // F0R_PARAM_BOOL, _DOUBLE, _COLOR or _STRING
-    FixedText<48> name;                   // display name, "Group/Name" when shared
-    FixedText<320> explanation;           // group, range and unit or choices, default
+    int type = F0R_PARAM_DOUBLE;        // F0R_PARAM_BOOL, _DOUBLE, _COLOR or _STRING
+    FixedText<48> name;                 // display name, "Group/Name" when shared
+    FixedText<320> explanation;         // group, range and unit or choices, default
 };
 
 namespace param_map_detail {

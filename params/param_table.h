@@ -54,10 +54,10 @@ enum class ParamKind : std::uint8_t {
 // The RenderSettings field a row's value is read into: exactly one member
 // is set, the one of the row's kind (none for the layer and group rows).
 struct SettingsField {
-    float RenderSettings::*number = nullptr;          // float sliders and angles
-    std::int32_t RenderSettings::*integer = nullptr;  // popups (0-based) and integer sliders
-    bool RenderSettings::*flag = nullptr;             // checkboxes
-    ColorRGBA RenderSettings::*color = nullptr;       // colours
+    float RenderSettings::*number = nullptr;           // float sliders and angles
+    std::int32_t RenderSettings::*integer = nullptr;   // popups (0-based) and integer sliders
+    bool RenderSettings::*flag = nullptr;              // checkboxes
+    ColorRGBA RenderSettings::*color = nullptr;        // colours
 };
 
 struct ParamRow {
@@ -65,24 +65,24 @@ struct ParamRow {
     std::int32_t id = 0;     // fixed identifier 1..N-1; 0 for the input layer
     const char* name = "";   // display name as registered; "" for group ends
     ParamKind kind = ParamKind::kLayer;
-    const char* group = "";                  // name of the group the row belongs to
-    float validMin = 0.0f;                   // sliders: smallest accepted value
-    float validMax = 0.0f;                   // sliders: largest accepted value
-    float sliderMin = 0.0f;                  // sliders: left end of the slider
-    float sliderMax = 0.0f;                  // sliders: right end of the slider
-    float defaultValue = 0.0f;               // sliders: value; checkbox: 0/1; angle: whole degrees;
-                                             // popup: 1-based choice
-    std::uint8_t defaultRed = 0;             // colours: default red 0..255 (alpha is 255)
-    std::uint8_t defaultGreen = 0;           // colours: default green 0..255
-    std::uint8_t defaultBlue = 0;            // colours: default blue 0..255
-    std::int16_t numChoices = 0;             // popups: number of choices
-    const char* choices = "";                // popups: choices separated by '|'
+    const char* group = "";         // name of the group the row belongs to
+    float validMin = 0.0f;          // sliders: smallest accepted value
+    float validMax = 0.0f;          // sliders: largest accepted value
+    float sliderMin = 0.0f;         // sliders: left end of the slider
+    float sliderMax = 0.0f;         // sliders: right end of the slider
+    float defaultValue = 0.0f;      // sliders: value; checkbox: 0/1; angle: whole degrees;
+                                    // popup: 1-based choice
+    std::uint8_t defaultRed = 0;    // colours: default red 0..255 (alpha is 255)
+    std::uint8_t defaultGreen = 0;  // colours: default green 0..255
+    std::uint8_t defaultBlue = 0;   // colours: default blue 0..255
+    std::int16_t numChoices = 0;    // popups: number of choices
+    const char* choices = "";       // popups: choices separated by '|'
     const ChoiceText* choiceList = nullptr;  // popups: the choices with their enum values
-    std::int16_t precision = 0;              // float sliders: decimal places shown
-    const char* unit = "";                   // sliders and angles: what the value counts ("pixels",
-                                             // "percent", "degrees", ...); "" for other kinds
-    SettingsField field;                     // where the reader puts the value
-    bool read = true;                        // false: registered for saved projects, never read
+    std::int16_t precision = 0;     // float sliders: decimal places shown
+    const char* unit = "";          // sliders and angles: what the value counts ("pixels",
+                                    // "percent", "degrees", ...); "" for other kinds
+    SettingsField field;            // where the reader puts the value
+    bool read = true;               // false: registered for saved projects, never read
 };
 
 // ---------------------------------------------------------------- popup texts
@@ -182,8 +182,8 @@ constexpr ParamRow PopupRow(std::int32_t id, const char* name, const char* group
     return r;
 }
 
-constexpr ParamRow ColorRow(std::int32_t id, const char* name, const char* group, std::uint8_t red,
-                            std::uint8_t green, std::uint8_t blue,
+constexpr ParamRow ColorRow(std::int32_t id, const char* name, const char* group,
+                            std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                             ColorRGBA RenderSettings::*field) {
     ParamRow r = Row(id, name, group, ParamKind::kColor);
     r.defaultRed = red;
@@ -211,9 +211,9 @@ constexpr ParamRow CheckboxRow(std::int32_t id, const char* name, const char* gr
 }
 
 constexpr ParamRow FloatSliderRow(std::int32_t id, const char* name, const char* group,
-                                  float validMin, float validMax, float sliderMin, float sliderMax,
-                                  float defaultValue, std::int16_t precision, const char* unit,
-                                  float RenderSettings::*field) {
+                                  float validMin, float validMax, float sliderMin,
+                                  float sliderMax, float defaultValue, std::int16_t precision,
+                                  const char* unit, float RenderSettings::*field) {
     ParamRow r = Row(id, name, group, ParamKind::kFloatSlider);
     r.validMin = validMin;
     r.validMax = validMax;
@@ -264,69 +264,46 @@ inline constexpr auto kParamTable = [] {
     return Numbered(std::to_array<ParamRow>({
         LayerRow(),
         GroupStartRow(1, "Detection"),
-        PopupRow<kDetectionModeChoices>(3, "Detection Mode", "Detection", kModeLumaBright,
-                                        &RenderSettings::detectionMode),
+        PopupRow<kDetectionModeChoices>(3, "Detection Mode", "Detection", kModeLumaBright, &RenderSettings::detectionMode),
         ColorRow(4, "Key Color", "Detection", 255, 0, 0, &RenderSettings::keyColor),
         AngleRow(5, "Hue Center", "Detection", 0, &RenderSettings::hueCenter),
-        FloatSliderRow(6, "Hue Width", "Detection", 0.0f, 180.0f, 0.0f, 180.0f, 30.0f, 1, "degrees",
-                       &RenderSettings::hueWidth),
-        FloatSliderRow(7, "Threshold", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent",
-                       &RenderSettings::threshold),
-        FloatSliderRow(8, "Softness", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1, "percent",
-                       &RenderSettings::softness),
-        PopupRow<kDetectionQualityChoices>(9, "Detection Quality", "Detection", kQualityStandard,
-                                           &RenderSettings::detectionQuality),
-        FloatSliderRow(10, "Min Blob Area", "Detection", 0.0f, 100000.0f, 0.0f, 5000.0f, 16.0f, 1,
-                       "square pixels", &RenderSettings::minBlobArea),
-        FloatSliderRow(91, "Max Blob Area", "Detection", 0.0f, 1000000.0f, 0.0f, 50000.0f, 0.0f, 1,
-                       "square pixels, 0 for no limit", &RenderSettings::maxBlobArea),
-        IntSliderRow(11, "Max Blob Count", "Detection", 1, 512, 1, 512, 64, "blobs",
-                     &RenderSettings::maxBlobCount),
+        FloatSliderRow(6, "Hue Width", "Detection", 0.0f, 180.0f, 0.0f, 180.0f, 30.0f, 1, "degrees", &RenderSettings::hueWidth),
+        FloatSliderRow(7, "Threshold", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent", &RenderSettings::threshold),
+        FloatSliderRow(8, "Softness", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1, "percent", &RenderSettings::softness),
+        PopupRow<kDetectionQualityChoices>(9, "Detection Quality", "Detection", kQualityStandard, &RenderSettings::detectionQuality),
+        FloatSliderRow(10, "Min Blob Area", "Detection", 0.0f, 100000.0f, 0.0f, 5000.0f, 16.0f, 1, "square pixels", &RenderSettings::minBlobArea),
+        FloatSliderRow(91, "Max Blob Area", "Detection", 0.0f, 1000000.0f, 0.0f, 50000.0f, 0.0f, 1, "square pixels, 0 for no limit", &RenderSettings::maxBlobArea),
+        IntSliderRow(11, "Max Blob Count", "Detection", 1, 512, 1, 512, 64, "blobs", &RenderSettings::maxBlobCount),
         PopupRow<kSortByChoices>(12, "Sort By", "Detection", kSortArea, &RenderSettings::sortBy),
         CheckboxRow(13, "Invert Mask", "Detection", 0, &RenderSettings::invertMask),
         CheckboxRow(14, "Show Mask", "Detection", 0, &RenderSettings::showMask),
         CheckboxRow(15, "Track IDs", "Detection", 0, &RenderSettings::trackIds),
-        FloatSliderRow(16, "Jitter Smoothing", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1,
-                       "percent", &RenderSettings::jitterSmoothing),
+        FloatSliderRow(16, "Jitter Smoothing", "Detection", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1, "percent", &RenderSettings::jitterSmoothing),
         GroupEndRow(2, "Detection"),
         GroupStartRow(17, "Blob Boxes"),
         CheckboxRow(19, "Enable Boxes", "Blob Boxes", 1, &RenderSettings::enableBoxes),
-        PopupRow<kShapeStyleChoices>(20, "Shape Style", "Blob Boxes", kShapeRectangle,
-                                     &RenderSettings::shapeStyle),
+        PopupRow<kShapeStyleChoices>(20, "Shape Style", "Blob Boxes", kShapeRectangle, &RenderSettings::shapeStyle),
         ColorRow(21, "Border Color", "Blob Boxes", 255, 255, 255, &RenderSettings::borderColor),
-        FloatSliderRow(22, "Border Thickness", "Blob Boxes", 0.0f, 50.0f, 0.0f, 20.0f, 2.0f, 1,
-                       "pixels", &RenderSettings::borderThickness),
-        FloatSliderRow(23, "Corner Radius", "Blob Boxes", 0.0f, 200.0f, 0.0f, 60.0f, 8.0f, 1,
-                       "pixels", &RenderSettings::cornerRadius),
-        FloatSliderRow(24, "Bracket Length", "Blob Boxes", 0.0f, 200.0f, 0.0f, 60.0f, 16.0f, 1,
-                       "pixels", &RenderSettings::bracketLength),
-        PopupRow<kFillStyleChoices>(25, "Fill Style", "Blob Boxes", kFillNone,
-                                    &RenderSettings::fillStyle),
+        FloatSliderRow(22, "Border Thickness", "Blob Boxes", 0.0f, 50.0f, 0.0f, 20.0f, 2.0f, 1, "pixels", &RenderSettings::borderThickness),
+        FloatSliderRow(23, "Corner Radius", "Blob Boxes", 0.0f, 200.0f, 0.0f, 60.0f, 8.0f, 1, "pixels", &RenderSettings::cornerRadius),
+        FloatSliderRow(24, "Bracket Length", "Blob Boxes", 0.0f, 200.0f, 0.0f, 60.0f, 16.0f, 1, "pixels", &RenderSettings::bracketLength),
+        PopupRow<kFillStyleChoices>(25, "Fill Style", "Blob Boxes", kFillNone, &RenderSettings::fillStyle),
         ColorRow(26, "Fill Color", "Blob Boxes", 255, 255, 255, &RenderSettings::fillColor),
-        FloatSliderRow(27, "Fill Opacity", "Blob Boxes", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1,
-                       "percent", &RenderSettings::fillOpacity),
-        FloatSliderRow(28, "Hatch Spacing", "Blob Boxes", 1.0f, 100.0f, 1.0f, 30.0f, 6.0f, 1,
-                       "pixels", &RenderSettings::hatchSpacing),
+        FloatSliderRow(27, "Fill Opacity", "Blob Boxes", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent", &RenderSettings::fillOpacity),
+        FloatSliderRow(28, "Hatch Spacing", "Blob Boxes", 1.0f, 100.0f, 1.0f, 30.0f, 6.0f, 1, "pixels", &RenderSettings::hatchSpacing),
         AngleRow(29, "Hatch Angle", "Blob Boxes", 45, &RenderSettings::hatchAngle),
-        FloatSliderRow(30, "Box Padding", "Blob Boxes", -100.0f, 200.0f, -50.0f, 50.0f, 0.0f, 1,
-                       "pixels", &RenderSettings::boxPadding),
-        FloatSliderRow(31, "Box Scale", "Blob Boxes", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1,
-                       "percent", &RenderSettings::boxScale),
+        FloatSliderRow(30, "Box Padding", "Blob Boxes", -100.0f, 200.0f, -50.0f, 50.0f, 0.0f, 1, "pixels", &RenderSettings::boxPadding),
+        FloatSliderRow(31, "Box Scale", "Blob Boxes", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1, "percent", &RenderSettings::boxScale),
         CheckboxRow(32, "Squarify", "Blob Boxes", 0, &RenderSettings::squarify),
-        FloatSliderRow(33, "Opacity", "Blob Boxes", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1,
-                       "percent", &RenderSettings::boxOpacity),
-        IntSliderRow(34, "Random Seed", "Blob Boxes", 0, 10000, 0, 1000, 0, "seed value",
-                     &RenderSettings::randomSeed),
+        FloatSliderRow(33, "Opacity", "Blob Boxes", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1, "percent", &RenderSettings::boxOpacity),
+        IntSliderRow(34, "Random Seed", "Blob Boxes", 0, 10000, 0, 1000, 0, "seed value", &RenderSettings::randomSeed),
         GroupEndRow(18, "Blob Boxes"),
         GroupStartRow(35, "Center Markers"),
         CheckboxRow(37, "Enable Markers", "Center Markers", 0, &RenderSettings::enableMarkers),
-        PopupRow<kMarkerTypeChoices>(38, "Marker Type", "Center Markers", kMarkerDot,
-                                     &RenderSettings::markerType),
+        PopupRow<kMarkerTypeChoices>(38, "Marker Type", "Center Markers", kMarkerDot, &RenderSettings::markerType),
         ColorRow(39, "Marker Color", "Center Markers", 255, 255, 255, &RenderSettings::markerColor),
-        FloatSliderRow(40, "Marker Size", "Center Markers", 0.0f, 200.0f, 0.0f, 40.0f, 8.0f, 1,
-                       "pixels", &RenderSettings::markerSize),
-        FloatSliderRow(41, "Line Thickness", "Center Markers", 0.0f, 50.0f, 0.0f, 10.0f, 2.0f, 1,
-                       "pixels", &RenderSettings::markerLineThickness),
+        FloatSliderRow(40, "Marker Size", "Center Markers", 0.0f, 200.0f, 0.0f, 40.0f, 8.0f, 1, "pixels", &RenderSettings::markerSize),
+        FloatSliderRow(41, "Line Thickness", "Center Markers", 0.0f, 50.0f, 0.0f, 10.0f, 2.0f, 1, "pixels", &RenderSettings::markerLineThickness),
         GroupEndRow(36, "Center Markers"),
         GroupStartRow(42, "Labels"),
         CheckboxRow(44, "Enable Labels", "Labels", 0, &RenderSettings::enableLabels),
@@ -335,96 +312,64 @@ inline constexpr auto kParamTable = [] {
         CheckboxRow(47, "Show Dimensions", "Labels", 0, &RenderSettings::showDimensions),
         CheckboxRow(48, "Show Area", "Labels", 0, &RenderSettings::showArea),
         CheckboxRow(49, "Custom Prefix", "Labels", 0, &RenderSettings::customPrefix),
-        PopupRow<kLabelFormatChoices>(50, "Format", "Labels", kLabelFormatPlain,
-                                      &RenderSettings::labelFormat),
+        PopupRow<kLabelFormatChoices>(50, "Format", "Labels", kLabelFormatPlain, &RenderSettings::labelFormat),
         ColorRow(51, "Label Color", "Labels", 255, 255, 255, &RenderSettings::labelColor),
-        FloatSliderRow(52, "Font Scale", "Labels", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1,
-                       "percent", &RenderSettings::fontScale),
-        PopupRow<kLabelPositionChoices>(53, "Position", "Labels", kLabelAbove,
-                                        &RenderSettings::labelPosition),
-        FloatSliderRow(54, "Offset X", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1,
-                       "pixels", &RenderSettings::labelOffsetX),
-        FloatSliderRow(55, "Offset Y", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1,
-                       "pixels", &RenderSettings::labelOffsetY),
-        PopupRow<kLabelBackgroundChoices>(56, "Background", "Labels", kLabelBackgroundNone,
-                                          &RenderSettings::labelBackground),
+        FloatSliderRow(52, "Font Scale", "Labels", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1, "percent", &RenderSettings::fontScale),
+        PopupRow<kLabelPositionChoices>(53, "Position", "Labels", kLabelAbove, &RenderSettings::labelPosition),
+        FloatSliderRow(54, "Offset X", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1, "pixels", &RenderSettings::labelOffsetX),
+        FloatSliderRow(55, "Offset Y", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1, "pixels", &RenderSettings::labelOffsetY),
+        PopupRow<kLabelBackgroundChoices>(56, "Background", "Labels", kLabelBackgroundNone, &RenderSettings::labelBackground),
         CheckboxRow(57, "Leader Line", "Labels", 0, &RenderSettings::leaderLine),
         GroupEndRow(43, "Labels"),
         GroupStartRow(58, "Connection Lines"),
         CheckboxRow(60, "Enable Lines", "Connection Lines", 0, &RenderSettings::enableLines),
-        PopupRow<kTopologyChoices>(61, "Topology", "Connection Lines", kTopologySequential,
-                                   &RenderSettings::topology),
-        IntSliderRow(62, "K Neighbors", "Connection Lines", 1, 32, 1, 8, 2, "neighbours per blob",
-                     &RenderSettings::kNeighbors),
-        FloatSliderRow(63, "Max Distance", "Connection Lines", 0.0f, 10000.0f, 0.0f, 2000.0f, 0.0f,
-                       1, "pixels, 0 for no limit", &RenderSettings::maxDistance),
+        PopupRow<kTopologyChoices>(61, "Topology", "Connection Lines", kTopologySequential, &RenderSettings::topology),
+        IntSliderRow(62, "K Neighbors", "Connection Lines", 1, 32, 1, 8, 2, "neighbours per blob", &RenderSettings::kNeighbors),
+        FloatSliderRow(63, "Max Distance", "Connection Lines", 0.0f, 10000.0f, 0.0f, 2000.0f, 0.0f, 1, "pixels, 0 for no limit", &RenderSettings::maxDistance),
         ColorRow(64, "Line Color", "Connection Lines", 255, 255, 255, &RenderSettings::lineColor),
-        FloatSliderRow(65, "Line Opacity", "Connection Lines", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f,
-                       1, "percent", &RenderSettings::lineOpacity),
-        FloatSliderRow(66, "Line Thickness", "Connection Lines", 0.0f, 50.0f, 0.0f, 10.0f, 1.0f, 1,
-                       "pixels", &RenderSettings::lineThickness),
-        PopupRow<kLineStyleChoices>(67, "Line Style", "Connection Lines", kLineStraight,
-                                    &RenderSettings::lineStyle),
-        FloatSliderRow(68, "Curvature", "Connection Lines", -100.0f, 100.0f, -100.0f, 100.0f, 0.0f,
-                       1, "percent of the centre distance", &RenderSettings::curvature),
+        FloatSliderRow(65, "Line Opacity", "Connection Lines", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1, "percent", &RenderSettings::lineOpacity),
+        FloatSliderRow(66, "Line Thickness", "Connection Lines", 0.0f, 50.0f, 0.0f, 10.0f, 1.0f, 1, "pixels", &RenderSettings::lineThickness),
+        PopupRow<kLineStyleChoices>(67, "Line Style", "Connection Lines", kLineStraight, &RenderSettings::lineStyle),
+        FloatSliderRow(68, "Curvature", "Connection Lines", -100.0f, 100.0f, -100.0f, 100.0f, 0.0f, 1, "percent of the centre distance", &RenderSettings::curvature),
         CheckboxRow(69, "Dashed", "Connection Lines", 0, &RenderSettings::dashed),
-        FloatSliderRow(70, "Dash Length", "Connection Lines", 0.0f, 200.0f, 0.0f, 40.0f, 6.0f, 1,
-                       "pixels", &RenderSettings::dashLength),
-        FloatSliderRow(71, "Gap Length", "Connection Lines", 0.0f, 200.0f, 0.0f, 40.0f, 4.0f, 1,
-                       "pixels", &RenderSettings::gapLength),
+        FloatSliderRow(70, "Dash Length", "Connection Lines", 0.0f, 200.0f, 0.0f, 40.0f, 6.0f, 1, "pixels", &RenderSettings::dashLength),
+        FloatSliderRow(71, "Gap Length", "Connection Lines", 0.0f, 200.0f, 0.0f, 40.0f, 4.0f, 1, "pixels", &RenderSettings::gapLength),
         CheckboxRow(109, "Distance Labels", "Connection Lines", 0, &RenderSettings::distanceLabels),
         CheckboxRow(72, "Enable Arrows", "Connection Lines", 0, &RenderSettings::enableArrows),
-        FloatSliderRow(73, "Arrow Size", "Connection Lines", 0.0f, 100.0f, 0.0f, 20.0f, 8.0f, 1,
-                       "pixels", &RenderSettings::arrowSize),
+        FloatSliderRow(73, "Arrow Size", "Connection Lines", 0.0f, 100.0f, 0.0f, 20.0f, 8.0f, 1, "pixels", &RenderSettings::arrowSize),
         AngleRow(74, "Arrow Angle", "Connection Lines", 30, &RenderSettings::arrowAngle),
-        FloatSliderRow(75, "Arrow Position", "Connection Lines", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 2,
-                       "fraction of the line from its start", &RenderSettings::arrowPosition),
+        FloatSliderRow(75, "Arrow Position", "Connection Lines", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 2, "fraction of the line from its start", &RenderSettings::arrowPosition),
         CheckboxRow(76, "Arrow Filled", "Connection Lines", 1, &RenderSettings::arrowFilled),
         GroupEndRow(59, "Connection Lines"),
         GroupStartRow(77, "Region FX"),
-        PopupRow<kRegionFxModeChoices>(79, "Mode", "Region FX", kRegionOff,
-                                       &RenderSettings::regionFxMode),
-        FloatSliderRow(80, "Amount", "Region FX", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent",
-                       &RenderSettings::regionFxAmount),
-        PopupRow<kApplyToChoices>(81, "Apply To", "Region FX", kApplyToAll,
-                                  &RenderSettings::applyTo),
-        FloatSliderRow(82, "Random Percent", "Region FX", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1,
-                       "percent of the blobs", &RenderSettings::randomPercent),
-        IntSliderRow(83, "Seed", "Region FX", 0, 10000, 0, 1000, 0, "seed value",
-                     &RenderSettings::regionFxSeed),
+        PopupRow<kRegionFxModeChoices>(79, "Mode", "Region FX", kRegionOff, &RenderSettings::regionFxMode),
+        FloatSliderRow(80, "Amount", "Region FX", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent", &RenderSettings::regionFxAmount),
+        PopupRow<kApplyToChoices>(81, "Apply To", "Region FX", kApplyToAll, &RenderSettings::applyTo),
+        FloatSliderRow(82, "Random Percent", "Region FX", 0.0f, 100.0f, 0.0f, 100.0f, 50.0f, 1, "percent of the blobs", &RenderSettings::randomPercent),
+        IntSliderRow(83, "Seed", "Region FX", 0, 10000, 0, 1000, 0, "seed value", &RenderSettings::regionFxSeed),
         CheckboxRow(84, "Use Exact Mask", "Region FX", 0, &RenderSettings::useExactMask),
         GroupEndRow(78, "Region FX"),
         GroupStartRow(85, "Compositing"),
-        PopupRow<kRenderGraphicsOnChoices>(87, "Render Graphics On", "Compositing",
-                                           kGraphicsOnOriginal, &RenderSettings::renderGraphicsOn),
+        PopupRow<kRenderGraphicsOnChoices>(87, "Render Graphics On", "Compositing", kGraphicsOnOriginal, &RenderSettings::renderGraphicsOn),
         ColorRow(88, "Background Color", "Compositing", 0, 0, 0, &RenderSettings::backgroundColor),
-        FloatSliderRow(89, "Overlay Opacity", "Compositing", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1,
-                       "percent", &RenderSettings::overlayOpacity),
-        NeverRead(PopupRow<kLineAaQualityChoices>(90, "Line AA Quality", "Compositing", kLineAaGood,
-                                                  &RenderSettings::lineAaQuality)),
+        FloatSliderRow(89, "Overlay Opacity", "Compositing", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, 1, "percent", &RenderSettings::overlayOpacity),
+        NeverRead(PopupRow<kLineAaQualityChoices>(90, "Line AA Quality", "Compositing",
+                                                  kLineAaGood, &RenderSettings::lineAaQuality)),
         GroupEndRow(86, "Compositing"),
         GroupStartRow(92, "Animation"),
-        FloatSliderRow(94, "Ants Speed", "Animation", -200.0f, 200.0f, -200.0f, 200.0f, 0.0f, 1,
-                       "pixels per second", &RenderSettings::antsSpeed),
-        FloatSliderRow(95, "Bracket Spin", "Animation", -180.0f, 180.0f, -180.0f, 180.0f, 0.0f, 1,
-                       "degrees per second", &RenderSettings::bracketSpin),
-        PopupRow<kScanSweepChoices>(96, "Scan Sweep", "Animation", kSweepOff,
-                                    &RenderSettings::scanSweep),
-        FloatSliderRow(97, "Sweep Speed", "Animation", 0.1f, 5.0f, 0.1f, 5.0f, 1.0f, 2,
-                       "sweeps per second", &RenderSettings::sweepSpeed),
-        FloatSliderRow(98, "Sweep Brightness", "Animation", 0.0f, 100.0f, 0.0f, 100.0f, 60.0f, 1,
-                       "percent", &RenderSettings::sweepBrightness),
-        FloatSliderRow(99, "Label Flicker", "Animation", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1,
-                       "percent", &RenderSettings::labelFlicker),
+        FloatSliderRow(94, "Ants Speed", "Animation", -200.0f, 200.0f, -200.0f, 200.0f, 0.0f, 1, "pixels per second", &RenderSettings::antsSpeed),
+        FloatSliderRow(95, "Bracket Spin", "Animation", -180.0f, 180.0f, -180.0f, 180.0f, 0.0f, 1, "degrees per second", &RenderSettings::bracketSpin),
+        PopupRow<kScanSweepChoices>(96, "Scan Sweep", "Animation", kSweepOff, &RenderSettings::scanSweep),
+        FloatSliderRow(97, "Sweep Speed", "Animation", 0.1f, 5.0f, 0.1f, 5.0f, 1.0f, 2, "sweeps per second", &RenderSettings::sweepSpeed),
+        FloatSliderRow(98, "Sweep Brightness", "Animation", 0.0f, 100.0f, 0.0f, 100.0f, 60.0f, 1, "percent", &RenderSettings::sweepBrightness),
+        FloatSliderRow(99, "Label Flicker", "Animation", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f, 1, "percent", &RenderSettings::labelFlicker),
         CheckboxRow(100, "Birth Pop", "Animation", 0, &RenderSettings::birthPop),
         GroupEndRow(93, "Animation"),
         GroupStartRow(101, "HUD Extras"),
         CheckboxRow(103, "Velocity Vectors", "HUD Extras", 0, &RenderSettings::velocityVectors),
-        FloatSliderRow(104, "Vector Scale", "HUD Extras", 1.0f, 50.0f, 1.0f, 50.0f, 8.0f, 1,
-                       "times the velocity per frame", &RenderSettings::vectorScale),
+        FloatSliderRow(104, "Vector Scale", "HUD Extras", 1.0f, 50.0f, 1.0f, 50.0f, 8.0f, 1, "times the velocity per frame", &RenderSettings::vectorScale),
         CheckboxRow(105, "Data Panel", "HUD Extras", 0, &RenderSettings::dataPanel),
-        PopupRow<kPanelCornerChoices>(106, "Panel Corner", "HUD Extras", kPanelTopLeft,
-                                      &RenderSettings::panelCorner),
+        PopupRow<kPanelCornerChoices>(106, "Panel Corner", "HUD Extras", kPanelTopLeft, &RenderSettings::panelCorner),
         ColorRow(107, "Panel Color", "HUD Extras", 255, 255, 255, &RenderSettings::panelColor),
         CheckboxRow(108, "Area Meters", "HUD Extras", 0, &RenderSettings::areaMeters),
         GroupEndRow(102, "HUD Extras"),
