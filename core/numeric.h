@@ -56,4 +56,11 @@ constexpr std::int32_t TruncateToIndex(float v, std::int32_t limit) {
     return v < static_cast<float>(limit) ? static_cast<std::int32_t>(v) : limit;
 }
 
+// A 64-bit integer limited to the 32-bit range.
+constexpr std::int32_t ClampToInt32(std::int64_t v) {
+    if (v < INT32_MIN) return INT32_MIN;
+    if (v > INT32_MAX) return INT32_MAX;
+    return static_cast<std::int32_t>(v);
+}
+
 }  // namespace vantrel

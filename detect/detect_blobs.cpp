@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/numeric.h"
+
 namespace vantrel {
 
 // ------------------------------------------------------ Union-find labelling and region statistics
@@ -209,10 +211,6 @@ bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
 
 namespace {
 
-std::int32_t SaturateToInt32(std::int64_t v) {
-    return v < INT32_MAX ? static_cast<std::int32_t>(v) : INT32_MAX;
-}
-
 Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
               std::int32_t frameWidth, std::int32_t frameHeight) {
     const std::int64_t s = mapScale;
@@ -227,7 +225,7 @@ Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
     const float halfCell = static_cast<float>(mapScale - 1) * 0.5f;
     blob.cx = scale * (static_cast<float>(region.sumX) / count) + halfCell;
     blob.cy = scale * (static_cast<float>(region.sumY) / count) + halfCell;
-    blob.area = SaturateToInt32(region.cellCount * s * s);
+    blob.area = ClampToInt32(region.cellCount * s * s);  // never negative
     blob.newborn = 0;
     blob.vx = 0.0f;
     blob.vy = 0.0f;
