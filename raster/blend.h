@@ -28,10 +28,9 @@ inline ScaledColor Scale(float r, float g, float b) {
     return ScaledColor{r * 255.0f, g * 255.0f, b * 255.0f};
 }
 
-// The blend rule on the 4 bytes at px (alpha, red, green, blue).
-inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
-    if (!(k > 0.0f)) return;  // k <= 0 or NaN leaves the pixel unchanged
-    if (k > 1.0f) k = 1.0f;
+// The blend rule on the 4 bytes at px (alpha, red, green, blue) for a factor
+// k the caller already knows to be above 0 and at most 1.
+inline void BlendBytesInRange(std::uint8_t* px, const ScaledColor& c, float k) {
     const float oldR = static_cast<float>(px[kRed]);
     const float oldG = static_cast<float>(px[kGreen]);
     const float oldB = static_cast<float>(px[kBlue]);
@@ -40,6 +39,13 @@ inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
     px[kGreen] = TruncateToByte((c.g255 - oldG) * k + oldG);
     px[kBlue] = TruncateToByte((c.b255 - oldB) * k + oldB);
     px[kAlpha] = TruncateToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
+}
+
+// The blend rule on the 4 bytes at px (alpha, red, green, blue).
+inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
+    if (!(k > 0.0f)) return;  // k <= 0 or NaN leaves the pixel unchanged
+    if (k > 1.0f) k = 1.0f;
+    BlendBytesInRange(px, c, k);
 }
 
 }  // namespace vantrel

@@ -64,7 +64,7 @@ void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::
             const std::int64_t x1 = left + s > width ? width : left + s;
             for (std::int64_t py = y0; py < y1; ++py) {
                 std::uint8_t* line = frame.data + py * static_cast<std::int64_t>(frame.rowBytes);
-                for (std::int64_t px = x0; px < x1; ++px) BlendBytes(line + 4 * px, cb, k);
+                for (std::int64_t px = x0; px < x1; ++px) BlendBytesInRange(line + 4 * px, cb, k);
             }
         }
     }

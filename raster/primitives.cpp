@@ -101,7 +101,7 @@ inline void BlendSpanBytes(std::uint8_t* px, int n, const ScaledColor& c, float 
     for (; i + 4 <= n; i += 4) BlendFourLanes(px + 4 * i, kv, all, r255, g255, b255);
     for (; i < n; ++i) BlendPixelLanes(px + 4 * i, colour, k);
 #endif
-    for (; i < n; ++i) BlendBytes(px + 4 * i, c, k);
+    for (; i < n; ++i) BlendBytesInRange(px + 4 * i, c, k);
 }
 
 inline std::uint8_t* RowPointer(const FrameBuffer& frame, int y) {

@@ -10,11 +10,12 @@
 // (x + 0.5, y + 0.5); x grows right, y grows down. Angles are degrees from +x
 // toward +y (clockwise on screen).
 //
-// Blend rule (BlendPixel and every shape): for a factor k (skipped when
-// k <= 0 or NaN, limited to 1) each colour byte becomes
-// (c * 255 - old) * k + old and alpha becomes (A / 255 * (1 - k) + k) * 255,
-// both limited to 0..255 and truncated toward zero. Colour is straight (not
-// premultiplied); alpha is the union of the old coverage and k.
+// Blend rule (BlendPixel, every shape and every glyph of raster/font.h; its
+// one definition is raster/blend.h): for a factor k (skipped when k <= 0 or
+// NaN, limited to 1) each colour byte becomes (c * 255 - old) * k + old and
+// alpha becomes (A / 255 * (1 - k) + k) * 255, both limited to 0..255 and
+// truncated toward zero. Colour is straight (not premultiplied); alpha is
+// the union of the old coverage and k.
 //
 // Antialiasing: discs and thick segments give each pixel centre the coverage
 // clamp(halfWidth - distance + 0.5, 0, 1), a one-pixel linear ramp centred
