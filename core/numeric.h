@@ -13,11 +13,15 @@
 
 namespace vantrel {
 
-// Pi in single precision (the float nearest to it). Angles in degrees become
-// radians as degrees * kPi / 180.
-inline constexpr float kPi = 3.1415927f;
+// Pi: in double precision for host-side tools (the font generator), and in
+// single precision, the float nearest to it, for the effect. Angles in
+// degrees become radians as degrees * kPi / 180.
+inline constexpr double kPiDouble = 3.14159265358979323846;
+inline constexpr float kPi = static_cast<float>(kPiDouble);
+static_assert(kPi == 3.1415927f, "the float nearest to pi");
 
-// v limited to lo..hi (lo <= hi); NaN gives lo.
+// v limited to lo..hi; NaN gives lo. (Should hi lie below lo, every v above
+// lo gives hi.)
 constexpr float ClampNanToLow(float v, float lo, float hi) {
     return v > lo ? (v < hi ? v : hi) : lo;
 }

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/numeric.h"
+
 namespace vantrel::fontgen {
 
 // ---------------------------------------------------------------- Deterministic trigonometry
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Sine of x in -pi..pi by its Taylor series up to x^27 (error below 1e-15).
 double SinSeries(double x) {
@@ -42,11 +42,11 @@ double WrapDegrees(double degrees) {
 }  // namespace
 
 double SinDegrees(double degrees) {
-    return SinSeries(WrapDegrees(degrees) * kPi / 180.0);
+    return SinSeries(WrapDegrees(degrees) * kPiDouble / 180.0);
 }
 
 double CosDegrees(double degrees) {
-    return SinSeries(WrapDegrees(degrees + 90.0) * kPi / 180.0);
+    return SinSeries(WrapDegrees(degrees + 90.0) * kPiDouble / 180.0);
 }
 
 // ---------------------------------------------------------------- Stroking
