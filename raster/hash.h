@@ -11,7 +11,7 @@
 // ..., 1. HashPhase gives each id a fixed offset below half a cycle and
 // advances it by speed cycles per second. Both are a handful of integer
 // operations; they allocate nothing. A still frame therefore always renders
-// the same.
+// the same, and being integer arithmetic only, the same on every platform.
 #pragma once
 
 #include <cstdint>
