@@ -1,16 +1,17 @@
 // HUD extras: velocity vectors, the data panel and area meters.
 //
 // Sections:
-//   1. Stage entry
-//   2. Velocity vectors
-//   3. Data panel
-//   4. Area meters
+//   Stage entry
+//   Velocity vectors
+//   Data panel
+//   Area meters
 #include "annotate/hud_extras.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "core/box_rect.h"
+#include "core/numeric.h"
 #include "raster/font.h"
 #include "raster/primitives.h"
 
@@ -39,18 +40,9 @@ constexpr float kMeterGap = 1.0f;      // pixels between the box rectangle and t
 constexpr float kTrackHeight = 1.0f;   // pixels
 constexpr float kBarHeight = 3.0f;     // pixels
 
-// Limits v to lo..hi; NaN gives lo.
-float ClampTo(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return v;
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 1. Stage entry
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Stage entry
 
 void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result,
                    const RenderSettings& settings) {
@@ -64,13 +56,11 @@ void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result,
     DrawAreaMeters(frame, result, settings, factor);
 }
 
-// ---------------------------------------------------------------------------
-// 2. Velocity vectors
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Velocity vectors
 
 VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale) {
     VelocityArrow arrow;
-    const float scale = ClampTo(vectorScale, 1.0f, 50.0f);
+    const float scale = ClampNanToLow(vectorScale, 1.0f, 50.0f);
     const float speed = std::sqrt(blob.vx * blob.vx + blob.vy * blob.vy);
     // Written so that a non-finite velocity is skipped as well.
     if (!(speed > kMinSpeed) || !std::isfinite(speed)) return arrow;
@@ -86,7 +76,7 @@ VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale) {
     }
     const float c = std::cos(kHeadAngle);
     const float sn = std::sin(kHeadAngle);
-    const float h = ClampTo(len * kHeadRatio, kMinHead, kMaxHead);
+    const float h = ClampNanToLow(len * kHeadRatio, kMinHead, kMaxHead);
     const float ux = dx / len;
     const float uy = dy / len;
     arrow.visible = true;
@@ -114,9 +104,7 @@ void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 3. Data panel
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Data panel
 
 const char* ModeShortName(std::int32_t detectionMode) {
     const std::int32_t last = static_cast<std::int32_t>(kModeShortNameCount) - 1;
@@ -166,9 +154,7 @@ void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 4. Area meters
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Area meters
 
 void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
                     const RenderSettings& settings, float factor) {
@@ -191,7 +177,7 @@ void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
         const BoxRect box = ComputeBoxRect(blob, settings, false);
         const float span = box.right - box.left;
         if (!(span > 0.0f)) continue;
-        const float fraction = ClampTo(static_cast<float>(blob.area) / maxAreaF, 0.0f, 1.0f);
+        const float fraction = Clamp01(static_cast<float>(blob.area) / maxAreaF);
         const float yb = box.bottom + kMeterGap;
         FillRect(frame, box.left, yb, box.right, yb + kTrackHeight, track, trackOpacity);
         FillRect(frame, box.left, yb, box.left + fraction * span, yb + kBarHeight, bar, barOpacity);

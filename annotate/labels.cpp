@@ -1,18 +1,20 @@
 // Per-blob text labels.
 //
 // Sections:
-//   1. Helpers           - NaN-safe rounding of centres, glyph count
-//   2. Label text        - the four pieces, the join rule, Matrix digits
-//   3. Flicker           - the per-blob, per-three-frames hash fraction
-//   4. Placement         - sides, flips and clamps
-//   5. Drawing           - the stage entry
+//   Helpers           - glyph count
+//   Label text        - the four pieces, the join rule, Matrix digits
+//   Flicker           - the per-blob, per-three-frames hash fraction
+//   Placement         - sides, flips and clamps
+//   Drawing           - the stage entry
 #include "annotate/labels.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "core/numeric.h"
 #include "raster/font.h"
+#include "raster/hash.h"
 #include "raster/primitives.h"
 
 namespace vantrel {
@@ -31,27 +33,7 @@ constexpr int kMatrixDigits = 8;          // digits per Matrix row
 constexpr std::int32_t kFlickerStep = 3;  // frames per flicker choice
 constexpr std::uint32_t kFlickerResolution = 100000;
 
-// xxHash32 and MurmurHash3 constants.
-constexpr std::uint32_t kPrime32_1 = 0x9E3779B1u;
-constexpr std::uint32_t kPrime32_2 = 0x85EBCA77u;
-constexpr std::uint32_t kPrime32_3 = 0xC2B2AE3Du;
-constexpr std::uint32_t kPrime32_4 = 0x27D4EB2Fu;
-constexpr std::uint32_t kMurmurMix1 = 0x85EBCA6Bu;
-constexpr std::uint32_t kMurmurMix2 = 0xC2B2AE35u;
-
-// ---------------------------------------------------------------------------
-// 1. Helpers
-// ---------------------------------------------------------------------------
-
-// Rounds to the nearest integer, halves away from zero. NaN gives 0 and
-// values beyond the 32-bit range give its ends, so the conversion is always
-// defined.
-std::int32_t RoundToInt32(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<std::int32_t>(std::round(v));
-}
+// ---------------------------------------------------------------- Helpers
 
 // Number of characters of text that have a glyph (the others are not drawn).
 std::int32_t GlyphCount(const char* text) {
@@ -62,9 +44,7 @@ std::int32_t GlyphCount(const char* text) {
     return n;
 }
 
-// ---------------------------------------------------------------------------
-// 2. Label text
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Label text
 
 // Appends piece to text (length characters so far, capacity >= 1): one blank
 // first when the text is not empty and there is room for it, then as much of
@@ -154,34 +134,24 @@ void BuildMatrixDigits(char* buffer, std::size_t capacity, const Blob& blob, std
     if (buffer == nullptr || capacity == 0) return;
     const std::size_t count =
         capacity - 1 < static_cast<std::size_t>(kMatrixDigits) ? capacity - 1 : kMatrixDigits;
-    const std::uint32_t rowPart = static_cast<std::uint32_t>(row) * kPrime32_3;
-    const std::uint32_t seedPart = static_cast<std::uint32_t>(seed) * kPrime32_1;
-    const std::uint32_t idPart = static_cast<std::uint32_t>(blob.id) * kPrime32_2;
+    const std::uint32_t rowPart = static_cast<std::uint32_t>(row) * kXxPrime32_3;
+    const std::uint32_t seedPart = static_cast<std::uint32_t>(seed) * kXxPrime32_1;
+    const std::uint32_t idPart = static_cast<std::uint32_t>(blob.id) * kXxPrime32_2;
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t b =
-            rowPart ^ seedPart ^ (static_cast<std::uint32_t>(i) * kPrime32_4) ^ idPart;
-        b ^= b >> 16;
-        b *= kMurmurMix1;
-        b ^= b >> 13;
-        b *= kMurmurMix2;
-        b ^= b >> 16;
+            rowPart ^ seedPart ^ (static_cast<std::uint32_t>(i) * kXxPrime32_4) ^ idPart;
+        b = Murmur3FinalMix(b);
         buffer[i] = static_cast<char>('0' + b % 10u);
     }
     buffer[count] = '\0';
 }
 
-// ---------------------------------------------------------------------------
-// 3. Flicker
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Flicker
 
 float LabelFlickerFraction(std::int32_t id, std::int32_t frameIndex) {
     const std::uint32_t n = static_cast<std::uint32_t>(frameIndex / kFlickerStep);
-    std::uint32_t h = (static_cast<std::uint32_t>(id) * kPrime32_1) ^ (n * kPrime32_2);
-    h ^= h >> 15;
-    h *= kPrime32_2;
-    h ^= h >> 13;
-    h *= kPrime32_3;
-    h ^= h >> 16;
+    std::uint32_t h = (static_cast<std::uint32_t>(id) * kXxPrime32_1) ^ (n * kXxPrime32_2);
+    h = XxHash32Avalanche(h);
     return static_cast<float>(h % kFlickerResolution) / static_cast<float>(kFlickerResolution);
 }
 
@@ -190,9 +160,7 @@ bool LabelHiddenByFlicker(float labelFlicker, std::int32_t id, std::int32_t fram
     return labelFlicker / 100.0f > LabelFlickerFraction(id, frameIndex);
 }
 
-// ---------------------------------------------------------------------------
-// 4. Placement
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Placement
 
 namespace {
 
@@ -220,13 +188,6 @@ LabelPlacement PlaceOnSide(const BoxRect& box, float w, float h, std::int32_t si
             break;
     }
     return p;
-}
-
-// Limits v to lo..hi; NaN gives lo.
-float ClampTo(float v, float lo, float hi) {
-    if (!(v >= lo)) return lo;
-    if (v > hi) return hi;
-    return v;
 }
 
 }  // namespace
@@ -258,18 +219,16 @@ LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHei
         default:
             break;  // Inside never flips
     }
-    if (w < fw) p.labelX = ClampTo(p.labelX, 0.0f, fw - w);
-    if (h < fh) p.labelY = ClampTo(p.labelY, 0.0f, fh - h);
+    if (w < fw) p.labelX = ClampNanToLow(p.labelX, 0.0f, fw - w);
+    if (h < fh) p.labelY = ClampNanToLow(p.labelY, 0.0f, fh - h);
     return p;
 }
 
-// ---------------------------------------------------------------------------
-// 5. Drawing
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Drawing
 
 void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings) {
     if (!HasPixels(frame) || !settings.enableLabels) return;
-    const float opacity = ClampTo(settings.overlayOpacity / 100.0f, 0.0f, 1.0f);
+    const float opacity = ClampNanToLow(settings.overlayOpacity / 100.0f, 0.0f, 1.0f);
     if (!(opacity > 0.0f)) return;
 
     const FontMetrics metrics = ChooseFontMetrics(settings.fontScale);

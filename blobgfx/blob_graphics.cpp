@@ -1,19 +1,21 @@
 // Blob graphics stage.
 //
 // Sections:
-//   1. Shared helpers (clamps, pixel spans, hatch setup, inside tests)
-//   2. Fills
-//   3. Outline stroke, polygon test, scaling
-//   4. Scan sweep band
-//   5. Stage entry
+//   Shared helpers (pixel spans, hatch setup, inside tests)
+//   Fills
+//   Outline stroke, polygon test, scaling
+//   Scan sweep band
+//   Stage entry
 #include "blobgfx/blob_graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "blobgfx/box_shapes.h"
 #include "blobgfx/markers.h"
 #include "blobgfx/polygon_spans.h"
+#include "core/numeric.h"
 #include "detect/label_lookup.h"
 #include "raster/hash.h"
 
@@ -21,30 +23,11 @@ namespace vantrel {
 
 namespace {
 
-// ---- 1. Shared helpers --------------------------------------------------------
+// ---------------------------------------------------------------- Shared helpers
 
-constexpr float kPi = 3.1415927f;
 constexpr float kBirthPopAlpha = 1.4f;  // newborn strokes this much more opaque
 constexpr std::uint32_t kSaltBracketJitter = 1;
 constexpr std::uint32_t kSaltHatchOffset = 2;
-
-// v limited to 0..1; NaN gives 0.
-float Clamp01(float v) {
-    if (!(v > 0.0f)) return 0.0f;
-    return v < 1.0f ? v : 1.0f;
-}
-
-std::int32_t ClampInt(std::int32_t v, std::int32_t lo, std::int32_t hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-// An already floored or ceiled coordinate as a pixel index limited to
-// 0..limit; NaN gives 0. The clamp happens in float, before the conversion.
-std::int32_t PixelIndex(float v, std::int32_t limit) {
-    if (!(v > 0.0f)) return 0;
-    const float top = static_cast<float>(limit);
-    return v < top ? static_cast<std::int32_t>(v) : limit;
-}
 
 // Columns [floor(lo), ceil(hi)) clipped to [0, limit).
 struct Span {
@@ -52,7 +35,7 @@ struct Span {
     std::int32_t end;    // exclusive
 };
 Span ClipSpan(float lo, float hi, std::int32_t limit) {
-    return Span{PixelIndex(std::floor(lo), limit), PixelIndex(std::ceil(hi), limit)};
+    return Span{TruncateToIndex(std::floor(lo), limit), TruncateToIndex(std::ceil(hi), limit)};
 }
 
 // Per-fill constants: the two hatch normals and the fill's blend factor.
@@ -171,7 +154,7 @@ BoxRect OutlineBounds(const Outline& outline) {
 
 }  // namespace
 
-// ---- 2. Fills -------------------------------------------------------------------
+// ---------------------------------------------------------------- Fills
 
 void FillBoxShape(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float cornerRadius,
                   std::int32_t fillStyle, const ColorRGBA& fillColor, float fillOpacity,
@@ -211,7 +194,7 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
     }
 }
 
-// ---- 3. Outline stroke, polygon test, scaling --------------------------------------
+// ----------------------------------------------------------- Outline stroke, polygon test, scaling
 
 void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness,
                    const ColorRGBA& color, float opacity, float antsSpeed, float timeSeconds,
@@ -258,7 +241,7 @@ void ScaleOutline(Outline& outline, float factor) {
     }
 }
 
-// ---- 4. Scan sweep band -----------------------------------------------------------
+// ---------------------------------------------------------------- Scan sweep band
 
 SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std::int32_t id,
                            const RenderSettings& settings, float strokeAlpha) {
@@ -287,7 +270,7 @@ SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std:
     return band;
 }
 
-// ---- 5. Stage entry ---------------------------------------------------------------
+// ---------------------------------------------------------------- Stage entry
 
 void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
                       const RenderSettings& settings) {
@@ -297,9 +280,12 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
     if (!settings.enableBoxes && !settings.enableMarkers) return;
 
     // Per-call values.
-    const std::int32_t style = ClampInt(settings.shapeStyle, kShapeRectangle, kShapeConvexHull);
-    const std::int32_t fill = ClampInt(settings.fillStyle, kFillNone, kFillCrossHatch);
-    const std::int32_t marker = ClampInt(settings.markerType, kMarkerDot, kMarkerCrosshair);
+    const std::int32_t style =
+        std::clamp<std::int32_t>(settings.shapeStyle, kShapeRectangle, kShapeConvexHull);
+    const std::int32_t fill =
+        std::clamp<std::int32_t>(settings.fillStyle, kFillNone, kFillCrossHatch);
+    const std::int32_t marker =
+        std::clamp<std::int32_t>(settings.markerType, kMarkerDot, kMarkerCrosshair);
     const float boxAlpha = Clamp01(settings.boxOpacity / 100.0f) * overlay;
     const float spacing = settings.hatchSpacing >= 1.0f ? settings.hatchSpacing : 1.0f;
     const float popped = kBirthPopAlpha * boxAlpha;

@@ -1,32 +1,26 @@
 // Box shapes.
 //
 // Sections:
-//   1. Geometry helpers (radii, hexagon, bracket corner table)
-//   2. Inside tests
-//   3. Static strokes (rounded box, brackets)
-//   4. Paths (shape paths, bracket corner paths)
-//   5. Stroke entry points (static and path mode)
+//   Geometry helpers (radii, hexagon, bracket corner table)
+//   Inside tests
+//   Static strokes (rounded box, brackets)
+//   Paths (shape paths, bracket corner paths)
+//   Stroke entry points (static and path mode)
 #include "blobgfx/box_shapes.h"
 
 #include <cmath>
 
+#include "core/numeric.h"
 #include "raster/primitives.h"
 
 namespace vantrel {
 
 namespace {
 
-// ---- 1. Geometry helpers --------------------------------------------------------
+// ---------------------------------------------------------------- Geometry helpers
 
-constexpr float kPi = 3.1415927f;
 constexpr float kBracketJitterRange = 0.15f;  // arms vary by up to 15 %
 constexpr float kMinArcRadius = 0.5f;         // smaller radii draw square corners
-
-// v limited to 0..hi; NaN gives 0.
-float Limit(float v, float hi) {
-    if (!(v > 0.0f)) return 0.0f;
-    return v < hi ? v : hi;
-}
 
 float Min(float a, float b) {
     return b < a ? b : a;
@@ -66,10 +60,11 @@ BracketArms ComputeBracketArms(const BoxRect& rect, float bracketLength, float c
                                float jitter) {
     const float half = Min(rect.right - rect.left, rect.bottom - rect.top) / 2.0f;
     BracketArms arms;
-    arms.length = Limit(bracketLength, half);
+    arms.length = ClampNanToLow(bracketLength, 0.0f, half);
     if (jitter != 0.0f)
-        arms.length = Limit((1.0f + kBracketJitterRange * jitter) * arms.length, half);
-    arms.radius = Limit(cornerRadius, half);
+        arms.length =
+            ClampNanToLow((1.0f + kBracketJitterRange * jitter) * arms.length, 0.0f, half);
+    arms.radius = ClampNanToLow(cornerRadius, 0.0f, half);
     return arms;
 }
 
@@ -112,7 +107,7 @@ void HexagonVertices(const BoxRect& rect, float xs[6], float ys[6]) {
     xs[5] = cx - h, ys[5] = cy;
 }
 
-// ---- 2. Inside tests ------------------------------------------------------------
+// ---------------------------------------------------------------- Inside tests
 
 bool PointInShape(std::int32_t style, const BoxRect& rect, float cornerRadius, float x, float y) {
     switch (style) {
@@ -146,7 +141,7 @@ bool PointInShape(std::int32_t style, const BoxRect& rect, float cornerRadius, f
     }
 }
 
-// ---- 3. Static strokes ----------------------------------------------------------
+// ---------------------------------------------------------------- Static strokes
 
 void StrokeRoundedBox(FrameBuffer& frame, const BoxRect& rect, float thickness, float cornerRadius,
                       const ColorRGBA& color, float opacity) {
@@ -196,7 +191,7 @@ void StrokeBrackets(FrameBuffer& frame, const BoxRect& rect, float thickness, fl
     }
 }
 
-// ---- 4. Paths -------------------------------------------------------------------
+// ---------------------------------------------------------------- Paths
 
 void BuildShapePath(std::int32_t style, const BoxRect& rect, float cornerRadius,
                     std::vector<PointF>& points) {
@@ -263,7 +258,7 @@ void AppendBracketCornerPath(std::vector<PointF>& points, float cornerX, float c
     }
 }
 
-// ---- 5. Stroke entry points -----------------------------------------------------
+// ---------------------------------------------------------------- Stroke entry points
 
 void StrokeBoxPath(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float thickness,
                    float cornerRadius, float bracketLength, const ColorRGBA& color, float opacity,

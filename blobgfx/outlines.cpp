@@ -1,11 +1,11 @@
 // Contour and hull outlines.
 //
 // Sections:
-//   1. Boundary trace (Moore neighbours, Jacob's stopping rule)
-//   2. Polyline simplification (Ramer-Douglas-Peucker, explicit stack)
-//   3. Chaikin smoothing
-//   4. Convex hull (monotone chain)
-//   5. Blob outline (trace, simplify, cell centres, smoothing)
+//   Boundary trace (Moore neighbours, Jacob's stopping rule)
+//   Polyline simplification (Ramer-Douglas-Peucker, explicit stack)
+//   Chaikin smoothing
+//   Convex hull (monotone chain)
+//   Blob outline (trace, simplify, cell centres, smoothing)
 #include "blobgfx/outlines.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ bool FloatLess(float a, float b) {
 
 }  // namespace
 
-// ---- 1. Boundary trace -------------------------------------------------------
+// ---------------------------------------------------------------- Boundary trace
 
 bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
                          std::vector<float>& columns, std::vector<float>& rows) {
@@ -143,7 +143,7 @@ bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
     return columns.size() >= 3;
 }
 
-// ---- 2. Polyline simplification ------------------------------------------------
+// ---------------------------------------------------------------- Polyline simplification
 
 void SimplifyPolyline(const std::vector<float>& xs, const std::vector<float>& ys, float tolerance,
                       std::vector<float>& outXs, std::vector<float>& outYs,
@@ -215,17 +215,31 @@ void SimplifyPolyline(const std::vector<float>& xs, const std::vector<float>& ys
     SimplifyPolyline(xs, ys, tolerance, outXs, outYs, work);
 }
 
-// ---- 3. Chaikin smoothing -----------------------------------------------------
+// ---------------------------------------------------------------- Chaikin smoothing
 
-void SmoothClosedPolygon(const Outline& input, Outline& output) {
-    const std::size_t n = std::min(input.xs.size(), input.ys.size());
+namespace {
+
+// Points of the outline that have both coordinates.
+std::size_t PointCount(const Outline& outline) {
+    return std::min(outline.xs.size(), outline.ys.size());
+}
+
+// Fewer than three points make no polygon: the output becomes a copy of the
+// n points (true). Otherwise the output is emptied for the caller (false).
+bool CopyIfNoPolygon(const Outline& input, Outline& output, std::size_t n) {
     output.xs.clear();
     output.ys.clear();
-    if (n < 3) {
-        output.xs.assign(input.xs.begin(), input.xs.begin() + static_cast<std::ptrdiff_t>(n));
-        output.ys.assign(input.ys.begin(), input.ys.begin() + static_cast<std::ptrdiff_t>(n));
-        return;
-    }
+    if (n >= 3) return false;
+    output.xs.assign(input.xs.begin(), input.xs.begin() + static_cast<std::ptrdiff_t>(n));
+    output.ys.assign(input.ys.begin(), input.ys.begin() + static_cast<std::ptrdiff_t>(n));
+    return true;
+}
+
+}  // namespace
+
+void SmoothClosedPolygon(const Outline& input, Outline& output) {
+    const std::size_t n = PointCount(input);
+    if (CopyIfNoPolygon(input, output, n)) return;
     output.xs.resize(2 * n);
     output.ys.resize(2 * n);
     float* ox = output.xs.data();
@@ -242,7 +256,7 @@ void SmoothClosedPolygon(const Outline& input, Outline& output) {
     }
 }
 
-// ---- 4. Convex hull -----------------------------------------------------------
+// ---------------------------------------------------------------- Convex hull
 
 void ConvexHull(const Outline& input, Outline& output, std::vector<std::int32_t>& order) {
     if (&input == &output) {
@@ -250,14 +264,8 @@ void ConvexHull(const Outline& input, Outline& output, std::vector<std::int32_t>
         ConvexHull(copy, output, order);
         return;
     }
-    const std::size_t n = std::min(input.xs.size(), input.ys.size());
-    output.xs.clear();
-    output.ys.clear();
-    if (n < 3) {
-        output.xs.assign(input.xs.begin(), input.xs.begin() + static_cast<std::ptrdiff_t>(n));
-        output.ys.assign(input.ys.begin(), input.ys.begin() + static_cast<std::ptrdiff_t>(n));
-        return;
-    }
+    const std::size_t n = PointCount(input);
+    if (CopyIfNoPolygon(input, output, n)) return;
     const std::vector<float>& xs = input.xs;
     const std::vector<float>& ys = input.ys;
     order.resize(n);
@@ -309,7 +317,7 @@ void ConvexHull(const Outline& input, Outline& output) {
     ConvexHull(input, output, order);
 }
 
-// ---- 5. Blob outline ----------------------------------------------------------
+// ---------------------------------------------------------------- Blob outline
 
 bool BuildBlobOutline(const DetectionResult& detection, const Blob& blob, float cornerRadius,
                       OutlineScratch& scratch, Outline& outline) {

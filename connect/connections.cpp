@@ -1,12 +1,12 @@
 // Connection lines.
 //
 // Sections:
-//   1. Small helpers: constants, clamps
-//   2. Edge paths: Straight, Bezier, Steps into a reused buffer
-//   3. Stroking with far geometry clipped away
-//   4. Arrow heads and distance labels
-//   5. Public path operations: BuildEdgePath, PolylineLength, PointAlongPath, ArrowHeadWings
-//   6. DrawConnections
+//   Small helpers: constants
+//   Edge paths: Straight, Bezier, Steps into a reused buffer
+//   Stroking with far geometry clipped away
+//   Arrow heads and distance labels
+//   Public path operations: BuildEdgePath, PolylineLength, PointAlongPath, ArrowHeadWings
+//   DrawConnections
 #include "connect/connections.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <cstdio>
 
 #include "connect/topology.h"
+#include "core/numeric.h"
+#include "core/segment_clip.h"
 #include "raster/font.h"
 #include "raster/primitives.h"
 
@@ -22,25 +24,14 @@ namespace vantrel {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// 1. Small helpers
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Small helpers
 
-constexpr float kPi = 3.1415927f;
 constexpr float kPathEpsilon = 1e-4f;       // shorter edges build no Bezier bend
 constexpr float kWalkEpsilon = 1e-6f;       // shorter segments have no direction
 constexpr float kLabelNormalOffset = 4.0f;  // pixels from the line's middle along the normal
 constexpr float kLabelLift = 6.0f;          // pixels up: half the small face's cell height
 
-// Limits v to 0..1; NaN gives 0.
-float Clamp01(float v) {
-    if (!(v > 0.0f)) return 0.0f;
-    return v < 1.0f ? v : 1.0f;
-}
-
-// ---------------------------------------------------------------------------
-// 2. Edge paths
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Edge paths
 
 void AppendBezier(std::vector<PointF>& path, PointF p0, PointF p1, float curvature,
                   std::int32_t edgeIndex) {
@@ -107,9 +98,7 @@ void BuildEdgePathInto(std::vector<PointF>& path, PointF from, PointF to, std::i
     }
 }
 
-// ---------------------------------------------------------------------------
-// 3. Stroking with far geometry clipped away
-// ---------------------------------------------------------------------------
+// --------------------------------------------------------- Stroking with far geometry clipped away
 
 // Stroke parameters prepared once per frame.
 struct StrokeStyle {
@@ -138,30 +127,14 @@ bool Inside(const Box& box, PointF p) {
     return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
 }
 
-// Liang-Barsky: the parameter range [t0, t1] of a + t (b - a), 0 <= t <= 1,
-// inside the box; false when no part is inside.
+// The parameter range [t0, t1] (t0 < t1) of a + t (b - a), 0 <= t <= 1,
+// inside the box; false when no part of positive length is inside.
 bool ClipSegment(const Box& box, PointF a, PointF b, double& t0, double& t1) {
-    const double dx = static_cast<double>(b.x) - a.x;
-    const double dy = static_cast<double>(b.y) - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
-    t0 = 0.0;
-    t1 = 1.0;
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0.0) {
-            if (r > t1) return false;
-            t0 = std::max(t0, r);
-        } else {
-            if (r < t0) return false;
-            t1 = std::min(t1, r);
-        }
-    }
-    return t1 > t0;
+    const double ax = a.x;
+    const double ay = a.y;
+    return ClipSegmentToBox(ax, ay, static_cast<double>(b.x) - ax, static_cast<double>(b.y) - ay,
+                            box.left, box.top, box.right, box.bottom, t0, t1) &&
+           t1 > t0;
 }
 
 // Strokes the path with the dash pattern starting afresh at its first point.
@@ -194,10 +167,8 @@ void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const Strok
     }
 
     const Box visible = GrownFrame(frame, static_cast<double>(style.thickness) * 0.5 + 2.0);
-    // The pattern as StrokePolyline forms it (NaN lengths act as the minimum).
-    const double dash = style.dashLength > 0.01f ? static_cast<double>(style.dashLength) : 0.01;
-    const double gap = style.gapLength > 0.0f ? static_cast<double>(style.gapLength) : 0.0;
-    const double period = dash + gap;
+    // The pattern as StrokePolyline forms it, in double precision.
+    const double period = NormalizeDash<double>(style.dashLength, style.gapLength).period;
     double phase =
         0.0;  // dash phase at the start of the current segment, reduced modulo the period
     for (std::size_t i = 1; i < path.size(); ++i) {
@@ -224,9 +195,7 @@ void StrokePath(FrameBuffer& frame, const std::vector<PointF>& path, const Strok
     }
 }
 
-// ---------------------------------------------------------------------------
-// 4. Arrow heads and distance labels
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Arrow heads and distance labels
 
 // Arrow head parameters prepared once per frame.
 struct ArrowStyle {
@@ -280,9 +249,7 @@ void DrawDistanceLabel(FrameBuffer& frame, const std::vector<PointF>& path, floa
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 5. Public path operations
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Public path operations
 
 std::vector<PointF> BuildEdgePath(PointF from, PointF to, std::int32_t style, float curvature,
                                   std::int32_t edgeIndex) {
@@ -330,9 +297,7 @@ ArrowWings ArrowHeadWings(PointF tip, PointF direction, float size, float angleD
     return Wings(tip, direction, size, std::cos(angle), std::sin(angle));
 }
 
-// ---------------------------------------------------------------------------
-// 6. DrawConnections
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- DrawConnections
 
 void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
                      const RenderSettings& settings) {
@@ -366,7 +331,8 @@ void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
     if (blobs.size() < 2) return;
 
     const std::vector<BlobEdge> edges = BuildTopology(blobs, settings);
-    const std::int32_t lineStyle = std::clamp<std::int32_t>(settings.lineStyle, kLineStraight, kLineSteps);
+    const std::int32_t lineStyle =
+        std::clamp<std::int32_t>(settings.lineStyle, kLineStraight, kLineSteps);
 
     ArrowStyle arrow;
     arrow.enabled = settings.enableArrows && settings.arrowSize > 0.0f;

@@ -1,16 +1,16 @@
 // Topology builders.
 //
 // Sections:
-//   1. Finite centres: which blobs take part, and index mapping
-//   2. MST (Prim) over the selected blobs
-//   3. Nearest-K over the selected blobs
-//   4. Triangulation (Bowyer-Watson, double precision)
-//   5. Voronoi helpers: circumcentres, float storage, Liang-Barsky step
-//   6. Index patterns: Sequential, Star, Full Mesh
-//   7. MST and Nearest-K
-//   8. Delaunay triangles and edges
-//   9. Voronoi segments
-//  10. Max Distance filter and BuildTopology
+//   Finite centres: which blobs take part, and index mapping
+//   MST (Prim) over the selected blobs
+//   Nearest-K over the selected blobs
+//   Triangulation (Bowyer-Watson, double precision)
+//   Voronoi helpers: circumcentres, float storage, Liang-Barsky step
+//   Index patterns: Sequential, Star, Full Mesh
+//   MST and Nearest-K
+//   Delaunay triangles and edges
+//   Voronoi segments
+//   Max Distance filter and BuildTopology
 #include "connect/topology.h"
 
 #include <algorithm>
@@ -19,13 +19,13 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/segment_clip.h"
+
 namespace vantrel {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// 1. Finite centres
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Finite centres
 
 bool HasFiniteCentre(const Blob& blob) {
     return std::isfinite(blob.cx) && std::isfinite(blob.cy);
@@ -86,9 +86,7 @@ std::vector<BlobEdge> SortedUniquePairs(std::vector<std::pair<std::int32_t, std:
     return edges;
 }
 
-// ---------------------------------------------------------------------------
-// 2. MST (Prim) over the selected blobs
-// ---------------------------------------------------------------------------
+// -------------------------------------------------------------- MST (Prim) over the selected blobs
 
 constexpr float kMstUnreachable = 1e30f;  // best values at or above this never join
 
@@ -136,9 +134,7 @@ std::vector<BlobEdge> MstOverSelection(const CentreSelection& selection,
     return edges;
 }
 
-// ---------------------------------------------------------------------------
-// 3. Nearest-K over the selected blobs
-// ---------------------------------------------------------------------------
+// --------------------------------------------------------------- Nearest-K over the selected blobs
 
 std::vector<BlobEdge> NearestKOverSelection(const CentreSelection& selection,
                                             const std::vector<Blob>& blobs, std::int32_t k) {
@@ -169,9 +165,7 @@ std::vector<BlobEdge> NearestKOverSelection(const CentreSelection& selection,
     return edges;
 }
 
-// ---------------------------------------------------------------------------
-// 4. Triangulation (Bowyer-Watson, double precision)
-// ---------------------------------------------------------------------------
+// ------------------------------------------------- Triangulation (Bowyer-Watson, double precision)
 
 struct PointD {
     double x = 0.0;  // frame pixels
@@ -324,9 +318,7 @@ std::vector<Triangle> TriangulateSelection(const CentreSelection& selection,
     return triangles;
 }
 
-// ---------------------------------------------------------------------------
-// 5. Voronoi helpers
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Voronoi helpers
 
 PointD BlobCentre(const std::vector<Blob>& blobs, std::int32_t i) {
     const Blob& b = blobs[static_cast<std::size_t>(i)];
@@ -356,18 +348,12 @@ VoronoiSegment MakeSegment(const PointD& a, const PointD& b) {
     return VoronoiSegment{ToFloat(a.x), ToFloat(a.y), ToFloat(b.x), ToFloat(b.y)};
 }
 
-// One Liang-Barsky boundary test; false when the ray is dropped.
+// One boundary test of a hull ray against the frame; false when the ray is
+// dropped. A ray within 1e-12 of parallel to the side counts as parallel:
+// kept when its start is not outside that side.
 bool ClipAgainst(double p, double q, double& t0, double& t1) {
     if (std::fabs(p) < 1e-12) return q >= 0.0;
-    const double r = q / p;
-    if (p < 0.0) {
-        if (r > t1) return false;
-        t0 = std::max(t0, r);
-    } else {
-        if (r < t0) return false;
-        t1 = std::min(t1, r);
-    }
-    return true;
+    return ClipBoundary(p, q, t0, t1);
 }
 
 // Entry of the side map: one side (lower, higher) of one triangle, with the
@@ -381,9 +367,7 @@ struct SideEntry {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 6. Index patterns
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Index patterns
 
 float CentreDistance(const Blob& a, const Blob& b) {
     const float dx = b.cx - a.cx;
@@ -418,9 +402,7 @@ std::vector<BlobEdge> FullMeshEdges(std::int32_t n) {
     return edges;
 }
 
-// ---------------------------------------------------------------------------
-// 7. MST and Nearest-K
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- MST and Nearest-K
 
 std::vector<BlobEdge> MstEdges(const std::vector<Blob>& blobs) {
     return MstOverSelection(SelectFiniteCentres(blobs), blobs);
@@ -430,9 +412,7 @@ std::vector<BlobEdge> NearestKEdges(const std::vector<Blob>& blobs, std::int32_t
     return NearestKOverSelection(SelectFiniteCentres(blobs), blobs, k);
 }
 
-// ---------------------------------------------------------------------------
-// 8. Delaunay triangles and edges
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Delaunay triangles and edges
 
 std::vector<Triangle> DelaunayTriangulate(const std::vector<Blob>& blobs) {
     return TriangulateSelection(SelectFiniteCentres(blobs), blobs);
@@ -456,9 +436,7 @@ std::vector<BlobEdge> DelaunayEdges(const std::vector<Blob>& blobs) {
     return SortedUniquePairs(pairs);
 }
 
-// ---------------------------------------------------------------------------
-// 9. Voronoi segments
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Voronoi segments
 
 std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std::int32_t frameWidth,
                                             std::int32_t frameHeight) {
@@ -548,9 +526,7 @@ std::vector<VoronoiSegment> VoronoiSegments(const std::vector<Blob>& blobs, std:
     return segments;
 }
 
-// ---------------------------------------------------------------------------
-// 10. Max Distance filter and BuildTopology
-// ---------------------------------------------------------------------------
+// ----------------------------------------------------------- Max Distance filter and BuildTopology
 
 void FilterByMaxDistance(std::vector<BlobEdge>& edges, const std::vector<Blob>& blobs,
                          float maxDistance) {

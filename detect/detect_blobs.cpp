@@ -1,9 +1,9 @@
 // Blob extraction.
 //
-// Index
-//   1. Union-find labelling and region statistics
-//   2. Region order
-//   3. Detection: filter, sort, cap, blobs and label map
+// Sections:
+//   Union-find labelling and region statistics
+//   Region order
+//   Detection: filter, sort, cap, blobs and label map
 #include "detect/detect_blobs.h"
 
 #include <algorithm>
@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/numeric.h"
+
 namespace vantrel {
 
-// ---------------------------------------------------------------------------
-// 1. Union-find labelling and region statistics
-// ---------------------------------------------------------------------------
+// ------------------------------------------------------ Union-find labelling and region statistics
 
 namespace {
 
@@ -173,9 +173,7 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 2. Region order
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Region order
 
 bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
                     const std::vector<RegionStats>& regions) {
@@ -209,15 +207,9 @@ bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
     return a < b;
 }
 
-// ---------------------------------------------------------------------------
-// 3. Detection
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Detection
 
 namespace {
-
-std::int32_t SaturateToInt32(std::int64_t v) {
-    return v < INT32_MAX ? static_cast<std::int32_t>(v) : INT32_MAX;
-}
 
 Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
               std::int32_t frameWidth, std::int32_t frameHeight) {
@@ -233,7 +225,7 @@ Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
     const float halfCell = static_cast<float>(mapScale - 1) * 0.5f;
     blob.cx = scale * (static_cast<float>(region.sumX) / count) + halfCell;
     blob.cy = scale * (static_cast<float>(region.sumY) / count) + halfCell;
-    blob.area = SaturateToInt32(region.cellCount * s * s);
+    blob.area = ClampToInt32(region.cellCount * s * s);  // never negative
     blob.newborn = 0;
     blob.vx = 0.0f;
     blob.vy = 0.0f;

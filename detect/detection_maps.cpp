@@ -1,11 +1,11 @@
 // Detection masks.
 //
-// Index
-//   1. Small conversions (scale, luma, radius, cut)
-//   2. Downsampling to cells
-//   3. Per-cell detection values
-//   4. Box blur
-//   5. The whole chain
+// Sections:
+//   Small conversions (scale, luma, radius, cut)
+//   Downsampling to cells
+//   Per-cell detection values
+//   Box blur
+//   The whole chain
 #include "detect/detection_maps.h"
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+
+#include "core/numeric.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,18 +27,6 @@ namespace vantrel {
 
 namespace {
 
-// Clamps to lo..hi; NaN gives lo.
-float ClampFloat(float v, float lo, float hi) {
-    if (!(v > lo)) return lo;
-    return v < hi ? v : hi;
-}
-
-// Byte of a float that has had 0.5 added (or not) by the caller: clamp to
-// 0..255, then truncate toward zero. NaN gives 0.
-std::uint8_t TruncateToByte(float v) {
-    return static_cast<std::uint8_t>(ClampFloat(v, 0.0f, 255.0f));
-}
-
 std::size_t CellCount(std::int32_t mapWidth, std::int32_t mapHeight) {
     if (mapWidth < 1 || mapHeight < 1) return 0;
     return static_cast<std::size_t>(mapWidth) * static_cast<std::size_t>(mapHeight);
@@ -44,9 +34,7 @@ std::size_t CellCount(std::int32_t mapWidth, std::int32_t mapHeight) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 1. Small conversions
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Small conversions
 
 std::int32_t MapScaleForQuality(std::int32_t detectionQuality) {
     static constexpr std::int32_t kScaleByQuality[6] = {1, 2, 3, 4, 6, 8};
@@ -64,7 +52,7 @@ std::uint8_t LumaByte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 std::int32_t SoftnessRadius(float softness) {
     // Clamping before rounding gives the same radius as rounding first and
     // keeps lroundf away from NaN and values beyond long.
-    return static_cast<std::int32_t>(std::lroundf(ClampFloat(softness / 10.0f, 0.0f, 10.0f)));
+    return static_cast<std::int32_t>(std::lroundf(ClampNanToLow(softness / 10.0f, 0.0f, 10.0f)));
 }
 
 std::uint8_t ThresholdCut(float threshold, std::int32_t mode) {
@@ -72,9 +60,7 @@ std::uint8_t ThresholdCut(float threshold, std::int32_t mode) {
     return TruncateToByte(t * 2.55f);
 }
 
-// ---------------------------------------------------------------------------
-// 2. Downsampling to cells
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Downsampling to cells
 
 namespace {
 
@@ -417,9 +403,7 @@ std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32
     return DownsampleToCellsPlain(frame, mapScale, mapWidth, mapHeight);
 }
 
-// ---------------------------------------------------------------------------
-// 3. Per-cell detection values
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Per-cell detection values
 
 namespace {
 
@@ -460,11 +444,6 @@ std::uint8_t SaturationByte(float saturation) {
 std::uint8_t InverseSaturationByte(float saturation) {
     const float v = (1.0f - saturation) * 255.0f + 0.5f;
     return static_cast<std::uint8_t>(v < 255.0f ? v : 255.0f);
-}
-
-// Colour channel 0..1 to a byte: times 255 plus 0.5, clamped, truncated.
-std::uint8_t KeyChannelByte(float channel) {
-    return TruncateToByte(channel * 255.0f + 0.5f);
 }
 
 // Luma bytes of n cells (4 bytes each) in a row; Luma Dark stores 255 - luma.
@@ -541,9 +520,9 @@ void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int
                 LumaRow(colors + r * stride, w, mode == kModeLumaDark, values + r * w);
             break;
         case kModeColorKey: {
-            const float kr = KeyChannelByte(settings.keyColor.r);
-            const float kg = KeyChannelByte(settings.keyColor.g);
-            const float kb = KeyChannelByte(settings.keyColor.b);
+            const float kr = ColorChannelToByte(settings.keyColor.r);
+            const float kg = ColorChannelToByte(settings.keyColor.g);
+            const float kb = ColorChannelToByte(settings.keyColor.b);
             for (std::size_t r = 0; r < h; ++r) {
                 const std::uint8_t* row = colors + r * stride;
                 std::uint8_t* out = values + r * w;
@@ -647,9 +626,7 @@ std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cel
     return values;
 }
 
-// ---------------------------------------------------------------------------
-// 4. Box blur
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Box blur
 
 namespace {
 
@@ -792,9 +769,7 @@ void BoxBlurCellsPlain(std::vector<std::uint8_t>& values, std::int32_t mapWidth,
     }
 }
 
-// ---------------------------------------------------------------------------
-// 5. The whole chain
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- The whole chain
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Frame-to-frame tracking.
 //
-// Index
-//   1. Candidates and greedy matching
-//   2. Motion, ids and the label map
-//   3. Smoothing and order
+// Sections:
+//   Candidates and greedy matching
+//   Motion, ids and the label map
+//   Smoothing and order
 #include "detect/track_blobs.h"
 
 #include <algorithm>
@@ -53,9 +53,7 @@ void TrackBlobs(DetectionResult& current, const DetectionResult& previous,
     const std::vector<Blob>& before = previous.blobs;
     if (now.empty() || before.empty()) return;
 
-    // -----------------------------------------------------------------------
-    // 1. Candidates and greedy matching
-    // -----------------------------------------------------------------------
+    // -------------------------------------------------------------- Candidates and greedy matching
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < now.size(); ++i) {
         const Blob& c = now[i];
@@ -86,9 +84,7 @@ void TrackBlobs(DetectionResult& current, const DetectionResult& previous,
         match[i] = k.previous;
     }
 
-    // -----------------------------------------------------------------------
-    // 2. Motion, ids and the label map
-    // -----------------------------------------------------------------------
+    // --------------------------------------------------------------- Motion, ids and the label map
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (match[i] < 0) continue;
         const Blob& p = before[static_cast<std::size_t>(match[i])];
@@ -120,9 +116,7 @@ void TrackBlobs(DetectionResult& current, const DetectionResult& previous,
         }
     }
 
-    // -----------------------------------------------------------------------
-    // 3. Smoothing and order
-    // -----------------------------------------------------------------------
+    // ---------------------------------------------------------------- Smoothing and order
     if (smooth) {
         const float f = std::min(settings.jitterSmoothing, 100.0f) / 100.0f * 0.5f;
         for (std::size_t i = 0; i < now.size(); ++i) {

@@ -1,4 +1,4 @@
-// Index
+// Sections:
 //   Rates ............ ParseFrameRate, RateFromFrameSeconds
 //   Clock ............ IsOneFrame, ParseFrameRateSetting, AdvanceFrameClock
 

@@ -1,4 +1,4 @@
-// Index
+// Sections:
 //   Pixels ............. FrameBytes, RgbaToArgb, ArgbToRgba
 //   Instance ........... MakeFrei0rInstance, ResetAfterFailure
 //   Update ............. KeptFrameCount, UpdateFrei0rInstance

@@ -1,4 +1,4 @@
-// Index
+// Sections:
 //   Value conversions ..... SliderValueFromUnit, IntSliderValueFromUnit, AngleFromUnit,
 //                           UnitFromDefault, ColorChannelByte, PopupChoiceFromText
 //   Instance values ....... InitFrei0rParams, SetFrei0rParam, GetFrei0rParam

@@ -42,6 +42,12 @@
 // Memory: one Frei0rParams record per instance (about 20 KB), no
 // allocation. Cost: setting a value is a few comparisons; filling the
 // settings is one pass over the table's records.
+//
+// Sections:
+//   compile-time text
+//   the parameter list
+//   value conversions
+//   instance values
 #pragma once
 
 #include "frei0r/frei0r_api.h"

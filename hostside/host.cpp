@@ -1,4 +1,4 @@
-// Index
+// Sections:
 //   Plug-in library ......... LoadPlugin, LinkedPlugin
 //   Call context ............ CallContext, CurrentCall, MessageOf
 //   Callbacks ............... add_param, checkout_param, checkin_param, sprintf,
@@ -500,15 +500,19 @@ void FinishOutcome(RenderOutcome& out, const CallContext& ctx) {
     }
 }
 
+// A plug-in without an entry point renders nothing; the outcome says so.
+bool NoEntryPoint(const Host& host, RenderOutcome& out) {
+    if (host.plugin.effectMain != nullptr) return false;
+    out.preRender = {kHostError, "no EffectMain"};
+    out.code = kHostError;
+    return true;
+}
+
 }  // namespace
 
 RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
     RenderOutcome out;
-    if (host.plugin.effectMain == nullptr) {
-        out.preRender = {kHostError, "no EffectMain"};
-        out.code = kHostError;
-        return out;
-    }
+    if (NoEntryPoint(host, out)) return out;
     CallContext ctx;
     ctx.host = &host;
     ctx.job = &job;
@@ -580,11 +584,7 @@ RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
 RenderOutcome RenderLegacy(const Host& host, const RenderJob& job, const PF_EffectWorld& input,
                            PF_EffectWorld& output) {
     RenderOutcome out;
-    if (host.plugin.effectMain == nullptr) {
-        out.preRender = {kHostError, "no EffectMain"};
-        out.code = kHostError;
-        return out;
-    }
+    if (NoEntryPoint(host, out)) return out;
     CallContext ctx;
     ctx.host = &host;
     ctx.job = &job;

@@ -19,6 +19,13 @@
 // named positions from the rows, so a name can never point at another row.
 //
 // Memory: static read-only data only. Cost: none at run time.
+//
+// Sections:
+//   popup texts
+//   row builders
+//   the table
+//   compile-time checks
+//   finding rows
 #pragma once
 
 #include <array>

@@ -8,24 +8,12 @@
 #include "annotate/labels.h"
 #include "blobgfx/blob_graphics.h"
 #include "connect/connections.h"
-#include "detect/detect_and_track.h"
 #include "core/detection_result.h"
+#include "detect/detect_and_track.h"
 #include "detect/mask_view.h"
 #include "regionfx/region_effects.h"
 
 namespace vantrel {
-
-namespace {
-
-
-}  // namespace
-
-std::uint8_t ColorChannelToByte(float channel) {
-    // Written so that NaN lands on 0 instead of slipping through the clamp.
-    float c = channel > 0.0f ? channel : 0.0f;
-    if (c > 1.0f) c = 1.0f;
-    return static_cast<std::uint8_t>(c * 255.0f + 0.5f);
-}
 
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
     if (!HasPixels(frame)) return;
@@ -55,22 +43,25 @@ void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
 
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings) {
-    // 1 and 3. Detection of the current frame (Motion compares against the
-    // previous one), then tracking against the previous frame's own
-    // detection when wanted. Tracking never runs with Show Mask on.
+    // Blobs of the current frame (Motion compares it with the previous
+    // frame), then, when tracking is wanted, matched against the previous
+    // frame's own detection. Tracking never runs with Show Mask on.
     DetectionResult current;
     DetectAndTrackBlobs(frame, previousFrame, settings, current);
 
-    // 2. Show Mask replaces everything else.
+    // Show Mask draws the detection mask in place of the frame and nothing
+    // else: no base, no region effects, no HUD.
     if (settings.showMask) {
         RenderMaskView(current, frame);
         return;
     }
 
-    // 4. Compositing base.
+    // The Render Graphics On base (Original, Transparent or Solid Color)
+    // comes first: everything after draws over it.
     ApplyCompositingBase(frame, settings);
 
-    // 5. Region effects read a snapshot of the composed base.
+    // Region effects read a snapshot of the composed base, so that each
+    // blob's effect sees the base and not the effects of blobs before it.
     if (settings.regionFxMode != kRegionOff) {
         FrameBuffer source = frame;
         source.data = nullptr;  // no pixels unless the copy below is made
@@ -84,12 +75,14 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
         ApplyRegionEffects(frame, source, timeShiftFrame, current, settings);
     }
 
-    // 6-8. The HUD, each layer over the ones before.
+    // The HUD in its fixed order, each layer over the ones before:
+    // connection lines, blob graphics, labels, HUD extras.
     DrawConnections(frame, current, settings);
     DrawBlobGraphics(frame, current, settings);
     DrawLabels(frame, current, settings);
     DrawHudExtras(frame, current, settings);
-    // 9. current (and any snapshot) is released by scope on every exit.
+    // The detection result (and any snapshot) is released by scope on every
+    // exit, exceptions included.
 }
 
 }  // namespace vantrel

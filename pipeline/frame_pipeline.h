@@ -8,11 +8,21 @@
 // is owned by RAII containers and released on every exit; memory exhaustion
 // propagates to the caller as std::bad_alloc.
 //
+// Determinism: the same frames and settings give the same bytes. No stage
+// keeps state between calls, per-blob variation comes from the integer
+// hashes of raster/hash.h, and float arithmetic is single precision built
+// without contraction. std::sin, std::cos, std::atan2 and their kin (arcs,
+// rotated shapes, hatch angles, arrow and vector heads, Hue Rotate) come
+// from the platform's maths library; the Windows build's renders are
+// compared byte for byte with Linux's (tests/windows), so a difference there
+// fails a test.
+//
 // Memory: two DetectionResults (the second only while tracking runs) and,
 // only when a region effect is on, one snapshot of height * rowBytes bytes.
 #pragma once
 
 #include "core/frame_types.h"
+#include "core/numeric.h"  // ColorChannelToByte, the byte of the Solid Color base
 #include "core/render_settings.h"
 
 namespace vantrel {
@@ -23,9 +33,5 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
 
 // The Render Graphics On base: Original, Transparent or Solid Color.
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings);
-
-// Byte value of a colour channel for the Solid Color base: clamp to 0..1,
-// times 255, plus 0.5, truncated.
-std::uint8_t ColorChannelToByte(float channel);
 
 }  // namespace vantrel

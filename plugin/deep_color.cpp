@@ -13,6 +13,7 @@
 #define VANTREL_DEEP_SSE2 0
 #endif
 
+#include "core/numeric.h"
 #include "pipeline/frame_pipeline.h"
 
 namespace vantrel {
@@ -27,15 +28,6 @@ const std::uint8_t* RowOf(const PF_EffectWorld& world, std::int32_t y) {
 std::uint8_t* MutableRowOf(PF_EffectWorld& world, std::int32_t y) {
     return static_cast<std::uint8_t*>(world.data) +
            static_cast<std::size_t>(y) * static_cast<std::size_t>(world.rowbytes);
-}
-
-// Float channel to byte: clamp to 0..1 (NaN lands on 0), times 255, plus 0.5,
-// truncated.
-std::uint8_t FloatToByte(float v) {
-    float c = v > 0.0f ? v : 0.0f;
-    c = c < 1.0f ? c : 1.0f;
-    // 0.5 .. 255.5 here, so truncating through int32 gives the byte.
-    return static_cast<std::uint8_t>(static_cast<std::int32_t>(c * 255.0f + 0.5f));
 }
 
 // 16-bit channel (0..32768) to byte: v / 128 rounded, halves up, at most 255.
@@ -88,7 +80,7 @@ void ConvertRow(const std::uint8_t* src, std::uint8_t* dst, std::int32_t count) 
         if constexpr (kFloatSource) {
             float v;
             std::memcpy(&v, src + 4 * i, sizeof v);
-            dst[i] = FloatToByte(v);
+            dst[i] = ColorChannelToByte(v);
         } else {
             std::uint16_t v;
             std::memcpy(&v, src + 2 * i, sizeof v);

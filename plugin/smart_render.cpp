@@ -1,4 +1,4 @@
-// Index
+// Sections:
 //   Frame requests .......... PreviousFrameNeeded, TimeShiftFrameCount, TimeShiftTime
 //   Result rectangles ....... MergeResultRect
 //   Pre-render .............. DeleteRenderSettings, SmartPreRender
@@ -15,25 +15,18 @@
 #include <memory>
 #include <new>
 
-#include "plugin/deep_color.h"
-#include "pipeline/frame_pipeline.h"
+#include "core/numeric.h"
 #include "params/param_index.h"
 #include "params/read_settings.h"
+#include "pipeline/frame_pipeline.h"
 #include "plugin/command_error.h"
+#include "plugin/deep_color.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr const char* kMissingSuiteMessage = "Not able to acquire AEFX Suite.";
-
-std::int32_t ClampToInt32(std::int64_t v) {
-    if (v < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v);
-}
 
 bool IsEmptyRect(const PF_LRect& r) {
     return r.left == r.right || r.top == r.bottom;

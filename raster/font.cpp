@@ -2,15 +2,17 @@
 // choice of face and factor for a Font Scale. The glyph tables themselves are
 // generated data in font_tables.cpp.
 //
-// Sections
-//   1. Character lookup
-//   2. Glyph blending
-//   3. Text runs
-//   4. Face and factor choice
+// Sections:
+//   Character lookup
+//   Glyph blending
+//   Text runs
+//   Face and factor choice
 #include "raster/font.h"
 
 #include <cmath>
 #include <cstddef>
+
+#include "raster/blend.h"
 
 namespace vantrel {
 namespace {
@@ -19,9 +21,7 @@ namespace {
 // frame, so that rounding, advancing and block positions never overflow.
 constexpr float kPenLimit = 1099511627776.0f;  // 2^40
 
-// ============================================================================
-// 1. Character lookup
-// ============================================================================
+// ---------------------------------------------------------------- Character lookup
 
 int LookupGlyph(char c) {
     for (int i = 0; i < kGlyphCount; ++i) {
@@ -30,38 +30,7 @@ int LookupGlyph(char c) {
     return -1;
 }
 
-// ============================================================================
-// 2. Glyph blending
-// ============================================================================
-
-// Byte value of a blended channel: limited to 0..255 (NaN gives 0), then
-// truncated toward zero.
-inline std::uint8_t ToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 255.0f) return 255;
-    return static_cast<std::uint8_t>(v);
-}
-
-// Colour bytes of the target colour, c x 255 per channel, computed once per
-// glyph.
-struct ColorBytes {
-    float r;  // red x 255
-    float g;  // green x 255
-    float b;  // blue x 255
-};
-
-// The blend rule shared with BlendPixel for a factor k already known to be
-// in (0, 1].
-inline void BlendInto(std::uint8_t* px, const ColorBytes& cb, float k) {
-    const float oldA = px[kAlpha];
-    const float oldR = px[kRed];
-    const float oldG = px[kGreen];
-    const float oldB = px[kBlue];
-    px[kRed] = ToByte((cb.r - oldR) * k + oldR);
-    px[kGreen] = ToByte((cb.g - oldG) * k + oldG);
-    px[kBlue] = ToByte((cb.b - oldB) * k + oldB);
-    px[kAlpha] = ToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
-}
+// ---------------------------------------------------------------- Glyph blending
 
 // DrawGlyph on 64-bit cell positions (text pens may run far off the frame).
 void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::uint8_t* glyph,
@@ -75,7 +44,7 @@ void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::
     // Whole glyph outside the frame: nothing to scan.
     if (x >= width || y >= height || x + s * cellWidth <= 0 || y + s * cellHeight <= 0) return;
 
-    const ColorBytes cb{color.r * 255.0f, color.g * 255.0f, color.b * 255.0f};
+    const ScaledColor cb = Scale(color.r, color.g, color.b);
     for (std::int32_t r = 0; r < cellHeight; ++r) {
         const std::int64_t top = y + s * r;
         const std::int64_t y0 = top < 0 ? 0 : top;
@@ -95,15 +64,13 @@ void DrawGlyphAt(FrameBuffer& frame, std::int64_t x, std::int64_t y, const std::
             const std::int64_t x1 = left + s > width ? width : left + s;
             for (std::int64_t py = y0; py < y1; ++py) {
                 std::uint8_t* line = frame.data + py * static_cast<std::int64_t>(frame.rowBytes);
-                for (std::int64_t px = x0; px < x1; ++px) BlendInto(line + 4 * px, cb, k);
+                for (std::int64_t px = x0; px < x1; ++px) BlendBytesInRange(line + 4 * px, cb, k);
             }
         }
     }
 }
 
-// ============================================================================
-// 3. Text runs
-// ============================================================================
+// ---------------------------------------------------------------- Text runs
 
 // Rounds a text origin to the nearest pixel, halves away from zero. False
 // for a non-finite coordinate.
@@ -183,9 +150,7 @@ float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text,
     return static_cast<float>(advance * drawn);
 }
 
-// ============================================================================
-// 4. Face and factor choice
-// ============================================================================
+// ---------------------------------------------------------------- Face and factor choice
 
 FontMetrics ChooseFontMetrics(float fontScale) {
     float target = fontScale / 100.0f * 12.0f;

@@ -10,8 +10,8 @@
 // Algorithm: each byte of a string is looked up in GlyphCharset (exact,
 // case-sensitive); bytes without a glyph are skipped and do not move the pen.
 // Every glyph pixel with coverage above 0 blends its scale x scale block of
-// frame pixels with the BlendPixel rule at amount coverage x opacity, so
-// text and shapes composite identically. Clipping is per pixel.
+// frame pixels with the blend rule of raster/blend.h (the BlendPixel rule) at
+// amount coverage x opacity, so text and shapes composite identically. Clipping is per pixel.
 //
 // Memory: the glyph tables are constant data (3312 + 12696 bytes, generated
 // by tools/fontgen; see raster/font_tables.cpp). Drawing allocates nothing

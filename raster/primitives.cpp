@@ -1,19 +1,23 @@
 // Drawing primitives of the 8-bit working frame.
 //
-// Sections
-//   1. Blend rule and byte conversion
-//   2. Scan boxes and row spans
-//   3. BlendPixel, FillDisc, DrawSegment
-//   4. FillRect, FillTriangle
-//   5. Arcs
-//   6. Polylines and dash walking
-//   7. Hatch coverage
+// Sections:
+//   SIMD lanes of the blend rule
+//   Scan boxes and row spans
+//   BlendPixel, FillDisc, DrawSegment
+//   FillRect, FillTriangle
+//   Arcs
+//   Polylines and dash walking
+//   Hatch coverage
 #include "raster/primitives.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+
+#include "core/numeric.h"
+#include "core/segment_clip.h"
+#include "raster/blend.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,38 +29,7 @@
 namespace vantrel {
 namespace {
 
-// ---- 1. Blend rule and byte conversion --------------------------------------
-
-// Limits to 0..255 (NaN gives 0) and truncates toward zero.
-inline std::uint8_t ToByte(float v) {
-    const float c = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
-    return static_cast<std::uint8_t>(static_cast<int>(c));
-}
-
-// A colour prepared once per call: each component times 255.
-struct ScaledColor {
-    float r255;  // red * 255
-    float g255;  // green * 255
-    float b255;  // blue * 255
-};
-
-inline ScaledColor Scale(float r, float g, float b) {
-    return ScaledColor{r * 255.0f, g * 255.0f, b * 255.0f};
-}
-
-// The one blend rule on the 4 bytes at px (alpha, red, green, blue).
-inline void BlendBytes(std::uint8_t* px, const ScaledColor& c, float k) {
-    if (!(k > 0.0f)) return;  // k <= 0 or NaN leaves the pixel unchanged
-    if (k > 1.0f) k = 1.0f;
-    const float oldR = static_cast<float>(px[kRed]);
-    const float oldG = static_cast<float>(px[kGreen]);
-    const float oldB = static_cast<float>(px[kBlue]);
-    const float oldA = static_cast<float>(px[kAlpha]);
-    px[kRed] = ToByte((c.r255 - oldR) * k + oldR);
-    px[kGreen] = ToByte((c.g255 - oldG) * k + oldG);
-    px[kBlue] = ToByte((c.b255 - oldB) * k + oldB);
-    px[kAlpha] = ToByte((oldA / 255.0f * (1.0f - k) + k) * 255.0f);
-}
+// ---------------------------------------------------------------- SIMD lanes of the blend rule
 
 #if VANTREL_RASTER_SSE2
 // The blend rule on one pixel held as four int32 lanes (alpha, red, green,
@@ -128,23 +101,18 @@ inline void BlendSpanBytes(std::uint8_t* px, int n, const ScaledColor& c, float 
     for (; i + 4 <= n; i += 4) BlendFourLanes(px + 4 * i, kv, all, r255, g255, b255);
     for (; i < n; ++i) BlendPixelLanes(px + 4 * i, colour, k);
 #endif
-    for (; i < n; ++i) BlendBytes(px + 4 * i, c, k);
+    for (; i < n; ++i) BlendBytesInRange(px + 4 * i, c, k);
 }
 
 inline std::uint8_t* RowPointer(const FrameBuffer& frame, int y) {
     return frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes;
 }
 
-// Coverage limited to 0..1; NaN gives 0.
-inline float Clamp01(float v) {
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 inline bool Finite(float v) {
     return std::isfinite(v);
 }
 
-// ---- 2. Scan boxes and row spans ---------------------------------------------
+// ---------------------------------------------------------------- Scan boxes and row spans
 
 // Inclusive pixel range [first, last] of one axis; empty when first > last.
 struct PixelRange {
@@ -246,7 +214,7 @@ inline Span SlabRow(const SlabBound& c, float py) {
     return s;
 }
 
-// ---- 3. BlendPixel, FillDisc, DrawSegment ------------------------------------
+// --------------------------------------------------------------- BlendPixel, FillDisc, DrawSegment
 
 // Disc coverage radius - d + 0.5 around (cx, cy) over the scan box
 // [boxX0, boxX1] x [boxY0, boxY1] (floats, before clipping).
@@ -282,6 +250,52 @@ void BlendDiscCoverage(FrameBuffer& frame, float cx, float cy, float radius, flo
     }
 }
 
+// What DrawSegment and DrawSegmentPlain share before their pixel loops.
+struct SegmentSetup {
+    float h;          // half the thickness, pixels
+    float dx, dy;     // end minus start, pixels
+    float length;     // segment length, pixels
+    float ux, uy;     // unit direction
+    PixelRange cols;  // columns of the bounding box within the frame
+    PixelRange rows;  // rows of the bounding box within the frame
+    ScaledColor sc;   // the colour times 255
+};
+
+// The checks and set-up of a segment: false when nothing (more) is to be
+// drawn. Nothing is drawn without pixels, opacity or thickness, for
+// non-finite coordinates or for a length that overflows; endpoints that
+// (nearly) coincide draw the round dot here and also give false.
+bool SetUpSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
+                  const ColorRGBA& color, float opacity, SegmentSetup& g) {
+    if (!HasPixels(frame)) return false;
+    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return false;
+    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness))
+        return false;
+    g.h = thickness / 2.0f;
+    g.dx = x1 - x0;
+    g.dy = y1 - y0;
+    g.length = std::sqrt(g.dx * g.dx + g.dy * g.dy);
+    if (!Finite(g.length)) return false;  // endpoints so far apart that the length overflows
+
+    const float grow = g.h + 1.0f;
+    const float boxX0 = std::min(x0, x1) - grow;
+    const float boxX1 = std::max(x0, x1) + grow;
+    const float boxY0 = std::min(y0, y1) - grow;
+    const float boxY1 = std::max(y0, y1) + grow;
+    if (g.length < 1e-4f) {
+        BlendDiscCoverage(frame, x0, y0, g.h, boxX0, boxY0, boxX1, boxY1, color, opacity);
+        return false;
+    }
+
+    g.cols = ClipRange(boxX0, boxX1, frame.width);
+    g.rows = ClipRange(boxY0, boxY1, frame.height);
+    if (g.cols.first > g.cols.last || g.rows.first > g.rows.last) return false;
+    g.sc = Scale(color.r, color.g, color.b);
+    g.ux = g.dx / g.length;
+    g.uy = g.dy / g.length;
+    return true;
+}
+
 }  // namespace
 
 void BlendPixel(FrameBuffer& frame, std::int32_t x, std::int32_t y, float red, float green,
@@ -304,31 +318,11 @@ void FillDisc(FrameBuffer& frame, float centerX, float centerY, float radius,
 
 void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
                  const ColorRGBA& color, float opacity) {
-    if (!HasPixels(frame)) return;
-    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
-    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness)) return;
-    const float h = thickness / 2.0f;
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!Finite(length)) return;  // endpoints so far apart that the length overflows
-
-    const float grow = h + 1.0f;
-    const float boxX0 = std::min(x0, x1) - grow;
-    const float boxX1 = std::max(x0, x1) + grow;
-    const float boxY0 = std::min(y0, y1) - grow;
-    const float boxY1 = std::max(y0, y1) + grow;
-    if (length < 1e-4f) {
-        BlendDiscCoverage(frame, x0, y0, h, boxX0, boxY0, boxX1, boxY1, color, opacity);
-        return;
-    }
-
-    const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
-    const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
-    if (cols.first > cols.last || rows.first > rows.last) return;
-    const ScaledColor sc = Scale(color.r, color.g, color.b);
-    const float ux = dx / length;
-    const float uy = dy / length;
+    SegmentSetup g;
+    if (!SetUpSegment(frame, x0, y0, x1, y1, thickness, color, opacity, g)) return;
+    const float h = g.h, dx = g.dx, dy = g.dy, length = g.length, ux = g.ux, uy = g.uy;
+    const PixelRange cols = g.cols, rows = g.rows;
+    const ScaledColor sc = g.sc;
 
     const float magnitude =
         std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1))) +
@@ -410,29 +404,11 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
 
 void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,
                       const ColorRGBA& color, float opacity) {
-    if (!HasPixels(frame)) return;
-    if (!(opacity > 0.0f) || !(thickness > 0.0f)) return;
-    if (!Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(thickness)) return;
-    const float h = thickness / 2.0f;
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!Finite(length)) return;
-    const float grow = h + 1.0f;
-    const float boxX0 = std::min(x0, x1) - grow;
-    const float boxX1 = std::max(x0, x1) + grow;
-    const float boxY0 = std::min(y0, y1) - grow;
-    const float boxY1 = std::max(y0, y1) + grow;
-    if (length < 1e-4f) {
-        BlendDiscCoverage(frame, x0, y0, h, boxX0, boxY0, boxX1, boxY1, color, opacity);
-        return;
-    }
-    const PixelRange cols = ClipRange(boxX0, boxX1, frame.width);
-    const PixelRange rows = ClipRange(boxY0, boxY1, frame.height);
-    if (cols.first > cols.last || rows.first > rows.last) return;
-    const ScaledColor sc = Scale(color.r, color.g, color.b);
-    const float ux = dx / length;
-    const float uy = dy / length;
+    SegmentSetup g;
+    if (!SetUpSegment(frame, x0, y0, x1, y1, thickness, color, opacity, g)) return;
+    const float h = g.h, dx = g.dx, dy = g.dy, length = g.length, ux = g.ux, uy = g.uy;
+    const PixelRange cols = g.cols, rows = g.rows;
+    const ScaledColor sc = g.sc;
     // Every pixel of the bounding box, scalar.
     for (int y = rows.first; y <= rows.last; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
@@ -453,7 +429,7 @@ void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1
     }
 }
 
-// ---- 4. FillRect, FillTriangle -----------------------------------------------
+// ---------------------------------------------------------------- FillRect, FillTriangle
 
 void FillRect(FrameBuffer& frame, float left, float top, float right, float bottom,
               const ColorRGBA& color, float opacity) {
@@ -509,11 +485,10 @@ void FillTriangle(FrameBuffer& frame, PointF a, PointF b, PointF c, const ColorR
     }
 }
 
-// ---- 5. Arcs -------------------------------------------------------------------
+// ---------------------------------------------------------------- Arcs
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kArcStep = 0.06544985f;  // radians per segment at most: 3.75 degrees
 constexpr int kMinArcSegments = 6;
 // Sweeps beyond about 170 turns only retrace the ellipse; the cap keeps the
@@ -573,7 +548,7 @@ void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, 
         points.push_back(ArcPoint(arc, i, centerX, centerY, radiusX, radiusY));
 }
 
-// ---- 6. Polylines and dash walking ---------------------------------------------
+// ---------------------------------------------------------------- Polylines and dash walking
 
 namespace {
 
@@ -588,31 +563,6 @@ constexpr float kLongDashSegment = 65536.0f;
 // out, so that absurd thickness cannot make the walk cover an unbounded
 // stretch.
 constexpr float kMaxDashReach = 4096.0f;
-
-// Fractions [fLo, fHi] of the segment (x0, y0) + f * (dx, dy) inside the
-// frame grown by `grow` on every side; false when it misses it.
-bool ClipToFrame(float x0, float y0, float dx, float dy, float width, float height, float grow,
-                 float& fLo, float& fHi) {
-    float lo = 0.0f;
-    float hi = 1.0f;
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {x0 + grow, width + grow - x0, y0 + grow, height + grow - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0f) {
-            if (q[i] < 0.0f) return false;
-            continue;
-        }
-        const float r = q[i] / p[i];
-        if (p[i] < 0.0f)
-            lo = std::max(lo, r);
-        else
-            hi = std::min(hi, r);
-        if (!(lo <= hi)) return false;
-    }
-    fLo = lo;
-    fHi = hi;
-    return true;
-}
 
 // The dash walk along one segment from distance 0 to `length`, drawing the
 // pieces that fall inside dashes; returns the advanced phase.
@@ -664,9 +614,9 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
         return phase;
     }
     if (!Finite(phase)) return phase;
-    const float dash = dashLength > 0.01f ? dashLength : 0.01f;
-    const float gap = gapLength > 0.0f ? gapLength : 0.0f;
-    const float period = dash + gap;
+    const DashPattern<float> pattern = NormalizeDash<float>(dashLength, gapLength);
+    const float dash = pattern.dash;
+    const float period = pattern.period;
     if (!Finite(period)) return phase;
     const float width = static_cast<float>(frame.width);
     const float height = static_cast<float>(frame.height);
@@ -689,7 +639,8 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
         float fHi = 0.0f;
         const float grow =
             std::min(thickness / 2.0f, kMaxDashReach) + std::min(period, kMaxDashReach) + 2.0f;
-        if (!HasPixels(frame) || !ClipToFrame(a.x, a.y, dx, dy, width, height, grow, fLo, fHi)) {
+        if (!HasPixels(frame) || !ClipSegmentToBox(a.x, a.y, dx, dy, -grow, -grow, width + grow,
+                                                   height + grow, fLo, fHi)) {
             phase += length;
             continue;
         }
@@ -708,7 +659,7 @@ float StrokePolyline(FrameBuffer& frame, const std::vector<PointF>& points, floa
     return phase;
 }
 
-// ---- 7. Hatch coverage -----------------------------------------------------------
+// ---------------------------------------------------------------- Hatch coverage
 
 namespace {
 

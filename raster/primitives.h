@@ -10,11 +10,12 @@
 // (x + 0.5, y + 0.5); x grows right, y grows down. Angles are degrees from +x
 // toward +y (clockwise on screen).
 //
-// Blend rule (BlendPixel and every shape): for a factor k (skipped when
-// k <= 0 or NaN, limited to 1) each colour byte becomes
-// (c * 255 - old) * k + old and alpha becomes (A / 255 * (1 - k) + k) * 255,
-// both limited to 0..255 and truncated toward zero. Colour is straight (not
-// premultiplied); alpha is the union of the old coverage and k.
+// Blend rule (BlendPixel, every shape and every glyph of raster/font.h; its
+// one definition is raster/blend.h): for a factor k (skipped when k <= 0 or
+// NaN, limited to 1) each colour byte becomes (c * 255 - old) * k + old and
+// alpha becomes (A / 255 * (1 - k) + k) * 255, both limited to 0..255 and
+// truncated toward zero. Colour is straight (not premultiplied); alpha is
+// the union of the old coverage and k.
 //
 // Antialiasing: discs and thick segments give each pixel centre the coverage
 // clamp(halfWidth - distance + 0.5, 0, 1), a one-pixel linear ramp centred
@@ -26,7 +27,11 @@
 //
 // Arithmetic: single precision throughout (sines, square roots and remainders
 // included), built without contraction, so the same input gives the same
-// bytes on every build.
+// bytes on every build for one platform. Square roots and remainders are
+// exact IEEE operations; std::sin, std::cos, std::atan2 and the other
+// transcendental functions come from the platform's maths library, whose
+// last-bit rounding the language leaves open, so the Windows build's renders
+// are compared byte for byte with Linux's (tests/windows).
 //
 // Cost: one square root per visited pixel for the antialiased shapes; each
 // row of a segment visits only its part of the slab within reach of the
@@ -92,6 +97,25 @@ void StrokeArc(FrameBuffer& frame, float centerX, float centerY, float radiusX, 
 // not finite. Sweeps are capped at 16384 segments.
 void AppendArcPoints(std::vector<PointF>& points, float centerX, float centerY, float radiusX,
                      float radiusY, float startDegrees, float endDegrees);
+
+// The dash pattern of a dashed stroke as every dashed stroke forms it from
+// the Dash Length and Gap Length settings: the dash is at least 0.01 pixels
+// (lengths not above that, NaN included, give 0.01), the gap at least 0
+// (NaN gives 0), and the period is their sum; T is the caller's precision.
+template <typename T>
+struct DashPattern {
+    T dash;    // pixels drawn per period
+    T gap;     // pixels left out per period
+    T period;  // dash + gap, pixels
+};
+
+template <typename T>
+constexpr DashPattern<T> NormalizeDash(float dashLength, float gapLength) {
+    static_assert(static_cast<float>(0.01) == 0.01f, "one minimum dash in every precision");
+    const T dash = dashLength > 0.01f ? static_cast<T>(dashLength) : static_cast<T>(0.01);
+    const T gap = gapLength > 0.0f ? static_cast<T>(gapLength) : static_cast<T>(0);
+    return DashPattern<T>{dash, gap, dash + gap};
+}
 
 // Draws the polyline as one segment per pair of points, solid or dashed.
 // Dashed: the pattern (dash, gap) runs continuously along the whole path,

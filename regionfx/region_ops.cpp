@@ -1,12 +1,12 @@
 // The nine region operations and their shared helpers.
 //
-// Sections
-//   1. Pixel access, byte conversion and the exact-mask row walk
-//   2. Region rectangle, exact-mask test, region hash
-//   3. Invert, Hue Rotate, Posterize
-//   4. Blur
-//   5. Mosaic, Block Shuffle
-//   6. Diagonal Hatch, Time Shift, Glitch
+// Sections:
+//   Pixel access, byte conversion and the exact-mask row walk
+//   Region rectangle, exact-mask test, region hash
+//   Invert, Hue Rotate, Posterize
+//   Blur
+//   Mosaic, Block Shuffle
+//   Diagonal Hatch, Time Shift, Glitch
 #include "regionfx/region_ops.h"
 
 #include <algorithm>
@@ -16,22 +16,18 @@
 #include <vector>
 
 #include "core/box_rect.h"
+#include "core/numeric.h"
 #include "detect/label_lookup.h"
+#include "raster/hash.h"
 
 namespace vantrel {
 namespace {
 
-// ---- 1. Pixel access, byte conversion and the exact-mask row walk -------------
+// --------------------------------------- Pixel access, byte conversion and the exact-mask row walk
 
 inline std::uint8_t* PixelAt(const FrameBuffer& frame, std::int32_t x, std::int32_t y) {
     return frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes +
            4 * static_cast<std::ptrdiff_t>(x);
-}
-
-// Limits to 0..255 (NaN gives 0) and truncates toward zero.
-inline std::uint8_t ToByte(float v) {
-    const float c = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
-    return static_cast<std::uint8_t>(static_cast<int>(c));
 }
 
 inline float Channel(const std::uint8_t* p, int channel) {
@@ -39,24 +35,15 @@ inline float Channel(const std::uint8_t* p, int channel) {
 }
 
 inline void StoreRgb(std::uint8_t* p, float r, float g, float b) {
-    p[kRed] = ToByte(r);
-    p[kGreen] = ToByte(g);
-    p[kBlue] = ToByte(b);
+    p[kRed] = TruncateToByte(r);
+    p[kGreen] = TruncateToByte(g);
+    p[kBlue] = TruncateToByte(b);
 }
 
 inline void CopyRgb(std::uint8_t* to, const std::uint8_t* from) {
     to[kRed] = from[kRed];
     to[kGreen] = from[kGreen];
     to[kBlue] = from[kBlue];
-}
-
-// Limited to lo..hi; NaN gives lo.
-inline float ClampF(float v, float lo, float hi) {
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
-
-inline float Clamp01(float v) {
-    return ClampF(v, 0.0f, 1.0f);
 }
 
 // Calls writeRun(xa, xb) for the runs [xa, xb) of row y within [xBegin, xEnd)
@@ -97,25 +84,35 @@ bool UsableRect(const FrameBuffer& destination, const FrameBuffer& source, const
     return out.x0 < out.x1 && out.y0 < out.y1;
 }
 
-// Float to an integer pixel position limited to 0..limit; NaN gives 0.
-inline std::int32_t ClampToInt(float v, std::int32_t limit) {
-    const float top = static_cast<float>(limit);
-    const float c = v > 0.0f ? (v < top ? v : top) : 0.0f;
-    return static_cast<std::int32_t>(c);
+// Calls recolour(s, d) for every writable pixel of the rectangle r (already
+// limited to the frames), with s the source pixel and d the destination
+// pixel at the same position: the walk of the per-pixel colour maps.
+template <typename Recolour>
+inline void ForWritablePixels(FrameBuffer& destination, const FrameBuffer& source,
+                              const DetectionResult& result, const Blob& blob, bool exactMask,
+                              const RegionRect& r, Recolour&& recolour) {
+    for (std::int32_t y = r.y0; y < r.y1; ++y) {
+        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
+                        [&](std::int32_t xa, std::int32_t xb) {
+                            const std::uint8_t* s = PixelAt(source, xa, y);
+                            std::uint8_t* d = PixelAt(destination, xa, y);
+                            for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) recolour(s, d);
+                        });
+    }
 }
 
 }  // namespace
 
-// ---- 2. Region rectangle, exact-mask test, region hash -------------------------
+// -------------------------------------------------- Region rectangle, exact-mask test, region hash
 
 RegionRect ComputeRegionRect(const Blob& blob, const RenderSettings& settings, std::int32_t width,
                              std::int32_t height) {
     const BoxRect box = ComputeBoxRect(blob, settings, false);
     RegionRect rect;
-    rect.x0 = ClampToInt(std::floor(box.left), width);
-    rect.y0 = ClampToInt(std::floor(box.top), height);
-    rect.x1 = ClampToInt(std::ceil(box.right), width);
-    rect.y1 = ClampToInt(std::ceil(box.bottom), height);
+    rect.x0 = TruncateToIndex(std::floor(box.left), width);
+    rect.y0 = TruncateToIndex(std::floor(box.top), height);
+    rect.x1 = TruncateToIndex(std::ceil(box.right), width);
+    rect.y1 = TruncateToIndex(std::ceil(box.bottom), height);
     return rect;
 }
 
@@ -125,18 +122,13 @@ bool PixelInBlob(const DetectionResult& result, const Blob& blob, std::int32_t x
 
 std::uint32_t RegionHash(std::uint32_t seed, std::uint32_t id, std::uint32_t index,
                          std::uint32_t stream) {
-    std::uint32_t h = (seed * 0x9E3779B1u) ^ (id * 0x85EBCA77u);
-    h = h + index * 0xC2B2AE3Du;
-    h = h ^ (stream * 0x27D4EB2Fu);
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
+    std::uint32_t h = (seed * kXxPrime32_1) ^ (id * kXxPrime32_2);
+    h = h + index * kXxPrime32_3;
+    h = h ^ (stream * kXxPrime32_4);
+    return Murmur3FinalMix(h);
 }
 
-// ---- 3. Invert, Hue Rotate, Posterize --------------------------------------------
+// ---------------------------------------------------------------- Invert, Hue Rotate, Posterize
 
 void RegionInvert(FrameBuffer& destination, const FrameBuffer& source,
                   const DetectionResult& result, const Blob& blob, bool exactMask,
@@ -144,19 +136,13 @@ void RegionInvert(FrameBuffer& destination, const FrameBuffer& source,
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     const float k = amount / 100.0f;
-    for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(
-            result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-                const std::uint8_t* s = PixelAt(source, xa, y);
-                std::uint8_t* d = PixelAt(destination, xa, y);
-                for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
-                    const float vr = Channel(s, kRed), vg = Channel(s, kGreen),
-                                vb = Channel(s, kBlue);
-                    StoreRgb(d, vr + (255.0f - 2.0f * vr) * k, vg + (255.0f - 2.0f * vg) * k,
-                             vb + (255.0f - 2.0f * vb) * k);
-                }
-            });
-    }
+    ForWritablePixels(destination, source, result, blob, exactMask, r,
+                      [&](const std::uint8_t* s, std::uint8_t* d) {
+                          const float vr = Channel(s, kRed), vg = Channel(s, kGreen),
+                                      vb = Channel(s, kBlue);
+                          StoreRgb(d, vr + (255.0f - 2.0f * vr) * k, vg + (255.0f - 2.0f * vg) * k,
+                                   vb + (255.0f - 2.0f * vb) * k);
+                      });
 }
 
 void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source,
@@ -177,19 +163,13 @@ void RegionHueRotate(FrameBuffer& destination, const FrameBuffer& source,
     const float m20 = 0.213f - 0.213f * c - 0.787f * s;
     const float m21 = 0.715f - 0.715f * c + 0.715f * s;
     const float m22 = 0.072f + 0.928f * c + 0.072f * s;
-    for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(
-            result, blob, exactMask, y, r.x0, r.x1, [&](std::int32_t xa, std::int32_t xb) {
-                const std::uint8_t* sp = PixelAt(source, xa, y);
-                std::uint8_t* d = PixelAt(destination, xa, y);
-                for (std::int32_t x = xa; x < xb; ++x, sp += 4, d += 4) {
-                    const float vr = Channel(sp, kRed), vg = Channel(sp, kGreen),
-                                vb = Channel(sp, kBlue);
-                    StoreRgb(d, m00 * vr + m01 * vg + m02 * vb, m10 * vr + m11 * vg + m12 * vb,
-                             m20 * vr + m21 * vg + m22 * vb);
-                }
-            });
-    }
+    ForWritablePixels(destination, source, result, blob, exactMask, r,
+                      [&](const std::uint8_t* sp, std::uint8_t* d) {
+                          const float vr = Channel(sp, kRed), vg = Channel(sp, kGreen),
+                                      vb = Channel(sp, kBlue);
+                          StoreRgb(d, m00 * vr + m01 * vg + m02 * vb,
+                                   m10 * vr + m11 * vg + m12 * vb, m20 * vr + m21 * vg + m22 * vb);
+                      });
 }
 
 void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
@@ -199,23 +179,17 @@ void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
     if (!UsableRect(destination, source, rect, r)) return;
     // The bounds are whole numbers, so limiting before rounding is the same
     // as after.
-    const long levels = std::lroundf(ClampF(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
+    const long levels = std::lroundf(ClampNanToLow(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
     const float q = 255.0f / static_cast<float>(levels - 1);
-    for (std::int32_t y = r.y0; y < r.y1; ++y) {
-        ForWritableRuns(result, blob, exactMask, y, r.x0, r.x1,
-                        [&](std::int32_t xa, std::int32_t xb) {
-                            const std::uint8_t* s = PixelAt(source, xa, y);
-                            std::uint8_t* d = PixelAt(destination, xa, y);
-                            for (std::int32_t x = xa; x < xb; ++x, s += 4, d += 4) {
-                                StoreRgb(d, std::round(Channel(s, kRed) / q) * q,
-                                         std::round(Channel(s, kGreen) / q) * q,
-                                         std::round(Channel(s, kBlue) / q) * q);
-                            }
-                        });
-    }
+    ForWritablePixels(destination, source, result, blob, exactMask, r,
+                      [&](const std::uint8_t* s, std::uint8_t* d) {
+                          StoreRgb(d, std::round(Channel(s, kRed) / q) * q,
+                                   std::round(Channel(s, kGreen) / q) * q,
+                                   std::round(Channel(s, kBlue) / q) * q);
+                      });
 }
 
-// ---- 4. Blur ------------------------------------------------------------------------
+// ---------------------------------------------------------------- Blur
 
 void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const DetectionResult& result,
                 const Blob& blob, bool exactMask, const RegionRect& rect, float amount) {
@@ -226,7 +200,7 @@ void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const Detec
     const float shorter = static_cast<float>(std::min(w, h));
     // At most an eighth of the shorter side for Amount 0..100; limited so
     // that the conversion stays in range for any amount.
-    const float radiusF = ClampF(shorter * amount / 100.0f * 0.125f, 0.0f, shorter);
+    const float radiusF = ClampNanToLow(shorter * amount / 100.0f * 0.125f, 0.0f, shorter);
     const std::int32_t radius = static_cast<std::int32_t>(std::lroundf(radiusF));
     if (radius < 1) return;
     const std::int32_t taps = 2 * radius + 1;
@@ -299,7 +273,7 @@ void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const Detec
     }
 }
 
-// ---- 5. Mosaic, Block Shuffle ---------------------------------------------------------
+// ---------------------------------------------------------------- Mosaic, Block Shuffle
 
 void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source,
                   const DetectionResult& result, const Blob& blob, bool exactMask,
@@ -308,7 +282,7 @@ void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source,
     if (!UsableRect(destination, source, rect, r)) return;
     // 2..32 for Amount 0..100, at least 1.
     const std::int32_t tile = static_cast<std::int32_t>(
-        std::lroundf(ClampF(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f)));
+        std::lroundf(ClampNanToLow(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f)));
     for (std::int32_t ty = r.y0; ty < r.y1; ty += tile) {
         const std::int32_t tyEnd = std::min(ty + tile, r.y1);
         for (std::int32_t tx = r.x0; tx < r.x1; tx += tile) {
@@ -349,7 +323,7 @@ void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source,
     const std::int32_t w = r.x1 - r.x0;
     const std::int32_t h = r.y1 - r.y0;
     if (w < 6 || h < 6) return;
-    const long pairs = std::lroundf(ClampF(amount / 100.0f * 36.0f, 0.0f, 36.0f)) / 2;
+    const long pairs = std::lroundf(ClampNanToLow(amount / 100.0f * 36.0f, 0.0f, 36.0f)) / 2;
     if (pairs < 1) return;
 
     constexpr int kCells = 36;
@@ -393,7 +367,7 @@ void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source,
     }
 }
 
-// ---- 6. Diagonal Hatch, Time Shift, Glitch -------------------------------------------
+// -------------------------------------------------------------- Diagonal Hatch, Time Shift, Glitch
 
 void RegionDiagonalHatch(FrameBuffer& destination, const FrameBuffer& source,
                          const DetectionResult& result, const Blob& blob, bool exactMask,
@@ -461,7 +435,7 @@ void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source,
         const float reach = static_cast<float>(w) + 4.0f;
         const std::int32_t shift =
             !std::isnan(shiftF)
-                ? static_cast<std::int32_t>(std::lroundf(ClampF(shiftF, -reach, reach)))
+                ? static_cast<std::int32_t>(std::lroundf(ClampNanToLow(shiftF, -reach, reach)))
                 : 0;
         const std::int32_t rows =
             static_cast<std::int32_t>(RegionHash(hashSeed, id, band, 145u) % 5u) + 2;

@@ -2,7 +2,8 @@
 """Runs vantrel_bench once (or reads its JSON output) and prints the
 performance tables of docs/performance.md: per-stage medians at 720p, 1080p
 and 4K, the cost per megapixel, the ratios ours / memcpy and ours / OpenCV,
-and the issue's targets, every ratio taken from the same run.
+and the speed goals (each a ratio with its limit, met or not), every ratio
+taken from the same run.
 
     tools/perf_table.py [--bench build/release/bench/vantrel_bench]
                         [--repetitions 5] [--min-time 0.2] [--json saved.json] [--save out.json]
@@ -165,17 +166,17 @@ def main():
     print("| Target | measured | wanted | |")
     print("|---|---:|---:|---|")
     render8 = m.get("BM_SmartRender/w:1920/h:1080/bits:8")
-    target("1a. smart render 1080p / memcpy 1080p", r(render8, m.get("BM_FrameMemcpy/1920/1080")), 4)
-    target("1b. OpenCV pipeline 1080p / smart render 1080p", r(m.get("BM_CvPipeline/1920/1080"), render8), 5, False)
-    target("2. DetectBlobs Extreme 4K / connectedComponentsWithStats 4K",
+    target("smart render 1080p / memcpy 1080p", r(render8, m.get("BM_FrameMemcpy/1920/1080")), 4)
+    target("OpenCV pipeline 1080p / smart render 1080p", r(m.get("BM_CvPipeline/1920/1080"), render8), 5, False)
+    target("DetectBlobs Extreme 4K / connectedComponentsWithStats 4K",
            r(m.get("BM_DetectBlobs/w:3840/h:2160/quality:0"),
              m.get("BM_CvConnectedComponents/w:3840/h:2160/quality:0")), 0.5)
     for w, h in SIZES:
-        target(f"3. DownsampleToCells Standard {w}x{h} / memcpy",
+        target(f"DownsampleToCells Standard {w}x{h} / memcpy",
                r(m.get(f"BM_DownsampleToCells/w:{w}/h:{h}/scale:3"), m.get(f"BM_FrameMemcpy/{w}/{h}")), 2)
     for label, ours, cv in FIXED_ROWS[1:7]:
-        target(f"4. {label}: ours / OpenCV", r(m.get(ours), m.get(cv)), 1)
-    target("5. smart render float 4K / 8-bit 4K", r(m.get("BM_SmartRender/w:3840/h:2160/bits:32"),
+        target(f"{label}: ours / OpenCV", r(m.get(ours), m.get(cv)), 1)
+    target("smart render float 4K / 8-bit 4K", r(m.get("BM_SmartRender/w:3840/h:2160/bits:32"),
                                                     m.get("BM_SmartRender/w:3840/h:2160/bits:8")), 2.5)
     floor32 = m.get("BM_FrameMemcpyDeep/w:3840/h:2160/bits:32")
     print()

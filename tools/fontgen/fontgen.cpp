@@ -15,12 +15,12 @@
 // drawing (glyph_reference.h): each pixel is limited to its band, and the
 // four glyphs whose bytes are fixed take those bytes.
 //
-// Sections
-//   1. Faces and glyph rasterisation
-//   2. Table source
-//   3. Proof sheets
-//   4. Report
-//   5. Main
+// Sections:
+//   Faces and glyph rasterisation
+//   Table source
+//   Proof sheets
+//   Report
+//   Main
 #include <png.h>
 
 #include <cmath>
@@ -40,9 +40,7 @@
 namespace vantrel::fontgen {
 namespace {
 
-// ============================================================================
-// 1. Faces and glyph rasterisation
-// ============================================================================
+// ---------------------------------------------------------------- Faces and glyph rasterisation
 
 constexpr double kLargeStrokeWidth = 2.0;  // weight-1 stroke, large-face pixels
 constexpr double kSmallStrokeWidth = 1.0;  // weight-1 stroke, small-face pixels
@@ -153,9 +151,7 @@ bool BuildTables(FaceTables& out, std::string& error) {
     return true;
 }
 
-// ============================================================================
-// 2. Table source
-// ============================================================================
+// ---------------------------------------------------------------- Table source
 
 void WriteFace(std::ostringstream& s, const char* name, const char* bytesName,
                const std::vector<std::uint8_t>& t, int width, int height) {
@@ -197,9 +193,7 @@ std::string TableSource(const FaceTables& t) {
     return s.str();
 }
 
-// ============================================================================
-// 3. Proof sheets
-// ============================================================================
+// ---------------------------------------------------------------- Proof sheets
 
 // An owned 8-bit alpha-red-green-blue canvas.
 struct Canvas {
@@ -397,9 +391,7 @@ bool WriteZoom(const std::string& path, const FaceTables& t, const std::string& 
     return WritePng(path, cv);
 }
 
-// ============================================================================
-// 4. Report
-// ============================================================================
+// ---------------------------------------------------------------- Report
 
 char BandOf(int v) {
     if (v == 0) return ' ';
@@ -485,9 +477,7 @@ void Report(const FaceTables& t) {
 }  // namespace
 }  // namespace vantrel::fontgen
 
-// ============================================================================
-// 5. Main
-// ============================================================================
+// ---------------------------------------------------------------- Main
 
 int main(int argc, char** argv) {
     using namespace vantrel::fontgen;

@@ -1,10 +1,10 @@
 // Path programs, stroking and analytic coverage of the font generator.
 //
-// Sections
-//   1. Deterministic trigonometry
-//   2. Stroking
-//   3. Path programs
-//   4. Coverage
+// Sections:
+//   Deterministic trigonometry
+//   Stroking
+//   Path programs
+//   Coverage
 #include "tools/fontgen/glyph_raster.h"
 
 #include <algorithm>
@@ -12,15 +12,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/numeric.h"
+
 namespace vantrel::fontgen {
 
-// ============================================================================
-// 1. Deterministic trigonometry
-// ============================================================================
+// ---------------------------------------------------------------- Deterministic trigonometry
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Sine of x in -pi..pi by its Taylor series up to x^27 (error below 1e-15).
 double SinSeries(double x) {
@@ -44,16 +42,14 @@ double WrapDegrees(double degrees) {
 }  // namespace
 
 double SinDegrees(double degrees) {
-    return SinSeries(WrapDegrees(degrees) * kPi / 180.0);
+    return SinSeries(WrapDegrees(degrees) * kPiDouble / 180.0);
 }
 
 double CosDegrees(double degrees) {
-    return SinSeries(WrapDegrees(degrees + 90.0) * kPi / 180.0);
+    return SinSeries(WrapDegrees(degrees + 90.0) * kPiDouble / 180.0);
 }
 
-// ============================================================================
-// 2. Stroking
-// ============================================================================
+// ---------------------------------------------------------------- Stroking
 
 namespace {
 
@@ -153,9 +149,7 @@ void StrokeSubpath(const Subpath& path, Shape& shape) {
     }
 }
 
-// ============================================================================
-// 3. Path programs
-// ============================================================================
+// ---------------------------------------------------------------- Path programs
 
 // Program state while parsing.
 struct Builder {
@@ -272,9 +266,7 @@ bool ParseGlyphProgram(const std::string& program, const FaceMap& map, Shape& sh
     return true;
 }
 
-// ============================================================================
-// 4. Coverage
-// ============================================================================
+// ---------------------------------------------------------------- Coverage
 
 namespace {
 
