@@ -1,8 +1,8 @@
 # Flags shared by every target of the project.
 #
-# Results must be the exact single-precision arithmetic the effect is
-# specified in, identical on every build: no contraction of a*b+c into fused
-# multiply-adds and never fast-math.
+# Results must be the exact single-precision arithmetic the effect's
+# operations are written in, identical on every build: no contraction of
+# a*b+c into fused multiply-adds and never fast-math.
 
 set(VANTREL_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address;undefined or thread)")
 

@@ -4,6 +4,8 @@
 
 #include "frei0r/frame_clock.h"
 
+#include "core/numeric.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -58,14 +60,6 @@ std::int64_t RoundClamped(double value) {
     if (!(value > -kLimit)) return -static_cast<std::int64_t>(kLimit);
     if (!(value < kLimit)) return static_cast<std::int64_t>(kLimit);
     return std::llround(value);
-}
-
-std::int32_t ClampToInt32(std::int64_t v) {
-    if (v < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v);
 }
 
 double FrameSeconds(const FrameRate& rate) {

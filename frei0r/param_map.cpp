@@ -1,6 +1,6 @@
 // Sections:
 //   Value conversions ..... SliderValueFromUnit, IntSliderValueFromUnit, AngleFromUnit,
-//                           UnitFromDefault, ColorChannelByte, PopupChoiceFromText
+//                           UnitFromDefault, PopupChoiceFromText
 //   Instance values ....... InitFrei0rParams, SetFrei0rParam, GetFrei0rParam
 //   Settings .............. FillRenderSettings
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/numeric.h"
 #include "params/param_defs.h"
 
 namespace vantrel::frei0r {
@@ -25,12 +26,6 @@ double ClampUnit(double v, double fallback) {
     if (std::isnan(v)) return fallback;
     if (v < 0.0) return 0.0;
     if (v > 1.0) return 1.0;
-    return v;
-}
-
-float ClampUnitF(float v) {
-    if (!(v >= 0.0f)) return 0.0f;  // also NaN
-    if (v > 1.0f) return 1.0f;
     return v;
 }
 
@@ -138,10 +133,6 @@ double UnitFromDefault(const ParamRow& row) {
     return (static_cast<double>(row.defaultValue) - static_cast<double>(row.validMin)) / range;
 }
 
-std::uint8_t ColorChannelByte(float channel) {
-    return static_cast<std::uint8_t>(ClampUnitF(channel) * 255.0f + 0.5f);
-}
-
 std::int32_t PopupChoiceFromText(const ParamRow& row, const char* text) {
     if (text == nullptr || row.kind != ParamKind::kPopup) return 0;
     const char* begin = text;
@@ -247,11 +238,11 @@ void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
                     PF_Pixel{255, row.defaultRed, row.defaultGreen, row.defaultBlue};
                 return;
             }
-            value.color.r = ClampUnitF(c.r);
-            value.color.g = ClampUnitF(c.g);
-            value.color.b = ClampUnitF(c.b);
+            value.color.r = Clamp01(c.r);
+            value.color.g = Clamp01(c.g);
+            value.color.b = Clamp01(c.b);
             record.u.cd.value =
-                PF_Pixel{255, ColorChannelByte(c.r), ColorChannelByte(c.g), ColorChannelByte(c.b)};
+                PF_Pixel{255, ColorChannelToByte(c.r), ColorChannelToByte(c.g), ColorChannelToByte(c.b)};
             return;
         }
         case ParamKind::kPopup: {

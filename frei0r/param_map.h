@@ -339,9 +339,6 @@ PF_Fixed AngleFromUnit(double v);
 // A slider's or angle's default as frei0r's 0..1.
 double UnitFromDefault(const ParamRow& row);
 
-// A colour channel 0..1 to a byte: clamped, times 255, plus 0.5, truncated.
-std::uint8_t ColorChannelByte(float channel);
-
 // The 1-based choice a popup text names: a choice's text compared without
 // regard to case, or a whole number clamped to 1..numChoices; surrounding
 // spaces ignored. 0 when the text names nothing.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "core/numeric.h"
 #include "params/param_defs.h"
 #include "tests/support/host_popup.h"
 
@@ -181,14 +182,14 @@ TEST(Frei0rValues, EveryDefaultSurvivesTheMappingExactly) {
 }
 
 TEST(Frei0rValues, ColourChannelsToTheNearestByte) {
-    EXPECT_EQ(ColorChannelByte(0.0f), 0);
-    EXPECT_EQ(ColorChannelByte(1.0f), 255);
-    EXPECT_EQ(ColorChannelByte(0.5f), 128);  // 127.5 + 0.5
-    EXPECT_EQ(ColorChannelByte(-3.0f), 0);
-    EXPECT_EQ(ColorChannelByte(7.0f), 255);
-    EXPECT_EQ(ColorChannelByte(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(ColorChannelToByte(0.0f), 0);
+    EXPECT_EQ(ColorChannelToByte(1.0f), 255);
+    EXPECT_EQ(ColorChannelToByte(0.5f), 128);  // 127.5 + 0.5
+    EXPECT_EQ(ColorChannelToByte(-3.0f), 0);
+    EXPECT_EQ(ColorChannelToByte(7.0f), 255);
+    EXPECT_EQ(ColorChannelToByte(std::numeric_limits<float>::quiet_NaN()), 0);
     for (int b = 0; b < 256; ++b) {
-        EXPECT_EQ(ColorChannelByte(static_cast<float>(b) / 255.0f), b);
+        EXPECT_EQ(ColorChannelToByte(static_cast<float>(b) / 255.0f), b);
     }
 }
 
