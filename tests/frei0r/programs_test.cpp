@@ -18,6 +18,7 @@
 #include "frei0r/param_map.h"
 #include "tests/frei0r/frei0r_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/host_popup.h"
 #include "tests/support/png_io.h"
 
 namespace vantrel::test {
@@ -201,10 +202,10 @@ std::vector<std::vector<std::uint8_t>> RunRenderer(const fs::path& dir, const Sc
 
 Scenario CompositedStill() {
     Scenario s = OverlayScenario();
-    s.values.push_back({kParamRenderGraphicsOn, 2});  // Transparent
-    s.values.push_back({kParamRegionFxMode, 2});      // Invert
+    s.values.push_back({kParamRenderGraphicsOn, HostPopupValue(kGraphicsOnTransparent)});
+    s.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionInvert)});
     s.values.push_back({kParamUseExactMask, 1});
-    s.values.push_back({kParamShapeStyle, 2});  // Rounded
+    s.values.push_back({kParamShapeStyle, HostPopupValue(kShapeRounded)});
     s.values.push_back({kParamArrowAngle, 45});
     s.values.push_back({kParamEnableArrows, 1});
     s.values.push_back({kParamOverlayOpacity, 80});
@@ -213,7 +214,7 @@ Scenario CompositedStill() {
 
 Scenario SequenceScenario() {
     Scenario s = TrackingScenario();
-    s.values.push_back({kParamRegionFxMode, 9});     // Time Shift
+    s.values.push_back({kParamRegionFxMode, HostPopupValue(kRegionTimeShift)});
     s.values.push_back({kParamRegionFxAmount, 20});  // 3 frames back
     s.values.push_back({kParamLabelFlicker, 30});
     s.values.push_back({kParamAntsSpeed, 40});
@@ -222,11 +223,11 @@ Scenario SequenceScenario() {
 
 Scenario BadStrings() {
     Scenario s = OverlayScenario();
-    s.values.push_back({kParamDetectionMode, 1, "no such mode"});
-    s.values.push_back({kParamSortBy, 3, "BRIGHTNESS"});
-    s.values.push_back({kParamLabelPosition, 5, "17"});
-    s.values.push_back({kParamPanelCorner, 1, "0"});
-    s.values.push_back({kParamLineStyle, 3, " steps "});
+    s.values.push_back({kParamDetectionMode, HostPopupValue(kModeLumaBright), "no such mode"});
+    s.values.push_back({kParamSortBy, HostPopupValue(kSortBrightness), "BRIGHTNESS"});
+    s.values.push_back({kParamLabelPosition, HostPopupValue(kLabelInside), "17"});
+    s.values.push_back({kParamPanelCorner, HostPopupValue(kPanelTopLeft), "0"});
+    s.values.push_back({kParamLineStyle, HostPopupValue(kLineSteps), " steps "});
     s.frameRate = "very fast";
     return s;
 }

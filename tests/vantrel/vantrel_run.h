@@ -31,7 +31,8 @@ RunResult RunVantrel(const std::vector<std::string>& args, const std::string& fo
                      const std::string& program = VantrelProgram());
 
 // How a guarded run is limited. The time budget catches hangs: a program
-// still running after `seconds` is killed (SIGKILL) and its result marked
+// still running after `seconds` is stopped (its process group gets SIGTERM,
+// then SIGKILL) and its result marked
 // timedOut, so a stuck decoder fails the test instead of stalling the suite.
 struct RunLimits {
     double seconds = 0.0;  // wall-clock budget; 0 for none
