@@ -1,6 +1,6 @@
 // The performance suite: the memory floor, the whole smart render through
 // EffectMain, and every stage on its own, on 720p, 1080p and 4K frames of
-// the realistic synthetic scene (tests/perf/perf_scene.h). Names and
+// the realistic synthetic scene (tests/support/perf_scene.h). Names and
 // arguments line up with the OpenCV equivalents in bench/opencv/ so that
 // tools/perf_table.py can print medians and the ratios ours / OpenCV and
 // ours / memcpy from one run. DetectBlobs is timed in detect_bench.cpp and
