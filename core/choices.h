@@ -264,4 +264,20 @@ inline constexpr ChoiceText kPanelCornerChoices[] = {
     {kPanelBottomRight, "BR"},
 };
 
+// ---------------------------------------------------------------- Tracking
+
+// Frame To Frame links each frame to a fresh detection of the one before
+// it; Persistent keeps identities for the whole clip (detect/persistent_tracks.h).
+enum TrackMode : std::int32_t { kTrackFrameToFrame = 0, kTrackPersistent = 1 };
+inline constexpr ChoiceText kTrackModeChoices[] = {
+    {kTrackFrameToFrame, "Frame To Frame"},
+    {kTrackPersistent, "Persistent"},
+};
+
+enum Prediction : std::int32_t { kPredictionOff = 0, kPredictionConstantVelocity = 1 };
+inline constexpr ChoiceText kPredictionChoices[] = {
+    {kPredictionOff, "Off"},
+    {kPredictionConstantVelocity, "Constant Velocity"},
+};
+
 }  // namespace vantrel

@@ -122,6 +122,12 @@ struct RenderSettings {
     std::int32_t panelCorner = kPanelTopLeft;  // PanelCorner
     ColorRGBA panelColor{1, 1, 1, 1};
     bool areaMeters = false;
+    // Tracking
+    std::int32_t trackMode = kTrackFrameToFrame;  // TrackMode
+    float maxMove = 10.0f;                        // percent of the frame diagonal per frame step
+    std::int32_t lostFrames = 10;                 // frames a lost track is kept
+    std::int32_t confirmFrames = 1;               // frames in a row before a track is shown
+    std::int32_t prediction = kPredictionConstantVelocity;  // Prediction
 };
 
 // Writes every field's default, the two time fields included.

@@ -9,9 +9,45 @@ bool ShouldTrackBlobs(const RenderSettings& settings) {
     return !settings.showMask && (settings.trackIds || settings.jitterSmoothing > 0.0f);
 }
 
+bool TracksPersistently(const RenderSettings& settings) {
+    return ShouldTrackBlobs(settings) && settings.trackMode == kTrackPersistent;
+}
+
+TrackerSettings MakeTrackerSettings(const RenderSettings& settings) {
+    TrackerSettings t;
+    t.maxMovePercent = settings.maxMove;
+    t.lostFrames = settings.lostFrames;
+    t.confirmFrames = settings.confirmFrames;
+    t.prediction = settings.prediction == kPredictionOff ? TrackPrediction::kOff
+                                                         : TrackPrediction::kConstantVelocity;
+    // Jitter Smoothing 0..100 keeps up to half of the prediction.
+    const float s = settings.jitterSmoothing;
+    t.smoothing = s > 0.0f ? (s < 100.0f ? s / 100.0f : 1.0f) : 0.0f;
+    return t;
+}
+
+TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& frame,
+                          const FrameBuffer* previousFrame, const RenderSettings& settings) {
+    DetectionResult detection;
+    DetectBlobs(frame, previousFrame, settings, detection);
+    return StepTracks(previousState, detection.blobs, frame.width, frame.height,
+                      MakeTrackerSettings(settings));
+}
+
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
-                         const RenderSettings& settings, DetectionResult& result) {
+                         const RenderSettings& settings, DetectionResult& result,
+                         const TrackFrame* trackState) {
     DetectBlobs(frame, previousFrame, settings, result);
+    if (TracksPersistently(settings)) {
+        if (trackState != nullptr) {
+            ApplyTracks(*trackState, result, settings.trackIds);
+        } else {
+            const TrackFrame first = StepTracks(TrackFrame{}, result.blobs, frame.width,
+                                                frame.height, MakeTrackerSettings(settings));
+            ApplyTracks(first, result, settings.trackIds);
+        }
+        return;
+    }
     if (previousFrame == nullptr || !ShouldTrackBlobs(settings)) return;
     DetectionResult previous;
     DetectBlobs(*previousFrame, nullptr, settings, previous);

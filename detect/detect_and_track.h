@@ -1,13 +1,16 @@
-// Detection of the current frame followed, when wanted, by tracking against
-// a fresh detection of the previous frame: the one operation that both the
-// frame pipeline and the renderer's blob export call, so the blob lists they
-// see can never differ.
+// Detection of the current frame followed, when wanted, by tracking: the one
+// operation that both the frame pipeline and the renderer's blob export
+// call, so the blob lists they see can never differ.
 //
-// Tracking runs when a previous frame is given, Show Mask is off, and Track
-// IDs is on or Jitter Smoothing is above 0. The previous frame is then
-// detected with no frame before it (its Motion mode finds nothing at a normal
-// threshold), so previous ids are plain list positions. Motion mode reads the
-// previous frame in the current detection whatever the tracking settings.
+// Tracking runs when Show Mask is off and Track IDs is on or Jitter
+// Smoothing is above 0. Frame To Frame tracks against a fresh detection of
+// the previous frame (when one is given), detected with no frame before it
+// (its Motion mode finds nothing at a normal threshold), so previous ids are
+// plain list positions. Persistent applies the frame's track state
+// (detect/persistent_tracks.h), which the caller computes by a forward pass
+// with NextTrackFrame; without one the frame is tracked as the first of its
+// clip. Motion mode reads the previous frame in the current detection
+// whatever the tracking settings.
 //
 // Memory: the current result (owned by the caller) plus, while tracking
 // runs, a second DetectionResult and the detection scratch for the previous
@@ -16,6 +19,7 @@
 #pragma once
 
 #include "core/frame_types.h"
+#include "detect/persistent_tracks.h"
 #include "core/render_settings.h"
 #include "core/detection_result.h"
 
@@ -25,9 +29,28 @@ namespace vantrel {
 // Smoothing above 0, and Show Mask off.
 bool ShouldTrackBlobs(const RenderSettings& settings);
 
-// Fills result for frame, then tracks it against previousFrame (may be null)
-// when ShouldTrackBlobs. Memory exhaustion propagates as std::bad_alloc.
+// True when the settings track persistently: ShouldTrackBlobs and Track
+// Mode Persistent. Only then does a frame depend on more than itself and
+// the frame before it.
+bool TracksPersistently(const RenderSettings& settings);
+
+// The tracker's settings from the render settings (Max Move, Lost Frames,
+// Confirm Frames, Prediction, Jitter Smoothing).
+TrackerSettings MakeTrackerSettings(const RenderSettings& settings);
+
+// The track state of a frame from the state of the frame before it (an
+// empty TrackFrame for the first frame of a clip): the frame is detected
+// (Motion mode against previousFrame, which may be null) and stepped.
+// Memory exhaustion propagates as std::bad_alloc.
+TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& frame,
+                          const FrameBuffer* previousFrame, const RenderSettings& settings);
+
+// Fills result for frame, then tracks it when ShouldTrackBlobs: Frame To
+// Frame against previousFrame (may be null), Persistent with trackState,
+// the state of this frame (null: the frame is the first of its clip).
+// Memory exhaustion propagates as std::bad_alloc.
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
-                         const RenderSettings& settings, DetectionResult& result);
+                         const RenderSettings& settings, DetectionResult& result,
+                         const TrackFrame* trackState = nullptr);
 
 }  // namespace vantrel

@@ -294,16 +294,23 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
 
 // ---------------------------------------------------------------- drawing records
 
-void ApplyTracks(const TrackFrame& state, DetectionResult& detection) {
+void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool trackIds) {
     std::vector<Blob>& blobs = detection.blobs;
-    std::vector<std::int32_t> newId(blobs.size(), -1);
-    std::vector<Blob> shown;
-    shown.reserve(blobs.size());
+    std::vector<const Track*> trackOf(blobs.size(), nullptr);
     for (const Track& t : state.tracks) {
         if (t.status != TrackStatus::kConfirmed || t.blob < 0) continue;
         if (static_cast<std::size_t>(t.blob) >= blobs.size()) continue;
-        Blob b = blobs[static_cast<std::size_t>(t.blob)];
-        b.id = t.id;
+        trackOf[static_cast<std::size_t>(t.blob)] = &t;
+    }
+    std::vector<std::int32_t> newId(blobs.size(), -1);
+    std::vector<Blob> shown;
+    shown.reserve(blobs.size());
+    for (std::size_t i = 0; i < blobs.size(); ++i) {
+        const Track* track = trackOf[i];
+        if (track == nullptr) continue;
+        const Track& t = *track;
+        Blob b = blobs[i];
+        b.id = trackIds ? t.id : static_cast<std::int32_t>(shown.size());
         b.cx = t.cx;
         b.cy = t.cy;
         b.x0 = RoundEdge(t.left);
@@ -313,11 +320,13 @@ void ApplyTracks(const TrackFrame& state, DetectionResult& detection) {
         b.vx = t.vx;
         b.vy = t.vy;
         b.newborn = t.newborn;
-        newId[static_cast<std::size_t>(t.blob)] = t.id;
+        newId[i] = b.id;
         shown.push_back(b);
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const Blob& a, const Blob& b) { return a.id < b.id; });
+    if (trackIds) {
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const Blob& a, const Blob& b) { return a.id < b.id; });
+    }
     // Entry k named the blob at list position k - 1; name it by its track id.
     const std::size_t count = blobs.size();
     for (std::int32_t& entry : detection.labelMap) {

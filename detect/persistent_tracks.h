@@ -88,11 +88,13 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
                       std::int32_t frameWidth, std::int32_t frameHeight,
                       const TrackerSettings& settings);
 
-// Rewrites detection for drawing from its frame's track state: a blob of a
-// confirmed track takes the track's id, filtered centroid, box (rounded),
-// velocity and newborn flag; blobs of tentative tracks are dropped; the list
-// is sorted by id and the label map renamed to the new list (cells of
+// Rewrites detection for drawing from its frame's track state (which must
+// come from this very detection): a blob of a confirmed track takes the
+// track's filtered centroid, box (rounded), velocity and newborn flag, and
+// with trackIds its id; blobs of tentative tracks are dropped. With trackIds
+// the list is sorted by track id; without, it keeps detection order and ids
+// are list positions. The label map is renamed to the new ids (cells of
 // dropped blobs become 0).
-void ApplyTracks(const TrackFrame& state, DetectionResult& detection);
+void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool trackIds = true);
 
 }  // namespace vantrel

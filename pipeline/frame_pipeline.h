@@ -24,12 +24,16 @@
 #include "core/frame_types.h"
 #include "core/numeric.h"  // ColorChannelToByte, the byte of the Solid Color base
 #include "core/render_settings.h"
+#include "detect/persistent_tracks.h"
 
 namespace vantrel {
 
-// previousFrame and timeShiftFrame may be null.
+// previousFrame and timeShiftFrame may be null. trackState is the frame's
+// persistent track state (detect/detect_and_track.h), read only when the
+// settings track persistently; null tracks the frame as the first of its clip.
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
-                      const FrameBuffer* timeShiftFrame, const RenderSettings& settings);
+                      const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
+                      const TrackFrame* trackState = nullptr);
 
 // The Render Graphics On base: Original, Transparent or Solid Color.
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings);

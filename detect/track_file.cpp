@@ -1,0 +1,306 @@
+// Track file writing and reading.
+//
+// Sections:
+//   writing
+//   a strict reader of the writer's JSON
+//   records
+#include "detect/track_file.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kFormat = "vantrel-tracks";
+constexpr std::int64_t kVersion = 1;
+constexpr std::int64_t kMaxTracksPerFrame = 1 << 20;  // far above any clip; bounds a hostile file
+
+// ---------------------------------------------------------------- writing
+
+void AppendFloat(std::string& out, float v) {
+    char text[32];
+    // Nine significant digits read back to the same float.
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    out += text;
+}
+
+void AppendInt(std::string& out, std::int64_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64, v);
+    out += text;
+}
+
+const char* StatusName(TrackStatus s) {
+    switch (s) {
+        case TrackStatus::kTentative:
+            return "tentative";
+        case TrackStatus::kConfirmed:
+            return "confirmed";
+        case TrackStatus::kLost:
+            return "lost";
+    }
+    return "tentative";
+}
+
+// ---------------------------------------------------------------- a strict reader of the writer's JSON
+
+class Reader {
+public:
+    explicit Reader(const char* text) : p_(text) {}
+
+    void Space() {
+        while (*p_ == ' ' || *p_ == '\t' || *p_ == '\r') ++p_;
+    }
+    bool Take(char c) {
+        Space();
+        if (*p_ != c) return false;
+        ++p_;
+        return true;
+    }
+    bool Key(const char* name) {
+        Space();
+        const std::size_t n = std::strlen(name);
+        if (*p_ != '"' || std::strncmp(p_ + 1, name, n) != 0 || p_[n + 1] != '"') return false;
+        p_ += n + 2;
+        return Take(':');
+    }
+    bool String(std::string& out) {
+        Space();
+        if (*p_ != '"') return false;
+        const char* end = std::strchr(p_ + 1, '"');
+        const char* line = std::strchr(p_ + 1, '\n');
+        if (end == nullptr || (line != nullptr && line < end)) return false;
+        out.assign(p_ + 1, end);
+        p_ = end + 1;
+        return true;
+    }
+    bool Int(std::int64_t& out, std::int64_t lo, std::int64_t hi) {
+        Space();
+        if (*p_ != '-' && (*p_ < '0' || *p_ > '9')) return false;
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(p_, &end, 10);
+        if (end == p_ || errno != 0 || v < lo || v > hi) return false;
+        p_ = end;
+        out = v;
+        return true;
+    }
+    bool Float(float& out) {
+        Space();
+        const char c = *p_;
+        if (c != '-' && c != '+' && c != '.' && (c < '0' || c > '9') && c != 'i' && c != 'n') {
+            return false;
+        }
+        char* end = nullptr;
+        const float v = std::strtof(p_, &end);
+        if (end == p_) return false;
+        p_ = end;
+        out = v;
+        return true;
+    }
+    bool LineEnd() {
+        Space();
+        if (*p_ == '\n') {
+            ++p_;
+            return true;
+        }
+        return *p_ == 0;
+    }
+    bool AtEnd() {
+        while (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n') ++p_;
+        return *p_ == 0;
+    }
+
+private:
+    const char* p_;
+};
+
+bool ReadInt32(Reader& r, const char* key, std::int32_t& out, std::int64_t lo = INT32_MIN,
+               std::int64_t hi = INT32_MAX) {
+    std::int64_t v = 0;
+    if (!r.Key(key) || !r.Int(v, lo, hi)) return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+bool ReadFloat(Reader& r, const char* key, float& out) {
+    return r.Key(key) && r.Float(out);
+}
+
+// ---------------------------------------------------------------- records
+
+bool ReadTrack(Reader& r, Track& t) {
+    std::string state;
+    std::int32_t newborn = 0;
+    if (!r.Take('{') || !ReadInt32(r, "id", t.id, -1) || !r.Take(',') || !r.Key("state") ||
+        !r.String(state) || !r.Take(',') || !ReadInt32(r, "age", t.age, 0) || !r.Take(',') ||
+        !ReadInt32(r, "streak", t.streak, 0) || !r.Take(',') ||
+        !ReadInt32(r, "misses", t.misses, 0) || !r.Take(',') || !ReadFloat(r, "cx", t.cx) ||
+        !r.Take(',') || !ReadFloat(r, "cy", t.cy) || !r.Take(',') || !ReadFloat(r, "vx", t.vx) ||
+        !r.Take(',') || !ReadFloat(r, "vy", t.vy) || !r.Take(',') || !r.Key("box") ||
+        !r.Take('[') || !r.Float(t.left) || !r.Take(',') || !r.Float(t.top) || !r.Take(',') ||
+        !r.Float(t.right) || !r.Take(',') || !r.Float(t.bottom) || !r.Take(']') || !r.Take(',') ||
+        !ReadInt32(r, "area", t.area) || !r.Take(',') || !ReadInt32(r, "blob", t.blob, -1) ||
+        !r.Take(',') || !ReadInt32(r, "newborn", newborn, 0, 1) || !r.Take('}')) {
+        return false;
+    }
+    if (state == "tentative") {
+        t.status = TrackStatus::kTentative;
+    } else if (state == "confirmed") {
+        t.status = TrackStatus::kConfirmed;
+    } else if (state == "lost") {
+        t.status = TrackStatus::kLost;
+    } else {
+        return false;
+    }
+    t.newborn = static_cast<std::uint8_t>(newborn);
+    return true;
+}
+
+std::string LineProblem(std::int64_t line, const char* what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+}  // namespace
+
+std::string WriteTrackHeaderLine(const TrackFileHeader& header, std::int32_t frameCount) {
+    std::string out = "{\"format\":\"";
+    out += kFormat;
+    out += "\",\"version\":";
+    AppendInt(out, kVersion);
+    out += ",\"width\":";
+    AppendInt(out, header.width);
+    out += ",\"height\":";
+    AppendInt(out, header.height);
+    out += ",\"frames\":";
+    AppendInt(out, frameCount);
+    char key[17];
+    std::snprintf(key, sizeof key, "%016" PRIx64, header.settingsKey);
+    out += ",\"settings\":\"";
+    out += key;
+    out += "\"}";
+    return out;
+}
+
+std::string WriteTrackFrameLine(std::int32_t frameIndex, const TrackFrame& frame) {
+    std::string out = "{\"frame\":";
+    AppendInt(out, frameIndex);
+    out += ",\"nextId\":";
+    AppendInt(out, frame.nextId);
+    out += ",\"tracks\":[";
+    bool first = true;
+    for (const Track& t : frame.tracks) {
+        if (!first) out += ',';
+        first = false;
+        out += "{\"id\":";
+        AppendInt(out, t.id);
+        out += ",\"state\":\"";
+        out += StatusName(t.status);
+        out += "\",\"age\":";
+        AppendInt(out, t.age);
+        out += ",\"streak\":";
+        AppendInt(out, t.streak);
+        out += ",\"misses\":";
+        AppendInt(out, t.misses);
+        out += ",\"cx\":";
+        AppendFloat(out, t.cx);
+        out += ",\"cy\":";
+        AppendFloat(out, t.cy);
+        out += ",\"vx\":";
+        AppendFloat(out, t.vx);
+        out += ",\"vy\":";
+        AppendFloat(out, t.vy);
+        out += ",\"box\":[";
+        AppendFloat(out, t.left);
+        out += ',';
+        AppendFloat(out, t.top);
+        out += ',';
+        AppendFloat(out, t.right);
+        out += ',';
+        AppendFloat(out, t.bottom);
+        out += "],\"area\":";
+        AppendInt(out, t.area);
+        out += ",\"blob\":";
+        AppendInt(out, t.blob);
+        out += ",\"newborn\":";
+        AppendInt(out, t.newborn);
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+std::string WriteTrackFile(const TrackFileHeader& header, const std::vector<TrackFrame>& frames) {
+    std::string out = WriteTrackHeaderLine(header, static_cast<std::int32_t>(frames.size()));
+    out += '\n';
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        out += WriteTrackFrameLine(static_cast<std::int32_t>(i), frames[i]);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
+                          std::vector<TrackFrame>& frames) {
+    frames.clear();
+    Reader r(text.c_str());
+    std::string format;
+    std::string key;
+    std::int64_t version = 0;
+    std::int64_t count = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!r.Take('{') || !r.Key("format") || !r.String(format) || format != kFormat) {
+        return LineProblem(1, "not a Vantrel track file");
+    }
+    if (!r.Take(',') || !r.Key("version") || !r.Int(version, 0, INT32_MAX) ||
+        version != kVersion) {
+        return LineProblem(1, "a track file version this program does not read");
+    }
+    if (!r.Take(',') || !ReadInt32(r, "width", width, 1) || !r.Take(',') ||
+        !ReadInt32(r, "height", height, 1) || !r.Take(',') || !r.Key("frames") ||
+        !r.Int(count, 0, INT32_MAX) || !r.Take(',') || !r.Key("settings") || !r.String(key) ||
+        key.size() != 16 || !r.Take('}') || !r.LineEnd()) {
+        return LineProblem(1, "a damaged header");
+    }
+    char* end = nullptr;
+    header.settingsKey = std::strtoull(key.c_str(), &end, 16);
+    if (end != key.c_str() + 16) return LineProblem(1, "a damaged settings key");
+    header.width = width;
+    header.height = height;
+
+    for (std::int64_t n = 0; n < count; ++n) {
+        const std::int64_t line = n + 2;
+        TrackFrame f;
+        std::int32_t index = 0;
+        if (!r.Take('{') || !ReadInt32(r, "frame", index, 0) || index != n) {
+            return LineProblem(line, "frames out of order or missing");
+        }
+        if (!r.Take(',') || !ReadInt32(r, "nextId", f.nextId, 0) || !r.Take(',') ||
+            !r.Key("tracks") || !r.Take('[')) {
+            return LineProblem(line, "a damaged frame record");
+        }
+        if (!r.Take(']')) {
+            do {
+                if (static_cast<std::int64_t>(f.tracks.size()) >= kMaxTracksPerFrame) {
+                    return LineProblem(line, "too many tracks");
+                }
+                Track t;
+                if (!ReadTrack(r, t)) return LineProblem(line, "a damaged track record");
+                f.tracks.push_back(t);
+            } while (r.Take(','));
+            if (!r.Take(']')) return LineProblem(line, "a damaged track list");
+        }
+        if (!r.Take('}') || !r.LineEnd()) return LineProblem(line, "a damaged frame record");
+        frames.push_back(std::move(f));
+    }
+    if (!r.AtEnd()) return LineProblem(count + 2, "more lines than the header's frame count");
+    return "";
+}
+
+}  // namespace vantrel

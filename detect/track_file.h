@@ -1,0 +1,50 @@
+// The track file: every frame's persistent track state of a clip, as text.
+//
+// JSON Lines, one record a line. The first line describes the clip:
+//   {"format":"vantrel-tracks","version":1,"width":W,"height":H,
+//    "frames":N,"settings":"<16 hex digits>"}
+// where settings is the key of the detection and tracking settings the
+// states were made with (a file made with other settings is refused). Then
+// one line per frame, frames 0..N-1 in order:
+//   {"frame":n,"nextId":k,"tracks":[{"id":..,"state":"tentative"|
+//    "confirmed"|"lost","age":..,"streak":..,"misses":..,"cx":..,"cy":..,
+//    "vx":..,"vy":..,"box":[left,top,right,bottom],"area":..,"blob":..,
+//    "newborn":0|1},...]}
+// Numbers are written so that they read back to the same bits (floats with
+// nine significant digits), so a render from the file equals a render that
+// tracked the clip itself. The reader accepts exactly what the writer
+// writes (any spacing between tokens) and reports the first problem with
+// its line; it never trusts a count or an index it has not checked.
+//
+// Memory: the states of the whole clip (about 72 bytes per track per frame).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "detect/persistent_tracks.h"
+
+namespace vantrel {
+
+struct TrackFileHeader {
+    std::int32_t width = 0;    // frame pixels
+    std::int32_t height = 0;   // frame pixels
+    std::uint64_t settingsKey = 0;  // detection and tracking settings the states belong to
+};
+
+// The whole file's text.
+std::string WriteTrackFile(const TrackFileHeader& header, const std::vector<TrackFrame>& frames);
+
+// One frame's line, without the line end.
+std::string WriteTrackFrameLine(std::int32_t frameIndex, const TrackFrame& frame);
+
+// The header's line, without the line end; frameCount frames follow it.
+std::string WriteTrackHeaderLine(const TrackFileHeader& header, std::int32_t frameCount);
+
+// Parses text. Returns "" on success, else one line naming the problem
+// ("line 7: ..."). Does not throw but for std::bad_alloc.
+std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
+                          std::vector<TrackFrame>& frames);
+
+}  // namespace vantrel

@@ -1,0 +1,119 @@
+// The track file: exact round trips, and damaged files refused in one line.
+#include "detect/track_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace vantrel {
+namespace {
+
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::vector<TrackFrame> RandomStates(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 4000.0f);
+    std::vector<TrackFrame> frames(6);
+    for (TrackFrame& f : frames) {
+        f.nextId = static_cast<std::int32_t>(random() % 1000);
+        const int tracks = static_cast<int>(random() % 5);
+        for (int k = 0; k < tracks; ++k) {
+            Track t;
+            t.id = static_cast<std::int32_t>(random() % 1000) - 1;
+            t.status = static_cast<TrackStatus>(random() % 3);
+            t.age = static_cast<std::int32_t>(random() % 500);
+            t.streak = static_cast<std::int32_t>(random() % 50);
+            t.misses = static_cast<std::int32_t>(random() % 10);
+            t.cx = coordinate(random);
+            t.cy = coordinate(random) / 3.0f;
+            t.vx = coordinate(random) / 7.0f - 100.0f;
+            t.vy = 1e-7f * coordinate(random);
+            t.left = coordinate(random);
+            t.top = coordinate(random);
+            t.right = t.left + 0.1f;
+            t.bottom = t.top + 1e6f;
+            t.area = static_cast<std::int32_t>(random() % 100000);
+            t.blob = static_cast<std::int32_t>(random() % 64) - 1;
+            t.newborn = static_cast<std::uint8_t>(random() % 2);
+            f.tracks.push_back(t);
+        }
+    }
+    return frames;
+}
+
+TEST(TrackFile, ReadsBackEveryBit) {
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        const std::vector<TrackFrame> frames = RandomStates(seed);
+        TrackFileHeader header{1920, 1080, 0x0123456789ABCDEFull + seed};
+        TrackFileHeader read;
+        std::vector<TrackFrame> back;
+        ASSERT_EQ(ReadTrackFile(WriteTrackFile(header, frames), read, back), "");
+        EXPECT_EQ(read.width, 1920);
+        EXPECT_EQ(read.height, 1080);
+        EXPECT_EQ(read.settingsKey, header.settingsKey);
+        ASSERT_EQ(back.size(), frames.size());
+        for (std::size_t n = 0; n < frames.size(); ++n) {
+            EXPECT_EQ(back[n].nextId, frames[n].nextId);
+            ASSERT_EQ(back[n].tracks.size(), frames[n].tracks.size());
+            for (std::size_t k = 0; k < frames[n].tracks.size(); ++k) {
+                const Track& a = frames[n].tracks[k];
+                const Track& b = back[n].tracks[k];
+                EXPECT_EQ(a.id, b.id);
+                EXPECT_EQ(a.status, b.status);
+                EXPECT_EQ(a.age, b.age);
+                EXPECT_EQ(a.streak, b.streak);
+                EXPECT_EQ(a.misses, b.misses);
+                EXPECT_EQ(a.area, b.area);
+                EXPECT_EQ(a.blob, b.blob);
+                EXPECT_EQ(a.newborn, b.newborn);
+                for (auto [x, y] : {std::pair{a.cx, b.cx}, {a.cy, b.cy}, {a.vx, b.vx},
+                                    {a.vy, b.vy}, {a.left, b.left}, {a.top, b.top},
+                                    {a.right, b.right}, {a.bottom, b.bottom}}) {
+                    EXPECT_TRUE(SameBits(x, y)) << x << " read back as " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(TrackFile, DamagedFilesAreRefusedWithTheirLine) {
+    const std::vector<TrackFrame> frames = RandomStates(3);
+    const std::string good = WriteTrackFile(TrackFileHeader{64, 48, 7}, frames);
+    const std::string firstFrame = good.substr(good.find('\n') + 1);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;  // start of the message
+    };
+    const Case cases[] = {
+        {"empty", "", "line 1: not a Vantrel track file"},
+        {"other json", "{\"a\":1}\n", "line 1: not a Vantrel track file"},
+        {"newer version",
+         "{\"format\":\"vantrel-tracks\",\"version\":9,\"width\":1,\"height\":1,\"frames\":0,"
+         "\"settings\":\"0000000000000000\"}\n",
+         "line 1: a track file version"},
+        {"truncated", good.substr(0, good.size() / 2), "line "},
+        {"header frame count too large",
+         "{\"format\":\"vantrel-tracks\",\"version\":1,\"width\":1,\"height\":1,"
+         "\"frames\":2147483647,\"settings\":\"0000000000000000\"}\n",
+         "line 2: frames out of order or missing"},
+        {"frames missing their header", firstFrame, "line 1: not a Vantrel track file"},
+        {"trailing lines", good + "{\"frame\":6}\n", "line 8: more lines"},
+        {"zero width",
+         "{\"format\":\"vantrel-tracks\",\"version\":1,\"width\":0,\"height\":1,\"frames\":0,"
+         "\"settings\":\"0000000000000000\"}\n",
+         "line 1: a damaged header"},
+    };
+    for (const Case& c : cases) {
+        TrackFileHeader header;
+        std::vector<TrackFrame> back;
+        const std::string problem = ReadTrackFile(c.text, header, back);
+        EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
