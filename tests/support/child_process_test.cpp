@@ -31,9 +31,10 @@ ChildOptions Hanging(double limit) {
 
 TEST(ChildProcess, HangingChildIsKilledWithinItsLimit) {
     ChildProcess child;
+    // Timed from before the start: the limit runs from the runner's own start.
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(child.Start(Hanging(1.0)));
     const int group = child.Pid();
-    const auto start = std::chrono::steady_clock::now();
     const ChildResult run = child.Wait();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
