@@ -327,12 +327,17 @@ void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool track
         std::stable_sort(shown.begin(), shown.end(),
                          [](const Blob& a, const Blob& b) { return a.id < b.id; });
     }
-    // Entry k named the blob at list position k - 1; name it by its track id.
+    // Entry k named the blob at list position k - 1; name it by its new id
+    // through one table (entries outside 0..count become 0), so the pass over
+    // the map has no branch.
     const std::size_t count = blobs.size();
+    std::vector<std::int32_t> rename(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) rename[i + 1] = newId[i] >= 0 ? newId[i] + 1 : 0;
+    const std::uint32_t limit = static_cast<std::uint32_t>(count);
+    const std::int32_t* table = rename.data();
     for (std::int32_t& entry : detection.labelMap) {
-        if (entry <= 0) continue;
-        const std::size_t position = static_cast<std::size_t>(entry) - 1;
-        entry = position < count && newId[position] >= 0 ? newId[position] + 1 : 0;
+        const std::uint32_t k = static_cast<std::uint32_t>(entry);
+        entry = k <= limit ? table[k] : 0;
     }
     blobs = std::move(shown);
 }
