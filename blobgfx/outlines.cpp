@@ -58,7 +58,7 @@ bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
     const std::int64_t mapW = detection.mapWidth;
     const std::int64_t mapH = detection.mapHeight;
     const std::int32_t* map = detection.labelMap.data();
-    const std::int64_t label = static_cast<std::int64_t>(blob.id) + 1;
+    const std::int64_t label = LabelOf(blob);
     const std::int64_t s = LabelMapScale(detection);
 
     // Search window: the box in cells grown by one cell on every side.

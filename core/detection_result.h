@@ -3,7 +3,9 @@
 // Detection fills them (blob extraction), tracking may rewrite ids, boxes,
 // centroids and motion fields, and the drawing stages only read them. The
 // label map holds one entry per detection cell: 0 for no kept blob, k > 0 for
-// the blob whose id is k - 1.
+// the blob whose label is k (LabelOf: its own label field, or id + 1 where
+// that field is 0, as detection leaves it). Tracking renumbers ids and keeps
+// each blob's label, so the map never has to be rewritten.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +25,22 @@ struct Blob {
     std::uint8_t newborn = 0;  // 1 when tracking found no match in the previous frame
     float vx = 0.0f;           // centroid motion, pixels per frame (set by tracking)
     float vy = 0.0f;           // centroid motion, pixels per frame (set by tracking)
+    std::int32_t label = 0;    // the label map's value for this blob's cells; 0: id + 1
 };
 
+// The label map's value for blob's cells.
+inline std::int64_t LabelOf(const Blob& blob) {
+    return blob.label != 0 ? static_cast<std::int64_t>(blob.label)
+                           : static_cast<std::int64_t>(blob.id) + 1;
+}
+
 struct DetectionResult {
-    std::vector<Blob> blobs;             // kept blobs in list order
-    std::vector<std::int32_t> labelMap;  // mapWidth * mapHeight cells, row-major; 0 or blob id + 1
-    std::int32_t mapWidth = 0;           // map columns (cells)
-    std::int32_t mapHeight = 0;          // map rows (cells)
-    std::int32_t mapScale = 1;           // frame pixels per cell edge (1, 2, 3, 4, 6 or 8)
+    std::vector<Blob> blobs;  // kept blobs in list order
+    std::vector<std::int32_t>
+        labelMap;                // mapWidth * mapHeight cells, row-major; 0 or a blob's label
+    std::int32_t mapWidth = 0;   // map columns (cells)
+    std::int32_t mapHeight = 0;  // map rows (cells)
+    std::int32_t mapScale = 1;   // frame pixels per cell edge (1, 2, 3, 4, 6 or 8)
 };
 
 }  // namespace vantrel

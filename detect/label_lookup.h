@@ -6,7 +6,7 @@
 // never disagree. With s = max(1, mapScale), pixel (x, y) lies in the cell at
 // column clamp(x / s, 0, mapWidth - 1) and row clamp(y / s, 0, mapHeight - 1)
 // (integer division). Pixel (x, y) belongs to blob b when that cell's entry
-// equals b.id + 1. A map with no columns or rows, or one whose labelMap holds
+// equals LabelOf(b). A map with no columns or rows, or one whose labelMap holds
 // fewer than mapWidth * mapHeight entries, is unusable and owns no pixel.
 //
 // Memory: none. Cost: one division per coordinate; loops over a whole row
@@ -69,7 +69,7 @@ inline const std::int32_t* LabelRowEntries(const DetectionResult& result, std::i
 }
 
 // The label-map entry of the cell holding frame pixel (x, y): 0 when the cell
-// belongs to no kept blob or the map is unusable, else the owning blob's id + 1.
+// belongs to no kept blob or the map is unusable, else the owning blob's label.
 inline std::int32_t LabelAtPixel(const DetectionResult& result, std::int32_t x, std::int32_t y) {
     const std::int32_t* row = LabelRowEntries(result, y);
     return row != nullptr ? row[LabelCellColumn(result, x)] : 0;
@@ -80,8 +80,7 @@ inline bool LabelMapOwnsPixel(const DetectionResult& result, const Blob& blob, s
                               std::int32_t y) {
     const std::int32_t* row = LabelRowEntries(result, y);
     if (row == nullptr) return false;
-    return static_cast<std::int64_t>(row[LabelCellColumn(result, x)]) ==
-           static_cast<std::int64_t>(blob.id) + 1;
+    return static_cast<std::int64_t>(row[LabelCellColumn(result, x)]) == LabelOf(blob);
 }
 
 }  // namespace vantrel

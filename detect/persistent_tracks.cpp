@@ -302,7 +302,6 @@ void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool track
         if (static_cast<std::size_t>(t.blob) >= blobs.size()) continue;
         trackOf[static_cast<std::size_t>(t.blob)] = &t;
     }
-    std::vector<std::int32_t> newId(blobs.size(), -1);
     std::vector<Blob> shown;
     shown.reserve(blobs.size());
     for (std::size_t i = 0; i < blobs.size(); ++i) {
@@ -320,24 +319,12 @@ void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool track
         b.vx = t.vx;
         b.vy = t.vy;
         b.newborn = t.newborn;
-        newId[i] = b.id;
+        b.label = static_cast<std::int32_t>(LabelOf(blobs[i]));  // its cells keep their value
         shown.push_back(b);
     }
     if (trackIds) {
         std::stable_sort(shown.begin(), shown.end(),
                          [](const Blob& a, const Blob& b) { return a.id < b.id; });
-    }
-    // Entry k named the blob at list position k - 1; name it by its new id
-    // through one table (entries outside 0..count become 0), so the pass over
-    // the map has no branch.
-    const std::size_t count = blobs.size();
-    std::vector<std::int32_t> rename(count + 1, 0);
-    for (std::size_t i = 0; i < count; ++i) rename[i + 1] = newId[i] >= 0 ? newId[i] + 1 : 0;
-    const std::uint32_t limit = static_cast<std::uint32_t>(count);
-    const std::int32_t* table = rename.data();
-    for (std::int32_t& entry : detection.labelMap) {
-        const std::uint32_t k = static_cast<std::uint32_t>(entry);
-        entry = k <= limit ? table[k] : 0;
     }
     blobs = std::move(shown);
 }

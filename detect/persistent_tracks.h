@@ -93,8 +93,8 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
 // track's filtered centroid, box (rounded), velocity and newborn flag, and
 // with trackIds its id; blobs of tentative tracks are dropped. With trackIds
 // the list is sorted by track id; without, it keeps detection order and ids
-// are list positions. The label map is renamed to the new ids (cells of
-// dropped blobs become 0).
+// are list positions. Each shown blob keeps its detection label, so the
+// label map is left as it is (cells of dropped blobs name no shown blob).
 void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool trackIds = true);
 
 }  // namespace vantrel

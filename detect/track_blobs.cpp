@@ -98,6 +98,8 @@ void TrackBlobs(DetectionResult& current, const DetectionResult& previous,
         // New ids stay below INT32_MAX so that id + 1 still fits a label entry.
         std::int64_t next = largest + 1;
         for (std::size_t i = 0; i < now.size(); ++i) {
+            // The cells keep naming the blob by its detection label.
+            now[i].label = static_cast<std::int32_t>(LabelOf(now[i]));
             if (match[i] >= 0) {
                 now[i].id = before[static_cast<std::size_t>(match[i])].id;
                 now[i].newborn = 0;
@@ -106,13 +108,6 @@ void TrackBlobs(DetectionResult& current, const DetectionResult& previous,
                 ++next;
                 now[i].newborn = 1;
             }
-        }
-        // Entry k named the blob at list position k - 1; name it by its new id.
-        const std::size_t count = now.size();
-        for (std::int32_t& entry : current.labelMap) {
-            if (entry == 0) continue;
-            const std::size_t position = static_cast<std::size_t>(entry) - 1;
-            entry = entry > 0 && position < count ? now[position].id + 1 : 0;
         }
     }
 

@@ -60,7 +60,7 @@ inline void ForWritableRuns(const DetectionResult& result, const Blob& blob, boo
     }
     const std::int32_t* entries = LabelRowEntries(result, y);
     if (entries == nullptr) return;
-    const std::int64_t wanted = static_cast<std::int64_t>(blob.id) + 1;
+    const std::int64_t wanted = LabelOf(blob);
     std::int32_t x = xBegin;
     while (x < xEnd) {
         const std::int32_t runEnd = std::min(LabelColumnEndX(result, x), xEnd);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detect/label_lookup.h"
 #include "tools/track_eval/track_runs.h"
 
 namespace vantrel {
@@ -86,7 +87,7 @@ TEST(PersistentTracks, GateAndPredictionDecideWhatMatches) {
     for (const auto& frame : Ids(fast, s)) EXPECT_EQ(frame, (std::vector<std::int32_t>{0}));
 }
 
-TEST(PersistentTracks, ApplyDropsUnshownBlobsAndRenamesTheLabelMap) {
+TEST(PersistentTracks, ApplyDropsUnshownBlobsAndKeepsTheLabelMapNamingThem) {
     TrackerSettings s;
     s.confirmFrames = 2;
     DetectionResult d;
@@ -102,7 +103,9 @@ TEST(PersistentTracks, ApplyDropsUnshownBlobsAndRenamesTheLabelMap) {
     ASSERT_EQ(d.blobs.size(), 1u);  // the second blob's track is not confirmed yet
     EXPECT_EQ(d.blobs[0].id, 0);
     EXPECT_EQ(d.blobs[0].newborn, 1);
-    EXPECT_EQ(d.labelMap, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(d.labelMap, (std::vector<std::int32_t>{1, 2}));  // left as detection made it
+    EXPECT_TRUE(LabelMapOwnsPixel(d, d.blobs[0], 0, 0));
+    EXPECT_FALSE(LabelMapOwnsPixel(d, d.blobs[0], 1, 0));  // the dropped blob's cell
 }
 
 // The measures on the ground-truth scenes (docs/tracking.md has the table).

@@ -229,7 +229,8 @@ TEST(TrackBlobs, OrderByIdKeepsListOrderForEqualIds) {
 
 TEST(TrackBlobs, LabelMapNamesTheRightBlobAfterIdsChange) {
     // A 7 x 1 map naming list positions 0, 1 and 2, with one empty cell and
-    // one entry that names no blob at all (it is cleared).
+    // one entry that names no blob at all. The map is left as it is: each
+    // blob keeps the label its cells hold.
     const DetectionResult previous = ResultOf({SquareAt(100, 100), SquareAt(300, 100)});
     DetectionResult current =
         ResultOf({SquareAt(300, 100), SquareAt(600, 600), SquareAt(100, 100)});
@@ -238,13 +239,17 @@ TEST(TrackBlobs, LabelMapNamesTheRightBlobAfterIdsChange) {
     current.mapHeight = 1;
     TrackBlobs(current, previous, TrackIdsOn());
     // New ids: (300) -> 1, (600) -> newborn 2, (100) -> 0.
-    EXPECT_EQ(current.labelMap, (std::vector<std::int32_t>{2, 3, 1, 0, 2, 1, 0}));
+    EXPECT_EQ(current.labelMap, (std::vector<std::int32_t>{1, 2, 3, 0, 1, 3, 7}));
     EXPECT_EQ(Ids(current), (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(LabelOf(current.blobs[0]), 3);
+    EXPECT_EQ(LabelOf(current.blobs[1]), 1);
+    EXPECT_EQ(LabelOf(current.blobs[2]), 2);
     EXPECT_EQ(current.blobs[0].cx, 100.0f);
     EXPECT_TRUE(LabelMapOwnsPixel(current, current.blobs[0], 2, 0));
     EXPECT_TRUE(LabelMapOwnsPixel(current, current.blobs[1], 0, 0));
     EXPECT_TRUE(LabelMapOwnsPixel(current, current.blobs[2], 1, 0));
     EXPECT_FALSE(LabelMapOwnsPixel(current, current.blobs[0], 0, 0));
+    for (const Blob& b : current.blobs) EXPECT_FALSE(LabelMapOwnsPixel(current, b, 6, 0));
 }
 
 // ---------------------------------------------------------------------------
