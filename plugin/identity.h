@@ -97,6 +97,9 @@ inline constexpr std::int32_t kApiVersionMajor = 13;
 inline constexpr std::int32_t kApiVersionMinor = 29;
 // The registration call's reserved value.
 inline constexpr std::int32_t kRegistrationReserved = 8;
+// The support address the version-2 registration reports: the effect
+// publishes none, so the host shows none.
+inline constexpr const char* kEffectSupportUrl = "";
 
 inline constexpr std::int32_t kGlobalOutFlags =
     PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_NON_PARAM_VARY;

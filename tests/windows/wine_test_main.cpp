@@ -112,8 +112,10 @@ void CheckPeTables(HMODULE module) {
     Check((nt->FileHeader.Characteristics & IMAGE_FILE_DLL) != 0, "image is a DLL");
     std::vector<std::string> exports;
     CheckText(ExportDllName(module, exports), "Vantrel.aex", "export table name");
-    const std::vector<std::string> expected = {"EffectMain", "PluginDataEntryFunction"};
-    Check(exports == expected, "exports exactly EffectMain and PluginDataEntryFunction");
+    const std::vector<std::string> expected = {"EffectMain", "PluginDataEntryFunction",
+                                               "PluginDataEntryFunction2"};
+    Check(exports == expected,
+          "exports exactly EffectMain, PluginDataEntryFunction and PluginDataEntryFunction2");
     for (const std::string& n : ImportNames(module)) {
         Check(IsWindowsDll(n), "imports only Windows' own DLLs: " + n);
     }
@@ -222,6 +224,7 @@ void CheckCommands(Host& host) {
     CheckEqual(r.apiMajor, 13, "registered interface version major");
     CheckEqual(r.apiMinor, 29, "registered interface version minor");
     CheckEqual(r.reserved, 8, "registration reserved value");
+    CheckEqual(r.callbackVersion, 2, "registered through PluginDataEntryFunction2");
     CheckEqual(host.version, 0x00090001u, "global setup version");
     CheckEqual(host.version, PiplValue("eVER"), "global setup version equals eVER");
     CheckEqual(static_cast<std::uint32_t>(host.outFlags), PiplValue("eGLO"),
