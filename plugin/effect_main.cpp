@@ -100,27 +100,29 @@ const unsigned char* HostText(const char* text) {
     return reinterpret_cast<const unsigned char*>(text);
 }
 
+// The effect's identity through either registration callback; the
+// version-2 callback takes the support address after the common arguments.
+template <typename Callback, typename... More>
+PF_Err ReportIdentity(void* host_ptr, Callback callback, More... more) {
+    if (callback == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    return callback(host_ptr, HostText(vantrel::kEffectName), HostText(vantrel::kEffectMatchName),
+                    HostText(vantrel::kEffectCategory), HostText(vantrel::kEffectEntryPoint),
+                    static_cast<std::int32_t>(vantrel::kEffectKind), vantrel::kApiVersionMajor,
+                    vantrel::kApiVersionMinor, vantrel::kRegistrationReserved, more...);
+}
+
 }  // namespace
 
 extern "C" PF_Err PluginDataEntryFunction(void* host_ptr, PF_PluginDataCB callback,
                                           SPBasicSuite* /*basic*/, const char* /*host_name*/,
                                           const char* /*host_version*/) {
-    if (callback == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    return callback(host_ptr, HostText(vantrel::kEffectName), HostText(vantrel::kEffectMatchName),
-                    HostText(vantrel::kEffectCategory), HostText(vantrel::kEffectEntryPoint),
-                    static_cast<std::int32_t>(vantrel::kEffectKind), vantrel::kApiVersionMajor,
-                    vantrel::kApiVersionMinor, vantrel::kRegistrationReserved);
+    return ReportIdentity(host_ptr, callback);
 }
 
 extern "C" PF_Err PluginDataEntryFunction2(void* host_ptr, PF_PluginDataCB2 callback,
                                            SPBasicSuite* /*basic*/, const char* /*host_name*/,
                                            const char* /*host_version*/) {
-    if (callback == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    return callback(host_ptr, HostText(vantrel::kEffectName), HostText(vantrel::kEffectMatchName),
-                    HostText(vantrel::kEffectCategory), HostText(vantrel::kEffectEntryPoint),
-                    static_cast<std::int32_t>(vantrel::kEffectKind), vantrel::kApiVersionMajor,
-                    vantrel::kApiVersionMinor, vantrel::kRegistrationReserved,
-                    HostText(vantrel::kEffectSupportUrl));
+    return ReportIdentity(host_ptr, callback, HostText(vantrel::kEffectSupportUrl));
 }
 
 static_assert(std::is_same_v<decltype(&EffectMain), PF_EffectMainFunc>);

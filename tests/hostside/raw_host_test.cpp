@@ -89,10 +89,13 @@ constexpr std::size_t kRequestSize = 44, kCheckoutResultSize = 76;
 constexpr std::size_t kPreInputSize = 64, kPreBitDepth = 44;
 constexpr std::size_t kPreOutputSize = 56, kPreResult = 0, kPreMaxResult = 16, kPreData = 40,
                       kPreDelete = 48;
-constexpr std::size_t kPreCallbacksSize = 16, kPreExtraSize = 24;
+constexpr std::size_t kPreCallbacksSize = 16, kPreCheckoutLayer = 0, kPreGuidMixIn = 8;
+constexpr std::size_t kPreExtraSize = 24, kExtraInput = 0, kPreExtraOutput = 8,
+                      kPreExtraCallbacks = 16;
 constexpr std::size_t kSmartInputSize = 72, kSmartBitDepth = 44, kSmartPreData = 48;
 constexpr std::size_t kSmartCallbacksSize = 24, kSmartCheckoutPixels = 0, kSmartCheckin = 8,
-                      kSmartCheckoutOutput = 16, kSmartExtraSize = 16;
+                      kSmartCheckoutOutput = 16;
+constexpr std::size_t kSmartExtraSize = 16, kSmartExtraCallbacks = 8;
 
 constexpr std::int32_t kCmdAbout = 0, kCmdGlobalSetup = 1, kCmdParamsSetup = 4,
                        kCmdSmartPreRender = 23, kCmdSmartRender = 24;
@@ -340,6 +343,16 @@ bool WithinFields(const Buffer& out,
     return true;
 }
 
+// A render command through fresh records; the effect writes nothing into
+// the output record of a render command.
+std::int32_t SendRender(const Library& lib, RawHost& host, std::int32_t cmd, Buffer& extra) {
+    Records r(host);
+    const std::int32_t code =
+        lib.effectMain(cmd, r.in.data(), r.out.data(), nullptr, nullptr, extra.data());
+    EXPECT_TRUE(WithinFields(r.out, {}));
+    return code;
+}
+
 // ---------------------------------------------------------------- tests
 
 TEST(RawHost, BothRegistrationEntryPointsReportTheEffect) {
@@ -516,18 +529,12 @@ TEST(RawHost, SmartRenderThroughTheHostsRecords) {
         preExtra(kPreExtraSize);
     std::memcpy(preInput.data(), host.request.data(), kRequestSize);
     Put<std::int16_t>(preInput.data(), kPreBitDepth, 8);
-    PutFunction(preCallbacks.data(), 0, CheckoutLayer);
-    PutFunction(preCallbacks.data(), 8, Trap);
-    Put<void*>(preExtra.data(), 0, preInput.data());
-    Put<void*>(preExtra.data(), 8, preOutput.data());
-    Put<void*>(preExtra.data(), 16, preCallbacks.data());
-    {
-        Records r(host);
-        EXPECT_EQ(lib.effectMain(kCmdSmartPreRender, r.in.data(), r.out.data(), nullptr, nullptr,
-                                 preExtra.data()),
-                  0);
-        EXPECT_TRUE(WithinFields(r.out, {}));
-    }
+    PutFunction(preCallbacks.data(), kPreCheckoutLayer, CheckoutLayer);
+    PutFunction(preCallbacks.data(), kPreGuidMixIn, Trap);
+    Put<void*>(preExtra.data(), kExtraInput, preInput.data());
+    Put<void*>(preExtra.data(), kPreExtraOutput, preOutput.data());
+    Put<void*>(preExtra.data(), kPreExtraCallbacks, preCallbacks.data());
+    EXPECT_EQ(SendRender(lib, host, kCmdSmartPreRender, preExtra), 0);
     EXPECT_EQ(host.paramCheckouts, kParamCount - 1);
     EXPECT_EQ(host.paramCheckins, kParamCount - 1);
     EXPECT_EQ(host.checkoutIds, std::vector<std::int32_t>{0});
@@ -547,15 +554,9 @@ TEST(RawHost, SmartRenderThroughTheHostsRecords) {
     PutFunction(smartCallbacks.data(), kSmartCheckoutPixels, CheckoutPixels);
     PutFunction(smartCallbacks.data(), kSmartCheckin, CheckinPixels);
     PutFunction(smartCallbacks.data(), kSmartCheckoutOutput, CheckoutOutput);
-    Put<void*>(smartExtra.data(), 0, smartInput.data());
-    Put<void*>(smartExtra.data(), 8, smartCallbacks.data());
-    {
-        Records r(host);
-        EXPECT_EQ(lib.effectMain(kCmdSmartRender, r.in.data(), r.out.data(), nullptr, nullptr,
-                                 smartExtra.data()),
-                  0);
-        EXPECT_TRUE(WithinFields(r.out, {}));
-    }
+    Put<void*>(smartExtra.data(), kExtraInput, smartInput.data());
+    Put<void*>(smartExtra.data(), kSmartExtraCallbacks, smartCallbacks.data());
+    EXPECT_EQ(SendRender(lib, host, kCmdSmartRender, smartExtra), 0);
     deleteData(preRenderData);
     EXPECT_EQ(host.pixelCheckouts, 1);
     EXPECT_EQ(host.pixelCheckins, 1);
