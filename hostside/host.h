@@ -2,17 +2,19 @@
 // by the renderer.
 //
 // It loads a plug-in library (dlopen on Linux, LoadLibrary on Windows) or
-// takes the two entry points of an effect linked into the same program,
+// takes the entry points of an effect linked into the same program,
 // registers it (PluginDataEntryFunction2, else PluginDataEntryFunction),
-// sends it the setup commands,
-// records the parameter definitions the plug-in adds, holds one value per
-// parameter, and renders frames through the smart render path (pre-render,
-// then render) or the legacy render command. It answers every callback the
-// effect uses: add_param, checkout_param / checkin_param, sprintf (bounded to
-// the message buffer), the basic suite and the world suite's pixel-format
-// query, checkout_layer and checkout_layer_pixels (served from a frame source
-// the caller supplies, for the current, previous and time-shifted frames),
-// checkout_output and checkin_layer_pixels. It keeps the pre-render data and
+// sends it the setup commands, records the parameter definitions the plug-in
+// adds, holds one value per parameter, and renders frames through the smart
+// render path (pre-render, then render) or the legacy render command. Every
+// record and table it hands over has the real host's layout; the callback
+// tables fill the entries the effect calls, the basic suite and the world
+// suite are complete (the world suite makes no worlds). It answers every
+// callback the effect uses: add_param, checkout_param / checkin_param,
+// sprintf (bounded to the message buffer), the basic suite and the world
+// suite's pixel-format query, checkout_layer and checkout_layer_pixels
+// (served from a frame source the caller supplies, for the current, previous
+// and time-shifted frames), checkout_output and checkin_layer_pixels. It keeps the pre-render data and
 // calls its delete function, and counts every checkout and check-in so that
 // tests can assert the balance. Errors come back as values together with the
 // message the plug-in wrote.
