@@ -14,10 +14,10 @@
 // sprintf (bounded to the message buffer), the basic suite and the world
 // suite's pixel-format query, checkout_layer and checkout_layer_pixels
 // (served from a frame source the caller supplies, for the current, previous
-// and time-shifted frames), checkout_output and checkin_layer_pixels. It keeps the pre-render data and
-// calls its delete function, and counts every checkout and check-in so that
-// tests can assert the balance. Errors come back as values together with the
-// message the plug-in wrote.
+// and time-shifted frames), checkout_output and checkin_layer_pixels. It
+// keeps the pre-render data and calls its delete function, and counts every
+// checkout and check-in so that tests can assert the balance. Errors come
+// back as values together with the message the plug-in wrote.
 //
 // Threads: a Host is set up on one thread; afterwards any number of threads
 // may call RenderFrame / RenderLegacy on the same const Host at once. Each
