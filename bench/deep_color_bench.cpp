@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hostside/owned_world.h"
 #include "plugin/deep_color.h"
 
 namespace vantrel {
@@ -28,7 +29,7 @@ DeepFrame MakeDeepFrame(int width, int height, PF_PixelFormat format) {
             std::memcpy(f.bytes.data() + i, &v, 4);
         }
     }
-    f.world = PF_EffectWorld{0, width * bpp, width, height, f.bytes.data()};
+    f.world = hostside::WorldOver(f.bytes.data(), width, height, width * bpp);
     return f;
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -65,20 +66,24 @@ HostResult LoadPlugin(const std::string& path, PluginLibrary& plugin) {
 #endif
     void* main = lookup("EffectMain");
     void* entry = lookup("PluginDataEntryFunction");
+    void* entry2 = lookup("PluginDataEntryFunction2");
     if (main == nullptr || entry == nullptr) {
         return {kHostError, path + " lacks EffectMain or PluginDataEntryFunction"};
     }
     plugin.handle = std::move(handle);
     plugin.effectMain = FunctionFromSymbol<PF_EffectMainFunc>(main);
     plugin.dataEntry = FunctionFromSymbol<PF_PluginDataEntryFunc>(entry);
+    if (entry2 != nullptr) plugin.dataEntry2 = FunctionFromSymbol<PF_PluginDataEntryFunc2>(entry2);
     plugin.path = path;
     return {};
 }
 
-PluginLibrary LinkedPlugin(PF_EffectMainFunc effectMain, PF_PluginDataEntryFunc dataEntry) {
+PluginLibrary LinkedPlugin(PF_EffectMainFunc effectMain, PF_PluginDataEntryFunc dataEntry,
+                           PF_PluginDataEntryFunc2 dataEntry2) {
     PluginLibrary p;
     p.effectMain = effectMain;
     p.dataEntry = dataEntry;
+    p.dataEntry2 = dataEntry2;
     return p;
 }
 
@@ -144,14 +149,14 @@ PF_Err HostAddParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDef* def) {
         // The plug-in's strings may not outlive the call: keep copies.
         if (def->param_type == PF_Param_POPUP) {
             record.text = std::make_shared<const std::string>(
-                def->u.pd.names != nullptr ? def->u.pd.names : "");
-            record.def.u.pd.names = record.text->c_str();
+                def->u.pd.u.namesptr != nullptr ? def->u.pd.u.namesptr : "");
+            record.def.u.pd.u.namesptr = record.text->c_str();
         } else if (def->param_type == PF_Param_CHECKBOX) {
             record.text = std::make_shared<const std::string>(
-                def->u.bd.label != nullptr ? def->u.bd.label : "");
-            record.def.u.bd.label = record.text->c_str();
+                def->u.bd.u.nameptr != nullptr ? def->u.bd.u.nameptr : "");
+            record.def.u.bd.u.nameptr = record.text->c_str();
         } else if (def->param_type == PF_Param_FLOAT_SLIDER) {
-            record.def.u.fs_d.value_desc = nullptr;
+            record.def.u.fs_d.value_desc[sizeof record.def.u.fs_d.value_desc - 1] = 0;
         }
         record.def.name[sizeof record.def.name - 1] = 0;
         host.params.push_back(std::move(record));
@@ -183,7 +188,7 @@ PF_Err HostCheckinParam(PF_ProgPtr ref, PF_ParamDef* param) {
 }
 
 // Bounded to the message buffer the plug-in writes into.
-std::int32_t HostSprintf(char* buffer, const char* format, ...) {
+int HostSprintf(char* buffer, const char* format, ...) {
     if (buffer == nullptr || format == nullptr) return 0;
     va_list args;
     va_start(args, format);
@@ -213,7 +218,16 @@ PF_Err HostGetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* pixel_for
     return PF_Err_NONE;
 }
 
-constexpr PF_WorldSuite2 kWorldSuite = {HostGetPixelFormat};
+// The world suite's other entries: this host makes no worlds for the effect.
+PF_Err HostNewWorld(PF_ProgPtr, std::int32_t, std::int32_t, PF_Boolean, PF_PixelFormat,
+                    PF_EffectWorld*) {
+    return kHostError;
+}
+PF_Err HostDisposeWorld(PF_ProgPtr, PF_EffectWorld*) {
+    return kHostError;
+}
+
+constexpr PF_WorldSuite2 kWorldSuite = {HostNewWorld, HostDisposeWorld, HostGetPixelFormat};
 
 PF_Err HostAcquireSuite(const char* name, std::int32_t version, const void** suite) {
     CallContext* ctx = tCurrentCall;
@@ -234,6 +248,30 @@ PF_Err HostReleaseSuite(const char* /*name*/, std::int32_t /*version*/) {
     if (ctx == nullptr) return kHostError;
     ++ctx->counts.suiteReleases;
     return PF_Err_NONE;
+}
+
+// The basic suite's remaining entries, as any host offers them.
+SPBoolean HostIsEqual(const char* a, const char* b) {
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+PF_Err HostAllocateBlock(std::size_t size, void** block) {
+    if (block == nullptr) return kHostError;
+    *block = std::malloc(size == 0 ? 1 : size);
+    return *block != nullptr ? PF_Err_NONE : PF_Err_OUT_OF_MEMORY;
+}
+PF_Err HostFreeBlock(void* block) {
+    std::free(block);
+    return PF_Err_NONE;
+}
+PF_Err HostReallocateBlock(void* block, std::size_t size, void** newBlock) {
+    if (newBlock == nullptr) return kHostError;
+    void* grown = std::realloc(block, size == 0 ? 1 : size);
+    if (grown == nullptr) return PF_Err_OUT_OF_MEMORY;  // the old block stays the caller's
+    *newBlock = grown;
+    return PF_Err_NONE;
+}
+PF_Err HostUndefined() {
+    return kHostError;
 }
 
 PF_Err HostCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, std::int32_t checkout_id,
@@ -263,6 +301,11 @@ PF_Err HostCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, std::int32_t check
     }
     ++ctx->counts.layerCheckouts;
     return PF_Err_NONE;
+}
+
+// Mixing extra data into the render's cache key: accepted, nothing cached here.
+PF_Err HostGuidMixIn(PF_ProgPtr ref, std::uint32_t /*buffer_size*/, const void* /*buffer*/) {
+    return ContextOf(ref) != nullptr ? PF_Err_NONE : kHostError;
 }
 
 const LayerRequest* FindRequest(const CallContext& ctx, std::int32_t checkoutId) {
@@ -318,39 +361,63 @@ PF_Err HostCheckinLayerPixels(PF_ProgPtr ref, std::int32_t checkout_id) {
     return faults.failCheckinPixelsId == checkout_id ? faults.failCheckinPixelsCode : PF_Err_NONE;
 }
 
-PF_Err HostRegister(void* host_ptr, const char* name, const char* match_name, const char* category,
-                    const char* entry_point_name, std::uint32_t kind, std::int32_t api_major,
-                    std::int32_t api_minor, std::int32_t reserved) {
+std::string TextOf(const unsigned char* text) {
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+PF_Err HostRegister2(void* host_ptr, const unsigned char* name, const unsigned char* match_name,
+                     const unsigned char* category, const unsigned char* entry_point_name,
+                     std::int32_t kind, std::int32_t api_major, std::int32_t api_minor,
+                     std::int32_t reserved, const unsigned char* support_url) {
     Host* host = static_cast<Host*>(host_ptr);
     if (host == nullptr) return kHostError;
     try {
         Registration& r = host->registration;
         r.called = true;
-        r.name = name != nullptr ? name : "";
-        r.matchName = match_name != nullptr ? match_name : "";
-        r.category = category != nullptr ? category : "";
-        r.entryPoint = entry_point_name != nullptr ? entry_point_name : "";
-        r.kind = kind;
+        r.name = TextOf(name);
+        r.matchName = TextOf(match_name);
+        r.category = TextOf(category);
+        r.entryPoint = TextOf(entry_point_name);
+        r.kind = static_cast<std::uint32_t>(kind);
         r.apiMajor = api_major;
         r.apiMinor = api_minor;
         r.reserved = reserved;
+        r.callbackVersion = 2;
+        r.supportUrl = TextOf(support_url);
     } catch (const std::bad_alloc&) {
         return PF_Err_OUT_OF_MEMORY;
     }
     return PF_Err_NONE;
 }
 
+PF_Err HostRegister(void* host_ptr, const unsigned char* name, const unsigned char* match_name,
+                    const unsigned char* category, const unsigned char* entry_point_name,
+                    std::int32_t kind, std::int32_t api_major, std::int32_t api_minor,
+                    std::int32_t reserved) {
+    const PF_Err err = HostRegister2(host_ptr, name, match_name, category, entry_point_name, kind,
+                                     api_major, api_minor, reserved, nullptr);
+    if (err == PF_Err_NONE) static_cast<Host*>(host_ptr)->registration.callbackVersion = 1;
+    return err;
+}
+
 // The input record of a call, with every callback pointing at this host.
 PF_InData MakeInData(CallContext& ctx, std::int32_t currentTime, std::int32_t timeStep,
                      std::uint32_t timeScale) {
-    ctx.basic.AcquireSuite = HostAcquireSuite;
-    ctx.basic.ReleaseSuite = HostReleaseSuite;
-    ctx.utils.sprintf = HostSprintf;
+    ctx.basic = SPBasicSuite{HostAcquireSuite, HostReleaseSuite,    HostIsEqual,  HostAllocateBlock,
+                             HostFreeBlock,    HostReallocateBlock, HostUndefined};
+    ctx.utils.ansi.sprintf = HostSprintf;
     PF_InData in{};
     in.effect_ref = &ctx;
     in.current_time = currentTime;
     in.time_step = timeStep;
     in.time_scale = timeScale;
+    in.downsample_x = PF_RationalScale{1, 1};
+    in.downsample_y = PF_RationalScale{1, 1};
+    in.pixel_aspect_ratio = PF_RationalScale{1, 1};
+    if (ctx.job != nullptr) {
+        in.downsample_x = ctx.job->downsampleX;
+        in.downsample_y = ctx.job->downsampleY;
+    }
     in.pica_basicP = ctx.host->faults.noBasicSuite ? nullptr : &ctx.basic;
     in.inter.add_param = HostAddParam;
     in.inter.checkout_param = HostCheckoutParam;
@@ -373,9 +440,14 @@ Host MakeHost(PluginLibrary plugin) {
 }
 
 HostResult RegisterPlugin(Host& host) {
-    if (host.plugin.dataEntry == nullptr) return {kHostError, "no PluginDataEntryFunction"};
     host.registration = Registration{};
-    return {host.plugin.dataEntry(&host, HostRegister), {}};
+    static constexpr const char* kHostName = "Vantrel host side";
+    static constexpr const char* kHostVersion = "1";
+    if (host.plugin.dataEntry2 != nullptr) {
+        return {host.plugin.dataEntry2(&host, HostRegister2, nullptr, kHostName, kHostVersion), {}};
+    }
+    if (host.plugin.dataEntry == nullptr) return {kHostError, "no PluginDataEntryFunction"};
+    return {host.plugin.dataEntry(&host, HostRegister, nullptr, kHostName, kHostVersion), {}};
 }
 
 HostResult SendCommand(Host& host, PF_Cmd cmd) {
@@ -529,7 +601,7 @@ RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
     PF_PreRenderOutput preOutput{};
     preOutput.result_rect = job.proposedResultRect;
     preOutput.max_result_rect = job.proposedMaxResultRect;
-    PF_PreRenderCallbacks preCallbacks{HostCheckoutLayer};
+    PF_PreRenderCallbacks preCallbacks{HostCheckoutLayer, HostGuidMixIn};
     PF_PreRenderExtra preExtra{&preInput, &preOutput, &preCallbacks};
     PF_OutData preOut{};
     if (job.beforeCommand) job.beforeCommand(PF_Cmd_SMART_PRE_RENDER);
@@ -556,8 +628,8 @@ RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
         renderInput.output_request = preInput.output_request;
         renderInput.bitdepth = preInput.bitdepth;
         renderInput.pre_render_data = preOutput.pre_render_data;
-        PF_SmartRenderCallbacks renderCallbacks{HostCheckoutLayerPixels, HostCheckoutOutput,
-                                                HostCheckinLayerPixels};
+        PF_SmartRenderCallbacks renderCallbacks{HostCheckoutLayerPixels, HostCheckinLayerPixels,
+                                                HostCheckoutOutput};
         PF_SmartRenderExtra renderExtra{&renderInput, &renderCallbacks};
         PF_OutData renderOut{};
         if (job.beforeCommand) job.beforeCommand(PF_Cmd_SMART_RENDER);

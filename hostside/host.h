@@ -2,19 +2,22 @@
 // by the renderer.
 //
 // It loads a plug-in library (dlopen on Linux, LoadLibrary on Windows) or
-// takes the two entry points of an effect linked into the same program,
-// registers it (PluginDataEntryFunction), sends it the setup commands,
-// records the parameter definitions the plug-in adds, holds one value per
-// parameter, and renders frames through the smart render path (pre-render,
-// then render) or the legacy render command. It answers every callback the
-// effect uses: add_param, checkout_param / checkin_param, sprintf (bounded to
-// the message buffer), the basic suite and the world suite's pixel-format
-// query, checkout_layer and checkout_layer_pixels (served from a frame source
-// the caller supplies, for the current, previous and time-shifted frames),
-// checkout_output and checkin_layer_pixels. It keeps the pre-render data and
-// calls its delete function, and counts every checkout and check-in so that
-// tests can assert the balance. Errors come back as values together with the
-// message the plug-in wrote.
+// takes the entry points of an effect linked into the same program,
+// registers it (PluginDataEntryFunction2, else PluginDataEntryFunction),
+// sends it the setup commands, records the parameter definitions the plug-in
+// adds, holds one value per parameter, and renders frames through the smart
+// render path (pre-render, then render) or the legacy render command. Every
+// record and table it hands over has the real host's layout; the callback
+// tables fill the entries the effect calls, the basic suite and the world
+// suite are complete (the world suite makes no worlds). It answers every
+// callback the effect uses: add_param, checkout_param / checkin_param,
+// sprintf (bounded to the message buffer), the basic suite and the world
+// suite's pixel-format query, checkout_layer and checkout_layer_pixels
+// (served from a frame source the caller supplies, for the current, previous
+// and time-shifted frames), checkout_output and checkin_layer_pixels. It
+// keeps the pre-render data and calls its delete function, and counts every
+// checkout and check-in so that tests can assert the balance. Errors come
+// back as values together with the message the plug-in wrote.
 //
 // Threads: a Host is set up on one thread; afterwards any number of threads
 // may call RenderFrame / RenderLegacy on the same const Host at once. Each
@@ -59,14 +62,17 @@ struct PluginLibrary {
     std::shared_ptr<void> handle;                // library handle; empty for linked-in entry points
     PF_EffectMainFunc effectMain = nullptr;      // "EffectMain"
     PF_PluginDataEntryFunc dataEntry = nullptr;  // "PluginDataEntryFunction"
-    std::string path;                            // where it was loaded from ("" when linked in)
+    PF_PluginDataEntryFunc2 dataEntry2 = nullptr;  // "PluginDataEntryFunction2"; optional
+    std::string path;                              // where it was loaded from ("" when linked in)
 };
 
-// Loads the library at path and resolves both entry points.
+// Loads the library at path and resolves its entry points (EffectMain and
+// PluginDataEntryFunction required, PluginDataEntryFunction2 if present).
 HostResult LoadPlugin(const std::string& path, PluginLibrary& plugin);
 
 // Entry points of an effect linked into this program.
-PluginLibrary LinkedPlugin(PF_EffectMainFunc effectMain, PF_PluginDataEntryFunc dataEntry);
+PluginLibrary LinkedPlugin(PF_EffectMainFunc effectMain, PF_PluginDataEntryFunc dataEntry,
+                           PF_PluginDataEntryFunc2 dataEntry2 = nullptr);
 
 // ---------------------------------------------------------------- host state
 
@@ -80,6 +86,8 @@ struct Registration {
     std::int32_t apiMajor = 0;
     std::int32_t apiMinor = 0;
     std::int32_t reserved = 0;
+    int callbackVersion = 0;  // 2 when registered through the version-2 callback, else 1
+    std::string supportUrl;   // version 2 only
 };
 
 // One parameter as the host holds it: the definition as added (its string
@@ -129,7 +137,8 @@ struct Host {
 // A host for plugin with the input layer as its only parameter.
 Host MakeHost(PluginLibrary plugin);
 
-// PluginDataEntryFunction with a callback that records the registration.
+// PluginDataEntryFunction2 (or, when the plug-in lacks it,
+// PluginDataEntryFunction) with a callback that records the registration.
 HostResult RegisterPlugin(Host& host);
 
 // Any command without extra records (About, setup, or one the plug-in does
@@ -171,6 +180,8 @@ struct RenderJob {
                                        // at the size of the merged result rectangle
     PF_LRect proposedResultRect{};     // pre-render output rectangles before the plug-in runs
     PF_LRect proposedMaxResultRect{};
+    PF_RationalScale downsampleX{1, 1};  // the host's preview resolution, per axis
+    PF_RationalScale downsampleY{1, 1};
     std::function<void(PF_Cmd)> beforeCommand;  // called right before each render command
     std::function<void(PF_Cmd)> afterCommand;   // called right after it returns
 };

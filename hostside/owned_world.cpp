@@ -26,6 +26,17 @@ OwnedWorld& OwnedWorld::operator=(OwnedWorld&& other) noexcept {
     return *this;
 }
 
+PF_EffectWorld WorldOver(void* data, std::int32_t width, std::int32_t height, std::int32_t rowBytes,
+                         std::int32_t worldFlags) {
+    PF_EffectWorld world{};
+    world.world_flags = worldFlags;
+    world.data = data;
+    world.rowbytes = rowBytes;
+    world.width = width;
+    world.height = height;
+    return world;
+}
+
 std::int32_t FormatBytesPerPixel(PF_PixelFormat format) {
     switch (format) {
         case PF_PixelFormat_ARGB128:

@@ -27,6 +27,11 @@ struct OwnedWorld {
     OwnedWorld& operator=(OwnedWorld&& other) noexcept;
 };
 
+// A world record over pixels someone else owns: every other field of the
+// host's record zero.
+PF_EffectWorld WorldOver(void* data, std::int32_t width, std::int32_t height, std::int32_t rowBytes,
+                         std::int32_t worldFlags = 0);
+
 // Bytes per pixel of format (16 float, 8 16-bit, 4 otherwise).
 std::int32_t FormatBytesPerPixel(PF_PixelFormat format);
 

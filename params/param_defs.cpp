@@ -31,7 +31,7 @@ PF_ParamDef MakeParamDef(const ParamRow& row) {
             def.u.pd.num_choices = row.numChoices;
             def.u.pd.default_value = static_cast<std::int16_t>(row.defaultValue);
             def.u.pd.value = def.u.pd.default_value;
-            def.u.pd.names = row.choices;
+            def.u.pd.u.namesptr = row.choices;
             break;
         case ParamKind::kColor:
             def.u.cd.default_value =
@@ -62,14 +62,14 @@ PF_ParamDef MakeParamDef(const ParamRow& row) {
         case ParamKind::kCheckbox:
             def.u.bd.default_value = row.defaultValue != 0.0f ? 1 : 0;
             def.u.bd.value = def.u.bd.default_value;
-            def.u.bd.label = "";
+            def.u.bd.u.nameptr = "";
             break;
         case ParamKind::kGroupStart:
         case ParamKind::kGroupEnd:
         case ParamKind::kLayer:
             break;
     }
-    def.uu_id = row.id;
+    def.uu.id = row.id;
     return def;
 }
 

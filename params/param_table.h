@@ -5,9 +5,10 @@
 // register). Each row carries everything any consumer needs: display name,
 // kind, fixed identifier, ranges, default, popup choices (from their enum's
 // list in core/choices.h), slider precision, the unit of slider and angle
-// values, the group it sits in, and the RenderSettings field its value is
-// read into. Registration, the settings reader, the frei0r adapter and the
-// renderer's command line all walk these rows; none keeps a list of its own.
+// values, how a pixel-sized value follows the host's preview resolution, the
+// group it sits in, and the RenderSettings field its value is read into.
+// Registration, the settings reader, the frei0r adapter and the renderer's
+// command line all walk these rows; none keeps a list of its own.
 //
 // Adding a control is one row appended before the table's end (positions
 // and identifiers of existing rows never change: saved projects store
@@ -15,7 +16,8 @@
 // and checked at compile time: identifiers run 1..N-1 each used once, every
 // value row binds one field of its kind and no field is bound twice, popup
 // choice lists name their values in order and match the registered count,
-// every slider and angle names its unit. params/param_index.h derives the
+// every slider and angle names its unit, every value counted in pixels
+// follows the preview resolution. params/param_index.h derives the
 // named positions from the rows, so a name can never point at another row.
 //
 // Memory: static read-only data only. Cost: none at run time.
@@ -51,6 +53,20 @@ enum class ParamKind : std::uint8_t {
     kCheckbox      // PF_Param_CHECKBOX
 };
 
+// How a float slider's value follows the host's preview resolution (its
+// downsample factors, 1/1 at full resolution): a preview at a reduced
+// resolution must look like the full render scaled down, so a length in
+// frame pixels is multiplied by the factor and an area by the factors'
+// product. A slider whose unit counts pixels or square pixels gets kPixels
+// or kSquarePixels from its unit; other rows say so explicitly.
+enum class PixelScale : std::uint8_t {
+    kNone,         // not a size in the frame
+    kPixels,       // a length in any direction: the geometric mean of both factors
+    kPixelsX,      // a horizontal length: the horizontal factor
+    kPixelsY,      // a vertical length: the vertical factor
+    kSquarePixels  // an area: the product of both factors
+};
+
 // The RenderSettings field a row's value is read into: exactly one member
 // is set, the one of the row's kind (none for the layer and group rows).
 struct SettingsField {
@@ -81,6 +97,7 @@ struct ParamRow {
     std::int16_t precision = 0;              // float sliders: decimal places shown
     const char* unit = "";                   // sliders and angles: what the value counts ("pixels",
                                              // "percent", "degrees", ...); "" for other kinds
+    PixelScale scale = PixelScale::kNone;    // float sliders: how the value follows the preview
     SettingsField field;                     // where the reader puts the value
     bool read = true;                        // false: registered for saved projects, never read
 };
@@ -210,6 +227,21 @@ constexpr ParamRow CheckboxRow(std::int32_t id, const char* name, const char* gr
     return r;
 }
 
+// True when text begins with prefix.
+constexpr bool StartsWith(const char* text, const char* prefix) {
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (*text != *prefix) return false;
+    }
+    return true;
+}
+
+// The preview scaling a slider's unit implies.
+constexpr PixelScale ScaleOfUnit(const char* unit) {
+    if (StartsWith(unit, "square pixels")) return PixelScale::kSquarePixels;
+    if (StartsWith(unit, "pixels")) return PixelScale::kPixels;
+    return PixelScale::kNone;
+}
+
 constexpr ParamRow FloatSliderRow(std::int32_t id, const char* name, const char* group,
                                   float validMin, float validMax, float sliderMin, float sliderMax,
                                   float defaultValue, std::int16_t precision, const char* unit,
@@ -222,6 +254,7 @@ constexpr ParamRow FloatSliderRow(std::int32_t id, const char* name, const char*
     r.defaultValue = defaultValue;
     r.precision = precision;
     r.unit = unit;
+    r.scale = ScaleOfUnit(unit);
     r.field.number = field;
     return r;
 }
@@ -239,6 +272,13 @@ constexpr ParamRow IntSliderRow(std::int32_t id, const char* name, const char* g
     r.defaultValue = static_cast<float>(defaultValue);
     r.unit = unit;
     r.field.integer = field;
+    return r;
+}
+
+// A slider whose value is a size in the frame although its unit does not
+// say pixels (a percentage of a pixel size, or a length along one axis).
+constexpr ParamRow Scaled(ParamRow r, PixelScale scale) {
+    r.scale = scale;
     return r;
 }
 
@@ -338,14 +378,17 @@ inline constexpr auto kParamTable = [] {
         PopupRow<kLabelFormatChoices>(50, "Format", "Labels", kLabelFormatPlain,
                                       &RenderSettings::labelFormat),
         ColorRow(51, "Label Color", "Labels", 255, 255, 255, &RenderSettings::labelColor),
-        FloatSliderRow(52, "Font Scale", "Labels", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1,
-                       "percent", &RenderSettings::fontScale),
+        Scaled(FloatSliderRow(52, "Font Scale", "Labels", 10.0f, 400.0f, 10.0f, 200.0f, 100.0f, 1,
+                              "percent", &RenderSettings::fontScale),
+               PixelScale::kPixels),
         PopupRow<kLabelPositionChoices>(53, "Position", "Labels", kLabelAbove,
                                         &RenderSettings::labelPosition),
-        FloatSliderRow(54, "Offset X", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1,
-                       "pixels", &RenderSettings::labelOffsetX),
-        FloatSliderRow(55, "Offset Y", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1,
-                       "pixels", &RenderSettings::labelOffsetY),
+        Scaled(FloatSliderRow(54, "Offset X", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1,
+                              "pixels", &RenderSettings::labelOffsetX),
+               PixelScale::kPixelsX),
+        Scaled(FloatSliderRow(55, "Offset Y", "Labels", -500.0f, 500.0f, -100.0f, 100.0f, 0.0f, 1,
+                              "pixels", &RenderSettings::labelOffsetY),
+               PixelScale::kPixelsY),
         PopupRow<kLabelBackgroundChoices>(56, "Background", "Labels", kLabelBackgroundNone,
                                           &RenderSettings::labelBackground),
         CheckboxRow(57, "Leader Line", "Labels", 0, &RenderSettings::leaderLine),
@@ -511,6 +554,14 @@ constexpr bool SlidersAndAnglesHaveUnits() {
     return true;
 }
 
+constexpr bool PixelSizesFollowThePreview() {
+    for (const ParamRow& r : kParamTable) {
+        if (r.scale != PixelScale::kNone && r.kind != ParamKind::kFloatSlider) return false;
+        if (ScaleOfUnit(r.unit) != PixelScale::kNone && r.scale == PixelScale::kNone) return false;
+    }
+    return true;
+}
+
 constexpr bool NamesFitTheRecord() {
     for (const ParamRow& r : kParamTable) {
         int length = 0;
@@ -527,6 +578,9 @@ static_assert(EveryValueRowBindsOwnField(),
 static_assert(ChoiceCountsMatch(), "popup choice count or default out of step with its list");
 static_assert(SlidersAndAnglesHaveUnits(), "sliders and angles, and only they, name a unit");
 static_assert(NamesFitTheRecord(), "a display name is longer than 31 characters");
+static_assert(PixelSizesFollowThePreview(),
+              "a value in pixels does not follow the preview, or a row other than a float "
+              "slider does");
 
 }  // namespace param_rows
 

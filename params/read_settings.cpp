@@ -2,18 +2,51 @@
 
 #include "params/param_table.h"
 
+#include <cmath>
+
 namespace vantrel {
 namespace {
 
-void ReadRow(const ParamRow& row, const PF_ParamDef& p, RenderSettings& settings) {
+// The host's preview resolution per axis: 1 at full resolution.
+struct PreviewFactors {
+    double x = 1.0;
+    double y = 1.0;
+};
+
+double AxisFactor(const PF_RationalScale& r) {
+    if (r.num <= 0 || r.den == 0) return 1.0;
+    return static_cast<double>(r.num) / static_cast<double>(r.den);
+}
+
+double FactorOf(PixelScale scale, const PreviewFactors& preview) {
+    switch (scale) {
+        case PixelScale::kPixels:
+            return preview.x == preview.y ? preview.x : std::sqrt(preview.x * preview.y);
+        case PixelScale::kPixelsX:
+            return preview.x;
+        case PixelScale::kPixelsY:
+            return preview.y;
+        case PixelScale::kSquarePixels:
+            return preview.x * preview.y;
+        case PixelScale::kNone:
+            break;
+    }
+    return 1.0;
+}
+
+void ReadRow(const ParamRow& row, const PF_ParamDef& p, const PreviewFactors& preview,
+             RenderSettings& settings) {
     const SettingsField& f = row.field;
     switch (row.kind) {
         case ParamKind::kPopup:
             settings.*f.integer = p.u.pd.value - 1;
             break;
-        case ParamKind::kFloatSlider:
-            settings.*f.number = static_cast<float>(p.u.fs_d.value);
+        case ParamKind::kFloatSlider: {
+            const double factor = FactorOf(row.scale, preview);
+            const double value = p.u.fs_d.value;
+            settings.*f.number = static_cast<float>(factor == 1.0 ? value : value * factor);
             break;
+        }
         case ParamKind::kIntSlider:
             settings.*f.integer = p.u.sd.value;
             break;
@@ -46,7 +79,10 @@ void ReadRenderSettings(const PF_InData* inData, PF_ParamDef* const* params,
                         RenderSettings& settings) {
     InitRenderSettings(settings);
 
+    PreviewFactors preview;
     if (inData != nullptr) {
+        preview.x = AxisFactor(inData->downsample_x);
+        preview.y = AxisFactor(inData->downsample_y);
         if (inData->time_scale != 0) {
             settings.timeSeconds =
                 static_cast<float>(inData->current_time) / static_cast<float>(inData->time_scale);
@@ -59,7 +95,7 @@ void ReadRenderSettings(const PF_InData* inData, PF_ParamDef* const* params,
     if (params == nullptr) return;
     for (const ParamRow& row : kParamTable) {
         if (!row.read) continue;
-        if (const PF_ParamDef* p = params[row.index]) ReadRow(row, *p, settings);
+        if (const PF_ParamDef* p = params[row.index]) ReadRow(row, *p, preview, settings);
     }
 }
 

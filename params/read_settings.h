@@ -10,6 +10,13 @@
 //   angle          16.16 fixed-point degrees, through double, narrowed to float
 //   colour         red, green and blue over 255 as floats; alpha always 1
 //
+// Preview resolution: a float slider whose row scales with pixels has its
+// value multiplied, in double precision before the narrowing, by the host's
+// downsample factor of its row (params/param_table.h, PixelScale). A factor
+// is num / den of the host's downsample_x or downsample_y; a factor that is
+// not positive (num <= 0 or den == 0, as in a record cleared to zeros)
+// counts as 1. At 1/1 every value is read exactly as without scaling.
+//
 // Time: seconds are the single-precision quotient of current time and time
 // scale; the frame index is the 32-bit quotient of current time and time
 // step, truncated toward zero. A zero divisor leaves the field's default.

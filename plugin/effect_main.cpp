@@ -1,5 +1,6 @@
 #include "plugin/effect_main.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <type_traits>
 
@@ -60,9 +61,9 @@ PF_Err Dispatch(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params
 PF_Err AboutEffect(PF_InData* inData, PF_OutData* outData) {
     if (outData == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     constexpr const char* kFormat = "%s v%d.%d\r%s";
-    if (inData != nullptr && inData->utils != nullptr && inData->utils->sprintf != nullptr) {
-        inData->utils->sprintf(outData->return_msg, kFormat, kEffectName, kVersionMajor,
-                               kVersionMinor, kEffectDescription);
+    if (inData != nullptr && inData->utils != nullptr && inData->utils->ansi.sprintf != nullptr) {
+        inData->utils->ansi.sprintf(outData->return_msg, kFormat, kEffectName, kVersionMajor,
+                                    kVersionMinor, kEffectDescription);
     } else {
         // A host without the utility callback still gets the text, bounded.
         std::snprintf(outData->return_msg, sizeof outData->return_msg, kFormat, kEffectName,
@@ -92,13 +93,38 @@ extern "C" PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_dat
     }
 }
 
-extern "C" PF_Err PluginDataEntryFunction(void* host_ptr, PF_PluginDataCB callback) {
+namespace {
+
+// The host takes the registration strings as unsigned characters.
+const unsigned char* HostText(const char* text) {
+    return reinterpret_cast<const unsigned char*>(text);
+}
+
+// The effect's identity through either registration callback; the
+// version-2 callback takes the support address after the common arguments.
+template <typename Callback, typename... More>
+PF_Err ReportIdentity(void* host_ptr, Callback callback, More... more) {
     if (callback == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    return callback(host_ptr, vantrel::kEffectName, vantrel::kEffectMatchName,
-                    vantrel::kEffectCategory, vantrel::kEffectEntryPoint, vantrel::kEffectKind,
-                    vantrel::kApiVersionMajor, vantrel::kApiVersionMinor,
-                    vantrel::kRegistrationReserved);
+    return callback(host_ptr, HostText(vantrel::kEffectName), HostText(vantrel::kEffectMatchName),
+                    HostText(vantrel::kEffectCategory), HostText(vantrel::kEffectEntryPoint),
+                    static_cast<std::int32_t>(vantrel::kEffectKind), vantrel::kApiVersionMajor,
+                    vantrel::kApiVersionMinor, vantrel::kRegistrationReserved, more...);
+}
+
+}  // namespace
+
+extern "C" PF_Err PluginDataEntryFunction(void* host_ptr, PF_PluginDataCB callback,
+                                          SPBasicSuite* /*basic*/, const char* /*host_name*/,
+                                          const char* /*host_version*/) {
+    return ReportIdentity(host_ptr, callback);
+}
+
+extern "C" PF_Err PluginDataEntryFunction2(void* host_ptr, PF_PluginDataCB2 callback,
+                                           SPBasicSuite* /*basic*/, const char* /*host_name*/,
+                                           const char* /*host_version*/) {
+    return ReportIdentity(host_ptr, callback, HostText(vantrel::kEffectSupportUrl));
 }
 
 static_assert(std::is_same_v<decltype(&EffectMain), PF_EffectMainFunc>);
 static_assert(std::is_same_v<decltype(&PluginDataEntryFunction), PF_PluginDataEntryFunc>);
+static_assert(std::is_same_v<decltype(&PluginDataEntryFunction2), PF_PluginDataEntryFunc2>);

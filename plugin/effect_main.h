@@ -6,8 +6,9 @@
 // (RaisedError) is returned as that code; memory exhaustion or any other
 // escaping failure as PF_Err_INTERNAL_STRUCT_DAMAGED (512). Nothing escapes
 // to the host. Commands not in the table return 0 and change nothing.
-// PluginDataEntryFunction hands the effect's identity to the host's
-// registration callback. Neither keeps any state.
+// PluginDataEntryFunction and PluginDataEntryFunction2 hand the effect's
+// identity to the host's registration callback (the second one's callback
+// also takes the support address). None keeps any state.
 #pragma once
 
 #include "hostapi/host_interface.h"
@@ -23,7 +24,13 @@ extern "C" {
 VANTREL_PLUGIN_EXPORT PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                                         PF_ParamDef* params[], PF_LayerDef* output, void* extra);
 
-VANTREL_PLUGIN_EXPORT PF_Err PluginDataEntryFunction(void* host_ptr, PF_PluginDataCB callback);
+VANTREL_PLUGIN_EXPORT PF_Err PluginDataEntryFunction(void* host_ptr, PF_PluginDataCB callback,
+                                                     SPBasicSuite* basic, const char* host_name,
+                                                     const char* host_version);
+
+VANTREL_PLUGIN_EXPORT PF_Err PluginDataEntryFunction2(void* host_ptr, PF_PluginDataCB2 callback,
+                                                      SPBasicSuite* basic, const char* host_name,
+                                                      const char* host_version);
 
 }  // extern "C"
 

@@ -68,13 +68,16 @@ inline constexpr std::int32_t kVersionBuild = VANTREL_VERSION_BUILD;
 inline constexpr std::int32_t kVersionStageDevelop = 0;
 
 // The host's version packing: build in bits 0-8, stage in bits 9-10, patch
-// level in bits 11-14, subversion in bits 15-18, version in bits 19-21.
+// level in bits 11-14, subversion in bits 15-18, the version's low three
+// bits in bits 19-21 and its next four bits (versions above 7) in bits 26-29.
 constexpr std::uint32_t PackEffectVersion(std::uint32_t version, std::uint32_t subversion,
                                           std::uint32_t patch, std::uint32_t stage,
                                           std::uint32_t build) {
-    return ((version & 0x7u) << 19) | ((subversion & 0xFu) << 15) | ((patch & 0xFu) << 11) |
-           ((stage & 0x3u) << 9) | (build & 0x1FFu);
+    return (((version >> 3) & 0xFu) << 26) | ((version & 0x7u) << 19) |
+           ((subversion & 0xFu) << 15) | ((patch & 0xFu) << 11) | ((stage & 0x3u) << 9) |
+           (build & 0x1FFu);
 }
+static_assert(PackEffectVersion(9, 0, 0, 0, 0) == 0x04080000u);
 
 inline constexpr std::uint32_t kEffectVersion = PackEffectVersion(
     kVersionMajor, kVersionMinor, kVersionPatch, kVersionStageDevelop, kVersionBuild);
@@ -97,6 +100,9 @@ inline constexpr std::int32_t kApiVersionMajor = 13;
 inline constexpr std::int32_t kApiVersionMinor = 29;
 // The registration call's reserved value.
 inline constexpr std::int32_t kRegistrationReserved = 8;
+// The support address the version-2 registration reports: the effect
+// publishes none, so the host shows none.
+inline constexpr const char* kEffectSupportUrl = "";
 
 inline constexpr std::int32_t kGlobalOutFlags =
     PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_NON_PARAM_VARY;

@@ -208,8 +208,8 @@ struct WorldSuiteLease {
 void ShowMissingSuiteMessage(PF_InData& inData, PF_OutData* outData) {
     if (outData == nullptr) return;
     outData->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
-    if (inData.utils != nullptr && inData.utils->sprintf != nullptr) {
-        inData.utils->sprintf(outData->return_msg, "%s", kMissingSuiteMessage);
+    if (inData.utils != nullptr && inData.utils->ansi.sprintf != nullptr) {
+        inData.utils->ansi.sprintf(outData->return_msg, "%s", kMissingSuiteMessage);
     } else {
         std::snprintf(outData->return_msg, sizeof outData->return_msg, "%s", kMissingSuiteMessage);
     }

@@ -127,9 +127,9 @@ std::string FloatText(float value) {
 
 std::vector<std::string> PopupChoices(const PF_ParamDef& def) {
     std::vector<std::string> choices;
-    if (def.param_type != PF_Param_POPUP || def.u.pd.names == nullptr) return choices;
+    if (def.param_type != PF_Param_POPUP || def.u.pd.u.namesptr == nullptr) return choices;
     std::string current;
-    for (const char* c = def.u.pd.names; *c; ++c) {
+    for (const char* c = def.u.pd.u.namesptr; *c; ++c) {
         if (*c == '|') {
             choices.push_back(current);
             current.clear();

@@ -36,6 +36,8 @@ TEST(PluginRegistration, RegistrationValues) {
     EXPECT_EQ(r.apiMajor, 13);
     EXPECT_EQ(r.apiMinor, 29);
     EXPECT_EQ(r.reserved, 8);
+    EXPECT_EQ(r.callbackVersion, 2);  // the version-2 entry point is preferred
+    EXPECT_EQ(r.supportUrl, "");
 }
 
 // The PiPL's 32-bit value of property `key`, found by walking the resource.
@@ -100,10 +102,10 @@ TEST(PluginRegistration, ParameterSetupMakesOneCallPerRowInTableOrder) {
     for (int i = 1; i < kParamCount; ++i) {
         const PF_ParamDef& d = host.params[static_cast<std::size_t>(i)].def;
         const ParamRow& row = kParamTable[static_cast<std::size_t>(i)];
-        EXPECT_EQ(d.uu_id, row.id) << i;
+        EXPECT_EQ(d.uu.id, row.id) << i;
         EXPECT_STREQ(d.name, row.name) << i;
         EXPECT_EQ(d.param_type, HostParamType(row.kind)) << i;
-        ids.insert(d.uu_id);
+        ids.insert(d.uu.id);
     }
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(kParamCount - 1));
     EXPECT_EQ(*ids.begin(), 1);
@@ -149,16 +151,16 @@ TEST(PluginRegistration, PopupDefaultsAndChoices) {
         if (i == kParamLineAaQuality) expected = HostPopupValue(kLineAaGood);
         EXPECT_EQ(d.u.pd.default_value, expected) << d.name;
         EXPECT_EQ(d.u.pd.value, expected) << d.name;
-        const std::string names = d.u.pd.names;
+        const std::string names = d.u.pd.u.namesptr;
         EXPECT_EQ(d.u.pd.num_choices,
                   1 + static_cast<int>(std::count(names.begin(), names.end(), '|')))
             << d.name;
     }
     EXPECT_EQ(popups, 17);
-    EXPECT_STREQ(host.params[kParamDetectionQuality].def.u.pd.names,
+    EXPECT_STREQ(host.params[kParamDetectionQuality].def.u.pd.u.namesptr,
                  "Extreme|High|Standard|Medium|Low|Draft");
-    EXPECT_STREQ(host.params[kParamLineAaQuality].def.u.pd.names, "Draft|Good|Best");
-    EXPECT_STREQ(host.params[kParamTopology].def.u.pd.names,
+    EXPECT_STREQ(host.params[kParamLineAaQuality].def.u.pd.u.namesptr, "Draft|Good|Best");
+    EXPECT_STREQ(host.params[kParamTopology].def.u.pd.u.namesptr,
                  "Sequential|Star|Full Mesh|MST|Nearest-K|Delaunay|Voronoi");
 }
 
@@ -179,7 +181,7 @@ TEST(PluginRegistration, FloatSliderPrecisions) {
         EXPECT_EQ(d.u.fs_d.display_flags, 0);
         EXPECT_EQ(d.u.fs_d.fs_flags, 0);
         EXPECT_EQ(d.u.fs_d.curve_tolerance, 0.0f);
-        EXPECT_EQ(d.u.fs_d.value_desc, nullptr);
+        EXPECT_STREQ(d.u.fs_d.value_desc, "");
     }
     EXPECT_GE(sliders, 36);
 }
@@ -191,9 +193,9 @@ TEST(PluginRegistration, UnusualRowsArriveAsRegistered) {
     auto def = [&](int i) -> const PF_ParamDef& {
         return host.params[static_cast<std::size_t>(i)].def;
     };
-    EXPECT_EQ(def(kParamMaxBlobArea).uu_id, 91);
-    EXPECT_EQ(def(kParamDistanceLabels).uu_id, 109);
-    EXPECT_EQ(def(kParamDetectionGroupEnd).uu_id, 2);
+    EXPECT_EQ(def(kParamMaxBlobArea).uu.id, 91);
+    EXPECT_EQ(def(kParamDistanceLabels).uu.id, 109);
+    EXPECT_EQ(def(kParamDetectionGroupEnd).uu.id, 2);
     EXPECT_STREQ(def(kParamDetectionGroupEnd).name, "");
     EXPECT_EQ(def(kParamBoxPadding).u.fs_d.valid_min, -100.0f);
     EXPECT_EQ(def(kParamBoxPadding).u.fs_d.valid_max, 200.0f);
@@ -209,7 +211,7 @@ TEST(PluginRegistration, UnusualRowsArriveAsRegistered) {
     EXPECT_EQ(def(kParamHatchAngle).u.ad.default_value, 45 * 65536);
     EXPECT_EQ(def(kParamArrowAngle).u.ad.value, 30 * 65536);
     EXPECT_EQ(def(kParamEnableBoxes).u.bd.value, 1);
-    EXPECT_STREQ(def(kParamEnableBoxes).u.bd.label, "");
+    EXPECT_STREQ(def(kParamEnableBoxes).u.bd.u.nameptr, "");
     EXPECT_EQ(def(kParamArrowFilled).u.bd.default_value, 1);
     EXPECT_STREQ(def(kParamLineThickness).name, "Line Thickness");
     EXPECT_STREQ(def(kParamMarkerLineThickness).name, "Line Thickness");
@@ -250,8 +252,9 @@ std::set<std::string> ExportedSymbols(const std::string& path) {
     return names;
 }
 
-TEST(PluginLibrary, ExportsExactlyTheTwoEntryPoints) {
-    const std::set<std::string> expected = {"EffectMain", "PluginDataEntryFunction"};
+TEST(PluginLibrary, ExportsExactlyTheThreeEntryPoints) {
+    const std::set<std::string> expected = {"EffectMain", "PluginDataEntryFunction",
+                                            "PluginDataEntryFunction2"};
     EXPECT_EQ(ExportedSymbols(VANTREL_PLUGIN_PATH), expected);
 }
 

@@ -493,7 +493,10 @@ TEST(SmartRenderFailures, RenderWithoutPreRenderDataOrRecords) {
               PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_EQ(host.plugin.effectMain(PF_Cmd_PARAMS_SETUP, &in, &out, nullptr, nullptr, nullptr),
               PF_Err_INTERNAL_STRUCT_DAMAGED);
-    EXPECT_EQ(host.plugin.dataEntry(nullptr, nullptr), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(host.plugin.dataEntry(nullptr, nullptr, nullptr, nullptr, nullptr),
+              PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(host.plugin.dataEntry2(nullptr, nullptr, nullptr, nullptr, nullptr),
+              PF_Err_INTERNAL_STRUCT_DAMAGED);
 }
 
 // Failures of any other kind escaping a command (here thrown by the host

@@ -58,7 +58,7 @@ TEST(ParamTable, DefinitionRecordsHoldOnlyTheirKindsFields) {
         const ParamRow& row = kParamTable[i];
         const PF_ParamDef def = MakeParamDef(row);
         EXPECT_EQ(def.param_type, HostParamType(row.kind));
-        EXPECT_EQ(def.uu_id, row.id);
+        EXPECT_EQ(def.uu.id, row.id);
         EXPECT_EQ(std::string(def.name), row.name);
         // Every byte after the name's terminator is zero.
         for (std::size_t c = std::strlen(def.name); c < sizeof def.name; ++c) {
@@ -68,7 +68,7 @@ TEST(ParamTable, DefinitionRecordsHoldOnlyTheirKindsFields) {
         std::memset(&clear.u, 0, sizeof clear.u);
         std::memset(clear.name, 0, sizeof clear.name);
         clear.param_type = 0;
-        clear.uu_id = 0;
+        clear.uu.id = 0;
         PF_ParamDef zero;
         std::memset(&zero, 0, sizeof zero);
         EXPECT_EQ(std::memcmp(&clear, &zero, sizeof zero), 0) << row.name;

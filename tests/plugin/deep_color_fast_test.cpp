@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "hostside/owned_world.h"
 #include "plugin/deep_color.h"
 
 namespace vantrel {
@@ -66,7 +67,7 @@ TEST(DeepColorFastPaths, ConversionMatchesTheChannelRules) {
                 }
             }
         }
-        const PF_EffectWorld world{0, rowBytes, w, h, bytes.data()};
+        const PF_EffectWorld world = hostside::WorldOver(bytes.data(), w, h, rowBytes);
         std::vector<std::uint8_t> storage;
         FrameBuffer view;
         ConvertToWorking8(&world, format, w, h, storage, view);
@@ -111,7 +112,7 @@ TEST(DeepColorFastPaths, WriteBackTouchesExactlyTheChangedPixels) {
         }
         std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * bpp, 0xA5);
         const std::vector<std::uint8_t> before = out;
-        PF_EffectWorld world{0, w * bpp, w, h, out.data()};
+        PF_EffectWorld world = hostside::WorldOver(out.data(), w, h, w * bpp);
         const FrameBuffer view{working.data(), w, h, w * 4};
         WriteBackChanged(view, snapshot, &world, format);
         for (std::size_t p = 0; p < changed.size(); ++p) {

@@ -18,6 +18,7 @@ using hostside::ChannelAt;
 using hostside::MakeWorld;
 using hostside::OwnedWorld;
 using hostside::SetChannel;
+using hostside::WorldOver;
 
 constexpr PF_PixelFormat k8 = PF_PixelFormat_ARGB32;
 constexpr PF_PixelFormat k16 = PF_PixelFormat_ARGB64;
@@ -206,10 +207,10 @@ TEST(DeepColor, CopyCoversTheOverlapOnly) {
 TEST(DeepColor, CopyIgnoresWorldsItCannotAddress) {
     OwnedWorld good = MakeWorld(4, 2, k8);
     std::vector<std::uint8_t> small(8, 0xEE);  // two rows of 4 bytes, claimed width 4
-    PF_EffectWorld shortRows{0, 4, 4, 2, small.data()};
-    PF_EffectWorld negativeRows{0, -16, 4, 2, small.data()};
-    PF_EffectWorld noData{0, 16, 4, 2, nullptr};
-    PF_EffectWorld negativeSize{0, 16, -4, 2, small.data()};
+    PF_EffectWorld shortRows = WorldOver(small.data(), 4, 2, 4);
+    PF_EffectWorld negativeRows = WorldOver(small.data(), 4, 2, -16);
+    PF_EffectWorld noData = WorldOver(nullptr, 4, 2, 16);
+    PF_EffectWorld negativeSize = WorldOver(small.data(), -4, 2, 16);
     for (PF_EffectWorld* broken : {&shortRows, &negativeRows, &noData, &negativeSize}) {
         CopyWorldPixels(&good.world, broken, 4);
         CopyWorldPixels(broken, &good.world, 4);
@@ -227,11 +228,15 @@ TEST(DeepColor, UsableAndBrokenWorlds) {
         std::int32_t bpp;
         bool usable, broken;
     } cases[] = {
-        {{0, 16, 4, 2, &byte}, 4, true, false},  {{0, 15, 4, 2, &byte}, 4, false, true},
-        {{0, 32, 4, 2, &byte}, 8, true, false},  {{0, 63, 4, 2, &byte}, 16, false, true},
-        {{0, -16, 4, 2, &byte}, 4, false, true}, {{0, 16, 4, 2, nullptr}, 4, false, false},
-        {{0, 16, 0, 2, &byte}, 4, false, false}, {{0, 16, 4, -1, &byte}, 4, false, false},
-        {{0, 0, 0, 0, &byte}, 4, false, false},
+        {WorldOver(&byte, 4, 2, 16), 4, true, false},
+        {WorldOver(&byte, 4, 2, 15), 4, false, true},
+        {WorldOver(&byte, 4, 2, 32), 8, true, false},
+        {WorldOver(&byte, 4, 2, 63), 16, false, true},
+        {WorldOver(&byte, 4, 2, -16), 4, false, true},
+        {WorldOver(nullptr, 4, 2, 16), 4, false, false},
+        {WorldOver(&byte, 0, 2, 16), 4, false, false},
+        {WorldOver(&byte, 4, -1, 16), 4, false, false},
+        {WorldOver(&byte, 0, 0, 0), 4, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsUsableWorld(&c.world, c.bpp), c.usable) << c.world.rowbytes;

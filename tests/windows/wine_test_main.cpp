@@ -2,7 +2,9 @@
 // and imports, reads its PiPL and version record through the Windows
 // resource and version APIs, runs About, Global Setup and Params Setup
 // through the host side, renders the shared scenes at 8 bits, 16 bits and
-// float, and compares them with the Linux build's renders.
+// float, and compares them with the Linux build's renders; then drives the
+// plug-in through the raw host's byte buffers (the host's literal offsets)
+// and compares what it reads there with the host side's records and render.
 //   vantrel_wine_test PLUGIN LINUX_RENDERS
 //
 // Index
@@ -10,6 +12,7 @@
 //   PE tables ............... ExportNames, ImportNames
 //   Resources ............... CheckPipl, CheckVersionRecord
 //   Host side ............... CheckCommands, CheckRenders
+//   Raw host ................ CheckRawHost
 //   main
 
 #include <windows.h>
@@ -23,7 +26,10 @@
 
 #include "plugin/identity.h"
 #include "hostside/host.h"
+#include "params/param_index.h"
+#include "tests/hostside/raw_host.h"
 #include "tests/plugin/pipl_expected.h"
+#include "tests/support/test_scene.h"
 #include "tests/windows/scene_renders.h"
 
 namespace {
@@ -112,8 +118,10 @@ void CheckPeTables(HMODULE module) {
     Check((nt->FileHeader.Characteristics & IMAGE_FILE_DLL) != 0, "image is a DLL");
     std::vector<std::string> exports;
     CheckText(ExportDllName(module, exports), "Vantrel.aex", "export table name");
-    const std::vector<std::string> expected = {"EffectMain", "PluginDataEntryFunction"};
-    Check(exports == expected, "exports exactly EffectMain and PluginDataEntryFunction");
+    const std::vector<std::string> expected = {"EffectMain", "PluginDataEntryFunction",
+                                               "PluginDataEntryFunction2"};
+    Check(exports == expected,
+          "exports exactly EffectMain, PluginDataEntryFunction and PluginDataEntryFunction2");
     for (const std::string& n : ImportNames(module)) {
         Check(IsWindowsDll(n), "imports only Windows' own DLLs: " + n);
     }
@@ -222,6 +230,7 @@ void CheckCommands(Host& host) {
     CheckEqual(r.apiMajor, 13, "registered interface version major");
     CheckEqual(r.apiMinor, 29, "registered interface version minor");
     CheckEqual(r.reserved, 8, "registration reserved value");
+    CheckEqual(r.callbackVersion, 2, "registered through PluginDataEntryFunction2");
     CheckEqual(host.version, 0x00090001u, "global setup version");
     CheckEqual(host.version, PiplValue("eVER"), "global setup version equals eVER");
     CheckEqual(static_cast<std::uint32_t>(host.outFlags), PiplValue("eGLO"),
@@ -257,6 +266,78 @@ void CheckRenders(const Host& host, const std::string& linuxRendersPath) {
     }
 }
 
+// ---------------------------------------------------------------- raw host
+
+void CheckRawHost(HMODULE module, const Host& host) {
+    namespace raw = vantrel::rawhost;
+    raw::EntryPoints plugin;
+    const auto symbol = [&](const char* name, auto& function) {
+        FARPROC p = GetProcAddress(module, name);
+        std::memcpy(&function, &p, sizeof p);
+    };
+    symbol("EffectMain", plugin.effectMain);
+    symbol("PluginDataEntryFunction", plugin.entry1);
+    symbol("PluginDataEntryFunction2", plugin.entry2);
+    if (plugin.effectMain == nullptr || plugin.entry2 == nullptr) {
+        Check(false, "raw host finds the entry points");
+        return;
+    }
+    raw::RawHost rh;
+    raw::gHost = &rh;
+    Check(plugin.entry2(&rh, raw::Register2, nullptr, "raw host", "1") == 0 &&
+              rh.name == "Vantrel" && rh.matchName == "ORN Vantrel" &&
+              rh.entryPoint == "EffectMain" && rh.kind == 0x65464B54 && rh.supportUrl.empty(),
+          "raw host: version-2 registration");
+
+    raw::Buffer out;
+    Check(raw::Send(plugin, rh, raw::kCmdGlobalSetup, nullptr, &out) == 0 &&
+              raw::Get<std::uint32_t>(out.data(), raw::kOutVersion) == 0x00090001u &&
+              raw::Get<std::int32_t>(out.data(), raw::kOutFlags) == 0x02000004 &&
+              raw::Get<std::int32_t>(out.data(), raw::kOutFlags2) == 0x08001408 &&
+              raw::ChangedRuns(out).size() == 3,
+          "raw host: global setup writes version, flags and flags 2 at the host's offsets only");
+
+    rh.params.emplace_back(raw::kParamSize, 0);
+    const bool setUp = raw::Send(plugin, rh, raw::kCmdParamsSetup, nullptr, &out) == 0;
+    CheckEqual(raw::Get<std::int32_t>(out.data(), raw::kOutNumParams), 110,
+               "raw host: parameters declared");
+    bool same = setUp && rh.params.size() == host.params.size();
+    for (std::size_t i = 1; same && i < rh.params.size(); ++i) {
+        const PF_ParamDef& d = host.params[i].def;
+        const std::uint8_t* r = rh.params[i].data();
+        same = raw::Get<std::int32_t>(r, raw::kParamId) == d.uu.id &&
+               raw::Get<std::int32_t>(r, raw::kParamType) == d.param_type &&
+               raw::TextAt(r, raw::kParamName, 32) == d.name &&
+               std::memcmp(r + raw::kValue, &d.u, 4) == 0;
+    }
+    Check(same, "raw host: every definition reads as the host side's record");
+
+    raw::Put<double>(rh.params[vantrel::kParamBorderThickness].data(), raw::kValue, 3.0);
+    raw::Put<std::int32_t>(rh.params[vantrel::kParamEnableMarkers].data(), raw::kValue, 1);
+    vantrel::test::OwnedFrame frame = vantrel::test::MakeTestScene(64, 48);
+    raw::Buffer pixels;
+    const raw::RawRender rendered =
+        raw::RenderThroughRawRecords(plugin, rh, frame.view.data, 64, 48, pixels);
+    Check(rendered.preRenderCode == 0 && rendered.renderCode == 0 &&
+              rendered.outputRecordsUntouched && rendered.resultRectsMatch && rh.requestMatched &&
+              rh.pixelCheckins == 1 && rh.acquires == rh.releases,
+          "raw host: smart pre-render and smart render");
+
+    Host reference = host;
+    vantrel::hostside::SetParamValue(reference, vantrel::kParamBorderThickness, 3.0);
+    vantrel::hostside::SetParamValue(reference, vantrel::kParamEnableMarkers, 1);
+    const vantrel::hostside::OwnedWorld input =
+        vantrel::hostside::WorldFromFrame(frame.view, PF_PixelFormat_ARGB32);
+    vantrel::hostside::RenderJob job;
+    job.frames = [&input](std::int32_t) { return &input.world; };
+    const vantrel::hostside::RenderOutcome expected =
+        vantrel::hostside::RenderFrame(reference, job);
+    Check(expected.code == 0 && vantrel::hostside::PackedBytes(expected.output) == pixels &&
+              pixels != frame.pixels,
+          "raw host: the render equals the host side's");
+    CheckEqual(rh.traps, 0, "raw host: no entry outside the effect's was called");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -276,6 +357,7 @@ int main(int argc, char** argv) {
     Host host = vantrel::hostside::MakeHost(plugin);
     CheckCommands(host);
     CheckRenders(host, argv[2]);
+    CheckRawHost(module, host);
 
     std::printf("%d failure%s\n", gFailures, gFailures == 1 ? "" : "s");
     return gFailures == 0 ? 0 : 1;
