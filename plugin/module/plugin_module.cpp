@@ -1,7 +1,7 @@
 // The plug-in binary: the effect library linked into one shared library (or
 // Windows DLL) that exports EffectMain and the two registration entry points
 // (PluginDataEntryFunction, PluginDataEntryFunction2) and nothing else. The entry points themselves
-// live in host/effect_main.cpp; this unit only pins their signatures to the host interface's types.
+// live in plugin/effect_main.cpp; this unit only pins their signatures to the host interface's types.
 #include <type_traits>
 
 #include "plugin/effect_main.h"
