@@ -12,20 +12,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "raster/hash.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel::test {
 
 // MurmurHash3's 32-bit finaliser over a combined key.
 inline std::uint32_t SceneHash(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    std::uint32_t h =
-        a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
+    return Murmur3FinalMix(a * kXxPrime32_1 ^ (b + 0x7F4A7C15u) * kXxPrime32_2 ^
+                           (c + 0x165667B1u) * kXxPrime32_3);
 }
 
 inline OwnedFrame MakePerfScene(int width, int height, int variant = 0) {
