@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -292,6 +293,10 @@ bool ChildProcess::Start(const ChildOptions& options) {
     }
     const char* workDir = options.workDir.empty() ? nullptr : options.workDir.c_str();
     const char* stdinPath = options.stdinPath.c_str();
+    const char* stdoutPath = options.stdoutPath.empty() ? nullptr : options.stdoutPath.c_str();
+    const long long fileSizeLimit = options.fileSizeLimit;
+    const long long memoryLimit = options.memoryLimit;
+    const std::function<void()>& beforeExec = options.beforeExec;
     const bool merge = options.mergeStderr;
     const int userId = options.userId;
 
@@ -313,12 +318,27 @@ bool ChildProcess::Start(const ChildOptions& options) {
         const int in = ::open(stdinPath, O_RDONLY);
         if (in < 0) fail(2);
         ::dup2(in, 0);
-        ::dup2(outPipe[1], 1);
-        ::dup2(merge ? outPipe[1] : errPipe[1], 2);
+        int out = outPipe[1];
+        if (stdoutPath != nullptr) {
+            out = ::open(stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) fail(5);
+        }
+        ::dup2(out, 1);
+        ::dup2(merge ? out : errPipe[1], 2);
+        if (fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                               static_cast<rlim_t>(fileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(6);
+        }
+        if (memoryLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(memoryLimit), static_cast<rlim_t>(memoryLimit)};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) fail(6);
+        }
         if (userId >= 0) {
             const auto id = static_cast<unsigned>(userId);
             if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) fail(3);
         }
+        if (beforeExec) beforeExec();
         ::execve(program.c_str(), argv.data(), envp.data());
         fail(4);
     }
@@ -342,9 +362,10 @@ bool ChildProcess::Start(const ChildOptions& options) {
     } while (n < 0 && errno == EINTR);
     ::close(execPipe[0]);
     if (n == static_cast<ssize_t>(sizeof code)) {
-        static const char* const steps[] = {"", "chdir to the work folder", "open stdin",
-                                            "switch user", "exec"};
-        const int step = code[0] >= 1 && code[0] <= 4 ? code[0] : 4;
+        static const char* const steps[] = {
+            "",     "chdir to the work folder",      "open stdin",          "switch user",
+            "exec", "open the standard output file", "set a resource limit"};
+        const int step = code[0] >= 1 && code[0] <= 6 ? code[0] : 4;
         result_.startError = std::string(steps[step]) + " " + program + ": " + ::strerror(code[1]);
         int status = 0;
         ::waitpid(pid_, &status, 0);

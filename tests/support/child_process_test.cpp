@@ -5,7 +5,10 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -169,6 +172,42 @@ TEST(ChildProcess, EachRunHasItsOwnFolders) {
     ASSERT_TRUE(a.Ok() && b.Ok());
     EXPECT_NE(a.out, b.out);
     EXPECT_NE(::access(a.out.substr(0, a.out.size() - 1).c_str(), F_OK), 0);
+}
+
+// Standard output to a file, a file-size limit and a step before exec.
+TEST(ChildProcess, OutputFileLimitsAndAStepBeforeExec) {
+    const std::string folder = std::filesystem::temp_directory_path() /
+                               ("vantrel-child-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ChildOptions toFile = ShellCommand("echo into the file", folder);
+    toFile.stdoutPath = folder + "/out.txt";
+    ASSERT_TRUE(RunChild(toFile).Ok());
+    std::ifstream written(folder + "/out.txt");
+    std::string line;
+    std::getline(written, line);
+    EXPECT_EQ(line, "into the file");
+
+    ChildOptions full = ShellCommand("echo nowhere to go");
+    full.stdoutPath = "/dev/full";
+    EXPECT_FALSE(RunChild(full).Ok());
+
+    ChildOptions big = ShellCommand("head -c 100000 /dev/zero > big.bin", folder);
+    big.fileSizeLimit = 1000;
+    const ChildResult limited = RunChild(big);
+    EXPECT_FALSE(limited.Ok());
+    EXPECT_LE(std::filesystem::file_size(folder + "/big.bin"), 1000u);
+
+    ChildOptions planted = ShellCommand("cat planted.txt", folder);
+    const std::string plantedPath = folder + "/planted.txt";
+    planted.beforeExec = [path = plantedPath.c_str()] {
+        const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        (void)!::write(fd, "planted\n", 8);
+        ::close(fd);
+    };
+    const ChildResult read = RunChild(planted);
+    EXPECT_TRUE(read.Ok()) << read.Describe();
+    EXPECT_EQ(read.out, "planted\n");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
