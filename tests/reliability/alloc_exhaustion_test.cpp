@@ -7,17 +7,20 @@
 
 #include <vector>
 
-#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
+#include "plugin/effect_main.h"
 #include "tests/reliability/test_clip.h"
 #include "tests/support/alloc_failure.h"
+#include "tests/support/host_popup.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
 
 namespace hs = hostside;
+using test::HostChoiceOf;
+using test::HostPopupValue;
 
 void Set(hs::Host& host, const char* name, double value) {
     const std::int32_t index = hs::FindParam(host, name);
@@ -30,20 +33,20 @@ hs::Host EverythingOnHost(int regionMode) {
     EXPECT_TRUE(hs::StartPlugin(host).ok());
     Set(host, "Track IDs", 1);
     Set(host, "Jitter Smoothing", 30);
-    Set(host, "Shape Style", 8);  // Contour: outline tracing allocates
-    Set(host, "Fill Style", 3);
+    Set(host, "Shape Style", HostPopupValue(kShapeContour));  // outline tracing allocates
+    Set(host, "Fill Style", HostPopupValue(kFillHatch));
     Set(host, "Enable Markers", 1);
     Set(host, "Enable Labels", 1);
-    Set(host, "Format", 6);
-    Set(host, "Background", 2);
+    Set(host, "Format", HostPopupValue(kLabelFormatMatrix));
+    Set(host, "Background", HostPopupValue(kLabelBackgroundSolid));
     Set(host, "Leader Line", 1);
     Set(host, "Enable Lines", 1);
-    Set(host, "Topology", 7);  // Voronoi: the triangulation allocates
+    Set(host, "Topology", HostPopupValue(kTopologyVoronoi));  // the triangulation allocates
     Set(host, "Distance Labels", 1);
     Set(host, "Enable Arrows", 1);
     Set(host, "Mode", regionMode);
     Set(host, "Use Exact Mask", 1);
-    Set(host, "Scan Sweep", 2);
+    Set(host, "Scan Sweep", HostPopupValue(kSweepHorizontal));
     Set(host, "Birth Pop", 1);
     Set(host, "Velocity Vectors", 1);
     Set(host, "Data Panel", 1);

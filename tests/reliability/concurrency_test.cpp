@@ -10,12 +10,15 @@
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
 #include "tests/reliability/test_clip.h"
+#include "tests/support/host_popup.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
 
 namespace hs = hostside;
+using test::HostChoiceOf;
+using test::HostPopupValue;
 
 constexpr int kThreads = 16;
 constexpr int kFrames = 4;  // frames in each thread's clip: previous and shifted frames exist
@@ -36,35 +39,37 @@ void Set(hs::Host& host, const char* name, double value, int occurrence = 0) {
 // base and quality vary from job to job.
 hs::Host HostForJob(const hs::Host& started, int job) {
     hs::Host host = started;
-    Set(host, "Detection Quality", 1 + job % 6);
+    Set(host, "Detection Quality", HostChoiceOf(kDetectionQualityChoices, job));
     Set(host, "Track IDs", 1);
     Set(host, "Jitter Smoothing", 10.0 * (job % 4));
-    Set(host, "Shape Style", 1 + job % 9);
-    Set(host, "Fill Style", 1 + job % 4);
+    Set(host, "Shape Style", HostChoiceOf(kShapeStyleChoices, job));
+    Set(host, "Fill Style", HostChoiceOf(kFillStyleChoices, job));
     Set(host, "Enable Markers", 1);
-    Set(host, "Marker Type", 1 + job % 5);
+    Set(host, "Marker Type", HostChoiceOf(kMarkerTypeChoices, job));
     Set(host, "Enable Labels", 1);
-    Set(host, "Format", 1 + job % 6);
-    Set(host, "Background", 1 + job % 2);
+    Set(host, "Format", HostChoiceOf(kLabelFormatChoices, job));
+    Set(host, "Background", HostChoiceOf(kLabelBackgroundChoices, job));
     Set(host, "Leader Line", 1);
     Set(host, "Enable Lines", 1);
-    Set(host, "Topology", 1 + job % 7);
-    Set(host, "Line Style", 1 + job % 3);
+    Set(host, "Topology", HostChoiceOf(kTopologyChoices, job));
+    Set(host, "Line Style", HostChoiceOf(kLineStyleChoices, job));
     Set(host, "Dashed", job % 2);
     Set(host, "Enable Arrows", 1);
     Set(host, "Distance Labels", 1);
-    Set(host, "Mode", 2 + job % 9);  // every region effect, Time Shift included
+    Set(host, "Mode",
+        HostPopupValue(kRegionInvert +
+                       job % kRegionGlitch));  // every region effect, Time Shift included
     Set(host, "Use Exact Mask", job % 2);
-    Set(host, "Apply To", 1 + (job / 2) % 2);
-    Set(host, "Render Graphics On", 1 + job % 3);
+    Set(host, "Apply To", HostChoiceOf(kApplyToChoices, job / 2));
+    Set(host, "Render Graphics On", HostChoiceOf(kRenderGraphicsOnChoices, job));
     Set(host, "Ants Speed", 20);
     Set(host, "Bracket Spin", 30);
-    Set(host, "Scan Sweep", 1 + job % 3);
+    Set(host, "Scan Sweep", HostChoiceOf(kScanSweepChoices, job));
     Set(host, "Label Flicker", 30);
     Set(host, "Birth Pop", 1);
     Set(host, "Velocity Vectors", 1);
     Set(host, "Data Panel", 1);
-    Set(host, "Panel Corner", 1 + job % 4);
+    Set(host, "Panel Corner", HostChoiceOf(kPanelCornerChoices, job));
     Set(host, "Area Meters", 1);
     return host;
 }

@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
+#include "plugin/effect_main.h"
 #include "tests/reliability/test_clip.h"
+#include "tests/support/host_popup.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel {
 namespace {
 
 namespace hs = hostside;
+using test::HostChoiceOf;
+using test::HostPopupValue;
 
 constexpr PF_PixelFormat kFormats[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64,
                                        PF_PixelFormat_ARGB128};
@@ -28,10 +31,21 @@ hs::Host EverythingOn() {
     hs::Host host = hs::MakeHost(hs::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
     EXPECT_TRUE(hs::StartPlugin(host).ok());
     const std::pair<const char*, double> values[] = {
-        {"Detection Mode", 5}, {"Track IDs", 1},      {"Shape Style", 8},      {"Fill Style", 3},
-        {"Enable Markers", 1}, {"Enable Labels", 1},  {"Enable Lines", 1},     {"Topology", 6},
-        {"Mode", 9},           {"Use Exact Mask", 1}, {"Velocity Vectors", 1}, {"Data Panel", 1},
-        {"Area Meters", 1},    {"Birth Pop", 1},      {"Scan Sweep", 2}};
+        {"Detection Mode", HostPopupValue(kModeMotion)},
+        {"Track IDs", 1},
+        {"Shape Style", HostPopupValue(kShapeContour)},
+        {"Fill Style", HostPopupValue(kFillHatch)},
+        {"Enable Markers", 1},
+        {"Enable Labels", 1},
+        {"Enable Lines", 1},
+        {"Topology", HostPopupValue(kTopologyDelaunay)},
+        {"Mode", HostPopupValue(kRegionTimeShift)},
+        {"Use Exact Mask", 1},
+        {"Velocity Vectors", 1},
+        {"Data Panel", 1},
+        {"Area Meters", 1},
+        {"Birth Pop", 1},
+        {"Scan Sweep", HostPopupValue(kSweepHorizontal)}};
     for (const auto& [name, value] : values) {
         EXPECT_TRUE(hs::SetParamValue(host, hs::FindParam(host, name), value)) << name;
     }
