@@ -33,6 +33,7 @@
 #include "vantrel/command_support.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/output_file.h"
+#include "vantrel/text_output.h"
 
 namespace vantrel::cli {
 
@@ -157,18 +158,17 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     const FrameRange range = ParseFrames(options.frames, info, input);
     const Depth depth = ChosenDepth(options, info.depth);
 
-    std::unique_ptr<PendingFile> file;
-    std::ofstream fileStream;
-    if (!options.outputFile.empty()) {
+    // "-o -", like no -o, is standard output.
+    std::unique_ptr<TextOutput> output;
+    if (!options.outputFile.empty() && options.outputFile != "-") {
         CheckOutputPath(options.outputFile, options.force);
-        if (SameFile(options.outputFile, input)) {
-            throw InputError(Quoted(options.outputFile) + ": the output would overwrite the input");
-        }
-        file = std::make_unique<PendingFile>(options.outputFile, options.force);
-        fileStream.open(file->TempPath(), std::ios::binary);
-        if (!fileStream) throw RenderError(Quoted(options.outputFile) + ": cannot be created");
+        CheckNotInput(source, {options.outputFile});
+        output = std::make_unique<TextOutput>(
+            std::make_unique<PendingFile>(options.outputFile, options.force, "blob list"));
+    } else {
+        output = std::make_unique<TextOutput>();
     }
-    std::ostream& out = file ? static_cast<std::ostream&>(fileStream) : std::cout;
+    std::ostream& out = output->Stream();
     BlobWriter writer(out, options.format == "csv");
 
     // The parameter records as the plug-in's pre-render sees them: entry 0
@@ -224,11 +224,7 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
         havePrevious = true;
     }
     writer.Finish();
-    if (file) {
-        fileStream.close();
-        if (!fileStream) throw RenderError(Quoted(options.outputFile) + ": cannot be written");
-        file->Commit();
-    }
+    output->Finish();
     return kExitOk;
 }
 

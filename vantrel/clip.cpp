@@ -142,7 +142,8 @@ ClipSink::ClipSink(const SinkOptions& options, const std::vector<std::int64_t>& 
             break;
         case MediaKind::kVideo: {
             CheckVideoOutput(path.text, options.width, options.height);
-            pending_ = std::make_unique<PendingFile>(path.text, options.force);
+            pending_ = std::make_unique<PendingFile>(path.text, options.force, "video");
+            pending_->SetSizeUnknown();
             VideoWriterOptions v;
             v.writePath = pending_->TempPath();
             v.formatName = path.text;
@@ -169,8 +170,8 @@ std::unique_ptr<PendingFile> ClipSink::Encode(std::int64_t number, const Frame& 
     const std::string name =
         path.kind == MediaKind::kSequence ? SequenceFileName(path, number) : path.text;
     if (path.kind == MediaKind::kSequence) CheckOutputPath(name, options_.force);
-    auto file = std::make_unique<PendingFile>(name, options_.force);
-    WriteImage(file->TempPath(), name, frame);
+    auto file = std::make_unique<PendingFile>(name, options_.force, "image");
+    WriteImage(*file, frame);
     return file;
 }
 
@@ -193,6 +194,7 @@ void ClipSink::Finish() {
     finished_ = true;
     if (video_) {
         video_->Finish();
+        CheckVideoFile(pending_->TempPath(), options_.path.text, written_);
         pending_->Commit();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vantrel/clip.h"
 #include "vantrel/commands.h"
@@ -37,6 +38,10 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
 // would need more than about 4 GB.
 int JobCount(const CommandOptions& options, std::int64_t frameBytes);
 Depth ChosenDepth(const CommandOptions& options, Depth own);
+
+// Throws InputError when one of the output names is one of the source's
+// files (the same device and inode, whatever the name).
+void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames);
 
 // Renders the clip's frames (--frames) through the plug-in into `out`, with
 // progress and the summary line.

@@ -23,13 +23,16 @@
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
 #include "vantrel/demo_scene.h"
+#include "vantrel/image_io.h"
 #include "vantrel/install_paths.h"
+#include "vantrel/interrupt.h"
 #include "vantrel/output_file.h"
 #include "vantrel/param_values.h"
 #include "vantrel/plugin_host.h"
 #include "vantrel/progress.h"
 #include "vantrel/render_queue.h"
 #include "vantrel/showcase_preset.h"
+#include "vantrel/text_output.h"
 
 namespace vantrel::cli {
 
@@ -179,30 +182,55 @@ Depth ChosenDepth(const CommandOptions& options, Depth own) {
 
 namespace {
 
-std::string CanonicalName(const std::string& name) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
-    return p.string();
-}
+}  // namespace
 
-// An output file that is one of the input's files.
-void CheckNotInput(const ClipSource& source, const MediaPath& out,
-                   const std::vector<std::int64_t>& numbers) {
+void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames) {
     const ClipInfo& info = source.Info();
     if (info.isDemo) return;
-    std::set<std::string> inputs;
+    // Files are compared by identity (device and inode), so that no other
+    // name of an input file (a link, a second mount of its folder) passes.
+    std::set<FileIdentity> inputs;
     if (info.kind == MediaKind::kSequence) {
         for (std::int64_t n : info.numbers) {
-            inputs.insert(CanonicalName(SequenceFileName(source.Path(), n)));
+            if (auto id = IdentityOf(SequenceFileName(source.Path(), n))) inputs.insert(*id);
         }
-    } else {
-        inputs.insert(CanonicalName(source.Path().text));
+    } else if (auto id = IdentityOf(source.Path().text)) {
+        inputs.insert(*id);
     }
-    for (const std::string& name : OutputFileNames(out, numbers)) {
-        if (inputs.count(CanonicalName(name)) ||
+    for (const std::string& name : outputNames) {
+        const std::optional<FileIdentity> id = IdentityOf(name);
+        if ((id && inputs.count(*id)) ||
             (info.kind != MediaKind::kSequence && SameFile(name, source.Path().text))) {
             throw InputError(Quoted(name) + ": the output would overwrite the input");
         }
+    }
+}
+
+namespace {
+
+std::set<std::string> OutputFolders(const std::vector<std::string>& names) {
+    std::set<std::string> folders;
+    for (const std::string& name : names) {
+        const std::string folder = fs::path(name).parent_path().string();
+        folders.insert(folder.empty() ? "." : folder);
+    }
+    return folders;
+}
+
+// An existing output file that a resumed render keeps: it reads back whole
+// at the clip's size (a video: it opens and records its frames).
+bool OutputComplete(const MediaPath& out, const std::string& name, const ClipInfo& info,
+                    std::int64_t frames) {
+    if (!IdentityOf(name)) return false;
+    try {
+        if (out.kind == MediaKind::kVideo) {
+            CheckVideoFile(name, name, frames);
+            return true;
+        }
+        const Frame frame = ReadImage(name);
+        return frame.width == info.width && frame.height == info.height;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -230,11 +258,44 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                          Quoted(source.Path().text) +
                          " is not recorded in the file (choose a frame with --frames N:N)");
     }
-    CheckNotInput(source, out, numbers);
+    const std::vector<std::string> outputNames = OutputFileNames(out, numbers);
+    CheckNotInput(source, outputNames);
+    for (const std::string& folder : OutputFolders(outputNames)) RemoveStaleTemporaries(folder);
+
+    // --resume: frames whose file is already there and complete are kept;
+    // the others are rendered (an incomplete file is replaced). Each frame
+    // depends only on the source's frames, so the result is the same as
+    // that of one uninterrupted render.
+    std::set<std::int64_t> kept;
+    if (options.resume) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (OutputComplete(out, outputNames[i], info, planned)) kept.insert(range.first + i);
+        }
+        if (!numbers.empty() && kept.size() == numbers.size()) {
+            if (!options.quiet) {
+                std::fprintf(stderr, "vantrel: note: every frame of %s is already complete\n",
+                             Quoted(out.text).c_str());
+            }
+            return;
+        }
+    }
+    const std::string outFolder =
+        fs::path(outputNames.empty() ? out.text : outputNames.front()).parent_path().string();
+    const bool perFrameFiles = out.kind == MediaKind::kSequence;
+    auto leftBehind = [&, keptBefore = static_cast<std::int64_t>(kept.size())](
+                          std::int64_t committed) -> std::string {
+        if (!perFrameFiles) return "no output written";
+        const std::int64_t frames = committed + keptBefore;
+        if (frames == 0) return "no frame written";
+        return std::to_string(frames) + " complete frame" + (frames == 1 ? "" : "s") +
+               " kept in " + Quoted(outFolder.empty() ? "." : outFolder) +
+               " (--resume renders the rest)";
+    };
+    SetInterruptReport(leftBehind);
 
     SinkOptions sinkOptions;
     sinkOptions.path = out;
-    sinkOptions.force = options.force;
+    sinkOptions.force = options.force || options.resume;
     sinkOptions.rate = info.rate;
     sinkOptions.width = info.width;
     sinkOptions.height = info.height;
@@ -282,6 +343,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     std::mutex encodedMutex;
     std::map<std::int64_t, std::unique_ptr<PendingFile>> encoded;
     const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
+        if (kept.count(index)) return Frame{};
         Frame frame = plugin.Render(index, timing, frames);
         if (!sink.EncodesPerFrame()) return frame;
         std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
@@ -290,6 +352,10 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
         return Frame{};
     };
     const TakeFrameFn take = [&](std::int64_t index, Frame&& frame) {
+        if (kept.count(index)) {
+            progress.FrameDone();
+            return;
+        }
         if (sink.EncodesPerFrame()) {
             std::unique_ptr<PendingFile> file;
             {
@@ -304,11 +370,20 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
         }
         progress.FrameDone();
     };
-    const QueueResult result = RunRenderQueue(queue, read, render, take, &CancelFlag());
-    if (result.rendered == 0) {
-        throw InputError(Quoted(source.Path().text) + ": has no frames to render");
+    QueueResult result;
+    try {
+        result = RunRenderQueue(queue, read, render, take, &CancelFlag());
+        if (result.rendered == 0) {
+            throw InputError(Quoted(source.Path().text) + ": has no frames to render");
+        }
+        sink.Finish();
+    } catch (const InputError& e) {
+        if (!perFrameFiles) throw;
+        throw InputError(std::string(e.what()) + "; " + leftBehind(CommittedFiles()));
+    } catch (const RenderError& e) {
+        if (!perFrameFiles) throw;
+        throw RenderError(std::string(e.what()) + "; " + leftBehind(CommittedFiles()));
     }
-    sink.Finish();
     progress.Clear();
 
     if (!options.quiet) {
@@ -358,24 +433,29 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
 int RunParams(const CommandOptions& options) {
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
+    TextOutput out;
     if (options.json) {
-        std::cout << params.ToPreset().dump(2) << "\n";
+        out.Stream() << params.ToPreset().dump(2) << "\n";
     } else {
-        std::cout << params.Describe();
+        out.Stream() << params.Describe();
     }
+    out.Finish();
     return kExitOk;
 }
 
 int RunAbout(const CommandOptions& options) {
     const std::string path = FindPlugin(options.plugin);
     PluginHost plugin(path);
-    std::cout << plugin.AboutText() << "\n"
-              << "version " << plugin.VersionText() << "\n";
+    TextOutput out;
+    out.Stream() << plugin.AboutText() << "\n"
+                 << "version " << plugin.VersionText() << "\n";
     std::error_code ec;
-    std::cout << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string() << "\n";
+    out.Stream() << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string()
+                 << "\n";
     const std::vector<std::string> presets = PresetFolders();
-    std::cout << "presets " << (presets.empty() ? std::string("(none found)") : presets.front())
-              << "\n";
+    out.Stream() << "presets "
+                 << (presets.empty() ? std::string("(none found)") : presets.front()) << "\n";
+    out.Finish();
     return kExitOk;
 }
 

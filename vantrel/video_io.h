@@ -106,6 +106,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Checks a finished video file before it is put in place: it opens, holds
+// a video stream and, where the container records a frame count, records
+// `frames`. Throws RenderError naming finalName.
+void CheckVideoFile(const std::string& writtenPath, const std::string& finalName,
+                    std::int64_t frames);
+
 // Silences FFmpeg's own logging (errors are reported through return codes).
 void QuietVideoLibraries();
 
