@@ -182,7 +182,11 @@ void ClipSink::Place(std::unique_ptr<PendingFile> file) {
 
 void ClipSink::Write(std::int64_t number, const Frame& frame) {
     if (video_) {
-        video_->WriteFrame(frame);
+        try {
+            video_->WriteFrame(frame);
+        } catch (const RenderError& e) {
+            throw RenderError(std::string(e.what()) + "; " + pending_->LeftBehind());
+        }
         ++written_;
     } else {
         Place(Encode(number, frame));
@@ -193,8 +197,13 @@ void ClipSink::Finish() {
     if (finished_) return;
     finished_ = true;
     if (video_) {
-        video_->Finish();
-        CheckVideoFile(pending_->TempPath(), options_.path.text, written_);
+        try {
+            video_->Finish();
+        } catch (const RenderError& e) {
+            throw RenderError(std::string(e.what()) + "; " + pending_->LeftBehind());
+        }
+        CheckVideoFile(pending_->TempPath(), options_.path.text, written_,
+                       pending_->LeftBehind());
         pending_->Commit();
     }
 }

@@ -621,24 +621,24 @@ void VideoWriter::Finish() {
 namespace vantrel::cli {
 
 void CheckVideoFile(const std::string& writtenPath, const std::string& finalName,
-                    std::int64_t frames) {
+                    std::int64_t frames, const std::string& leftBehind) {
     const std::string failed = Quoted(finalName) + ": cannot write video: ";
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, writtenPath.c_str(), nullptr, nullptr) < 0) {
-        throw RenderError(failed + "the finished file does not read back; nothing was written");
+        throw RenderError(failed + "the finished file does not read back; " + leftBehind);
     }
     InputHandle format(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0) {
-        throw RenderError(failed + "the finished file does not read back; nothing was written");
+        throw RenderError(failed + "the finished file does not read back; " + leftBehind);
     }
     const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) {
-        throw RenderError(failed + "the finished file holds no video; nothing was written");
+        throw RenderError(failed + "the finished file holds no video; " + leftBehind);
     }
     const std::int64_t recorded = raw->streams[index]->nb_frames;
     if (recorded > 0 && recorded != frames) {
         throw RenderError(failed + "the finished file records " + std::to_string(recorded) +
-                          " of the " + std::to_string(frames) + " frames; nothing was written");
+                          " of the " + std::to_string(frames) + " frames; " + leftBehind);
     }
 }
 

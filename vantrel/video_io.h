@@ -108,9 +108,10 @@ private:
 
 // Checks a finished video file before it is put in place: it opens, holds
 // a video stream and, where the container records a frame count, records
-// `frames`. Throws RenderError naming finalName.
+// `frames`. Throws RenderError naming finalName, ending with leftBehind
+// (what the failure leaves of the output).
 void CheckVideoFile(const std::string& writtenPath, const std::string& finalName,
-                    std::int64_t frames);
+                    std::int64_t frames, const std::string& leftBehind = "nothing was written");
 
 // Silences FFmpeg's own logging (errors are reported through return codes).
 void QuietVideoLibraries();
