@@ -94,7 +94,9 @@ std::string OneLine(std::string text) {
 }
 
 int Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "vantrel: error: %s\n", OneLine(message).c_str());
+    // One line of bounded length, whatever a message quotes.
+    std::fprintf(stderr, "vantrel: error: %s\n",
+                 vantrel::cli::Shortened(OneLine(message), 8192).c_str());
     return code;
 }
 
