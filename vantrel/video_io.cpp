@@ -23,6 +23,7 @@ extern "C" {
 #include <limits>
 
 #include "vantrel/cli_error.h"
+#include "vantrel/input_limits.h"
 #include "vantrel/media_path.h"
 
 namespace vantrel::cli {
@@ -157,6 +158,14 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (rc < 0) d.Fail("cannot open video", rc);
     d.format.reset(raw);
+    // Sizes the container declares are checked before any frame is decoded
+    // (finding the stream information decodes a few).
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVCodecParameters* par = raw->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->width > 0 && par->height > 0) {
+            CheckDeclaredSize(path, par->width, par->height);
+        }
+    }
     rc = avformat_find_stream_info(raw, nullptr);
     if (rc < 0) d.Fail("cannot read stream information", rc);
 
@@ -173,6 +182,7 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     rc = avcodec_parameters_to_context(d.decoder.get(), stream->codecpar);
     if (rc < 0) d.Fail("cannot set up the decoder", rc);
     d.decoder->thread_count = 0;
+    d.decoder->max_pixels = MaxPixels();  // a stream whose size changes stays within the limit too
     rc = avcodec_open2(d.decoder.get(), codec, nullptr);
     if (rc < 0) d.Fail("cannot open the decoder", rc);
 
@@ -182,6 +192,7 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     if (info.width <= 0 || info.height <= 0) {
         throw InputError(Quoted(path) + ": video stream has no picture size");
     }
+    CheckDeclaredSize(path, info.width, info.height);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(d.decoder->pix_fmt);
     info.depth = desc && desc->comp[0].depth > 8 ? Depth::k16 : Depth::k8;
     info.hasAlpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
