@@ -144,7 +144,7 @@ private:
 }  // namespace
 
 int RunBlobs(const std::string& input, const CommandOptions& options) {
-    const MediaPath in = ParseMediaPath(input);
+    const MediaPath in = ParseInputPath(input);
     if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
         throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
                          " is a video and keeps its own frame rate");
@@ -157,6 +157,7 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, input);
     const Depth depth = ChosenDepth(options, info.depth);
+    CheckTimeRange(info, range, input);
 
     // "-o -", like no -o, is standard output.
     std::unique_ptr<TextOutput> output;

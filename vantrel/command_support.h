@@ -39,6 +39,10 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
 int JobCount(const CommandOptions& options, std::int64_t frameBytes);
 Depth ChosenDepth(const CommandOptions& options, Depth own);
 
+// Throws InputError when a frame of the range lies beyond the plug-in's
+// 32-bit time at the clip's rate, before anything is rendered.
+void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName);
+
 // Throws InputError when one of the output names is one of the source's
 // files (the same device and inode, whatever the name).
 void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames);

@@ -81,6 +81,11 @@ Rate ParseRate(const std::string& text) {
         static_cast<double>(num) / static_cast<double>(den) > 1000.0) {
         throw InputError(origin + ": the rate must be above 0 and at most 1000 frames per second");
     }
+    // Slower rates leave the plug-in's 32-bit time after a handful of
+    // frames, and video files cannot record them.
+    if (static_cast<double>(num) / static_cast<double>(den) < 0.001) {
+        throw InputError(origin + ": the rate must be at least 0.001 frames per second");
+    }
     const long long g = std::gcd(num, den);
     return Rate{static_cast<std::int32_t>(num / g), static_cast<std::int32_t>(den / g)};
 }
@@ -180,9 +185,22 @@ Depth ChosenDepth(const CommandOptions& options, Depth own) {
 
 // ============================================================ 2. Rendering a clip
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
+void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName) {
+    // The plug-in's times are 32-bit: frame index times the frame duration.
+    const std::int64_t last = range.lastIsExact ? range.last : info.frameCount - 1;
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    if (last >= 0 && static_cast<double>(last) * info.rate.den > static_cast<double>(limit)) {
+        const std::int64_t frames = limit / info.rate.den + 1;
+        throw InputError(Quoted(clipName) + ": frame " + std::to_string(last) +
+                         " lies beyond the plug-in's time range at " + RateText(info.rate) +
+                         " fps, which holds " + std::to_string(frames) +
+                         (frames == 1 ? " frame" : " frames") +
+                         (info.kind == MediaKind::kVideo ? " (choose frames with --frames)"
+                                                         : " (use --frames, or another --fps)"));
+    }
+}
 
 void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames) {
     const ClipInfo& info = source.Info();
@@ -258,6 +276,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                          Quoted(source.Path().text) +
                          " is not recorded in the file (choose a frame with --frames N:N)");
     }
+    CheckTimeRange(info, range, source.Path().text);
     const std::vector<std::string> outputNames = OutputFileNames(out, numbers);
     CheckNotInput(source, outputNames);
     for (const std::string& folder : OutputFolders(outputNames)) RemoveStaleTemporaries(folder);
@@ -287,9 +306,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
         if (!perFrameFiles) return "no output written";
         const std::int64_t frames = committed + keptBefore;
         if (frames == 0) return "no frame written";
-        return std::to_string(frames) + " complete frame" + (frames == 1 ? "" : "s") +
-               " kept in " + Quoted(outFolder.empty() ? "." : outFolder) +
-               " (--resume renders the rest)";
+        return std::to_string(frames) + " complete frame" + (frames == 1 ? "" : "s") + " kept in " +
+               Quoted(outFolder.empty() ? "." : outFolder) + " (--resume renders the rest)";
     };
     SetInterruptReport(leftBehind);
 
@@ -324,17 +342,28 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
         options, static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth));
 
     Progress progress(planned, options.quiet);
+    const auto outOfMemory = [&](const std::string& file, const std::string& doing) {
+        return RenderError(Quoted(file) + ": out of memory " + doing + " (" +
+                           std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
+                           DepthName(depth) + ", " + std::to_string(queue.jobs) +
+                           " frames at once; try fewer --jobs)");
+    };
     const ReadFrameFn read = [&](std::int64_t index, Frame& frame) {
-        if (!source.Read(index, frame)) {
-            if (range.given && range.lastIsExact && index <= range.last && index >= range.first) {
-                throw InputError(
-                    Quoted(source.Path().text) + " ends after " + std::to_string(index) +
-                    " frames; --frames asks for frames up to " + std::to_string(range.last));
+        try {
+            if (!source.Read(index, frame)) {
+                if (range.given && range.lastIsExact && index <= range.last &&
+                    index >= range.first) {
+                    throw InputError(
+                        Quoted(source.Path().text) + " ends after " + std::to_string(index) +
+                        " frames; --frames asks for frames up to " + std::to_string(range.last));
+                }
+                return false;
             }
-            return false;
+            if (frame.depth != depth) frame = ConvertDepth(frame, depth);
+            return true;
+        } catch (const std::bad_alloc&) {
+            throw outOfMemory(source.Path().text, "reading frame " + std::to_string(index));
         }
-        if (frame.depth != depth) frame = ConvertDepth(frame, depth);
-        return true;
     };
     auto fileNumber = [&](std::int64_t index) {
         return info.kind == MediaKind::kSequence ? info.numbers[index] : index;
@@ -343,13 +372,17 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     std::mutex encodedMutex;
     std::map<std::int64_t, std::unique_ptr<PendingFile>> encoded;
     const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
-        if (kept.count(index)) return Frame{};
-        Frame frame = plugin.Render(index, timing, frames);
-        if (!sink.EncodesPerFrame()) return frame;
-        std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
-        std::lock_guard<std::mutex> lock(encodedMutex);
-        encoded[index] = std::move(file);
-        return Frame{};
+        try {
+            if (kept.count(index)) return Frame{};
+            Frame frame = plugin.Render(index, timing, frames);
+            if (!sink.EncodesPerFrame()) return frame;
+            std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
+            std::lock_guard<std::mutex> lock(encodedMutex);
+            encoded[index] = std::move(file);
+            return Frame{};
+        } catch (const std::bad_alloc&) {
+            throw outOfMemory(out.text, "rendering frame " + std::to_string(index));
+        }
     };
     const TakeFrameFn take = [&](std::int64_t index, Frame&& frame) {
         if (kept.count(index)) {
@@ -402,8 +435,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
 // ============================================================ 3. Commands
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
-    const MediaPath in = ParseMediaPath(input);
-    const MediaPath out = ParseMediaPath(output);
+    const MediaPath in = ParseInputPath(input);
+    const MediaPath out = ParseOutputPath(output, in.kind);
     if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
         throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
                          " is a video and keeps its own frame rate");
@@ -419,7 +452,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
 
 int RunDemo(const std::string& output, const CommandOptions& options) {
     if (!options.fps.empty()) throw InputError("--fps: the demo runs at 30 frames per second");
-    const MediaPath out = ParseMediaPath(output);
+    const MediaPath out = ParseOutputPath(output, MediaKind::kVideo);
     PluginHost plugin(FindPlugin(options.plugin));
     // The showcase look unless presets of one's own are given.
     const ParamTable params =
@@ -450,11 +483,10 @@ int RunAbout(const CommandOptions& options) {
     out.Stream() << plugin.AboutText() << "\n"
                  << "version " << plugin.VersionText() << "\n";
     std::error_code ec;
-    out.Stream() << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string()
-                 << "\n";
+    out.Stream() << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string() << "\n";
     const std::vector<std::string> presets = PresetFolders();
-    out.Stream() << "presets "
-                 << (presets.empty() ? std::string("(none found)") : presets.front()) << "\n";
+    out.Stream() << "presets " << (presets.empty() ? std::string("(none found)") : presets.front())
+                 << "\n";
     out.Finish();
     return kExitOk;
 }

@@ -168,7 +168,11 @@ Frame ReadImage(const std::string& path) {
         throw InputError(Quoted(path) + ": cannot read image: " + OneLine(in->geterror()));
     }
     in->close();
-    return ImportPixels(buffer.data(), spec.width, spec.height, layout);
+    try {
+        return ImportPixels(buffer.data(), spec.width, spec.height, layout);
+    } catch (const InputError& e) {
+        throw InputError(Quoted(path) + ": " + e.what());
+    }
 }
 
 void CheckImageOutputName(const std::string& path) {
@@ -306,7 +310,12 @@ void WriteImage(PendingFile& file, const Frame& frame) {
     file.SetSizeUnknown();
     if (!out->open(file.TempPath(), spec) || !out->write_image(bufferType, buffer.data()) ||
         !out->close()) {
-        throw RenderError(failed + OneLine(out->geterror()) + "; " + file.LeftBehind());
+        // The library names the file it was given: the temporary, never shown.
+        std::string why = OneLine(out->geterror());
+        for (std::size_t at; (at = why.find(file.TempPath())) != std::string::npos;) {
+            why.replace(at, file.TempPath().size(), formatName);
+        }
+        throw RenderError(failed + why + "; " + file.LeftBehind());
     }
     out.reset();
     auto in = OIIO::ImageInput::open(file.TempPath());

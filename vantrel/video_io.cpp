@@ -307,7 +307,11 @@ bool VideoReader::ReadFrame(Frame& frame) {
     layout.channels = 4;
     layout.alphaChannel = d.info.hasAlpha ? 3 : -1;
     layout.rowStride = stride;
-    frame = ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout);
+    try {
+        frame = ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout);
+    } catch (const InputError& e) {
+        throw InputError(Quoted(d.path) + ": " + e.what());
+    }
     ++d.decodedCount;
     return true;
 }
@@ -339,6 +343,15 @@ void CheckVideoOutput(const std::string& path, int width, int height) {
     const EncoderChoice choice = ChooseEncoder(extension);
     if (!avcodec_find_encoder_by_name(choice.encoder)) {
         throw InputError(Quoted(path) + ": this FFmpeg has no " + choice.encoder + " encoder");
+    }
+    // libx264 and libvpx refuse larger pictures only once encoding starts,
+    // with texts that do not say why.
+    constexpr int kLargestEncodedSide = 16384;
+    if (extension != "mov" && (width > kLargestEncodedSide || height > kLargestEncodedSide)) {
+        throw InputError(Quoted(path) + ": " + (extension == "mp4" ? "H.264" : "VP9") +
+                         " video is encoded at most " + std::to_string(kLargestEncodedSide) +
+                         " pixels a side, not " + std::to_string(width) + "x" +
+                         std::to_string(height) + " (write .mov, or an image sequence)");
     }
     if (extension == "mp4" && (width % 2 != 0 || height % 2 != 0)) {
         throw InputError(Quoted(path) + ": H.264 in 4:2:0 needs an even width and height, not " +

@@ -73,6 +73,8 @@ const FullDiskCase kFullDiskCases[] = {
     {"tiff", {"render", "IN/in.png", "{OUTPUT}"}, "out.tif", ""},
     {"exr", {"render", "IN/in.png", "{OUTPUT}", "--depth", "32"}, "out.exr", ""},
     {"png16", {"render", "IN/in.png", "{OUTPUT}", "--depth", "16"}, "out.png", ""},
+    // A format OpenImageIO writes only by name: read back before it is kept.
+    {"sgi", {"render", "IN/in.png", "{OUTPUT}"}, "out.sgi", ""},
     {"mp4", {"render", "IN/s.%02d.png", "{OUTPUT}"}, "out.mp4", ""},
     {"mov", {"render", "IN/s.%02d.png", "{OUTPUT}"}, "out.mov", ""},
     {"sequence", {"render", "IN/s.%02d.png", "{OUTPUT}", "--jobs", "1"}, "o.%02d.png", "o.00.png"},
@@ -133,6 +135,7 @@ void CheckFullDisk(const FullDiskCase& c, const std::string& input, const std::s
         run.fileSizeLimit = fileSizeLimit;
         const RunResult result = RunChild(run);
         EXPECT_EQ(Problem(result, 1, named), "");
+        EXPECT_EQ(result.err.find(".vantrel-partial"), std::string::npos) << result.err;
         EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
         if (force) {
             EXPECT_EQ(Bytes(named), before);
