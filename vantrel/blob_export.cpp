@@ -14,6 +14,7 @@
 // (a header, then one row per blob), written frame by frame so memory stays
 // at two frames whatever the clip's length.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "vantrel/command_support.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/output_file.h"
+#include "vantrel/render_queue.h"
 #include "vantrel/text_output.h"
 
 namespace vantrel::cli {
@@ -143,6 +145,29 @@ private:
 
 }  // namespace
 
+int FramesBackNeeded(const ParamTable& params, Rate rate) {
+    // The settings as pre-render reads them, far enough into the clip that
+    // no request is cut short at time 0 (the values are the same at every
+    // time: the command line sets no keyframes).
+    std::vector<PF_ParamDef> values = params.Values();
+    std::vector<PF_ParamDef*> array(values.size(), nullptr);
+    for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
+    PF_InData inData{};
+    inData.time_step = rate.den;
+    inData.time_scale = static_cast<std::uint32_t>(rate.num);
+    inData.current_time = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{rate.den} * (kMaxLookback + 1),
+                               std::numeric_limits<std::int32_t>::max()));
+    RenderSettings settings;
+    InitRenderSettings(settings);
+    ReadRenderSettings(&inData, array.data(), settings);
+    int back = PreviousFrameNeeded(settings, inData.current_time, inData.time_step) ? 1 : 0;
+    if (settings.regionFxMode == kRegionFxTimeShift) {
+        back = std::max(back, std::min(TimeShiftFrameCount(settings.regionFxAmount), kMaxLookback));
+    }
+    return back;
+}
+
 int RunBlobs(const std::string& input, const CommandOptions& options) {
     const MediaPath in = ParseInputPath(input);
     if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
@@ -153,7 +178,7 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
 
-    ClipSource source(in, rate);
+    ClipSource source(in, rate, options.strict);
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, input);
     const Depth depth = ChosenDepth(options, info.depth);
@@ -226,6 +251,9 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     }
     writer.Finish();
     output->Finish();
+    for (const std::string& note : source.Notes()) {
+        std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+    }
     return kExitOk;
 }
 

@@ -15,7 +15,7 @@ namespace vantrel::cli {
 
 // ============================================================ 1. ClipSource
 
-ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate) : path_(path) {
+ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate, bool strict) : path_(path) {
     info_.kind = path.kind;
     switch (path.kind) {
         case MediaKind::kImage: {
@@ -49,6 +49,7 @@ ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate) : path_(path) {
         }
         case MediaKind::kVideo: {
             video_ = std::make_unique<VideoReader>(path.text);
+            video_->SetStrict(strict);
             const VideoInfo& v = video_->Info();
             info_.width = v.width;
             info_.height = v.height;
@@ -76,6 +77,16 @@ std::unique_ptr<ClipSource> ClipSource::Demo(std::int64_t frameCount) {
 }
 
 ClipSource::~ClipSource() = default;
+
+std::vector<std::string> ClipSource::Notes() const {
+    if (!video_ || video_->LostFrames() == 0) return {};
+    const std::int64_t lost = video_->LostFrames();
+    return {std::to_string(lost) + (lost == 1 ? " frame" : " frames") + " of " +
+            Quoted(path_.text) +
+            " could not be decoded (damaged data); each was replaced by the frame before it, so "
+            "the video keeps its length and its audio stays in step (--strict refuses such a "
+            "file)"};
+}
 
 bool ClipSource::Read(std::int64_t index, Frame& frame) {
     if (index < 0) return false;
@@ -154,6 +165,7 @@ ClipSink::ClipSink(const SinkOptions& options, const std::vector<std::int64_t>& 
             v.audioStartSeconds = options.audioStartSeconds;
             v.audioTrimStart = options.audioTrimStart;
             v.audioEndSeconds = options.audioEndSeconds;
+            v.encoderThreads = options.encoderThreads;
             video_ = std::make_unique<VideoWriter>(v);
             break;
         }

@@ -25,6 +25,7 @@
 #include "vantrel/demo_scene.h"
 #include "vantrel/image_io.h"
 #include "vantrel/install_paths.h"
+#include "vantrel/memory_budget.h"
 #include "vantrel/interrupt.h"
 #include "vantrel/output_file.h"
 #include "vantrel/param_values.h"
@@ -158,18 +159,6 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
     return params;
 }
 
-int JobCount(const CommandOptions& options, std::int64_t frameBytes) {
-    if (options.jobs > 0) return options.jobs;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::int64_t byCores = cores > 0 ? std::min(cores, 64u) : 4;
-    // Each frame at work holds about four frames' worth of memory (its
-    // input, its output and the plug-in's working copies, plus one waiting):
-    // very large frames get fewer jobs by default, to stay near 4 GB.
-    constexpr std::int64_t kBudget = std::int64_t{4} << 30;
-    const std::int64_t byMemory = frameBytes > 0 ? kBudget / (4 * frameBytes) : byCores;
-    return static_cast<int>(std::max<std::int64_t>(2, std::min(byCores, byMemory)));
-}
-
 Depth ChosenDepth(const CommandOptions& options, Depth own) {
     switch (options.depth) {
         case 8:
@@ -255,7 +244,7 @@ bool OutputComplete(const MediaPath& out, const std::string& name, const ClipInf
 }  // namespace
 
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options) {
+                const CommandOptions& options, int framesBack) {
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, source.Path().text);
     const Depth depth = ChosenDepth(options, info.depth);
@@ -328,6 +317,19 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                 ? info.startSeconds + static_cast<double>(range.last + 1) * frameSeconds
                 : -1.0;
     }
+    // Only the frames the settings ask for are kept back, and the jobs are
+    // as many as the memory limit holds.
+    MemoryNeeds needs;
+    needs.frameBytes = static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth);
+    needs.framesBack = framesBack;
+    needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
+    if (out.kind == MediaKind::kVideo) needs.videoExtension = out.extension;
+    needs.wantedJobs = options.jobs;
+    const MemoryPlan plan =
+        PlanMemory(options.memory > 0 ? options.memory : DefaultMemoryLimit(), needs,
+                   Quoted(source.Path().text) + " (" + std::to_string(info.width) + "x" +
+                       std::to_string(info.height) + " " + DepthName(depth) + ")");
+    sinkOptions.encoderThreads = plan.encoderThreads;
     ClipSink sink(sinkOptions, numbers);
 
     ClipTiming timing;
@@ -338,8 +340,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     queue.first = range.first;
     queue.last = range.last;
     queue.lastIsExact = range.lastIsExact;
-    queue.jobs = JobCount(
-        options, static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth));
+    queue.lookback = framesBack;
+    queue.jobs = plan.jobs;
 
     Progress progress(planned, options.quiet);
     const auto outOfMemory = [&](const std::string& file, const std::string& doing) {
@@ -420,6 +422,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     progress.Clear();
 
     if (!options.quiet) {
+        for (const std::string& note : source.Notes())
+            std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
         for (const std::string& note : sink.Notes())
             std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
         const double seconds = progress.Seconds();
@@ -445,8 +449,8 @@ int RunRender(const std::string& input, const std::string& output, const Command
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
     plugin.SetValues(params.Values());
-    ClipSource source(in, rate);
-    RenderClip(plugin, source, out, options);
+    ClipSource source(in, rate, options.strict);
+    RenderClip(plugin, source, out, options, FramesBackNeeded(params, source.Info().rate));
     return kExitOk;
 }
 
@@ -459,7 +463,7 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
         BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
-    RenderClip(plugin, *source, out, options);
+    RenderClip(plugin, *source, out, options, FramesBackNeeded(params, source->Info().rate));
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct CommandOptions {
     std::string fps;                   // --fps for image sequences; "" for 30
     int depth = 0;                     // --depth 8, 16 or 32; 0 for the input's own
     int jobs = 0;                      // --jobs; 0 for the number of cores
+    std::int64_t memory = 0;           // --memory in bytes; 0 for the default share
     bool force = false;                // --force / -y
+    bool strict = false;               // --strict: a video frame that cannot be decoded is an error
     bool resume = false;               // --resume: keep the complete output frames already there
     bool quiet = false;                // --quiet
     bool json = false;                 // params --json

@@ -20,6 +20,7 @@
 #include "vantrel/commands.h"
 #include "vantrel/input_limits.h"
 #include "vantrel/interrupt.h"
+#include "vantrel/memory_budget.h"
 #include "vantrel/video_io.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -63,6 +64,9 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o, std::string& maxPixel
                      "Largest picture an input may declare, as a count or WxH (default "
                      "16384x16384); larger ones are refused before decoding")
         ->type_name("N|WxH");
+    command->add_flag("--strict", o.strict,
+                      "Refuse a video with frames that cannot be decoded (by default each is "
+                      "replaced by the frame before it, with a note)");
     command->add_option("--frames", o.frames, "Frames to use, 0-based and inclusive")
         ->type_name("FIRST:LAST");
     command
@@ -71,7 +75,12 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o, std::string& maxPixel
         ->type_name("8|16|32");
 }
 
-void AddRenderOptions(CLI::App* command, CommandOptions& o) {
+void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory) {
+    command
+        ->add_option("--memory", memory,
+                     "Memory the render stays under, e.g. 4G (default: half the physical memory); "
+                     "fewer frames are rendered at once to fit")
+        ->type_name("LIMIT");
     command
         ->add_option(
             "--jobs", o.jobs,
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
     app.set_help_all_flag("--help-all", "Help for every command");
 
     CommandOptions options;
-    std::string input, output, demoOutput = "demo.mp4", maxPixels;
+    std::string input, output, demoOutput = "demo.mp4", maxPixels, memory;
 
     CLI::App* render =
         app.add_subcommand("render", "Render an image, image sequence or video through the effect");
@@ -127,7 +136,7 @@ int main(int argc, char** argv) {
         ->add_option("--fps", options.fps,
                      "Frame rate of image sequences (default 30; video keeps its own)")
         ->type_name("RATE");
-    AddRenderOptions(render, options);
+    AddRenderOptions(render, options, memory);
 
     CLI::App* params =
         app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
@@ -154,7 +163,7 @@ int main(int argc, char** argv) {
     demo->add_option("OUTPUT", demoOutput, "Video or image sequence (default demo.mp4)");
     AddParameterOptions(demo, options);
     AddFrameOptions(demo, options, maxPixels);
-    AddRenderOptions(demo, options);
+    AddRenderOptions(demo, options, memory);
 
     CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
     about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
     StartSignalWatcher();
     try {
         if (!maxPixels.empty()) SetMaxPixels(ParseMaxPixels(maxPixels));
+        if (!memory.empty()) options.memory = ParseMemory(memory);
         if (*render) return RunRender(input, output, options);
         if (*params) return RunParams(options);
         if (*blobs) return RunBlobs(input, options);

@@ -124,6 +124,42 @@ struct VideoReader::Impl {
     std::int64_t decodedCount = 0;  // frames handed out so far
     std::vector<std::uint8_t> rgba;
 
+    // Damaged data: packets the decoder refused lose their frames. Each
+    // lost frame is replaced by the frame before it (its slot found from the
+    // next frame's time stamp), so the video keeps its length and stays in
+    // step with its audio.
+    bool strict = false;             // a lost frame is an error instead
+    FrameHandle last = NewFrame();   // the last picture handed out
+    bool haveLast = false;
+    bool damagedSinceLast = false;   // a packet was refused since the last picture
+    bool damageSeen = false;
+    bool waiting = false;            // `decoded` holds a picture due after the repeats
+    std::int64_t repeatsDue = 0;
+    std::int64_t repeated = 0;       // lost frames replaced so far
+    std::int64_t firstStamp = AV_NOPTS_VALUE;
+
+    void Convert(AVFrame* f, Frame& frame);
+    // The frame slot of a decoded picture, from its time stamp.
+    std::int64_t Slot(const AVFrame* f) {
+        const std::int64_t stamp = f->best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE) return decodedCount;
+        if (firstStamp == AV_NOPTS_VALUE) firstStamp = stamp;
+        const AVRational base = format->streams[streamIndex]->time_base;
+        return std::llround(static_cast<double>(stamp - firstStamp) * av_q2d(base) *
+                            static_cast<double>(info.rate.num) / info.rate.den);
+    }
+    void Lost(std::int64_t frames) {
+        if (strict) {
+            throw InputError(Quoted(path) + ": " +
+                             (frames == 1 ? "frame " + std::to_string(decodedCount)
+                                          : "frames " + std::to_string(decodedCount) + " to " +
+                                                std::to_string(decodedCount + frames - 1)) +
+                             " cannot be decoded (damaged data; without --strict each is "
+                             "replaced by the frame before it)");
+        }
+        repeatsDue = frames;
+    }
+
     [[noreturn]] void Fail(const std::string& what, int code) const {
         throw InputError(Quoted(path) + ": " + what + ": " + AvError(code));
     }
@@ -238,10 +274,29 @@ const VideoInfo& VideoReader::Info() const {
 
 bool VideoReader::ReadFrame(Frame& frame) {
     Impl& d = *impl_;
+    if (d.repeatsDue > 0) {
+        --d.repeatsDue;
+        ++d.repeated;
+        d.Convert(d.last.get(), frame);
+        return true;
+    }
+    if (d.waiting) {
+        d.waiting = false;
+        av_frame_unref(d.last.get());
+        av_frame_move_ref(d.last.get(), d.decoded.get());
+        d.Convert(d.last.get(), frame);
+        return true;
+    }
     AVCodecContext* dec = d.decoder.get();
     for (;;) {
         if (d.decoderEnded) {
             d.CheckNotTruncated();
+            // Frames lost at the end: the count the container records says how many.
+            if (d.damageSeen && d.haveLast && d.info.countExact &&
+                d.decodedCount < d.info.frameCount) {
+                d.Lost(d.info.frameCount - d.decodedCount);
+                return ReadFrame(frame);
+            }
             return false;
         }
         int rc = avcodec_receive_frame(dec, d.decoded.get());
@@ -269,11 +324,36 @@ bool VideoReader::ReadFrame(Frame& frame) {
             if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
                 d.Fail("cannot decode a packet", rc);
             }
+            if (rc == AVERROR_INVALIDDATA) d.damagedSinceLast = d.damageSeen = true;
             break;
         }
     }
 
-    AVFrame* f = d.decoded.get();
+    const std::int64_t slot = d.Slot(d.decoded.get());
+    if (d.damagedSinceLast && d.haveLast && slot > d.decodedCount) {
+        d.damagedSinceLast = false;
+        d.Lost(slot - d.decodedCount);
+        d.waiting = true;
+        return ReadFrame(frame);
+    }
+    d.damagedSinceLast = false;
+    av_frame_unref(d.last.get());
+    av_frame_move_ref(d.last.get(), d.decoded.get());
+    d.haveLast = true;
+    d.Convert(d.last.get(), frame);
+    return true;
+}
+
+std::int64_t VideoReader::LostFrames() const {
+    return impl_->repeated;
+}
+
+void VideoReader::SetStrict(bool strict) {
+    impl_->strict = strict;
+}
+
+void VideoReader::Impl::Convert(AVFrame* f, Frame& frame) {
+    Impl& d = *this;
     if (f->width != d.info.width || f->height != d.info.height) {
         throw InputError(Quoted(d.path) + ": the picture size changes within the video (" +
                          std::to_string(d.info.width) + "x" + std::to_string(d.info.height) +
@@ -300,7 +380,6 @@ bool VideoReader::ReadFrame(Frame& frame) {
     std::uint8_t* planes[4] = {d.rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     sws_scale(d.sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
-    av_frame_unref(f);
 
     InterleavedLayout layout;
     layout.type = deep ? SampleType::kU16 : SampleType::kU8;
@@ -313,7 +392,6 @@ bool VideoReader::ReadFrame(Frame& frame) {
         throw InputError(Quoted(d.path) + ": " + e.what());
     }
     ++d.decodedCount;
-    return true;
 }
 
 // ============================================================ 3. Output checks and encoder choice
@@ -499,7 +577,8 @@ VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_un
     enc->colorspace = AVCOL_SPC_BT709;
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
-    enc->thread_count = 0;
+    // Fewer threads only when the memory limit asks for it (each holds pictures).
+    enc->thread_count = options.encoderThreads;
     if (d.output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary* codecOptions = nullptr;

@@ -60,8 +60,13 @@ public:
     const VideoInfo& Info() const;
 
     // Decodes the next frame into `frame` at Info().depth; false at the end.
-    // Throws InputError when the stream is damaged.
+    // Throws InputError when the stream is damaged. A frame whose data the
+    // decoder refuses is replaced by the frame before it (counted in
+    // LostFrames), so that the video keeps its length and its audio stays
+    // in step; with strict it is an InputError instead.
     bool ReadFrame(Frame& frame);
+    std::int64_t LostFrames() const;
+    void SetStrict(bool strict);
 
 private:
     struct Impl;
@@ -82,6 +87,7 @@ struct VideoWriterOptions {
     double audioStartSeconds = 0.0;  // source time that becomes time 0 of the output
     bool audioTrimStart = false;     // drop audio that ends before audioStartSeconds
     double audioEndSeconds = -1.0;   // source time where copying stops; < 0 for the end
+    int encoderThreads = 0;          // encoder threads; 0 for the encoder's own choice
 };
 
 class VideoWriter {
