@@ -29,10 +29,30 @@ std::string ProgramUnderTest() {
     return other && *other ? other : VantrelProgram();
 }
 
+namespace {
+
+pid_t Start(const ChildRun& run, const std::string& program);
+
+}  // namespace
+
 pid_t StartChild(const ChildRun& run) {
+    return Start(run, ProgramUnderTest());
+}
+
+RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& folder, double seconds) {
+    ChildRun run;
+    run.args = args;
+    run.folder = folder;
+    run.seconds = seconds;
+    return FinishChild(Start(run, program), run);
+}
+
+namespace {
+
+pid_t Start(const ChildRun& run, const std::string& program) {
     const std::string home = run.folder + ".home";
     fs::create_directories(home + "/tmp");
-    const std::string program = ProgramUnderTest();
     const std::string outPath = run.stdoutPath.empty() ? CapturePath(run, "stdout") : run.stdoutPath;
     const std::string errPath = CapturePath(run, "stderr");
     std::vector<std::string> env{"HOME=" + home, "TMPDIR=" + home + "/tmp", "LC_ALL=C",
@@ -79,6 +99,8 @@ pid_t StartChild(const ChildRun& run) {
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
 }
+
+}  // namespace
 
 RunResult FinishChild(pid_t pid, const ChildRun& run) {
     RunResult result;

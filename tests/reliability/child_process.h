@@ -40,6 +40,11 @@ RunResult FinishChild(pid_t pid, const ChildRun& run);
 // StartChild then FinishChild.
 RunResult RunChild(const ChildRun& run);
 
+// Runs another program (an absolute path, e.g. /usr/bin/ffmpeg) in folder
+// under the same limits; its output is discarded, its result returned.
+RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& folder, double seconds);
+
 // Waits until a file whose name starts with `prefix` appears in folder;
 // false after `seconds`.
 bool WaitForEntry(const std::string& folder, const std::string& prefix, double seconds);
