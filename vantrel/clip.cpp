@@ -58,6 +58,9 @@ ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate, bool strict) : 
             info_.frameCount = v.frameCount;
             info_.countExact = v.countExact;
             info_.startSeconds = v.startSeconds;
+            info_.displayMatrix = v.displayMatrix;
+            info_.rotationDegrees = v.rotationDegrees;
+            info_.sampleAspect = v.sampleAspect;
             break;
         }
     }
@@ -166,6 +169,8 @@ ClipSink::ClipSink(const SinkOptions& options, const std::vector<std::int64_t>& 
             v.audioTrimStart = options.audioTrimStart;
             v.audioEndSeconds = options.audioEndSeconds;
             v.encoderThreads = options.encoderThreads;
+            v.displayMatrix = options.displayMatrix;
+            v.sampleAspect = options.sampleAspect;
             video_ = std::make_unique<VideoWriter>(v);
             break;
         }

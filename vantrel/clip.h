@@ -36,6 +36,9 @@ struct ClipInfo {
     bool isDemo = false;                // the built-in demo scene
     std::vector<std::int64_t> numbers;  // sequences: the file number of each clip index
     double startSeconds = 0.0;          // video: time of the first frame in the file
+    std::vector<std::uint8_t> displayMatrix;  // video: its rotation; empty for none
+    double rotationDegrees = 0.0;             // video: of that matrix
+    Rate sampleAspect{1, 1};                  // video: its pixel shape
 };
 
 class ClipSource {
@@ -79,6 +82,8 @@ struct SinkOptions {
     bool audioTrimStart = false;     // drop audio before it (the render starts past frame 0)
     double audioEndSeconds = -1.0;   // source time after the last rendered frame, < 0 to the end
     int encoderThreads = 0;          // video encoder threads; 0: the encoder's own choice
+    std::vector<std::uint8_t> displayMatrix;  // the source's rotation; empty for none
+    Rate sampleAspect{1, 1};                  // the source's pixel shape
 };
 
 class ClipSink {

@@ -306,6 +306,25 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     sinkOptions.rate = info.rate;
     sinkOptions.width = info.width;
     sinkOptions.height = info.height;
+    // How the source is shown goes with it, where the output can record it.
+    const bool square = info.sampleAspect.num == info.sampleAspect.den;
+    if (!info.displayMatrix.empty() || !square) {
+        const std::string what =
+            !info.displayMatrix.empty()
+                ? "is shown rotated by " + std::to_string(std::lround(info.rotationDegrees)) +
+                      " degrees (a display matrix)"
+                : "has non-square pixels (sample aspect ratio " +
+                      std::to_string(info.sampleAspect.num) + ":" +
+                      std::to_string(info.sampleAspect.den) + ")";
+        if (out.kind != MediaKind::kVideo || (!info.displayMatrix.empty() && out.extension == "webm")) {
+            throw InputError(Quoted(source.Path().text) + ": " + what + ", which " +
+                             (out.kind == MediaKind::kVideo ? std::string(".webm files")
+                                                            : std::string("image files")) +
+                             " cannot record; write .mp4 or .mov");
+        }
+        sinkOptions.displayMatrix = info.displayMatrix;
+        sinkOptions.sampleAspect = info.sampleAspect;
+    }
     const double frameSeconds = static_cast<double>(info.rate.den) / info.rate.num;
     if (info.kind == MediaKind::kVideo) {
         sinkOptions.audioSource = source.Path().text;

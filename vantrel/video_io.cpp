@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -264,6 +265,24 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
                             ? static_cast<double>(stream->start_time) * av_q2d(stream->time_base)
                             : 0.0;
     info.codec = codec->name;
+    // The picture's rotation and pixel shape: carried to video outputs, and
+    // refused for image outputs, which cannot record them.
+    std::size_t matrixSize = 0;
+    const std::uint8_t* matrix =
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    if (matrix && matrixSize >= 9 * sizeof(std::int32_t)) {
+        const double degrees = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+        if (std::isfinite(degrees) && std::fabs(degrees) > 0.01) {
+            info.displayMatrix.assign(matrix, matrix + 9 * sizeof(std::int32_t));
+            info.rotationDegrees = degrees;
+        }
+    }
+    AVRational sar = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
+                                                         : stream->codecpar->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0) {
+        av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1 << 20);
+        info.sampleAspect = Rate{sar.num, sar.den};
+    }
 }
 
 VideoReader::~VideoReader() = default;
@@ -571,7 +590,7 @@ VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_un
     enc->height = options.height;
     enc->time_base = AVRational{options.rate.den, options.rate.num};
     enc->framerate = AVRational{options.rate.num, options.rate.den};
-    enc->sample_aspect_ratio = AVRational{1, 1};
+    enc->sample_aspect_ratio = AVRational{options.sampleAspect.num, options.sampleAspect.den};
     enc->pix_fmt = choice.pixelFormat;
     enc->color_range = AVCOL_RANGE_MPEG;
     enc->colorspace = AVCOL_SPC_BT709;
@@ -606,6 +625,13 @@ VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_un
     d.stream->time_base = enc->time_base;
     d.stream->avg_frame_rate = enc->framerate;
     d.stream->r_frame_rate = enc->framerate;
+    d.stream->sample_aspect_ratio = enc->sample_aspect_ratio;
+    if (!options.displayMatrix.empty()) {
+        std::uint8_t* matrix = av_stream_new_side_data(d.stream, AV_PKT_DATA_DISPLAYMATRIX,
+                                                       options.displayMatrix.size());
+        if (!matrix) throw std::bad_alloc();
+        std::copy(options.displayMatrix.begin(), options.displayMatrix.end(), matrix);
+    }
 
     // Audio streams of the source, where this container takes their codec.
     if (!options.audioSource.empty()) {

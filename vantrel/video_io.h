@@ -47,6 +47,10 @@ struct VideoInfo {
     bool countExact = false;      // frameCount comes from the container's own count
     double startSeconds = 0.0;    // presentation time of the stream's first frame
     std::string codec;            // decoder name, for messages
+    // How the stored picture is shown, carried over to video outputs:
+    std::vector<std::uint8_t> displayMatrix;  // rotation (36 bytes), empty when none
+    double rotationDegrees = 0.0;             // of that matrix, counter-clockwise
+    Rate sampleAspect{1, 1};                  // pixel shape (1:1 square; 0:1 unknown)
 };
 
 class VideoReader {
@@ -88,6 +92,8 @@ struct VideoWriterOptions {
     bool audioTrimStart = false;     // drop audio that ends before audioStartSeconds
     double audioEndSeconds = -1.0;   // source time where copying stops; < 0 for the end
     int encoderThreads = 0;          // encoder threads; 0 for the encoder's own choice
+    std::vector<std::uint8_t> displayMatrix;  // the source's rotation; empty for none
+    Rate sampleAspect{1, 1};                  // the source's pixel shape
 };
 
 class VideoWriter {
