@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -189,6 +190,8 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     if (!options.outputFile.empty() && options.outputFile != "-") {
         CheckOutputPath(options.outputFile, options.force);
         CheckNotInput(source, {options.outputFile});
+        const std::string folder = std::filesystem::path(options.outputFile).parent_path().string();
+        RemoveStaleTemporaries(folder.empty() ? "." : folder);
         output = std::make_unique<TextOutput>(
             std::make_unique<PendingFile>(options.outputFile, options.force, "blob list"));
     } else {
