@@ -156,9 +156,8 @@ int FramesBackNeeded(const ParamTable& params, Rate rate) {
     PF_InData inData{};
     inData.time_step = rate.den;
     inData.time_scale = static_cast<std::uint32_t>(rate.num);
-    inData.current_time = static_cast<std::int32_t>(
-        std::min<std::int64_t>(std::int64_t{rate.den} * (kMaxLookback + 1),
-                               std::numeric_limits<std::int32_t>::max()));
+    inData.current_time = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{rate.den} * (kMaxLookback + 1), std::numeric_limits<std::int32_t>::max()));
     RenderSettings settings;
     InitRenderSettings(settings);
     ReadRenderSettings(&inData, array.data(), settings);

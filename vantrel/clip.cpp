@@ -219,8 +219,7 @@ void ClipSink::Finish() {
         } catch (const RenderError& e) {
             throw RenderError(std::string(e.what()) + "; " + pending_->LeftBehind());
         }
-        CheckVideoFile(pending_->TempPath(), options_.path.text, written_,
-                       pending_->LeftBehind());
+        CheckVideoFile(pending_->TempPath(), options_.path.text, written_, pending_->LeftBehind());
         pending_->Commit();
     }
 }

@@ -33,9 +33,9 @@ struct ClipInfo {
     std::int64_t frameCount = 1;  // frames in the clip
     bool countExact = true;       // false: frameCount is an estimate (some video files)
     MediaKind kind = MediaKind::kImage;
-    bool isDemo = false;                // the built-in demo scene
-    std::vector<std::int64_t> numbers;  // sequences: the file number of each clip index
-    double startSeconds = 0.0;          // video: time of the first frame in the file
+    bool isDemo = false;                      // the built-in demo scene
+    std::vector<std::int64_t> numbers;        // sequences: the file number of each clip index
+    double startSeconds = 0.0;                // video: time of the first frame in the file
     std::vector<std::uint8_t> displayMatrix;  // video: its rotation; empty for none
     double rotationDegrees = 0.0;             // video: of that matrix
     Rate sampleAspect{1, 1};                  // video: its pixel shape

@@ -25,8 +25,8 @@
 #include "vantrel/demo_scene.h"
 #include "vantrel/image_io.h"
 #include "vantrel/install_paths.h"
-#include "vantrel/memory_budget.h"
 #include "vantrel/interrupt.h"
+#include "vantrel/memory_budget.h"
 #include "vantrel/output_file.h"
 #include "vantrel/param_values.h"
 #include "vantrel/plugin_host.h"
@@ -290,7 +290,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     const std::string outFolder =
         fs::path(outputNames.empty() ? out.text : outputNames.front()).parent_path().string();
     const bool perFrameFiles = out.kind == MediaKind::kSequence;
-    auto leftBehind = [&, keptBefore = static_cast<std::int64_t>(kept.size())](
+    // Captures by value: the signal watcher may call it after this returns.
+    auto leftBehind = [perFrameFiles, outFolder,
+                       keptBefore = static_cast<std::int64_t>(kept.size())](
                           std::int64_t committed) -> std::string {
         if (!perFrameFiles) return "no output written";
         const std::int64_t frames = committed + keptBefore;
@@ -309,14 +311,15 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     // How the source is shown goes with it, where the output can record it.
     const bool square = info.sampleAspect.num == info.sampleAspect.den;
     if (!info.displayMatrix.empty() || !square) {
-        const std::string what =
-            !info.displayMatrix.empty()
-                ? "is shown rotated by " + std::to_string(std::lround(info.rotationDegrees)) +
-                      " degrees (a display matrix)"
-                : "has non-square pixels (sample aspect ratio " +
-                      std::to_string(info.sampleAspect.num) + ":" +
-                      std::to_string(info.sampleAspect.den) + ")";
-        if (out.kind != MediaKind::kVideo || (!info.displayMatrix.empty() && out.extension == "webm")) {
+        const std::string what = !info.displayMatrix.empty()
+                                     ? "is shown rotated by " +
+                                           std::to_string(std::lround(info.rotationDegrees)) +
+                                           " degrees (a display matrix)"
+                                     : "has non-square pixels (sample aspect ratio " +
+                                           std::to_string(info.sampleAspect.num) + ":" +
+                                           std::to_string(info.sampleAspect.den) + ")";
+        if (out.kind != MediaKind::kVideo ||
+            (!info.displayMatrix.empty() && out.extension == "webm")) {
             throw InputError(Quoted(source.Path().text) + ": " + what + ", which " +
                              (out.kind == MediaKind::kVideo ? std::string(".webm files")
                                                             : std::string("image files")) +
@@ -339,7 +342,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     // Only the frames the settings ask for are kept back, and the jobs are
     // as many as the memory limit holds.
     MemoryNeeds needs;
-    needs.frameBytes = static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth);
+    needs.frameBytes =
+        static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth);
     needs.framesBack = framesBack;
     needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
     if (out.kind == MediaKind::kVideo) needs.videoExtension = out.extension;

@@ -95,13 +95,12 @@ void CheckDeclared(const std::string& path, OIIO::ImageInput& in) {
     }
     if (spec.x != 0 || spec.y != 0 || spec.full_x != 0 || spec.full_y != 0 ||
         spec.full_width != spec.width || spec.full_height != spec.height) {
-        throw InputError(
-            Quoted(path) + ": its data window (" + std::to_string(spec.width) + "x" +
-            std::to_string(spec.height) + " at " + std::to_string(spec.x) + "," +
-            std::to_string(spec.y) + ") is not its display window (" +
-            std::to_string(spec.full_width) + "x" + std::to_string(spec.full_height) + " at " +
-            std::to_string(spec.full_x) + "," + std::to_string(spec.full_y) +
-            "); only images whose data fills the display window from 0,0 are read");
+        throw InputError(Quoted(path) + ": its data window (" + std::to_string(spec.width) + "x" +
+                         std::to_string(spec.height) + " at " + std::to_string(spec.x) + "," +
+                         std::to_string(spec.y) + ") is not its display window (" +
+                         std::to_string(spec.full_width) + "x" + std::to_string(spec.full_height) +
+                         " at " + std::to_string(spec.full_x) + "," + std::to_string(spec.full_y) +
+                         "); only images whose data fills the display window from 0,0 are read");
     }
     const std::string format = in.format_name();
     const double most = MostCompression(spec, format);

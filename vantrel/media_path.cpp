@@ -72,8 +72,8 @@ bool FindNumberField(const std::string& name, const std::string& whole, std::siz
                 continue;
             }
             // A percent sign that starts no field ("100%.mp4") is itself.
-            if (i + 1 >= name.size() || (name[i + 1] != 'd' &&
-                                         !std::isdigit(static_cast<unsigned char>(name[i + 1])))) {
+            if (i + 1 >= name.size() ||
+                (name[i + 1] != 'd' && !std::isdigit(static_cast<unsigned char>(name[i + 1])))) {
                 continue;
             }
             std::size_t j = i + 1;

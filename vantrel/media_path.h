@@ -24,11 +24,11 @@ enum class MediaKind { kImage, kSequence, kVideo };
 struct MediaPath {
     std::string text;  // the name as given
     MediaKind kind = MediaKind::kImage;
-    std::string extension;  // lowercase, without the dot ("" when none)
-    std::string folder;     // sequences: folder part, "" for the current folder
-    std::string prefix;     // sequences: file name before the number field
-    std::string suffix;     // sequences: file name after the number field
-    int padding = 0;        // sequences: minimum digits (zero-padded); 0 = no padding
+    std::string extension;   // lowercase, without the dot ("" when none)
+    std::string folder;      // sequences: folder part, "" for the current folder
+    std::string prefix;      // sequences: file name before the number field
+    std::string suffix;      // sequences: file name after the number field
+    int padding = 0;         // sequences: minimum digits (zero-padded); 0 = no padding
     bool hashField = false;  // sequences: the field is a run of '#'
 };
 

@@ -91,9 +91,8 @@ std::int64_t ParseMemory(const std::string& text) {
 std::int64_t DefaultMemoryLimit() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
-    std::int64_t physical = pages > 0 && pageSize > 0
-                                ? static_cast<std::int64_t>(pages) * pageSize
-                                : std::int64_t{4} << 30;
+    std::int64_t physical = pages > 0 && pageSize > 0 ? static_cast<std::int64_t>(pages) * pageSize
+                                                      : std::int64_t{4} << 30;
     std::ifstream cgroup("/sys/fs/cgroup/memory.max");
     std::string line;
     if (cgroup >> line && line != "max") {

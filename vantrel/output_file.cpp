@@ -226,8 +226,7 @@ void PendingFile::Commit() {
                           " of the " + std::to_string(size_) + " bytes written; " + LeftBehind());
     }
     struct stat named {};
-    if (::lstat(temp_.c_str(), &named) != 0 || named.st_dev != device_ ||
-        named.st_ino != inode_) {
+    if (::lstat(temp_.c_str(), &named) != 0 || named.st_dev != device_ || named.st_ino != inode_) {
         throw RenderError(failed + "its temporary file was removed or replaced by another " +
                           "program while it was written; " + LeftBehind());
     }
@@ -277,7 +276,8 @@ int RemoveStaleTemporaries(const std::string& folder) {
         const std::string path = (fs::path(folder.empty() ? "." : folder) / name).string();
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat info {}, named {};
+        struct stat info {
+        }, named{};
         // A free lock: the process that wrote it has ended.
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&

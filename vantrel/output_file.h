@@ -65,7 +65,7 @@ public:
     std::string LeftBehind() const;
 
 private:
-    std::string final_;  // as given
+    std::string final_;   // as given
     std::string target_;  // the file replaced: final_, or where its link points
     std::string temp_;
     std::string noun_;
@@ -93,9 +93,7 @@ struct FileIdentity {
     bool operator<(const FileIdentity& o) const {
         return device != o.device ? device < o.device : inode < o.inode;
     }
-    bool operator==(const FileIdentity& o) const {
-        return device == o.device && inode == o.inode;
-    }
+    bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 

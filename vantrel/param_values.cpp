@@ -206,8 +206,8 @@ const ParamEntry& ParamTable::Find(const std::string& rawName, const std::string
         std::vector<std::string> forms;
         for (const ParamEntry* e : matches) forms.push_back(FullName(*e));
         throw InputError(origin + ": " + Quoted(Shortened(name, kShownValueLimit)) + " is in " +
-                         std::to_string(matches.size()) +
-                         " groups; write " + JoinQuoted(forms, " or "));
+                         std::to_string(matches.size()) + " groups; write " +
+                         JoinQuoted(forms, " or "));
     }
 
     // Unknown: offer the closest display names and Group/Name forms.
@@ -479,7 +479,8 @@ void ParamTable::LoadPresetText(const std::string& text, const std::string& orig
         throw InputError(origin + ": a preset is a JSON object of \"Group/Name\": value pairs");
     }
     for (auto it = preset.begin(); it != preset.end(); ++it) {
-        SetJson(it.key(), it.value(), origin + ", " + Quoted(Shortened(it.key(), kShownValueLimit)));
+        SetJson(it.key(), it.value(),
+                origin + ", " + Quoted(Shortened(it.key(), kShownValueLimit)));
     }
 }
 

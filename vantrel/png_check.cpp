@@ -88,12 +88,10 @@ std::vector<RowRun> RowRuns(const Header& h) {
                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     std::vector<RowRun> runs;
     for (const auto& p : kPass) {
-        const std::uint64_t w = h.width > static_cast<std::uint32_t>(p[0])
-                                    ? (h.width - p[0] + p[2] - 1) / p[2]
-                                    : 0;
-        const std::uint64_t rows = h.height > static_cast<std::uint32_t>(p[1])
-                                       ? (h.height - p[1] + p[3] - 1) / p[3]
-                                       : 0;
+        const std::uint64_t w =
+            h.width > static_cast<std::uint32_t>(p[0]) ? (h.width - p[0] + p[2] - 1) / p[2] : 0;
+        const std::uint64_t rows =
+            h.height > static_cast<std::uint32_t>(p[1]) ? (h.height - p[1] + p[3] - 1) / p[3] : 0;
         if (w > 0 && rows > 0) runs.push_back({rowBytes(w), rows});
     }
     return runs;
@@ -148,8 +146,8 @@ private:
             if (inRow_ == 0 && out_[i] > 4) {
                 throw InputError(damaged_ + "a row has an invalid filter type)");
             }
-            const std::uint64_t step = std::min<std::uint64_t>(runs_[run_].length - inRow_,
-                                                               produced - i);
+            const std::uint64_t step =
+                std::min<std::uint64_t>(runs_[run_].length - inRow_, produced - i);
             i += step;
             inRow_ += step;
             if (inRow_ == runs_[run_].length) {
@@ -244,7 +242,8 @@ void CheckPngFile(const std::string& path) {
             }
             crc = UpdateCrc(crc, buffer.data(), n);
             if (type == "IHDR" && header.size() < 64) {
-                header.insert(header.end(), buffer.begin(), buffer.begin() + std::min<std::size_t>(n, 64));
+                header.insert(header.end(), buffer.begin(),
+                              buffer.begin() + std::min<std::size_t>(n, 64));
             }
             if (type == "IDAT" && image) image->Feed(buffer.data(), n);
             left -= static_cast<std::uint32_t>(n);

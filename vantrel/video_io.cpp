@@ -129,14 +129,14 @@ struct VideoReader::Impl {
     // lost frame is replaced by the frame before it (its slot found from the
     // next frame's time stamp), so the video keeps its length and stays in
     // step with its audio.
-    bool strict = false;             // a lost frame is an error instead
-    FrameHandle last = NewFrame();   // the last picture handed out
+    bool strict = false;            // a lost frame is an error instead
+    FrameHandle last = NewFrame();  // the last picture handed out
     bool haveLast = false;
-    bool damagedSinceLast = false;   // a packet was refused since the last picture
+    bool damagedSinceLast = false;  // a packet was refused since the last picture
     bool damageSeen = false;
-    bool waiting = false;            // `decoded` holds a picture due after the repeats
+    bool waiting = false;  // `decoded` holds a picture due after the repeats
     std::int64_t repeatsDue = 0;
-    std::int64_t repeated = 0;       // lost frames replaced so far
+    std::int64_t repeated = 0;  // lost frames replaced so far
     std::int64_t firstStamp = AV_NOPTS_VALUE;
 
     void Convert(AVFrame* f, Frame& frame);
@@ -271,7 +271,8 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     const std::uint8_t* matrix =
         av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
     if (matrix && matrixSize >= 9 * sizeof(std::int32_t)) {
-        const double degrees = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+        const double degrees =
+            av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
         if (std::isfinite(degrees) && std::fabs(degrees) > 0.01) {
             info.displayMatrix.assign(matrix, matrix + 9 * sizeof(std::int32_t));
             info.rotationDegrees = degrees;

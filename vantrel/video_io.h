@@ -82,16 +82,16 @@ private:
 void CheckVideoOutput(const std::string& path, int width, int height);
 
 struct VideoWriterOptions {
-    std::string writePath;           // file written (a temporary name)
-    std::string formatName;          // final name: its extension chooses the format
-    int width = 0;                   // pixels
-    int height = 0;                  // pixels
-    Rate rate;                       // frame rate
-    std::string audioSource;         // video whose audio streams are copied; "" for none
-    double audioStartSeconds = 0.0;  // source time that becomes time 0 of the output
-    bool audioTrimStart = false;     // drop audio that ends before audioStartSeconds
-    double audioEndSeconds = -1.0;   // source time where copying stops; < 0 for the end
-    int encoderThreads = 0;          // encoder threads; 0 for the encoder's own choice
+    std::string writePath;                    // file written (a temporary name)
+    std::string formatName;                   // final name: its extension chooses the format
+    int width = 0;                            // pixels
+    int height = 0;                           // pixels
+    Rate rate;                                // frame rate
+    std::string audioSource;                  // video whose audio streams are copied; "" for none
+    double audioStartSeconds = 0.0;           // source time that becomes time 0 of the output
+    bool audioTrimStart = false;              // drop audio that ends before audioStartSeconds
+    double audioEndSeconds = -1.0;            // source time where copying stops; < 0 for the end
+    int encoderThreads = 0;                   // encoder threads; 0 for the encoder's own choice
     std::vector<std::uint8_t> displayMatrix;  // the source's rotation; empty for none
     Rate sampleAspect{1, 1};                  // the source's pixel shape
 };

@@ -53,7 +53,8 @@ namespace {
 pid_t Start(const ChildRun& run, const std::string& program) {
     const std::string home = run.folder + ".home";
     fs::create_directories(home + "/tmp");
-    const std::string outPath = run.stdoutPath.empty() ? CapturePath(run, "stdout") : run.stdoutPath;
+    const std::string outPath =
+        run.stdoutPath.empty() ? CapturePath(run, "stdout") : run.stdoutPath;
     const std::string errPath = CapturePath(run, "stderr");
     std::vector<std::string> env{"HOME=" + home, "TMPDIR=" + home + "/tmp", "LC_ALL=C",
                                  "PATH=/usr/bin:/bin"};

@@ -22,12 +22,18 @@ constexpr int kSourceFrames = 300;  // 10 s at 30 fps
 // clean.mp4 (H.264 and AAC, 10 s) and damaged.mp4: the same with two
 // stretches of a twelfth of the file zeroed.
 bool MakeClips(const std::string& folder) {
-    const RunResult made = RunTool(
-        kFfmpeg,
-        {"-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=10", "-f", "lavfi", "-i",
-         "sine=f=440:d=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30", "-c:a", "aac",
-         "-shortest", "-y", "clean.mp4"},
-        folder, 120);
+    const RunResult made = RunTool(kFfmpeg, {"-v",        "error",
+                                             "-f",        "lavfi",
+                                             "-i",        "testsrc2=s=320x240:r=30:d=10",
+                                             "-f",        "lavfi",
+                                             "-i",        "sine=f=440:d=10",
+                                             "-c:v",      "libx264",
+                                             "-pix_fmt",  "yuv420p",
+                                             "-g",        "30",
+                                             "-c:a",      "aac",
+                                             "-shortest", "-y",
+                                             "clean.mp4"},
+                                   folder, 120);
     if (made.code != 0) return false;
     std::string bytes = ReadText(folder + "/clean.mp4");
     const std::size_t n = bytes.size();
@@ -42,11 +48,11 @@ bool MakeClips(const std::string& folder) {
 std::string Streams(const std::string& folder, const std::string& file) {
     ChildRun probe;
     probe.folder = folder;
-    const RunResult run = RunTool(
-        kFfprobe,
-        {"-v", "quiet", "-count_frames", "-show_entries",
-         "stream=codec_type,nb_read_frames,duration", "-of", "csv=p=0", "-o", file + ".probe", file},
-        folder, 60);
+    const RunResult run = RunTool(kFfprobe,
+                                  {"-v", "quiet", "-count_frames", "-show_entries",
+                                   "stream=codec_type,nb_read_frames,duration", "-of", "csv=p=0",
+                                   "-o", file + ".probe", file},
+                                  folder, 60);
     return run.code == 0 ? ReadText(folder + "/" + file + ".probe") : "";
 }
 

@@ -56,7 +56,8 @@ std::string Chunk(const std::string& type, const std::string& data) {
 // A PNG whose header declares width x height and whose data is a few
 // bytes: every chunk is whole and passes its CRC.
 void WriteDeclaringPng(const std::string& path, std::uint32_t width, std::uint32_t height) {
-    const std::string header = BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5);
+    const std::string header =
+        BigEndian(width) + BigEndian(height) + std::string("\x08\x02\0\0\0", 5);
     const std::string data("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10);
     WriteText(path, std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
                         Chunk("IDAT", data) + Chunk("IEND", ""));
@@ -64,8 +65,7 @@ void WriteDeclaringPng(const std::string& path, std::uint32_t width, std::uint32
 
 // A valid JPEG of noise with its frame header changed to declare
 // width x height.
-void WriteDeclaringJpeg(const std::string& folder, const std::string& name, int width,
-                        int height) {
+void WriteDeclaringJpeg(const std::string& folder, const std::string& name, int width, int height) {
     WriteNoisePng(folder + "/noise.png", 64, 48, 5);
     const Picture noise = ReadPicture(folder + "/noise.png");
     WritePicture(folder + "/" + name, noise, 3);
@@ -102,8 +102,8 @@ void WriteDeclaringTiff(const std::string& path, std::uint32_t rows) {
     spec.attribute("compression", "none");
     const std::array<std::uint8_t, 3> pixel{200, 100, 50};
     auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, spec) && out->write_image(OIIO::TypeDesc::UINT8, pixel.data()) &&
-                out->close());
+    ASSERT_TRUE(out && out->open(path, spec) &&
+                out->write_image(OIIO::TypeDesc::UINT8, pixel.data()) && out->close());
     std::string b = ReadText(path);
     ASSERT_EQ(b.substr(0, 2), "II");
     const std::size_t ifd = Little16(b, 4) | (std::size_t{Little16(b, 6)} << 16);
@@ -135,8 +135,8 @@ void WriteOffsetExr(const std::string& path) {
     spec.full_height = 48;
     std::vector<float> pixels(64 * 48 * 4, 0.5f);
     auto out = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(out && out->open(path, spec) && out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) &&
-                out->close());
+    ASSERT_TRUE(out && out->open(path, spec) &&
+                out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) && out->close());
 }
 
 // ============================================================ Cases

@@ -31,9 +31,14 @@ constexpr int kFrames = 40;  // frames of the clip; a render takes a few seconds
 // A clip of noise frames with settings that keep every frame busy, so that
 // a signal arrives while frames are still to come.
 std::vector<std::string> SlowRender(const std::string& output) {
-    return {"render", "s.%02d.png", output, "--jobs", "1", "--quiet", "--preset", "showcase",
-            "--set", "Threshold=80", "--set", "Min Blob Area=0", "--set", "Max Blob Count=512",
-            "--set", "Detection Quality=Extreme"};
+    return {"render",   "s.%02d.png",
+            output,     "--jobs",
+            "1",        "--quiet",
+            "--preset", "showcase",
+            "--set",    "Threshold=80",
+            "--set",    "Min Blob Area=0",
+            "--set",    "Max Blob Count=512",
+            "--set",    "Detection Quality=Extreme"};
 }
 
 void WriteSlowClip(const std::string& folder) {
@@ -56,8 +61,7 @@ int CountFrames(const std::string& folder) {
 // The frames of an uninterrupted render, once per test program.
 const std::vector<std::string>& ReferenceFrames() {
     static const std::vector<std::string> frames = [] {
-        const std::string folder =
-            FreshFolder("interrupt_reference_" + std::to_string(::getpid()));
+        const std::string folder = FreshFolder("interrupt_reference_" + std::to_string(::getpid()));
         WriteSlowClip(folder);
         fs::create_directory(folder + "/out");
         ChildRun run;

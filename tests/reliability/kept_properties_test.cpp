@@ -26,20 +26,19 @@ bool MakeClips(const std::string& folder) {
     };
     return ok({"-v", "error", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=30:d=0.5", "-c:v",
                "libx264", "-pix_fmt", "yuv420p", "-y", "plain.mp4"}) &&
-           ok({"-v", "error", "-i", "plain.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90",
-               "-y", "rotated.mp4"}) &&
+           ok({"-v", "error", "-i", "plain.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", "-y",
+               "rotated.mp4"}) &&
            ok({"-v", "error", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=30:d=0.5", "-vf",
                "setsar=4/3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-y", "wide-pixels.mp4"});
 }
 
 // ffprobe's rotation and sample aspect ratio of the video stream.
 std::string Shown(const std::string& folder, const std::string& file) {
-    const RunResult run = RunTool(
-        kFfprobe,
-        {"-v", "quiet", "-select_streams", "v", "-show_entries",
-         "stream=sample_aspect_ratio:stream_side_data=rotation", "-of", "flat", "-o",
-         file + ".probe", file},
-        folder, 60);
+    const RunResult run = RunTool(kFfprobe,
+                                  {"-v", "quiet", "-select_streams", "v", "-show_entries",
+                                   "stream=sample_aspect_ratio:stream_side_data=rotation", "-of",
+                                   "flat", "-o", file + ".probe", file},
+                                  folder, 60);
     return run.code == 0 ? ReadText(folder + "/" + file + ".probe") : "";
 }
 

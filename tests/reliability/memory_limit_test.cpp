@@ -39,7 +39,9 @@ const LimitCase kRefused[] = {
     {"video_encoder_cannot_fit",
      {"render", "s.%02d.png", "o.mp4", "--memory", "270M"},
      "more than the limit of 270 MB (--memory)"},
-    {"not_an_amount", {"render", "s.%02d.png", "o.%02d.png", "--memory", "lots"}, "write an amount"},
+    {"not_an_amount",
+     {"render", "s.%02d.png", "o.%02d.png", "--memory", "lots"},
+     "write an amount"},
     {"below_a_megabyte", {"demo", "d.mp4", "--memory", "100k"}, "of at least 1M"},
 };
 
@@ -130,21 +132,30 @@ TEST_P(KeptWindow, HoldsWhatTheSettingsAskFor) {
             fs::copy_file(folder + "/" + NumberedName("s.%02d.png", n % 4), name);
         }
     }
-    const std::vector<std::string> reference = Render(folder, "jobs1", [&] {
-        std::vector<std::string> a = c.settings;
-        a.insert(a.end(), {"--jobs", "1"});
-        return a;
-    }(), kFrames);
-    const std::vector<std::string> tight = Render(folder, "tight", [&] {
-        std::vector<std::string> a = c.settings;
-        a.insert(a.end(), {"--memory", c.oneJobLimit});
-        return a;
-    }(), kFrames);
-    const std::vector<std::string> wide = Render(folder, "jobs8", [&] {
-        std::vector<std::string> a = c.settings;
-        a.insert(a.end(), {"--jobs", "8"});
-        return a;
-    }(), kFrames);
+    const std::vector<std::string> reference = Render(
+        folder, "jobs1",
+        [&] {
+            std::vector<std::string> a = c.settings;
+            a.insert(a.end(), {"--jobs", "1"});
+            return a;
+        }(),
+        kFrames);
+    const std::vector<std::string> tight = Render(
+        folder, "tight",
+        [&] {
+            std::vector<std::string> a = c.settings;
+            a.insert(a.end(), {"--memory", c.oneJobLimit});
+            return a;
+        }(),
+        kFrames);
+    const std::vector<std::string> wide = Render(
+        folder, "jobs8",
+        [&] {
+            std::vector<std::string> a = c.settings;
+            a.insert(a.end(), {"--jobs", "8"});
+            return a;
+        }(),
+        kFrames);
     EXPECT_TRUE(tight == reference);
     EXPECT_TRUE(wide == reference);
     for (const int n : {0, 3, 16, 19}) {

@@ -49,8 +49,8 @@ std::string Deflate(const std::string& raw) {
 // An 8-bit RGB PNG of `rows` filtered rows (each a filter byte and the
 // pixels), declaring width x height, with colour type and depth as given;
 // every chunk passes its CRC.
-std::string Png(std::uint32_t width, std::uint32_t height, const std::string& rows,
-                int depth = 8, int colourType = 2, const std::string& idat = "") {
+std::string Png(std::uint32_t width, std::uint32_t height, const std::string& rows, int depth = 8,
+                int colourType = 2, const std::string& idat = "") {
     const std::string header =
         BigEndian(width) + BigEndian(height) +
         std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0, 0};
@@ -180,7 +180,8 @@ class OneLine : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(OneLine, NamesTheFile) {
     const MessageCase& c = GetParam();
-    if (c.memoryLimit == -2) GTEST_SKIP() << "an address-space limit cannot apply under a sanitizer";
+    if (c.memoryLimit == -2)
+        GTEST_SKIP() << "an address-space limit cannot apply under a sanitizer";
     const std::string folder = FreshFolder(std::string("message_") + c.name);
     c.make(folder);
     const std::vector<std::string> before = FolderEntries(folder);

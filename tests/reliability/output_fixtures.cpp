@@ -29,7 +29,8 @@ void WriteNoisePng(const std::string& path, int width, int height, unsigned seed
 SmallDisk::SmallDisk(const std::string& folder, long long bytes) : folder_(folder) {
     fs::create_directories(folder);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    mounted_ =
+        ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
 SmallDisk::~SmallDisk() {

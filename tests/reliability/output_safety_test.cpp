@@ -84,8 +84,7 @@ const FullDiskCase kFullDiskCases[] = {
      "o.00.jpg"},
     {"blob_list",
      {"blobs", "IN/s.%02d.png", "--set", "Threshold=80", "--set", "Min Blob Area=0", "--set",
-      "Detection Quality=Extreme", "-o",
-      "{OUTPUT}"},
+      "Detection Quality=Extreme", "-o", "{OUTPUT}"},
      "b.json",
      ""},
 };
@@ -226,7 +225,8 @@ TEST_P(OutputIsAnInput, IsRefusedAndTheInputStays) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(expand(a));
     std::vector<std::string> before;
-    for (int n = 0; n < 3; ++n) before.push_back(Bytes(folder + "/" + NumberedName("s.%02d.png", n)));
+    for (int n = 0; n < 3; ++n)
+        before.push_back(Bytes(folder + "/" + NumberedName("s.%02d.png", n)));
     const std::string image = Bytes(folder + "/in.png");
 
     ChildRun run;

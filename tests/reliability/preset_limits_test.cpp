@@ -33,28 +33,24 @@ std::string Repeat(char c, std::size_t n) {
 }
 
 const HostileCase kCases[] = {
-    {"arrays_70000_deep",
-     R"({"Threshold": )" + Repeat('[', 70000) + Repeat(']', 70000) + "}",
-     "",
+    {"arrays_70000_deep", R"({"Threshold": )" + Repeat('[', 70000) + Repeat(']', 70000) + "}", "",
      "nested more than 4 levels deep"},
     {"objects_70000_deep",
-     R"({"Threshold": )" + [] {
-         std::string s;
-         for (int i = 0; i < 70000; ++i) s += R"({"a":)";
-         return s + "1" + Repeat('}', 70000);
-     }() + "}",
-     "",
-     "nested more than 4 levels deep"},
+     R"({"Threshold": )" +
+         [] {
+             std::string s;
+             for (int i = 0; i < 70000; ++i) s += R"({"a":)";
+             return s + "1" + Repeat('}', 70000);
+         }() +
+         "}",
+     "", "nested more than 4 levels deep"},
     {"arrays_5_deep", R"({"Threshold": [[[[1]]]]})", "", "nested more than 4 levels deep"},
     {"unclosed_70000_deep", R"({"Threshold": )" + Repeat('[', 70000), "",
      "nested more than 4 levels deep"},
     {"colour_array_is_taken", R"({"Border Color": [57, 245, 255]})", "", ""},
-    {"string_of_32_mb",
-     R"({"Shape Style": ")" + Repeat('x', std::size_t{32} << 20) + "\"}",
-     "",
+    {"string_of_32_mb", R"({"Shape Style": ")" + Repeat('x', std::size_t{32} << 20) + "\"}", "",
      "(33554432 bytes)"},
-    {"name_of_4_mb", "{\"" + Repeat('n', std::size_t{4} << 20) + "\": 1}", "",
-     "no parameter"},
+    {"name_of_4_mb", "{\"" + Repeat('n', std::size_t{4} << 20) + "\": 1}", "", "no parameter"},
     {"set_value_of_8_mb", "", "Threshold=" + Repeat('9', std::size_t{8} << 20),
      "a number from 0 to 100 is needed"},
 };
