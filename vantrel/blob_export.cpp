@@ -34,6 +34,7 @@
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
 #include "vantrel/install_paths.h"
+#include "vantrel/interrupt.h"
 #include "vantrel/output_file.h"
 #include "vantrel/render_queue.h"
 #include "vantrel/text_output.h"
@@ -196,6 +197,11 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     } else {
         output = std::make_unique<TextOutput>();
     }
+    const bool toStandardOutput = options.outputFile.empty() || options.outputFile == "-";
+    SetInterruptReport([toStandardOutput](std::int64_t) -> std::string {
+        return toStandardOutput ? "the blob list on standard output is incomplete"
+                                : "no output written";
+    });
     std::ostream& out = output->Stream();
     BlobWriter writer(out, options.format == "csv");
 
