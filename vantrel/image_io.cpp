@@ -289,10 +289,13 @@ void WriteImage(PendingFile& file, const Frame& frame) {
         // libjpeg ends the process when a write fails: it writes to memory,
         // which cannot fail short, and the bytes go to the file from here.
         OIIO::Filesystem::IOVecOutput memory;
-        if (!out->set_ioproxy(&memory) || !out->open(formatName, spec) ||
-            !out->write_image(bufferType, buffer.data()) || !out->close()) {
-            throw RenderError(failed + OneLine(out->geterror()));
-        }
+        const bool ok = out->set_ioproxy(&memory) && out->open(formatName, spec) &&
+                        out->write_image(bufferType, buffer.data()) && out->close();
+        const std::string why = ok ? "" : OneLine(out->geterror());
+        // The writer closes itself when destroyed, through its proxy: it
+        // goes first, while the proxy still exists.
+        out.reset();
+        if (!ok) throw RenderError(failed + why);
         file.Append(memory.buffer().data(), memory.buffer().size());
         return;
     }
@@ -300,8 +303,10 @@ void WriteImage(PendingFile& file, const Frame& frame) {
         PendingFileProxy proxy(file);
         const bool ok = out->set_ioproxy(&proxy) && out->open(formatName, spec) &&
                         out->write_image(bufferType, buffer.data()) && out->close();
+        const std::string why = ok ? "" : OneLine(out->geterror());
+        out.reset();  // as above: before the proxy it writes through
         if (!proxy.Failure().empty()) throw RenderError(proxy.Failure());
-        if (!ok) throw RenderError(failed + OneLine(out->geterror()) + "; " + file.LeftBehind());
+        if (!ok) throw RenderError(failed + why + "; " + file.LeftBehind());
         return;
     }
     // Formats written only by name: written, then read back whole, so that
