@@ -209,21 +209,15 @@ INSTANTIATE_TEST_SUITE_P(Failures, OneLine, ::testing::ValuesIn(kCases),
 // ninety-five years).
 TEST(TimeRange, ClipBeyondItIsRefusedBeforeRendering) {
     const std::string folder = FreshFolder("message_clip_beyond_time_range");
-    ChildRun make;
-    make.folder = folder;
-    make.seconds = 60;
-    make.args = {};
     const std::string ffmpeg = "/usr/bin/ffmpeg";
     if (!FileExists(ffmpeg)) GTEST_SKIP() << "no ffmpeg program";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::chdir(folder.c_str());
-        ::execl(ffmpeg.c_str(), "ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
-                "color=c=red:s=64x48:r=1/1000000000:d=3000000000", "-frames:v", "4", "-c:v",
-                "mjpeg", "-y", "slow.mkv", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ASSERT_EQ(FinishChild(pid, make).code, 0);
+    ASSERT_EQ(RunTool(ffmpeg,
+                      {"-v", "quiet", "-f", "lavfi", "-i",
+                       "color=c=red:s=64x48:r=1/1000000000:d=3000000000", "-frames:v", "4", "-c:v",
+                       "mjpeg", "-y", "slow.mkv"},
+                      folder, 60)
+                  .code,
+              0);
     ChildRun run;
     run.args = {"render", "slow.mkv", "out.%02d.png"};
     run.folder = folder;
