@@ -368,10 +368,13 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
 
     Progress progress(planned, options.quiet);
     const auto outOfMemory = [&](const std::string& file, const std::string& doing) {
-        return RenderError(Quoted(file) + ": out of memory " + doing + " (" +
-                           std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
-                           DepthName(depth) + ", " + std::to_string(queue.jobs) +
-                           " frames at once; try fewer --jobs)");
+        return RenderError(
+            Quoted(file) + ": out of memory " + doing + " (" + std::to_string(info.width) + "x" +
+            std::to_string(info.height) + " " + DepthName(depth) + ", " +
+            (queue.jobs == 1 ? std::string("one frame at a time")
+                             : std::to_string(queue.jobs) +
+                                   " frames at once; try fewer --jobs or a lower --memory") +
+            ")");
     };
     const ReadFrameFn read = [&](std::int64_t index, Frame& frame) {
         try {
