@@ -3,6 +3,11 @@
 // (NAME=VALUE), the part after a preset file's text. Both must either be
 // taken or be refused with InputError; any other failure escaping, or a
 // crash, is a finding. An accepted preset must also read back unchanged.
+//
+// Inputs are limited to a few kilobytes, too short for the inputs that
+// break parsers by size (nesting tens of thousands deep, values of many
+// megabytes), so the input may hold repeats: the byte 0x01 followed by a
+// two-byte count N and a byte B stands for B repeated N * 16 times.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -38,8 +43,30 @@ const std::vector<PF_ParamDef>& RegisteredDefinitions() {
 
 }  // namespace
 
+namespace {
+
+constexpr char kRepeat = '\x01';
+
+// The input with its repeats written out (at most 16 MB in all).
+std::string Expanded(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == kRepeat && i + 3 < size) {
+            const std::size_t count = ((std::size_t{data[i + 1]} << 8) | data[i + 2]) * 16;
+            if (out.size() + count > (std::size_t{16} << 20)) break;
+            out.append(count, static_cast<char>(data[i + 3]));
+            i += 3;
+        } else {
+            out += static_cast<char>(data[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string input = Expanded(data, size);
     const std::size_t split = input.find('\0');
     const std::string argument = input.substr(0, split);
     const std::string preset = split == std::string::npos ? std::string() : input.substr(split + 1);

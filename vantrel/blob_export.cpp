@@ -14,8 +14,10 @@
 // (a header, then one row per blob), written frame by frame so memory stays
 // at two frames whatever the clip's length.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -33,7 +35,10 @@
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
 #include "vantrel/install_paths.h"
+#include "vantrel/interrupt.h"
 #include "vantrel/output_file.h"
+#include "vantrel/render_queue.h"
+#include "vantrel/text_output.h"
 
 namespace vantrel::cli {
 
@@ -143,8 +148,30 @@ private:
 
 }  // namespace
 
+int FramesBackNeeded(const ParamTable& params, Rate rate) {
+    // The settings as pre-render reads them, far enough into the clip that
+    // no request is cut short at time 0 (the values are the same at every
+    // time: the command line sets no keyframes).
+    std::vector<PF_ParamDef> values = params.Values();
+    std::vector<PF_ParamDef*> array(values.size(), nullptr);
+    for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
+    PF_InData inData{};
+    inData.time_step = rate.den;
+    inData.time_scale = static_cast<std::uint32_t>(rate.num);
+    inData.current_time = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{rate.den} * (kMaxLookback + 1), std::numeric_limits<std::int32_t>::max()));
+    RenderSettings settings;
+    InitRenderSettings(settings);
+    ReadRenderSettings(&inData, array.data(), settings);
+    int back = PreviousFrameNeeded(settings, inData.current_time, inData.time_step) ? 1 : 0;
+    if (settings.regionFxMode == kRegionFxTimeShift) {
+        back = std::max(back, std::min(TimeShiftFrameCount(settings.regionFxAmount), kMaxLookback));
+    }
+    return back;
+}
+
 int RunBlobs(const std::string& input, const CommandOptions& options) {
-    const MediaPath in = ParseMediaPath(input);
+    const MediaPath in = ParseInputPath(input);
     if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
         throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
                          " is a video and keeps its own frame rate");
@@ -153,23 +180,30 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
 
-    ClipSource source(in, rate);
+    ClipSource source(in, rate, options.strict);
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, input);
     const Depth depth = ChosenDepth(options, info.depth);
+    CheckTimeRange(info, range, input);
 
-    std::unique_ptr<PendingFile> file;
-    std::ofstream fileStream;
-    if (!options.outputFile.empty()) {
+    // "-o -", like no -o, is standard output.
+    std::unique_ptr<TextOutput> output;
+    if (!options.outputFile.empty() && options.outputFile != "-") {
         CheckOutputPath(options.outputFile, options.force);
-        if (SameFile(options.outputFile, input)) {
-            throw InputError(Quoted(options.outputFile) + ": the output would overwrite the input");
-        }
-        file = std::make_unique<PendingFile>(options.outputFile, options.force);
-        fileStream.open(file->TempPath(), std::ios::binary);
-        if (!fileStream) throw RenderError(Quoted(options.outputFile) + ": cannot be created");
+        CheckNotInput(source, {options.outputFile});
+        const std::string folder = std::filesystem::path(options.outputFile).parent_path().string();
+        RemoveStaleTemporaries(folder.empty() ? "." : folder);
+        output = std::make_unique<TextOutput>(
+            std::make_unique<PendingFile>(options.outputFile, options.force, "blob list"));
+    } else {
+        output = std::make_unique<TextOutput>();
     }
-    std::ostream& out = file ? static_cast<std::ostream&>(fileStream) : std::cout;
+    const bool toStandardOutput = options.outputFile.empty() || options.outputFile == "-";
+    SetInterruptReport([toStandardOutput](std::int64_t) -> std::string {
+        return toStandardOutput ? "the blob list on standard output is incomplete"
+                                : "no output written";
+    });
+    std::ostream& out = output->Stream();
     BlobWriter writer(out, options.format == "csv");
 
     // The parameter records as the plug-in's pre-render sees them: entry 0
@@ -225,10 +259,9 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
         havePrevious = true;
     }
     writer.Finish();
-    if (file) {
-        fileStream.close();
-        if (!fileStream) throw RenderError(Quoted(options.outputFile) + ": cannot be written");
-        file->Commit();
+    output->Finish();
+    for (const std::string& note : source.Notes()) {
+        std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
     }
     return kExitOk;
 }

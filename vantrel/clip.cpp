@@ -15,7 +15,7 @@ namespace vantrel::cli {
 
 // ============================================================ 1. ClipSource
 
-ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate) : path_(path) {
+ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate, bool strict) : path_(path) {
     info_.kind = path.kind;
     switch (path.kind) {
         case MediaKind::kImage: {
@@ -49,6 +49,7 @@ ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate) : path_(path) {
         }
         case MediaKind::kVideo: {
             video_ = std::make_unique<VideoReader>(path.text);
+            video_->SetStrict(strict);
             const VideoInfo& v = video_->Info();
             info_.width = v.width;
             info_.height = v.height;
@@ -57,6 +58,9 @@ ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate) : path_(path) {
             info_.frameCount = v.frameCount;
             info_.countExact = v.countExact;
             info_.startSeconds = v.startSeconds;
+            info_.displayMatrix = v.displayMatrix;
+            info_.rotationDegrees = v.rotationDegrees;
+            info_.sampleAspect = v.sampleAspect;
             break;
         }
     }
@@ -76,6 +80,16 @@ std::unique_ptr<ClipSource> ClipSource::Demo(std::int64_t frameCount) {
 }
 
 ClipSource::~ClipSource() = default;
+
+std::vector<std::string> ClipSource::Notes() const {
+    if (!video_ || video_->LostFrames() == 0) return {};
+    const std::int64_t lost = video_->LostFrames();
+    return {std::to_string(lost) + (lost == 1 ? " frame" : " frames") + " of " +
+            Quoted(path_.text) +
+            " could not be decoded (damaged data); each was replaced by the frame before it, so "
+            "the video keeps its length and its audio stays in step (--strict refuses such a "
+            "file)"};
+}
 
 bool ClipSource::Read(std::int64_t index, Frame& frame) {
     if (index < 0) return false;
@@ -142,7 +156,8 @@ ClipSink::ClipSink(const SinkOptions& options, const std::vector<std::int64_t>& 
             break;
         case MediaKind::kVideo: {
             CheckVideoOutput(path.text, options.width, options.height);
-            pending_ = std::make_unique<PendingFile>(path.text, options.force);
+            pending_ = std::make_unique<PendingFile>(path.text, options.force, "video");
+            pending_->SetSizeUnknown();
             VideoWriterOptions v;
             v.writePath = pending_->TempPath();
             v.formatName = path.text;
@@ -153,6 +168,9 @@ ClipSink::ClipSink(const SinkOptions& options, const std::vector<std::int64_t>& 
             v.audioStartSeconds = options.audioStartSeconds;
             v.audioTrimStart = options.audioTrimStart;
             v.audioEndSeconds = options.audioEndSeconds;
+            v.encoderThreads = options.encoderThreads;
+            v.displayMatrix = options.displayMatrix;
+            v.sampleAspect = options.sampleAspect;
             video_ = std::make_unique<VideoWriter>(v);
             break;
         }
@@ -169,8 +187,8 @@ std::unique_ptr<PendingFile> ClipSink::Encode(std::int64_t number, const Frame& 
     const std::string name =
         path.kind == MediaKind::kSequence ? SequenceFileName(path, number) : path.text;
     if (path.kind == MediaKind::kSequence) CheckOutputPath(name, options_.force);
-    auto file = std::make_unique<PendingFile>(name, options_.force);
-    WriteImage(file->TempPath(), name, frame);
+    auto file = std::make_unique<PendingFile>(name, options_.force, "image");
+    WriteImage(*file, frame);
     return file;
 }
 
@@ -181,7 +199,11 @@ void ClipSink::Place(std::unique_ptr<PendingFile> file) {
 
 void ClipSink::Write(std::int64_t number, const Frame& frame) {
     if (video_) {
-        video_->WriteFrame(frame);
+        try {
+            video_->WriteFrame(frame);
+        } catch (const RenderError& e) {
+            throw RenderError(std::string(e.what()) + "; " + pending_->LeftBehind());
+        }
         ++written_;
     } else {
         Place(Encode(number, frame));
@@ -192,7 +214,12 @@ void ClipSink::Finish() {
     if (finished_) return;
     finished_ = true;
     if (video_) {
-        video_->Finish();
+        try {
+            video_->Finish();
+        } catch (const RenderError& e) {
+            throw RenderError(std::string(e.what()) + "; " + pending_->LeftBehind());
+        }
+        CheckVideoFile(pending_->TempPath(), options_.path.text, written_, pending_->LeftBehind());
         pending_->Commit();
     }
 }

@@ -33,15 +33,19 @@ struct ClipInfo {
     std::int64_t frameCount = 1;  // frames in the clip
     bool countExact = true;       // false: frameCount is an estimate (some video files)
     MediaKind kind = MediaKind::kImage;
-    bool isDemo = false;                // the built-in demo scene
-    std::vector<std::int64_t> numbers;  // sequences: the file number of each clip index
-    double startSeconds = 0.0;          // video: time of the first frame in the file
+    bool isDemo = false;                      // the built-in demo scene
+    std::vector<std::int64_t> numbers;        // sequences: the file number of each clip index
+    double startSeconds = 0.0;                // video: time of the first frame in the file
+    std::vector<std::uint8_t> displayMatrix;  // video: its rotation; empty for none
+    double rotationDegrees = 0.0;             // video: of that matrix
+    Rate sampleAspect{1, 1};                  // video: its pixel shape
 };
 
 class ClipSource {
 public:
-    // Opens an image, a sequence or a video; throws InputError.
-    ClipSource(const MediaPath& path, Rate sequenceRate);
+    // Opens an image, a sequence or a video; throws InputError. strict: a
+    // video frame that cannot be decoded is an error, not a repeat.
+    ClipSource(const MediaPath& path, Rate sequenceRate, bool strict = false);
     // The demo scene.
     static std::unique_ptr<ClipSource> Demo(std::int64_t frameCount);
     ~ClipSource();
@@ -52,6 +56,9 @@ public:
     // Reads clip frame `index` (increasing from call to call) at its own
     // depth; false when the clip has fewer frames. Throws InputError.
     bool Read(std::int64_t index, Frame& frame);
+
+    // Notes on what was read (video frames that could not be decoded).
+    std::vector<std::string> Notes() const;
 
 private:
     ClipSource() = default;
@@ -74,6 +81,9 @@ struct SinkOptions {
     double audioStartSeconds = 0.0;  // source time of the first rendered frame
     bool audioTrimStart = false;     // drop audio before it (the render starts past frame 0)
     double audioEndSeconds = -1.0;   // source time after the last rendered frame, < 0 to the end
+    int encoderThreads = 0;          // video encoder threads; 0: the encoder's own choice
+    std::vector<std::uint8_t> displayMatrix;  // the source's rotation; empty for none
+    Rate sampleAspect{1, 1};                  // the source's pixel shape
 };
 
 class ClipSink {

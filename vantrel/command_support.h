@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vantrel/clip.h"
 #include "vantrel/commands.h"
@@ -33,14 +34,24 @@ FrameRange ParseFrames(const std::string& text, const ClipInfo& info, const std:
 ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
                        const char* builtInPreset);
 
-// --jobs, or the number of cores, fewer when frames of frameBytes each
-// would need more than about 4 GB.
-int JobCount(const CommandOptions& options, std::int64_t frameBytes);
+// How many frames before the current one a render with these settings
+// asks for: 1 for the previous frame (tracking, jitter smoothing, Motion),
+// the Time Shift distance when Region FX Time Shift is on, else 0.
+int FramesBackNeeded(const ParamTable& params, Rate rate);
 Depth ChosenDepth(const CommandOptions& options, Depth own);
+
+// Throws InputError when a frame of the range lies beyond the plug-in's
+// 32-bit time at the clip's rate, before anything is rendered.
+void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName);
+
+// Throws InputError when one of the output names is one of the source's
+// files (the same device and inode, whatever the name).
+void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames);
 
 // Renders the clip's frames (--frames) through the plug-in into `out`, with
 // progress and the summary line.
+// framesBack: FramesBackNeeded of the plug-in's settings.
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options);
+                const CommandOptions& options, int framesBack);
 
 }  // namespace vantrel::cli

@@ -23,13 +23,17 @@
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
 #include "vantrel/demo_scene.h"
+#include "vantrel/image_io.h"
 #include "vantrel/install_paths.h"
+#include "vantrel/interrupt.h"
+#include "vantrel/memory_budget.h"
 #include "vantrel/output_file.h"
 #include "vantrel/param_values.h"
 #include "vantrel/plugin_host.h"
 #include "vantrel/progress.h"
 #include "vantrel/render_queue.h"
 #include "vantrel/showcase_preset.h"
+#include "vantrel/text_output.h"
 
 namespace vantrel::cli {
 
@@ -77,6 +81,11 @@ Rate ParseRate(const std::string& text) {
     if (num <= 0 || den <= 0 || num > 1000000000 || den > 1000000000 ||
         static_cast<double>(num) / static_cast<double>(den) > 1000.0) {
         throw InputError(origin + ": the rate must be above 0 and at most 1000 frames per second");
+    }
+    // Slower rates leave the plug-in's 32-bit time after a handful of
+    // frames, and video files cannot record them.
+    if (static_cast<double>(num) / static_cast<double>(den) < 0.001) {
+        throw InputError(origin + ": the rate must be at least 0.001 frames per second");
     }
     const long long g = std::gcd(num, den);
     return Rate{static_cast<std::int32_t>(num / g), static_cast<std::int32_t>(den / g)};
@@ -150,18 +159,6 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
     return params;
 }
 
-int JobCount(const CommandOptions& options, std::int64_t frameBytes) {
-    if (options.jobs > 0) return options.jobs;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::int64_t byCores = cores > 0 ? std::min(cores, 64u) : 4;
-    // Each frame at work holds about four frames' worth of memory (its
-    // input, its output and the plug-in's working copies, plus one waiting):
-    // very large frames get fewer jobs by default, to stay near 4 GB.
-    constexpr std::int64_t kBudget = std::int64_t{4} << 30;
-    const std::int64_t byMemory = frameBytes > 0 ? kBudget / (4 * frameBytes) : byCores;
-    return static_cast<int>(std::max<std::int64_t>(2, std::min(byCores, byMemory)));
-}
-
 Depth ChosenDepth(const CommandOptions& options, Depth own) {
     switch (options.depth) {
         case 8:
@@ -177,39 +174,77 @@ Depth ChosenDepth(const CommandOptions& options, Depth own) {
 
 // ============================================================ 2. Rendering a clip
 
-namespace {
+namespace {}  // namespace
 
-std::string CanonicalName(const std::string& name) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
-    return p.string();
+void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName) {
+    // The plug-in's times are 32-bit: frame index times the frame duration.
+    const std::int64_t last = range.lastIsExact ? range.last : info.frameCount - 1;
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    if (last >= 0 && static_cast<double>(last) * info.rate.den > static_cast<double>(limit)) {
+        const std::int64_t frames = limit / info.rate.den + 1;
+        throw InputError(Quoted(clipName) + ": frame " + std::to_string(last) +
+                         " lies beyond the plug-in's time range at " + RateText(info.rate) +
+                         " fps, which holds " + std::to_string(frames) +
+                         (frames == 1 ? " frame" : " frames") +
+                         (info.kind == MediaKind::kVideo ? " (choose frames with --frames)"
+                                                         : " (use --frames, or another --fps)"));
+    }
 }
 
-// An output file that is one of the input's files.
-void CheckNotInput(const ClipSource& source, const MediaPath& out,
-                   const std::vector<std::int64_t>& numbers) {
+void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames) {
     const ClipInfo& info = source.Info();
     if (info.isDemo) return;
-    std::set<std::string> inputs;
+    // Files are compared by identity (device and inode), so that no other
+    // name of an input file (a link, a second mount of its folder) passes.
+    std::set<FileIdentity> inputs;
     if (info.kind == MediaKind::kSequence) {
         for (std::int64_t n : info.numbers) {
-            inputs.insert(CanonicalName(SequenceFileName(source.Path(), n)));
+            if (auto id = IdentityOf(SequenceFileName(source.Path(), n))) inputs.insert(*id);
         }
-    } else {
-        inputs.insert(CanonicalName(source.Path().text));
+    } else if (auto id = IdentityOf(source.Path().text)) {
+        inputs.insert(*id);
     }
-    for (const std::string& name : OutputFileNames(out, numbers)) {
-        if (inputs.count(CanonicalName(name)) ||
+    for (const std::string& name : outputNames) {
+        const std::optional<FileIdentity> id = IdentityOf(name);
+        if ((id && inputs.count(*id)) ||
             (info.kind != MediaKind::kSequence && SameFile(name, source.Path().text))) {
             throw InputError(Quoted(name) + ": the output would overwrite the input");
         }
     }
 }
 
+namespace {
+
+std::set<std::string> OutputFolders(const std::vector<std::string>& names) {
+    std::set<std::string> folders;
+    for (const std::string& name : names) {
+        const std::string folder = fs::path(name).parent_path().string();
+        folders.insert(folder.empty() ? "." : folder);
+    }
+    return folders;
+}
+
+// An existing output file that a resumed render keeps: it reads back whole
+// at the clip's size (a video: it opens and records its frames).
+bool OutputComplete(const MediaPath& out, const std::string& name, const ClipInfo& info,
+                    std::int64_t frames) {
+    if (!IdentityOf(name)) return false;
+    try {
+        if (out.kind == MediaKind::kVideo) {
+            CheckVideoFile(name, name, frames);
+            return true;
+        }
+        const Frame frame = ReadImage(name);
+        return frame.width == info.width && frame.height == info.height;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options) {
+                const CommandOptions& options, int framesBack) {
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, source.Path().text);
     const Depth depth = ChosenDepth(options, info.depth);
@@ -230,14 +265,69 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                          Quoted(source.Path().text) +
                          " is not recorded in the file (choose a frame with --frames N:N)");
     }
-    CheckNotInput(source, out, numbers);
+    CheckTimeRange(info, range, source.Path().text);
+    const std::vector<std::string> outputNames = OutputFileNames(out, numbers);
+    CheckNotInput(source, outputNames);
+    for (const std::string& folder : OutputFolders(outputNames)) RemoveStaleTemporaries(folder);
+
+    // --resume: frames whose file is already there and complete are kept;
+    // the others are rendered (an incomplete file is replaced). Each frame
+    // depends only on the source's frames, so the result is the same as
+    // that of one uninterrupted render.
+    std::set<std::int64_t> kept;
+    if (options.resume) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (OutputComplete(out, outputNames[i], info, planned)) kept.insert(range.first + i);
+        }
+        if (!numbers.empty() && kept.size() == numbers.size()) {
+            if (!options.quiet) {
+                std::fprintf(stderr, "vantrel: note: every frame of %s is already complete\n",
+                             Quoted(out.text).c_str());
+            }
+            return;
+        }
+    }
+    const std::string outFolder =
+        fs::path(outputNames.empty() ? out.text : outputNames.front()).parent_path().string();
+    const bool perFrameFiles = out.kind == MediaKind::kSequence;
+    // Captures by value: the signal watcher may call it after this returns.
+    auto leftBehind = [perFrameFiles, outFolder,
+                       keptBefore = static_cast<std::int64_t>(kept.size())](
+                          std::int64_t committed) -> std::string {
+        if (!perFrameFiles) return "no output written";
+        const std::int64_t frames = committed + keptBefore;
+        if (frames == 0) return "no frame written";
+        return std::to_string(frames) + " complete frame" + (frames == 1 ? "" : "s") + " kept in " +
+               Quoted(outFolder.empty() ? "." : outFolder) + " (--resume renders the rest)";
+    };
+    SetInterruptReport(leftBehind);
 
     SinkOptions sinkOptions;
     sinkOptions.path = out;
-    sinkOptions.force = options.force;
+    sinkOptions.force = options.force || options.resume;
     sinkOptions.rate = info.rate;
     sinkOptions.width = info.width;
     sinkOptions.height = info.height;
+    // How the source is shown goes with it, where the output can record it.
+    const bool square = info.sampleAspect.num == info.sampleAspect.den;
+    if (!info.displayMatrix.empty() || !square) {
+        const std::string what = !info.displayMatrix.empty()
+                                     ? "is shown rotated by " +
+                                           std::to_string(std::lround(info.rotationDegrees)) +
+                                           " degrees (a display matrix)"
+                                     : "has non-square pixels (sample aspect ratio " +
+                                           std::to_string(info.sampleAspect.num) + ":" +
+                                           std::to_string(info.sampleAspect.den) + ")";
+        if (out.kind != MediaKind::kVideo ||
+            (!info.displayMatrix.empty() && out.extension == "webm")) {
+            throw InputError(Quoted(source.Path().text) + ": " + what + ", which " +
+                             (out.kind == MediaKind::kVideo ? std::string(".webm files")
+                                                            : std::string("image files")) +
+                             " cannot record; write .mp4 or .mov");
+        }
+        sinkOptions.displayMatrix = info.displayMatrix;
+        sinkOptions.sampleAspect = info.sampleAspect;
+    }
     const double frameSeconds = static_cast<double>(info.rate.den) / info.rate.num;
     if (info.kind == MediaKind::kVideo) {
         sinkOptions.audioSource = source.Path().text;
@@ -249,6 +339,20 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                 ? info.startSeconds + static_cast<double>(range.last + 1) * frameSeconds
                 : -1.0;
     }
+    // Only the frames the settings ask for are kept back, and the jobs are
+    // as many as the memory limit holds.
+    MemoryNeeds needs;
+    needs.frameBytes =
+        static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth);
+    needs.framesBack = framesBack;
+    needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
+    if (out.kind == MediaKind::kVideo) needs.videoExtension = out.extension;
+    needs.wantedJobs = options.jobs;
+    const MemoryPlan plan =
+        PlanMemory(options.memory > 0 ? options.memory : DefaultMemoryLimit(), needs,
+                   Quoted(source.Path().text) + " (" + std::to_string(info.width) + "x" +
+                       std::to_string(info.height) + " " + DepthName(depth) + ")");
+    sinkOptions.encoderThreads = plan.encoderThreads;
     ClipSink sink(sinkOptions, numbers);
 
     ClipTiming timing;
@@ -259,21 +363,35 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     queue.first = range.first;
     queue.last = range.last;
     queue.lastIsExact = range.lastIsExact;
-    queue.jobs = JobCount(
-        options, static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth));
+    queue.lookback = framesBack;
+    queue.jobs = plan.jobs;
 
     Progress progress(planned, options.quiet);
+    const auto outOfMemory = [&](const std::string& file, const std::string& doing) {
+        return RenderError(
+            Quoted(file) + ": out of memory " + doing + " (" + std::to_string(info.width) + "x" +
+            std::to_string(info.height) + " " + DepthName(depth) + ", " +
+            (queue.jobs == 1 ? std::string("one frame at a time")
+                             : std::to_string(queue.jobs) +
+                                   " frames at once; try fewer --jobs or a lower --memory") +
+            ")");
+    };
     const ReadFrameFn read = [&](std::int64_t index, Frame& frame) {
-        if (!source.Read(index, frame)) {
-            if (range.given && range.lastIsExact && index <= range.last && index >= range.first) {
-                throw InputError(
-                    Quoted(source.Path().text) + " ends after " + std::to_string(index) +
-                    " frames; --frames asks for frames up to " + std::to_string(range.last));
+        try {
+            if (!source.Read(index, frame)) {
+                if (range.given && range.lastIsExact && index <= range.last &&
+                    index >= range.first) {
+                    throw InputError(
+                        Quoted(source.Path().text) + " ends after " + std::to_string(index) +
+                        " frames; --frames asks for frames up to " + std::to_string(range.last));
+                }
+                return false;
             }
-            return false;
+            if (frame.depth != depth) frame = ConvertDepth(frame, depth);
+            return true;
+        } catch (const std::bad_alloc&) {
+            throw outOfMemory(source.Path().text, "reading frame " + std::to_string(index));
         }
-        if (frame.depth != depth) frame = ConvertDepth(frame, depth);
-        return true;
     };
     auto fileNumber = [&](std::int64_t index) {
         return info.kind == MediaKind::kSequence ? info.numbers[index] : index;
@@ -282,14 +400,23 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     std::mutex encodedMutex;
     std::map<std::int64_t, std::unique_ptr<PendingFile>> encoded;
     const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
-        Frame frame = plugin.Render(index, timing, frames);
-        if (!sink.EncodesPerFrame()) return frame;
-        std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
-        std::lock_guard<std::mutex> lock(encodedMutex);
-        encoded[index] = std::move(file);
-        return Frame{};
+        try {
+            if (kept.count(index)) return Frame{};
+            Frame frame = plugin.Render(index, timing, frames);
+            if (!sink.EncodesPerFrame()) return frame;
+            std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
+            std::lock_guard<std::mutex> lock(encodedMutex);
+            encoded[index] = std::move(file);
+            return Frame{};
+        } catch (const std::bad_alloc&) {
+            throw outOfMemory(out.text, "rendering frame " + std::to_string(index));
+        }
     };
     const TakeFrameFn take = [&](std::int64_t index, Frame&& frame) {
+        if (kept.count(index)) {
+            progress.FrameDone();
+            return;
+        }
         if (sink.EncodesPerFrame()) {
             std::unique_ptr<PendingFile> file;
             {
@@ -304,14 +431,25 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
         }
         progress.FrameDone();
     };
-    const QueueResult result = RunRenderQueue(queue, read, render, take, &CancelFlag());
-    if (result.rendered == 0) {
-        throw InputError(Quoted(source.Path().text) + ": has no frames to render");
+    QueueResult result;
+    try {
+        result = RunRenderQueue(queue, read, render, take, &CancelFlag());
+        if (result.rendered == 0) {
+            throw InputError(Quoted(source.Path().text) + ": has no frames to render");
+        }
+        sink.Finish();
+    } catch (const InputError& e) {
+        if (!perFrameFiles) throw;
+        throw InputError(std::string(e.what()) + "; " + leftBehind(CommittedFiles()));
+    } catch (const RenderError& e) {
+        if (!perFrameFiles) throw;
+        throw RenderError(std::string(e.what()) + "; " + leftBehind(CommittedFiles()));
     }
-    sink.Finish();
     progress.Clear();
 
     if (!options.quiet) {
+        for (const std::string& note : source.Notes())
+            std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
         for (const std::string& note : sink.Notes())
             std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
         const double seconds = progress.Seconds();
@@ -327,8 +465,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
 // ============================================================ 3. Commands
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
-    const MediaPath in = ParseMediaPath(input);
-    const MediaPath out = ParseMediaPath(output);
+    const MediaPath in = ParseInputPath(input);
+    const MediaPath out = ParseOutputPath(output, in.kind);
     if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
         throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
                          " is a video and keeps its own frame rate");
@@ -337,45 +475,49 @@ int RunRender(const std::string& input, const std::string& output, const Command
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
     plugin.SetValues(params.Values());
-    ClipSource source(in, rate);
-    RenderClip(plugin, source, out, options);
+    ClipSource source(in, rate, options.strict);
+    RenderClip(plugin, source, out, options, FramesBackNeeded(params, source.Info().rate));
     return kExitOk;
 }
 
 int RunDemo(const std::string& output, const CommandOptions& options) {
     if (!options.fps.empty()) throw InputError("--fps: the demo runs at 30 frames per second");
-    const MediaPath out = ParseMediaPath(output);
+    const MediaPath out = ParseOutputPath(output, MediaKind::kVideo);
     PluginHost plugin(FindPlugin(options.plugin));
     // The showcase look unless presets of one's own are given.
     const ParamTable params =
         BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
-    RenderClip(plugin, *source, out, options);
+    RenderClip(plugin, *source, out, options, FramesBackNeeded(params, source->Info().rate));
     return kExitOk;
 }
 
 int RunParams(const CommandOptions& options) {
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
+    TextOutput out;
     if (options.json) {
-        std::cout << params.ToPreset().dump(2) << "\n";
+        out.Stream() << params.ToPreset().dump(2) << "\n";
     } else {
-        std::cout << params.Describe();
+        out.Stream() << params.Describe();
     }
+    out.Finish();
     return kExitOk;
 }
 
 int RunAbout(const CommandOptions& options) {
     const std::string path = FindPlugin(options.plugin);
     PluginHost plugin(path);
-    std::cout << plugin.AboutText() << "\n"
-              << "version " << plugin.VersionText() << "\n";
+    TextOutput out;
+    out.Stream() << plugin.AboutText() << "\n"
+                 << "version " << plugin.VersionText() << "\n";
     std::error_code ec;
-    std::cout << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string() << "\n";
+    out.Stream() << "plug-in " << fs::weakly_canonical(fs::absolute(path, ec), ec).string() << "\n";
     const std::vector<std::string> presets = PresetFolders();
-    std::cout << "presets " << (presets.empty() ? std::string("(none found)") : presets.front())
-              << "\n";
+    out.Stream() << "presets " << (presets.empty() ? std::string("(none found)") : presets.front())
+                 << "\n";
+    out.Finish();
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ struct CommandOptions {
     std::string fps;                   // --fps for image sequences; "" for 30
     int depth = 0;                     // --depth 8, 16 or 32; 0 for the input's own
     int jobs = 0;                      // --jobs; 0 for the number of cores
+    std::int64_t memory = 0;           // --memory in bytes; 0 for the default share
     bool force = false;                // --force / -y
+    bool strict = false;               // --strict: a video frame that cannot be decoded is an error
+    bool resume = false;               // --resume: keep the complete output frames already there
     bool quiet = false;                // --quiet
     bool json = false;                 // params --json
     std::string format = "json";       // blobs --format json|csv
@@ -33,7 +37,7 @@ int RunBlobs(const std::string& input, const CommandOptions& options);
 int RunDemo(const std::string& output, const CommandOptions& options);
 int RunAbout(const CommandOptions& options);
 
-// Set from the SIGINT / SIGTERM handler; renders stop and leave no output.
+// Set when SIGINT, SIGTERM or SIGHUP arrives (interrupt.h).
 std::atomic<bool>& CancelFlag();
 
 }  // namespace vantrel::cli

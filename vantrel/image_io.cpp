@@ -1,16 +1,23 @@
 #include "vantrel/image_io.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "vantrel/cli_error.h"
+#include "vantrel/input_limits.h"
 #include "vantrel/media_path.h"
+#include "vantrel/output_file.h"
+#include "vantrel/png_check.h"
 
 namespace vantrel::cli {
 
@@ -39,92 +46,86 @@ Depth DepthOf(OIIO::TypeDesc type) {
     }
 }
 
-// CRC-32 of PNG chunks (polynomial 0xEDB88320, reflected): one entry per byte value.
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+// The most a format's compression can shrink picture data, where it is
+// bounded: deflate (PNG, TIFF zip) at most 1032 to 1, LZW about 2600 to 1,
+// PackBits 64 to 1, baseline and progressive JPEG about 1000 to 1 (at
+// least one bit per 8x8 block). A file far smaller than its declared
+// picture can hold is missing its data; decoders would fill the rest with
+// grey or black and report success. 0: no bound is known.
+double MostCompression(const OIIO::ImageSpec& spec, const std::string& format) {
+    const std::string compression = spec.get_string_attribute("compression");
+    if (format == "png") return 1100.0;
+    if (format == "jpeg") return 5000.0;
+    if (format == "tiff") {
+        if (compression.empty() || compression == "none") return 1.01;
+        if (compression == "packbits") return 70.0;
+        if (compression == "zip" || compression == "deflate") return 1100.0;
+        if (compression == "lzw") return 3000.0;
+        if (compression == "jpeg") return 5000.0;
+        return 0.0;
     }
-    return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
-
-std::uint32_t UpdateCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
-    return crc;
+    if (format == "openexr" && compression == "none") return 1.01;
+    return 0.0;
 }
 
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
-
-// Walks the chunks of a file that starts like a PNG file ("\x89PNG"), up to
-// IEND: each must lie inside the file, and each critical chunk (upper-case
-// first letter) must pass its CRC, as libpng demands. libpng prints its own
-// line on standard error for such a file before OpenImageIO hears of it;
-// found here first, the damage gets the renderer's one-line message alone.
-// Ancillary chunks that fail their CRC are left to libpng, which skips them.
-// Other files are left to OpenImageIO. Cost: one more read of the file.
-void CheckPngChunks(const std::string& path) {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A JPEG file ends with its end-of-image marker; one cut short does not, and
+// libjpeg would only warn and fill the missing rows with grey.
+void CheckJpegEnd(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
-    if (!file) return;
-    std::uint8_t head[8];
-    if (std::fread(head, 1, 8, file.get()) != 8 || std::memcmp(head, kSignature, 4) != 0) return;
-    const std::string damaged = Quoted(path) + ": damaged PNG file (";
-    if (std::memcmp(head, kSignature, 8) != 0) {
-        throw InputError(damaged + "its signature is altered)");
+    if (!file || std::fseek(file.get(), -2, SEEK_END) != 0) return;
+    std::uint8_t tail[2] = {};
+    if (std::fread(tail, 1, 2, file.get()) == 2 && (tail[0] != 0xFF || tail[1] != 0xD9)) {
+        throw InputError(Quoted(path) + ": truncated JPEG file (it has no end-of-image marker)");
     }
-    const std::string truncated = Quoted(path) + ": truncated PNG file (it ends ";
-    std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
-    for (;;) {
-        if (std::fread(head, 1, 8, file.get()) != 8) {
-            throw InputError(truncated + "before its IEND chunk)");
-        }
-        const std::uint32_t length = BigEndian32(head);
-        for (int i = 4; i < 8; ++i) {
-            const bool letter =
-                (head[i] >= 'A' && head[i] <= 'Z') || (head[i] >= 'a' && head[i] <= 'z');
-            if (!letter) throw InputError(damaged + "a chunk has no valid type)");
-        }
-        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
-        if (length > 0x7FFFFFFFu) {
-            throw InputError(damaged + "its " + type + " chunk has an invalid length)");
-        }
-        std::uint32_t crc = UpdateCrc(0xFFFFFFFFu, head + 4, 4);
-        for (std::uint32_t left = length; left > 0;) {
-            const std::size_t n = left < buffer.size() ? left : buffer.size();
-            if (std::fread(buffer.data(), 1, n, file.get()) != n) {
-                throw InputError(truncated + "inside its " + type + " chunk)");
-            }
-            crc = UpdateCrc(crc, buffer.data(), n);
-            left -= static_cast<std::uint32_t>(n);
-        }
-        std::uint8_t stored[4];
-        if (std::fread(stored, 1, 4, file.get()) != 4) {
-            throw InputError(truncated + "inside its " + type + " chunk)");
-        }
-        const bool critical = (head[4] & 0x20) == 0;
-        if (critical && (crc ^ 0xFFFFFFFFu) != BigEndian32(stored)) {
-            throw InputError(damaged + "its " + type + " chunk fails its CRC check)");
-        }
-        if (type == "IEND") return;
+}
+
+std::int64_t FileSize(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+}
+
+// What the header declares, checked before any pixel is decoded.
+void CheckDeclared(const std::string& path, OIIO::ImageInput& in) {
+    const OIIO::ImageSpec& spec = in.spec();
+    CheckDeclaredSize(path, spec.width, spec.height);
+    if (spec.depth > 1) {
+        throw InputError(Quoted(path) + ": is a volume image (" + std::to_string(spec.depth) +
+                         " slices); only flat images are read");
     }
+    if (spec.x != 0 || spec.y != 0 || spec.full_x != 0 || spec.full_y != 0 ||
+        spec.full_width != spec.width || spec.full_height != spec.height) {
+        throw InputError(Quoted(path) + ": its data window (" + std::to_string(spec.width) + "x" +
+                         std::to_string(spec.height) + " at " + std::to_string(spec.x) + "," +
+                         std::to_string(spec.y) + ") is not its display window (" +
+                         std::to_string(spec.full_width) + "x" + std::to_string(spec.full_height) +
+                         " at " + std::to_string(spec.full_x) + "," + std::to_string(spec.full_y) +
+                         "); only images whose data fills the display window from 0,0 are read");
+    }
+    const std::string format = in.format_name();
+    const double most = MostCompression(spec, format);
+    const double declared = static_cast<double>(spec.width) * spec.height * spec.nchannels *
+                            static_cast<double>(spec.format.size());
+    const std::int64_t size = FileSize(path);
+    if (most > 0.0 && size > 0 && declared > most * static_cast<double>(size) + 4096.0) {
+        throw InputError(Quoted(path) + ": damaged " + (format == "openexr" ? "EXR" : format) +
+                         " file: it declares " + std::to_string(spec.width) + "x" +
+                         std::to_string(spec.height) + " pixels, far more than its " +
+                         std::to_string(size) + " bytes can hold (its picture data is missing)");
+    }
+    if (format == "jpeg") CheckJpegEnd(path);
 }
 
 std::unique_ptr<OIIO::ImageInput> OpenInput(const std::string& path) {
     CheckInputFile(path);
-    CheckPngChunks(path);
+    CheckPngFile(path);
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(path, &config);
     if (!in) {
         throw InputError(Quoted(path) + ": cannot read image: " + OneLine(OIIO::geterror()));
     }
+    CheckDeclared(path, *in);
     return in;
 }
 
@@ -160,14 +161,17 @@ Frame ReadImage(const std::string& path) {
                                 : depth == Depth::k16 ? OIIO::TypeDesc::UINT16
                                                       : OIIO::TypeDesc::FLOAT;
     layout.rowStride = static_cast<std::size_t>(spec.width) * channels * type.size();
-    // The whole image fits one buffer; check the size against the frame limit first.
-    (void)MakeFrame(spec.width, spec.height, Depth::k8);
+    // The declared size passed the pixel limit when the file was opened.
     std::vector<std::uint8_t> buffer(layout.rowStride * static_cast<std::size_t>(spec.height));
     if (!in->read_image(0, 0, 0, channels, type, buffer.data())) {
         throw InputError(Quoted(path) + ": cannot read image: " + OneLine(in->geterror()));
     }
     in->close();
-    return ImportPixels(buffer.data(), spec.width, spec.height, layout);
+    try {
+        return ImportPixels(buffer.data(), spec.width, spec.height, layout);
+    } catch (const InputError& e) {
+        throw InputError(Quoted(path) + ": " + e.what());
+    }
 }
 
 void CheckImageOutputName(const std::string& path) {
@@ -178,13 +182,80 @@ void CheckImageOutputName(const std::string& path) {
     }
 }
 
-void WriteImage(const std::string& writePath, const std::string& formatName, const Frame& frame) {
+namespace {
+
+// An OpenImageIO I/O proxy that writes through a PendingFile: every write
+// is checked (the PNG writer, for one, ignores failed writes), the first
+// failure is kept for the message, and the file's size is counted.
+class PendingFileProxy final : public OIIO::Filesystem::IOProxy {
+public:
+    explicit PendingFileProxy(PendingFile& file)
+        : IOProxy(file.FinalPath(), IOProxy::Write), file_(file) {}
+    const char* proxytype() const override { return "vantrel-output"; }
+
+    size_t write(const void* buf, size_t size) override {
+        const size_t n = pwrite(buf, size, m_pos);
+        m_pos += static_cast<int64_t>(n);
+        return n;
+    }
+    size_t pwrite(const void* buf, size_t size, int64_t offset) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_.empty()) return 0;
+        try {
+            file_.WriteAt(buf, size, offset);
+        } catch (const RenderError& e) {
+            failure_ = e.what();
+            return 0;
+        }
+        size_ = std::max<int64_t>(size_, offset + static_cast<int64_t>(size));
+        return size;
+    }
+    size_t read(void* buf, size_t size) override {
+        const size_t n = pread(buf, size, m_pos);
+        m_pos += static_cast<int64_t>(n);
+        return n;
+    }
+    size_t pread(void* buf, size_t size, int64_t offset) override {
+        const ssize_t n = ::pread(file_.Fd(), buf, size, static_cast<off_t>(offset));
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    size_t size() const override { return static_cast<size_t>(size_); }
+
+    const std::string& Failure() const { return failure_; }
+
+private:
+    PendingFile& file_;
+    std::mutex mutex_;
+    std::string failure_;  // the first failed write, as a message
+    int64_t size_ = 0;
+};
+
+// The largest side each format can record; OpenImageIO would otherwise
+// hand a larger picture to the library, which ends the process (libjpeg)
+// or wraps the size (GIF's 16-bit fields).
+int LargestSide(const std::string& format) {
+    if (format == "jpeg") return 65500;
+    if (format == "gif" || format == "targa" || format == "bmp") return 65535;
+    if (format == "webp") return 16383;
+    return 0;
+}
+
+}  // namespace
+
+void WriteImage(PendingFile& file, const Frame& frame) {
+    const std::string& formatName = file.FinalPath();
     auto out = OIIO::ImageOutput::create(formatName);
     if (!out) {
         throw RenderError(Quoted(formatName) + ": no image format is known for this extension");
     }
     const std::string format = out->format_name();
     const int channels = out->supports("alpha") ? 4 : 3;
+    const int largest = LargestSide(format);
+    if (largest > 0 && (frame.width > largest || frame.height > largest)) {
+        throw InputError(Quoted(formatName) + ": " + std::string(out->format_name()) +
+                         " files hold at most " + std::to_string(largest) + " pixels a side, not " +
+                         std::to_string(frame.width) + "x" + std::to_string(frame.height));
+    }
 
     OIIO::TypeDesc fileType;
     if (format == "jpeg") {
@@ -213,9 +284,57 @@ void WriteImage(const std::string& writePath, const std::string& formatName, con
     const OIIO::TypeDesc bufferType = frame.depth == Depth::k8    ? OIIO::TypeDesc::UINT8
                                       : frame.depth == Depth::k16 ? OIIO::TypeDesc::UINT16
                                                                   : OIIO::TypeDesc::FLOAT;
-    if (!out->open(writePath, spec) || !out->write_image(bufferType, buffer.data()) ||
+    const std::string failed = Quoted(formatName) + ": cannot write image: ";
+    if (format == "jpeg") {
+        // libjpeg ends the process when a write fails: it writes to memory,
+        // which cannot fail short, and the bytes go to the file from here.
+        OIIO::Filesystem::IOVecOutput memory;
+        const bool ok = out->set_ioproxy(&memory) && out->open(formatName, spec) &&
+                        out->write_image(bufferType, buffer.data()) && out->close();
+        const std::string why = ok ? "" : OneLine(out->geterror());
+        // The writer closes itself when destroyed, through its proxy: it
+        // goes first, while the proxy still exists.
+        out.reset();
+        if (!ok) throw RenderError(failed + why);
+        file.Append(memory.buffer().data(), memory.buffer().size());
+        return;
+    }
+    if (out->supports("ioproxy")) {
+        PendingFileProxy proxy(file);
+        const bool ok = out->set_ioproxy(&proxy) && out->open(formatName, spec) &&
+                        out->write_image(bufferType, buffer.data()) && out->close();
+        const std::string why = ok ? "" : OneLine(out->geterror());
+        out.reset();  // as above: before the proxy it writes through
+        if (!proxy.Failure().empty()) throw RenderError(proxy.Failure());
+        if (!ok) throw RenderError(failed + why + "; " + file.LeftBehind());
+        return;
+    }
+    // Formats written only by name: written, then read back whole, so that
+    // an unreported failure cannot pass for a finished file.
+    file.SetSizeUnknown();
+    if (!out->open(file.TempPath(), spec) || !out->write_image(bufferType, buffer.data()) ||
         !out->close()) {
-        throw RenderError(Quoted(formatName) + ": cannot write image: " + OneLine(out->geterror()));
+        // The library names the file it was given: the temporary, never shown.
+        std::string why = OneLine(out->geterror());
+        for (std::size_t at; (at = why.find(file.TempPath())) != std::string::npos;) {
+            why.replace(at, file.TempPath().size(), formatName);
+        }
+        throw RenderError(failed + why + "; " + file.LeftBehind());
+    }
+    out.reset();
+    auto in = OIIO::ImageInput::open(file.TempPath());
+    std::vector<std::uint8_t> check;
+    if (in) {
+        check.resize(static_cast<std::size_t>(frame.width) * frame.height * channels);
+        if (in->spec().width != frame.width || in->spec().height != frame.height ||
+            !in->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, check.data())) {
+            in.reset();
+        }
+    }
+    if (!in) {
+        (void)OIIO::geterror();
+        throw RenderError(failed + "the written file does not read back whole; " +
+                          file.LeftBehind());
     }
 }
 

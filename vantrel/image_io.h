@@ -8,6 +8,11 @@
 // in nor divided out. Only regular, readable, non-empty files are opened
 // (CheckInputFile), and a PNG file's chunks are checked for truncation and
 // CRC damage before it is decoded, so that a broken file gets one message.
+// The declared size is checked against the pixel limit (input_limits.h)
+// before any pixel is allocated; a file far smaller than its declared
+// picture could be compressed to, or a JPEG without its end marker, is
+// refused as damaged instead of decoding to grey; a data window other than
+// the display window is refused instead of being moved to 0,0.
 //
 // Writing picks the file's sample type from the frame's depth and what the
 // format holds (PNG 8/16; JPEG 8; TIFF 8/16/float; EXR half for 8/16, float
@@ -34,9 +39,13 @@ Frame ReadImage(const std::string& path);
 // Throws InputError when no image format is known for the name's extension.
 void CheckImageOutputName(const std::string& path);
 
-// Writes the frame to `writePath`, choosing the format from the extension
-// of `formatName` (the final name; the two differ while writing under a
-// temporary name). Throws RenderError on failure.
-void WriteImage(const std::string& writePath, const std::string& formatName, const Frame& frame);
+class PendingFile;
+
+// Writes the frame into the pending file, choosing the format from the
+// extension of its final name, with every write checked. Throws
+// InputError when the format cannot hold the picture's size (checked
+// before anything is written) and RenderError naming the final file on
+// any other failure.
+void WriteImage(PendingFile& file, const Frame& frame);
 
 }  // namespace vantrel::cli

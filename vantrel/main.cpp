@@ -10,7 +10,6 @@
 // Exit codes: 0 success, 2 usage or input error, 1 failed render. Every
 // error is one line on standard error, "vantrel: error: ...".
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -19,6 +18,9 @@
 
 #include "vantrel/cli_error.h"
 #include "vantrel/commands.h"
+#include "vantrel/input_limits.h"
+#include "vantrel/interrupt.h"
+#include "vantrel/memory_budget.h"
 #include "vantrel/video_io.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -35,13 +37,6 @@ extern "C" const char* __tsan_default_suppressions() {
 namespace {
 
 using vantrel::cli::CommandOptions;
-
-void OnSignal(int) {
-    vantrel::cli::CancelFlag().store(true);
-    // A second signal ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
 
 void AddParameterOptions(CLI::App* command, CommandOptions& o) {
     command
@@ -63,7 +58,15 @@ void AddParameterOptions(CLI::App* command, CommandOptions& o) {
         ->type_name("PATH");
 }
 
-void AddFrameOptions(CLI::App* command, CommandOptions& o) {
+void AddFrameOptions(CLI::App* command, CommandOptions& o, std::string& maxPixels) {
+    command
+        ->add_option("--max-pixels", maxPixels,
+                     "Largest picture an input may declare, as a count or WxH (default "
+                     "16384x16384); larger ones are refused before decoding")
+        ->type_name("N|WxH");
+    command->add_flag("--strict", o.strict,
+                      "Refuse a video with frames that cannot be decoded (by default each is "
+                      "replaced by the frame before it, with a note)");
     command->add_option("--frames", o.frames, "Frames to use, 0-based and inclusive")
         ->type_name("FIRST:LAST");
     command
@@ -72,7 +75,12 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o) {
         ->type_name("8|16|32");
 }
 
-void AddRenderOptions(CLI::App* command, CommandOptions& o) {
+void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory) {
+    command
+        ->add_option("--memory", memory,
+                     "Memory the render stays under, e.g. 4G (default: half the physical memory); "
+                     "fewer frames are rendered at once to fit")
+        ->type_name("LIMIT");
     command
         ->add_option(
             "--jobs", o.jobs,
@@ -80,6 +88,9 @@ void AddRenderOptions(CLI::App* command, CommandOptions& o) {
         ->check(CLI::Range(1, 256))
         ->type_name("N");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
+    command->add_flag("--resume", o.resume,
+                      "Keep the output frames already complete and render only the missing or "
+                      "incomplete ones");
     command->add_flag("--quiet,-q", o.quiet, "No progress bar and no summary");
 }
 
@@ -92,7 +103,9 @@ std::string OneLine(std::string text) {
 }
 
 int Fail(int code, const std::string& message) {
-    std::fprintf(stderr, "vantrel: error: %s\n", OneLine(message).c_str());
+    // One line of bounded length, whatever a message quotes.
+    std::fprintf(stderr, "vantrel: error: %s\n",
+                 vantrel::cli::Shortened(OneLine(message), 8192).c_str());
     return code;
 }
 
@@ -109,7 +122,7 @@ int main(int argc, char** argv) {
     app.set_help_all_flag("--help-all", "Help for every command");
 
     CommandOptions options;
-    std::string input, output, demoOutput = "demo.mp4";
+    std::string input, output, demoOutput = "demo.mp4", maxPixels, memory;
 
     CLI::App* render =
         app.add_subcommand("render", "Render an image, image sequence or video through the effect");
@@ -118,12 +131,12 @@ int main(int argc, char** argv) {
     render->add_option("OUTPUT", output, "Image, sequence or video (.mp4, .mov, .webm)")
         ->required();
     AddParameterOptions(render, options);
-    AddFrameOptions(render, options);
+    AddFrameOptions(render, options, maxPixels);
     render
         ->add_option("--fps", options.fps,
                      "Frame rate of image sequences (default 30; video keeps its own)")
         ->type_name("RATE");
-    AddRenderOptions(render, options);
+    AddRenderOptions(render, options, memory);
 
     CLI::App* params =
         app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
@@ -135,7 +148,7 @@ int main(int argc, char** argv) {
         app.add_subcommand("blobs", "Print the blobs the effect finds in every frame");
     blobs->add_option("INPUT", input, "Image, sequence or video")->required();
     AddParameterOptions(blobs, options);
-    AddFrameOptions(blobs, options);
+    AddFrameOptions(blobs, options, maxPixels);
     blobs->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
         ->type_name("RATE");
     blobs->add_option("--format", options.format, "Output format")
@@ -149,8 +162,8 @@ int main(int argc, char** argv) {
         app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
     demo->add_option("OUTPUT", demoOutput, "Video or image sequence (default demo.mp4)");
     AddParameterOptions(demo, options);
-    AddFrameOptions(demo, options);
-    AddRenderOptions(demo, options);
+    AddFrameOptions(demo, options, maxPixels);
+    AddRenderOptions(demo, options, memory);
 
     CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
     about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
@@ -173,9 +186,10 @@ int main(int argc, char** argv) {
         return Fail(kExitUsage, e.what());
     }
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    StartSignalWatcher();
     try {
+        if (!maxPixels.empty()) SetMaxPixels(ParseMaxPixels(maxPixels));
+        if (!memory.empty()) options.memory = ParseMemory(memory);
         if (*render) return RunRender(input, output, options);
         if (*params) return RunParams(options);
         if (*blobs) return RunBlobs(input, options);

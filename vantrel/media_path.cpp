@@ -71,6 +71,11 @@ bool FindNumberField(const std::string& name, const std::string& whole, std::siz
                 ++i;  // a literal percent sign
                 continue;
             }
+            // A percent sign that starts no field ("100%.mp4") is itself.
+            if (i + 1 >= name.size() ||
+                (name[i + 1] != 'd' && !std::isdigit(static_cast<unsigned char>(name[i + 1])))) {
+                continue;
+            }
             std::size_t j = i + 1;
             while (j < name.size() && std::isdigit(static_cast<unsigned char>(name[j]))) ++j;
             if (j >= name.size() || name[j] != 'd') {
@@ -118,6 +123,35 @@ std::string Unescape(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The name as one file: a video by its extension, else an image.
+MediaPath LiteralPath(const std::string& text) {
+    MediaPath path;
+    path.text = text;
+    std::string ext = fs::path(text).extension().string();
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    path.extension = ToLower(ext);
+    path.kind = IsVideoExtension(path.extension) ? MediaKind::kVideo : MediaKind::kImage;
+    return path;
+}
+
+}  // namespace
+
+MediaPath ParseInputPath(const std::string& text) {
+    struct stat info {};
+    if (::stat(text.c_str(), &info) == 0) return LiteralPath(text);
+    return ParseMediaPath(text);
+}
+
+MediaPath ParseOutputPath(const std::string& text, MediaKind inputKind) {
+    MediaPath path = ParseMediaPath(text);
+    if (path.kind == MediaKind::kSequence && path.hashField && inputKind == MediaKind::kImage) {
+        return LiteralPath(text);
+    }
+    return path;
+}
+
 MediaPath ParseMediaPath(const std::string& text) {
     MediaPath path;
     path.text = text;
@@ -129,7 +163,14 @@ MediaPath ParseMediaPath(const std::string& text) {
 
     std::size_t start = 0, length = 0;
     int padding = 0;
-    if (FindNumberField(name, text, start, length, padding)) {
+    const bool field = FindNumberField(name, text, start, length, padding);
+    // A video file is one file: hashes in its name ("take #2.mp4") are text.
+    if (field && name[start] == '#' && IsVideoExtension(path.extension)) {
+        path.kind = MediaKind::kVideo;
+        return path;
+    }
+    if (field) {
+        path.hashField = name[start] == '#';
         path.kind = MediaKind::kSequence;
         path.folder = p.parent_path().string();
         path.prefix = Unescape(name.substr(0, start));

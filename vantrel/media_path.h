@@ -24,16 +24,28 @@ enum class MediaKind { kImage, kSequence, kVideo };
 struct MediaPath {
     std::string text;  // the name as given
     MediaKind kind = MediaKind::kImage;
-    std::string extension;  // lowercase, without the dot ("" when none)
-    std::string folder;     // sequences: folder part, "" for the current folder
-    std::string prefix;     // sequences: file name before the number field
-    std::string suffix;     // sequences: file name after the number field
-    int padding = 0;        // sequences: minimum digits (zero-padded); 0 = no padding
+    std::string extension;   // lowercase, without the dot ("" when none)
+    std::string folder;      // sequences: folder part, "" for the current folder
+    std::string prefix;      // sequences: file name before the number field
+    std::string suffix;      // sequences: file name after the number field
+    int padding = 0;         // sequences: minimum digits (zero-padded); 0 = no padding
+    bool hashField = false;  // sequences: the field is a run of '#'
 };
 
 // Parses a name; throws InputError for a name with two number fields or a
-// malformed printf field.
+// malformed printf field. "%%" is a literal percent sign in a sequence
+// name, and so is a '%' that starts no field ("100%.png"); a run of '#' in
+// a video name ("take #2.mp4") is text.
 MediaPath ParseMediaPath(const std::string& text);
+
+// An input name: an existing file of exactly that name is that file (an
+// image, or a video by its extension), whatever characters it holds;
+// otherwise as ParseMediaPath.
+MediaPath ParseInputPath(const std::string& text);
+
+// An output name: a run of '#' is a frame-number field only when the input
+// is a sequence or a video; from a single image it is text.
+MediaPath ParseOutputPath(const std::string& text, MediaKind inputKind);
 
 // The file name of frame `number` of a sequence (folder included).
 std::string SequenceFileName(const MediaPath& path, std::int64_t number);

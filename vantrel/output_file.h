@@ -1,45 +1,117 @@
 // Output files that appear only when complete.
 //
-// Every output is written under a temporary name in its own folder
-// (".vantrel-partial-<pid>-<n>-<name>", which keeps the extension) and
-// renamed to its final name only once it is complete. A PendingFile that is
+// Every output is written under a temporary name in the folder of the file
+// it becomes (".vantrel-partial-<pid>-<random>-<name>", which keeps the
+// extension), created exclusively (never through a link, never over an
+// existing name) with the final file's permissions, and renamed to its
+// final name only once it is complete: every write was checked, the data is
+// on disk (fsync) and its size is the size written. A PendingFile that is
 // destroyed without Commit removes its temporary file, so a failed or
-// interrupted render leaves nothing under the final name. Without force an
-// existing final file is never replaced, even if it appeared while the
-// render ran.
+// interrupted render leaves nothing under the final name.
+//
+// Only regular files are ever replaced, and only with force: a device, a
+// FIFO, a socket or a folder is refused; a symbolic link is refused unless
+// it points to a regular file, which is then replaced in its own folder
+// (the link stays). Without force an existing final file is never
+// replaced, even if it appeared while the render ran.
+//
+// Each temporary is locked (flock) by the process writing it while it
+// exists, so a later run can tell the temporaries of processes that died
+// (SIGKILL, a crash, a power cut) from those of live ones, and removes them.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vantrel::cli {
 
 class PendingFile {
 public:
-    PendingFile(std::string finalPath, bool force);
+    // Creates the temporary file; throws InputError when the name may not
+    // be written (see CheckOutputPath) and RenderError when the temporary
+    // cannot be created. `noun` names the kind of file in messages
+    // ("image", "video", "blob list").
+    PendingFile(std::string finalPath, bool force, const std::string& noun = "file");
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
-    const std::string& TempPath() const { return temp_; }    // write here
-    const std::string& FinalPath() const { return final_; }  // appears on Commit
+    const std::string& TempPath() const { return temp_; }    // for writers that open by name
+    const std::string& FinalPath() const { return final_; }  // the name as given, for messages
+    int Fd() const { return fd_; }                           // open for reading and writing
 
-    // Renames the temporary file to its final name; throws RenderError when
-    // that fails (and InputError when the final name appeared meanwhile
-    // without force), removing the temporary file in both cases.
+    // Writes through Fd at `offset`; every byte or a RenderError naming the
+    // final file. Counts the file's size for the check in Commit.
+    void WriteAt(const void* data, std::size_t size, std::int64_t offset);
+    void Append(const void* data, std::size_t size);
+
+    // Whether the file was written only through WriteAt / Append, so that
+    // Commit can check its size; off for files a library writes by name.
+    bool SizeKnown() const { return sizeKnown_; }
+    void SetSizeUnknown() { sizeKnown_ = false; }
+
+    // Flushes the data to disk, checks its size and that the temporary name
+    // is still this file, and renames it to its final name. Throws
+    // RenderError when any of that fails (InputError when the final name
+    // appeared meanwhile without force), removing the temporary file.
     void Commit();
 
+    // One line: what a failure left of this output ("nothing was written"
+    // or "the existing file is unchanged").
+    std::string LeftBehind() const;
+
 private:
-    std::string final_;
+    std::string final_;   // as given
+    std::string target_;  // the file replaced: final_, or where its link points
     std::string temp_;
+    std::string noun_;
     bool force_ = false;
+    bool existed_ = false;
     bool committed_ = false;
+    bool sizeKnown_ = true;
+    int fd_ = -1;
+    std::int64_t size_ = 0;  // bytes written through WriteAt / Append
+    dev_t device_ = 0;       // identity of the temporary file
+    ino_t inode_ = 0;
 };
 
-// Throws InputError when finalPath exists and force is off, or when its
-// folder does not exist.
+// Throws InputError when finalPath may not be written: it exists and force
+// is off; it is not a regular file (a folder, a device, a FIFO, a socket, a
+// symbolic link to anything else or to nothing); or its folder does not
+// exist.
 void CheckOutputPath(const std::string& finalPath, bool force);
 
-// True when the two names refer to the same file (existing or not).
+// A file's identity: device and inode, following links; none when the
+// name does not exist.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator<(const FileIdentity& o) const {
+        return device != o.device ? device < o.device : inode < o.inode;
+    }
+    bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// True when the two names refer to the same file: the same device and
+// inode when both exist, the same absolute name otherwise.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Removes the temporaries in `folder` left by processes that died (their
+// lock is free). Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& folder);
+
+// Removes every temporary file this process has open and keeps any more
+// from being created or committed; for a program about to end on a signal.
+// Returns the number of files committed so far. Thread-safe; the caller
+// should end the process soon after.
+std::int64_t CloseAllTemporaries();
+
+// Files committed so far in this process.
+std::int64_t CommittedFiles();
 
 }  // namespace vantrel::cli

@@ -28,6 +28,13 @@ namespace vantrel::cli {
 
 namespace {
 
+// Longest value or name an error line shows (the rest is counted, not shown).
+constexpr std::size_t kShownValueLimit = 100;
+
+// Deepest nesting a preset may have (an object of values, a colour array:
+// 2), with room to spare.
+constexpr int kMaxPresetDepth = 4;
+
 std::string Trim(const std::string& text) {
     std::size_t a = 0, b = text.size();
     while (a < b && std::isspace(static_cast<unsigned char>(text[a]))) ++a;
@@ -198,8 +205,9 @@ const ParamEntry& ParamTable::Find(const std::string& rawName, const std::string
     if (matches.size() > 1) {
         std::vector<std::string> forms;
         for (const ParamEntry* e : matches) forms.push_back(FullName(*e));
-        throw InputError(origin + ": " + Quoted(name) + " is in " + std::to_string(matches.size()) +
-                         " groups; write " + JoinQuoted(forms, " or "));
+        throw InputError(origin + ": " + Quoted(Shortened(name, kShownValueLimit)) + " is in " +
+                         std::to_string(matches.size()) + " groups; write " +
+                         JoinQuoted(forms, " or "));
     }
 
     // Unknown: offer the closest display names and Group/Name forms.
@@ -209,7 +217,10 @@ const ParamEntry& ParamTable::Find(const std::string& rawName, const std::string
         std::string text;
     };
     std::vector<Candidate> candidates;
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
+    // No name is near one many times longer than any name (and the edit
+    // distance of a name megabytes long would take minutes).
+    constexpr std::size_t kLongestComparedName = 200;
+    for (std::size_t i = 0; i < controls_.size() && wanted.size() <= kLongestComparedName; ++i) {
         const ParamEntry& e = controls_[i];
         const std::string& shown = slash != std::string::npos ? FullName(e) : e.name;
         const std::size_t distance = EditDistance(wanted, ToLower(shown));
@@ -227,7 +238,7 @@ const ParamEntry& ParamTable::Find(const std::string& rawName, const std::string
             closest.push_back(c.text);
         }
     }
-    std::string message = origin + ": no parameter " + Quoted(name);
+    std::string message = origin + ": no parameter " + Quoted(Shortened(name, kShownValueLimit));
     if (!closest.empty()) {
         message += "; closest: " + JoinQuoted(closest, ", ");
     } else {
@@ -250,7 +261,7 @@ std::string RangeText(const PF_ParamDef& def) {
 [[noreturn]] void BadValue(const std::string& origin, const ParamEntry& entry,
                            const std::string& value, const std::string& expected) {
     throw InputError(origin + ": " + Quoted(ParamTable::FullName(entry)) + " cannot be " +
-                     Quoted(value) + ": " + expected);
+                     Quoted(Shortened(value, kShownValueLimit)) + ": " + expected);
 }
 
 void StoreNumber(PF_ParamDef& def, const ParamEntry& entry, double number, const std::string& shown,
@@ -392,7 +403,7 @@ void ParamTable::SetText(const std::string& name, const std::string& value,
 }
 
 void ParamTable::SetFromArgument(const std::string& argument) {
-    const std::string origin = "--set " + Quoted(argument);
+    const std::string origin = "--set " + Quoted(Shortened(argument, kShownValueLimit));
     const std::size_t eq = argument.find('=');
     if (eq == std::string::npos) throw InputError(origin + ": write NAME=VALUE");
     SetText(argument.substr(0, eq), argument.substr(eq + 1), origin);
@@ -406,7 +417,7 @@ void ParamTable::SetJson(const std::string& name, const nlohmann::json& value,
         StoreText(def, entry, value.get<std::string>(), origin);
         return;
     }
-    const std::string shown = value.dump();
+    const std::string shown = Shortened(value.dump(), kShownValueLimit);
     if (value.is_boolean()) {
         if (def.param_type != PF_Param_CHECKBOX) {
             BadValue(origin, entry, shown, "true and false are for checkboxes");
@@ -445,8 +456,19 @@ void ParamTable::SetJson(const std::string& name, const nlohmann::json& value,
 
 void ParamTable::LoadPresetText(const std::string& text, const std::string& origin) {
     nlohmann::json preset;
+    // A preset is an object of values, and a colour value an array: depth 2.
+    // Deeper nesting is refused while parsing, before anything recursive
+    // (printing a value, comparing it) could run out of stack.
+    const auto limitDepth = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxPresetDepth) {
+            throw InputError(origin + ": values are nested more than " +
+                             std::to_string(kMaxPresetDepth) +
+                             " levels deep; a preset is an object of values, a colour an array");
+        }
+        return true;
+    };
     try {
-        preset = nlohmann::json::parse(text);
+        preset = nlohmann::json::parse(text, limitDepth);
     } catch (const nlohmann::json::exception& e) {  // syntax errors and numbers out of range
         std::string what = e.what();
         const std::size_t colon = what.find("] ");
@@ -457,7 +479,8 @@ void ParamTable::LoadPresetText(const std::string& text, const std::string& orig
         throw InputError(origin + ": a preset is a JSON object of \"Group/Name\": value pairs");
     }
     for (auto it = preset.begin(); it != preset.end(); ++it) {
-        SetJson(it.key(), it.value(), origin + ", " + Quoted(it.key()));
+        SetJson(it.key(), it.value(),
+                origin + ", " + Quoted(Shortened(it.key(), kShownValueLimit)));
     }
 }
 

@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -23,6 +24,7 @@ extern "C" {
 #include <limits>
 
 #include "vantrel/cli_error.h"
+#include "vantrel/input_limits.h"
 #include "vantrel/media_path.h"
 
 namespace vantrel::cli {
@@ -123,6 +125,42 @@ struct VideoReader::Impl {
     std::int64_t decodedCount = 0;  // frames handed out so far
     std::vector<std::uint8_t> rgba;
 
+    // Damaged data: packets the decoder refused lose their frames. Each
+    // lost frame is replaced by the frame before it (its slot found from the
+    // next frame's time stamp), so the video keeps its length and stays in
+    // step with its audio.
+    bool strict = false;            // a lost frame is an error instead
+    FrameHandle last = NewFrame();  // the last picture handed out
+    bool haveLast = false;
+    bool damagedSinceLast = false;  // a packet was refused since the last picture
+    bool damageSeen = false;
+    bool waiting = false;  // `decoded` holds a picture due after the repeats
+    std::int64_t repeatsDue = 0;
+    std::int64_t repeated = 0;  // lost frames replaced so far
+    std::int64_t firstStamp = AV_NOPTS_VALUE;
+
+    void Convert(AVFrame* f, Frame& frame);
+    // The frame slot of a decoded picture, from its time stamp.
+    std::int64_t Slot(const AVFrame* f) {
+        const std::int64_t stamp = f->best_effort_timestamp;
+        if (stamp == AV_NOPTS_VALUE) return decodedCount;
+        if (firstStamp == AV_NOPTS_VALUE) firstStamp = stamp;
+        const AVRational base = format->streams[streamIndex]->time_base;
+        return std::llround(static_cast<double>(stamp - firstStamp) * av_q2d(base) *
+                            static_cast<double>(info.rate.num) / info.rate.den);
+    }
+    void Lost(std::int64_t frames) {
+        if (strict) {
+            throw InputError(Quoted(path) + ": " +
+                             (frames == 1 ? "frame " + std::to_string(decodedCount)
+                                          : "frames " + std::to_string(decodedCount) + " to " +
+                                                std::to_string(decodedCount + frames - 1)) +
+                             " cannot be decoded (damaged data; without --strict each is "
+                             "replaced by the frame before it)");
+        }
+        repeatsDue = frames;
+    }
+
     [[noreturn]] void Fail(const std::string& what, int code) const {
         throw InputError(Quoted(path) + ": " + what + ": " + AvError(code));
     }
@@ -157,6 +195,14 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (rc < 0) d.Fail("cannot open video", rc);
     d.format.reset(raw);
+    // Sizes the container declares are checked before any frame is decoded
+    // (finding the stream information decodes a few).
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVCodecParameters* par = raw->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->width > 0 && par->height > 0) {
+            CheckDeclaredSize(path, par->width, par->height);
+        }
+    }
     rc = avformat_find_stream_info(raw, nullptr);
     if (rc < 0) d.Fail("cannot read stream information", rc);
 
@@ -173,6 +219,7 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     rc = avcodec_parameters_to_context(d.decoder.get(), stream->codecpar);
     if (rc < 0) d.Fail("cannot set up the decoder", rc);
     d.decoder->thread_count = 0;
+    d.decoder->max_pixels = MaxPixels();  // a stream whose size changes stays within the limit too
     rc = avcodec_open2(d.decoder.get(), codec, nullptr);
     if (rc < 0) d.Fail("cannot open the decoder", rc);
 
@@ -182,6 +229,7 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
     if (info.width <= 0 || info.height <= 0) {
         throw InputError(Quoted(path) + ": video stream has no picture size");
     }
+    CheckDeclaredSize(path, info.width, info.height);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(d.decoder->pix_fmt);
     info.depth = desc && desc->comp[0].depth > 8 ? Depth::k16 : Depth::k8;
     info.hasAlpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
@@ -217,6 +265,25 @@ VideoReader::VideoReader(const std::string& path) : impl_(std::make_unique<Impl>
                             ? static_cast<double>(stream->start_time) * av_q2d(stream->time_base)
                             : 0.0;
     info.codec = codec->name;
+    // The picture's rotation and pixel shape: carried to video outputs, and
+    // refused for image outputs, which cannot record them.
+    std::size_t matrixSize = 0;
+    const std::uint8_t* matrix =
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize);
+    if (matrix && matrixSize >= 9 * sizeof(std::int32_t)) {
+        const double degrees =
+            av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+        if (std::isfinite(degrees) && std::fabs(degrees) > 0.01) {
+            info.displayMatrix.assign(matrix, matrix + 9 * sizeof(std::int32_t));
+            info.rotationDegrees = degrees;
+        }
+    }
+    AVRational sar = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
+                                                         : stream->codecpar->sample_aspect_ratio;
+    if (sar.num > 0 && sar.den > 0) {
+        av_reduce(&sar.num, &sar.den, sar.num, sar.den, 1 << 20);
+        info.sampleAspect = Rate{sar.num, sar.den};
+    }
 }
 
 VideoReader::~VideoReader() = default;
@@ -227,10 +294,29 @@ const VideoInfo& VideoReader::Info() const {
 
 bool VideoReader::ReadFrame(Frame& frame) {
     Impl& d = *impl_;
+    if (d.repeatsDue > 0) {
+        --d.repeatsDue;
+        ++d.repeated;
+        d.Convert(d.last.get(), frame);
+        return true;
+    }
+    if (d.waiting) {
+        d.waiting = false;
+        av_frame_unref(d.last.get());
+        av_frame_move_ref(d.last.get(), d.decoded.get());
+        d.Convert(d.last.get(), frame);
+        return true;
+    }
     AVCodecContext* dec = d.decoder.get();
     for (;;) {
         if (d.decoderEnded) {
             d.CheckNotTruncated();
+            // Frames lost at the end: the count the container records says how many.
+            if (d.damageSeen && d.haveLast && d.info.countExact &&
+                d.decodedCount < d.info.frameCount) {
+                d.Lost(d.info.frameCount - d.decodedCount);
+                return ReadFrame(frame);
+            }
             return false;
         }
         int rc = avcodec_receive_frame(dec, d.decoded.get());
@@ -258,11 +344,36 @@ bool VideoReader::ReadFrame(Frame& frame) {
             if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
                 d.Fail("cannot decode a packet", rc);
             }
+            if (rc == AVERROR_INVALIDDATA) d.damagedSinceLast = d.damageSeen = true;
             break;
         }
     }
 
-    AVFrame* f = d.decoded.get();
+    const std::int64_t slot = d.Slot(d.decoded.get());
+    if (d.damagedSinceLast && d.haveLast && slot > d.decodedCount) {
+        d.damagedSinceLast = false;
+        d.Lost(slot - d.decodedCount);
+        d.waiting = true;
+        return ReadFrame(frame);
+    }
+    d.damagedSinceLast = false;
+    av_frame_unref(d.last.get());
+    av_frame_move_ref(d.last.get(), d.decoded.get());
+    d.haveLast = true;
+    d.Convert(d.last.get(), frame);
+    return true;
+}
+
+std::int64_t VideoReader::LostFrames() const {
+    return impl_->repeated;
+}
+
+void VideoReader::SetStrict(bool strict) {
+    impl_->strict = strict;
+}
+
+void VideoReader::Impl::Convert(AVFrame* f, Frame& frame) {
+    Impl& d = *this;
     if (f->width != d.info.width || f->height != d.info.height) {
         throw InputError(Quoted(d.path) + ": the picture size changes within the video (" +
                          std::to_string(d.info.width) + "x" + std::to_string(d.info.height) +
@@ -289,16 +400,18 @@ bool VideoReader::ReadFrame(Frame& frame) {
     std::uint8_t* planes[4] = {d.rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     sws_scale(d.sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
-    av_frame_unref(f);
 
     InterleavedLayout layout;
     layout.type = deep ? SampleType::kU16 : SampleType::kU8;
     layout.channels = 4;
     layout.alphaChannel = d.info.hasAlpha ? 3 : -1;
     layout.rowStride = stride;
-    frame = ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout);
+    try {
+        frame = ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout);
+    } catch (const InputError& e) {
+        throw InputError(Quoted(d.path) + ": " + e.what());
+    }
     ++d.decodedCount;
-    return true;
 }
 
 // ============================================================ 3. Output checks and encoder choice
@@ -328,6 +441,15 @@ void CheckVideoOutput(const std::string& path, int width, int height) {
     const EncoderChoice choice = ChooseEncoder(extension);
     if (!avcodec_find_encoder_by_name(choice.encoder)) {
         throw InputError(Quoted(path) + ": this FFmpeg has no " + choice.encoder + " encoder");
+    }
+    // libx264 and libvpx refuse larger pictures only once encoding starts,
+    // with texts that do not say why.
+    constexpr int kLargestEncodedSide = 16384;
+    if (extension != "mov" && (width > kLargestEncodedSide || height > kLargestEncodedSide)) {
+        throw InputError(Quoted(path) + ": " + (extension == "mp4" ? "H.264" : "VP9") +
+                         " video is encoded at most " + std::to_string(kLargestEncodedSide) +
+                         " pixels a side, not " + std::to_string(width) + "x" +
+                         std::to_string(height) + " (write .mov, or an image sequence)");
     }
     if (extension == "mp4" && (width % 2 != 0 || height % 2 != 0)) {
         throw InputError(Quoted(path) + ": H.264 in 4:2:0 needs an even width and height, not " +
@@ -469,13 +591,14 @@ VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_un
     enc->height = options.height;
     enc->time_base = AVRational{options.rate.den, options.rate.num};
     enc->framerate = AVRational{options.rate.num, options.rate.den};
-    enc->sample_aspect_ratio = AVRational{1, 1};
+    enc->sample_aspect_ratio = AVRational{options.sampleAspect.num, options.sampleAspect.den};
     enc->pix_fmt = choice.pixelFormat;
     enc->color_range = AVCOL_RANGE_MPEG;
     enc->colorspace = AVCOL_SPC_BT709;
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
-    enc->thread_count = 0;
+    // Fewer threads only when the memory limit asks for it (each holds pictures).
+    enc->thread_count = options.encoderThreads;
     if (d.output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary* codecOptions = nullptr;
@@ -503,6 +626,13 @@ VideoWriter::VideoWriter(const VideoWriterOptions& options) : impl_(std::make_un
     d.stream->time_base = enc->time_base;
     d.stream->avg_frame_rate = enc->framerate;
     d.stream->r_frame_rate = enc->framerate;
+    d.stream->sample_aspect_ratio = enc->sample_aspect_ratio;
+    if (!options.displayMatrix.empty()) {
+        std::uint8_t* matrix = av_stream_new_side_data(d.stream, AV_PKT_DATA_DISPLAYMATRIX,
+                                                       options.displayMatrix.size());
+        if (!matrix) throw std::bad_alloc();
+        std::copy(options.displayMatrix.begin(), options.displayMatrix.end(), matrix);
+    }
 
     // Audio streams of the source, where this container takes their codec.
     if (!options.audioSource.empty()) {
@@ -614,6 +744,32 @@ void VideoWriter::Finish() {
     rc = avio_closep(&d.output->pb);
     d.fileOpen = false;
     if (rc < 0) d.Fail("cannot close the file", rc);
+}
+
+}  // namespace vantrel::cli
+
+namespace vantrel::cli {
+
+void CheckVideoFile(const std::string& writtenPath, const std::string& finalName,
+                    std::int64_t frames, const std::string& leftBehind) {
+    const std::string failed = Quoted(finalName) + ": cannot write video: ";
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, writtenPath.c_str(), nullptr, nullptr) < 0) {
+        throw RenderError(failed + "the finished file does not read back; " + leftBehind);
+    }
+    InputHandle format(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) {
+        throw RenderError(failed + "the finished file does not read back; " + leftBehind);
+    }
+    const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        throw RenderError(failed + "the finished file holds no video; " + leftBehind);
+    }
+    const std::int64_t recorded = raw->streams[index]->nb_frames;
+    if (recorded > 0 && recorded != frames) {
+        throw RenderError(failed + "the finished file records " + std::to_string(recorded) +
+                          " of the " + std::to_string(frames) + " frames; " + leftBehind);
+    }
 }
 
 }  // namespace vantrel::cli

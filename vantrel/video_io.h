@@ -47,6 +47,10 @@ struct VideoInfo {
     bool countExact = false;      // frameCount comes from the container's own count
     double startSeconds = 0.0;    // presentation time of the stream's first frame
     std::string codec;            // decoder name, for messages
+    // How the stored picture is shown, carried over to video outputs:
+    std::vector<std::uint8_t> displayMatrix;  // rotation (36 bytes), empty when none
+    double rotationDegrees = 0.0;             // of that matrix, counter-clockwise
+    Rate sampleAspect{1, 1};                  // pixel shape (1:1 square; 0:1 unknown)
 };
 
 class VideoReader {
@@ -60,8 +64,13 @@ public:
     const VideoInfo& Info() const;
 
     // Decodes the next frame into `frame` at Info().depth; false at the end.
-    // Throws InputError when the stream is damaged.
+    // Throws InputError when the stream is damaged. A frame whose data the
+    // decoder refuses is replaced by the frame before it (counted in
+    // LostFrames), so that the video keeps its length and its audio stays
+    // in step; with strict it is an InputError instead.
     bool ReadFrame(Frame& frame);
+    std::int64_t LostFrames() const;
+    void SetStrict(bool strict);
 
 private:
     struct Impl;
@@ -73,15 +82,18 @@ private:
 void CheckVideoOutput(const std::string& path, int width, int height);
 
 struct VideoWriterOptions {
-    std::string writePath;           // file written (a temporary name)
-    std::string formatName;          // final name: its extension chooses the format
-    int width = 0;                   // pixels
-    int height = 0;                  // pixels
-    Rate rate;                       // frame rate
-    std::string audioSource;         // video whose audio streams are copied; "" for none
-    double audioStartSeconds = 0.0;  // source time that becomes time 0 of the output
-    bool audioTrimStart = false;     // drop audio that ends before audioStartSeconds
-    double audioEndSeconds = -1.0;   // source time where copying stops; < 0 for the end
+    std::string writePath;                    // file written (a temporary name)
+    std::string formatName;                   // final name: its extension chooses the format
+    int width = 0;                            // pixels
+    int height = 0;                           // pixels
+    Rate rate;                                // frame rate
+    std::string audioSource;                  // video whose audio streams are copied; "" for none
+    double audioStartSeconds = 0.0;           // source time that becomes time 0 of the output
+    bool audioTrimStart = false;              // drop audio that ends before audioStartSeconds
+    double audioEndSeconds = -1.0;            // source time where copying stops; < 0 for the end
+    int encoderThreads = 0;                   // encoder threads; 0 for the encoder's own choice
+    std::vector<std::uint8_t> displayMatrix;  // the source's rotation; empty for none
+    Rate sampleAspect{1, 1};                  // the source's pixel shape
 };
 
 class VideoWriter {
@@ -105,6 +117,13 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Checks a finished video file before it is put in place: it opens, holds
+// a video stream and, where the container records a frame count, records
+// `frames`. Throws RenderError naming finalName, ending with leftBehind
+// (what the failure leaves of the output).
+void CheckVideoFile(const std::string& writtenPath, const std::string& finalName,
+                    std::int64_t frames, const std::string& leftBehind = "nothing was written");
 
 // Silences FFmpeg's own logging (errors are reported through return codes).
 void QuietVideoLibraries();
