@@ -164,7 +164,7 @@ int FramesBackNeeded(const ParamTable& params, Rate rate) {
     InitRenderSettings(settings);
     ReadRenderSettings(&inData, array.data(), settings);
     int back = PreviousFrameNeeded(settings, inData.current_time, inData.time_step) ? 1 : 0;
-    if (settings.regionFxMode == kRegionFxTimeShift) {
+    if (settings.regionFxMode == kRegionTimeShift) {
         back = std::max(back, std::min(TimeShiftFrameCount(settings.regionFxAmount), kMaxLookback));
     }
     return back;

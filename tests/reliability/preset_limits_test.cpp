@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/effect_main.h"
+#include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/param_values.h"
