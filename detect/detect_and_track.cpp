@@ -36,16 +36,15 @@ TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& fr
 
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                          const RenderSettings& settings, DetectionResult& result,
-                         const TrackFrame* trackState) {
+                         const TrackFrame* previousTrackState, TrackFrame* trackStateOut) {
     DetectBlobs(frame, previousFrame, settings, result);
     if (TracksPersistently(settings)) {
-        if (trackState != nullptr) {
-            ApplyTracks(*trackState, result, settings.trackIds);
-        } else {
-            const TrackFrame first = StepTracks(TrackFrame{}, result.blobs, frame.width,
-                                                frame.height, MakeTrackerSettings(settings));
-            ApplyTracks(first, result, settings.trackIds);
-        }
+        const TrackFrame empty;
+        TrackFrame state =
+            StepTracks(previousTrackState != nullptr ? *previousTrackState : empty, result.blobs,
+                       frame.width, frame.height, MakeTrackerSettings(settings));
+        ApplyTracks(state, result, settings.trackIds);
+        if (trackStateOut != nullptr) *trackStateOut = std::move(state);
         return;
     }
     if (previousFrame == nullptr || !ShouldTrackBlobs(settings)) return;

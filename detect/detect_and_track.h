@@ -6,10 +6,10 @@
 // Smoothing is above 0. Frame To Frame tracks against a fresh detection of
 // the previous frame (when one is given), detected with no frame before it
 // (its Motion mode finds nothing at a normal threshold), so previous ids are
-// plain list positions. Persistent applies the frame's track state
+// plain list positions. Persistent steps the previous frame's track state
 // (detect/persistent_tracks.h), which the caller computes by a forward pass
-// with NextTrackFrame; without one the frame is tracked as the first of its
-// clip. Motion mode reads the previous frame in the current detection
+// with NextTrackFrame, with this frame's blobs and applies the result;
+// without a previous state the frame is tracked as the first of its clip. Motion mode reads the previous frame in the current detection
 // whatever the tracking settings.
 //
 // Memory: the current result (owned by the caller) plus, while tracking
@@ -46,11 +46,13 @@ TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& fr
                           const FrameBuffer* previousFrame, const RenderSettings& settings);
 
 // Fills result for frame, then tracks it when ShouldTrackBlobs: Frame To
-// Frame against previousFrame (may be null), Persistent with trackState,
-// the state of this frame (null: the frame is the first of its clip).
-// Memory exhaustion propagates as std::bad_alloc.
+// Frame against previousFrame (may be null); Persistent from
+// previousTrackState, the state of the frame before (null: this frame is
+// the first of its clip), writing this frame's state to trackStateOut when
+// given. Memory exhaustion propagates as std::bad_alloc.
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                          const RenderSettings& settings, DetectionResult& result,
-                         const TrackFrame* trackState = nullptr);
+                         const TrackFrame* previousTrackState = nullptr,
+                         TrackFrame* trackStateOut = nullptr);
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "detect/detect_and_track.h"
 #include "pipeline/frame_pipeline.h"
 #include "plugin/smart_render.h"
 
@@ -111,16 +112,24 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         instance.clockRate = instance.params.frameRate;
     }
     const FrameTime frameTime = AdvanceFrameClock(instance.clock, time, instance.clockRate);
+    // The track state this frame steps from: none at the start or after a
+    // jump, the last frame's when it follows it, the one before when it
+    // repeats it.
+    const TrackFrame* stepFrom = nullptr;
     switch (frameTime.link) {
         case FrameLink::kFirst:
         case FrameLink::kJump:
             instance.kept.clear();
+            instance.haveTrackState = false;
+            instance.haveTrackStateBefore = false;
             break;
         case FrameLink::kRepeat:
             // The frame's own earlier input; its predecessors stay.
             if (!instance.kept.empty()) instance.kept.erase(instance.kept.begin());
+            if (instance.haveTrackStateBefore) stepFrom = &instance.trackStateBefore;
             break;
         case FrameLink::kNext:
+            if (instance.haveTrackState) stepFrom = &instance.trackState;
             break;
     }
 
@@ -153,9 +162,16 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
     }
 
     FrameBuffer frame = ViewOf(instance.working, w, h);
+    TrackFrame state;
     RunFramePipeline(frame, HasPixels(previous) ? &previous : nullptr,
-                     HasPixels(shifted) ? &shifted : nullptr, settings);
+                     HasPixels(shifted) ? &shifted : nullptr, settings, stepFrom, &state);
     ArgbToRgba(instance.working.data(), reinterpret_cast<std::uint8_t*>(outframe), pixels);
+    if (frameTime.link != FrameLink::kRepeat) {
+        std::swap(instance.trackStateBefore, instance.trackState);
+        instance.haveTrackStateBefore = instance.haveTrackState;
+    }
+    instance.trackState = std::move(state);
+    instance.haveTrackState = TracksPersistently(settings);
 
     // The input becomes the newest kept frame; a buffer falling off the end
     // is reused for the next input.

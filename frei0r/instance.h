@@ -20,6 +20,11 @@
 // frame drops only that frame's own earlier input. A frame that is not
 // kept is absent, as a frame the plug-in's host could not deliver.
 //
+// Persistent tracking follows the same rule: the instance steps its track
+// state while frames arrive one step apart, and a jump starts it afresh,
+// as if the clip began there (a host that seeks gets the ids of a render
+// that starts at the seek).
+//
 // Memory: the working frame, the current input, and the kept inputs: one
 // (the previous frame) or, with Time Shift on, n (at most 15); all width *
 // height * 4 bytes. Buffers are reused from frame to frame; the kept count
@@ -37,6 +42,7 @@
 #include <vector>
 
 #include "frei0r/frame_clock.h"
+#include "detect/persistent_tracks.h"
 #include "frei0r/param_map.h"
 
 namespace vantrel::frei0r {
@@ -50,6 +56,13 @@ struct Frei0rInstance {
     std::vector<std::vector<std::uint8_t>> kept;  // inputs, ARGB; kept[k] is k + 1 frames back
     std::vector<std::uint8_t> input;              // the current input, ARGB
     std::vector<std::uint8_t> working;            // the frame the pipeline draws into, ARGB
+    // Persistent tracking: the state of the last frame and of the one before
+    // it (a repeat of the last frame steps from that), while frames arrive
+    // one step apart.
+    TrackFrame trackState;
+    TrackFrame trackStateBefore;
+    bool haveTrackState = false;
+    bool haveTrackStateBefore = false;
 };
 
 // Bytes of one width x height frame, or 0 when the size is not positive or

@@ -46,6 +46,7 @@ typedef uint8_t SPBoolean;
 enum {
     PF_Cmd_ABOUT = 0,
     PF_Cmd_GLOBAL_SETUP = 1,
+    PF_Cmd_GLOBAL_SETDOWN = 3,
     PF_Cmd_PARAMS_SETUP = 4,
     PF_Cmd_RENDER = 11,
     PF_Cmd_SMART_PRE_RENDER = 23,

@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -91,7 +93,10 @@ PluginLibrary LinkedPlugin(PF_EffectMainFunc effectMain, PF_PluginDataEntryFunc 
 
 namespace {
 
-constexpr std::size_t kMaxRequests = 8;
+// Layer checkouts one pre-render may make: far above what a frame asks for
+// (the persistent tracker's history of a cold frame included); a plug-in
+// asking for more is refused rather than served without bound.
+constexpr std::size_t kMaxRequests = 100000;
 
 // Everything one command (or one frame's pair of commands) needs; the
 // plug-in's effect_ref points here.
@@ -100,10 +105,12 @@ struct CallContext {
     Host* setupHost = nullptr;  // non-null only for setup commands, which record into it
     const RenderJob* job = nullptr;
     RenderCounters counts;
-    std::array<LayerRequest, kMaxRequests> requests{};
+    std::vector<LayerRequest> requests;
     std::size_t requestCount = 0;
-    std::array<PF_EffectWorld, 3> handedWorlds{};  // what checkout_layer_pixels gave, by id
-    std::array<bool, 3> handed{};
+    // What checkout_layer_pixels gave, by request position; sized before the
+    // render command so that the callbacks never allocate.
+    std::vector<PF_EffectWorld> handedWorlds;
+    std::vector<char> handed;
     PF_EffectWorld* output = nullptr;
     SPBasicSuite basic{};
     PF_UtilCallbacks utils{};
@@ -201,8 +208,8 @@ int HostSprintf(char* buffer, const char* format, ...) {
 bool IsWorldOfCall(const CallContext& ctx, const PF_EffectWorld* world) {
     if (world == nullptr) return false;
     if (world == ctx.output) return true;
-    for (std::size_t id = 0; id < ctx.handedWorlds.size(); ++id) {
-        if (ctx.handed[id] && world == &ctx.handedWorlds[id]) return true;
+    for (std::size_t i = 0; i < ctx.handedWorlds.size(); ++i) {
+        if (ctx.handed[i] && world == &ctx.handedWorlds[i]) return true;
     }
     return false;
 }
@@ -287,7 +294,9 @@ PF_Err HostCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, std::int32_t check
     if (ctx->requestCount >= kMaxRequests) return kHostError;
 
     const PF_EffectWorld* frame = ctx->job->frames ? ctx->job->frames(what_time) : nullptr;
-    LayerRequest& r = ctx->requests[ctx->requestCount++];
+    ctx->requests.emplace_back();
+    ++ctx->requestCount;
+    LayerRequest& r = ctx->requests.back();
     r.checkoutId = checkout_id;
     r.layerIndex = index;
     r.time = what_time;
@@ -321,18 +330,21 @@ PF_Err HostCheckoutLayerPixels(PF_ProgPtr ref, std::int32_t checkout_id, PF_Effe
     if (ctx == nullptr || pixels == nullptr) return kHostError;
     *pixels = nullptr;
     const LayerRequest* request = FindRequest(*ctx, checkout_id);
-    if (request == nullptr || checkout_id < 0 ||
-        static_cast<std::size_t>(checkout_id) >= ctx->handedWorlds.size()) {
-        return kHostError;
-    }
+    if (request == nullptr || checkout_id < 0) return kHostError;
     const HostFaults& faults = ctx->host->faults;
     if (faults.failCheckoutPixelsId == checkout_id) return faults.failCheckoutPixelsCode;
     if (request->frame == nullptr) return PF_Err_NONE;  // no frame at that time
-    const auto id = static_cast<std::size_t>(checkout_id);
-    ctx->handedWorlds[id] = *request->frame;
-    ctx->handed[id] = true;
-    *pixels = &ctx->handedWorlds[id];
-    ++ctx->counts.pixelCheckouts[id];
+    const auto position = static_cast<std::size_t>(request - ctx->requests.data());
+    if (position >= ctx->handedWorlds.size()) return kHostError;
+    PF_EffectWorld& handed = ctx->handedWorlds[position];
+    handed = *request->frame;
+    ctx->handed[position] = 1;
+    *pixels = &handed;
+    if (static_cast<std::size_t>(checkout_id) < ctx->counts.pixelCheckouts.size()) {
+        ++ctx->counts.pixelCheckouts[static_cast<std::size_t>(checkout_id)];
+    } else {
+        ++ctx->counts.historyPixelCheckouts;
+    }
     return PF_Err_NONE;
 }
 
@@ -354,6 +366,8 @@ PF_Err HostCheckinLayerPixels(PF_ProgPtr ref, std::int32_t checkout_id) {
     if (checkout_id >= 0 &&
         static_cast<std::size_t>(checkout_id) < ctx->counts.pixelCheckins.size()) {
         ++ctx->counts.pixelCheckins[static_cast<std::size_t>(checkout_id)];
+    } else if (FindRequest(*ctx, checkout_id) != nullptr) {
+        ++ctx->counts.historyPixelCheckins;
     } else {
         ++ctx->counts.otherCheckins;
     }
@@ -419,6 +433,7 @@ PF_InData MakeInData(CallContext& ctx, std::int32_t currentTime, std::int32_t ti
         in.downsample_y = ctx.job->downsampleY;
     }
     in.pica_basicP = ctx.host->faults.noBasicSuite ? nullptr : &ctx.basic;
+    in.global_data = ctx.host->globalData.get();
     in.inter.add_param = HostAddParam;
     in.inter.checkout_param = HostCheckoutParam;
     in.inter.checkin_param = HostCheckinParam;
@@ -471,6 +486,19 @@ HostResult SendCommand(Host& host, PF_Cmd cmd) {
         host.version = out.my_version;
         host.outFlags = out.out_flags;
         host.outFlags2 = out.out_flags2;
+        // The plug-in's global data goes back to it with every command, and
+        // to Global Setdown when the last copy of this host goes.
+        host.globalData.reset();
+        if (out.global_data != nullptr) {
+            const PluginLibrary plugin = host.plugin;  // keeps the library loaded until then
+            host.globalData = std::shared_ptr<void>(out.global_data, [plugin](void* data) {
+                PF_InData setdownIn{};
+                setdownIn.global_data = data;
+                PF_OutData setdownOut{};
+                plugin.effectMain(PF_Cmd_GLOBAL_SETDOWN, &setdownIn, &setdownOut, nullptr,
+                                  nullptr, nullptr);
+            });
+        }
     }
     if (err == PF_Err_NONE && cmd == PF_Cmd_PARAMS_SETUP) host.numParams = out.num_params;
     return {err, MessageOf(out)};
@@ -554,7 +582,7 @@ bool LayersBalanced(const RenderCounters& counts) {
     for (std::size_t id = 1; id < counts.pixelCheckins.size(); ++id) {
         if (counts.pixelCheckins[id] != counts.pixelCheckouts[id]) return false;
     }
-    return true;
+    return counts.historyPixelCheckins == counts.historyPixelCheckouts;
 }
 
 namespace {
@@ -588,6 +616,7 @@ RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
     CallContext ctx;
     ctx.host = &host;
     ctx.job = &job;
+    ctx.requests.reserve(16);  // the usual checkouts, so callbacks do not allocate
     PF_InData in = MakeInData(ctx, job.currentTime, job.timeStep, job.timeScale);
 
     PF_PreRenderInput preInput{};
@@ -632,6 +661,8 @@ RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
                                                 HostCheckoutOutput};
         PF_SmartRenderExtra renderExtra{&renderInput, &renderCallbacks};
         PF_OutData renderOut{};
+        ctx.handedWorlds.assign(ctx.requestCount, PF_EffectWorld{});
+        ctx.handed.assign(ctx.requestCount, 0);
         if (job.beforeCommand) job.beforeCommand(PF_Cmd_SMART_RENDER);
         {
             CurrentCall current(&ctx);
@@ -660,6 +691,7 @@ RenderOutcome RenderLegacy(const Host& host, const RenderJob& job, const PF_Effe
     CallContext ctx;
     ctx.host = &host;
     ctx.job = &job;
+    ctx.requests.reserve(16);  // the usual checkouts, so callbacks do not allocate
     ctx.output = &output;
     PF_InData in = MakeInData(ctx, job.currentTime, job.timeStep, job.timeScale);
 

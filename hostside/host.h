@@ -132,6 +132,9 @@ struct Host {
     std::int32_t numParams = 0;       // num_params from parameter setup
     HostFaults faults;
     ParamAtTime paramAtTime;  // optional animation of parameter values
+    // The plug-in's global data from Global Setup, handed back with every
+    // command; Global Setdown runs when the last copy of the host goes.
+    std::shared_ptr<void> globalData;
 };
 
 // A host for plugin with the input layer as its only parameter.
@@ -202,6 +205,8 @@ struct RenderCounters {
     std::int32_t layerCheckouts = 0;               // successful checkout_layer calls
     std::array<std::int32_t, 3> pixelCheckouts{};  // checkout_layer_pixels giving a world, by id
     std::array<std::int32_t, 3> pixelCheckins{};   // checkin_layer_pixels, by id
+    std::int32_t historyPixelCheckouts = 0;        // checkout_layer_pixels of ids above 2
+    std::int32_t historyPixelCheckins = 0;         // checkin_layer_pixels of requested ids above 2
     std::int32_t otherCheckins = 0;                // check-ins of ids never requested
     std::int32_t outputCheckouts = 0;              // checkout_output calls
     std::int32_t suiteAcquires = 0;                // successful AcquireSuite calls

@@ -132,6 +132,14 @@ enum ParamIndex : int {
     kParamPanelColor = ParamIndexOf(&RenderSettings::panelColor),
     kParamAreaMeters = ParamIndexOf(&RenderSettings::areaMeters),
     kParamHudGroupEnd = GroupRowIndex("HUD Extras", ParamKind::kGroupEnd),
+    // Tracking
+    kParamTrackingGroupStart = GroupRowIndex("Tracking", ParamKind::kGroupStart),
+    kParamTrackMode = ParamIndexOf(&RenderSettings::trackMode),
+    kParamMaxMove = ParamIndexOf(&RenderSettings::maxMove),
+    kParamLostFrames = ParamIndexOf(&RenderSettings::lostFrames),
+    kParamConfirmFrames = ParamIndexOf(&RenderSettings::confirmFrames),
+    kParamPrediction = ParamIndexOf(&RenderSettings::prediction),
+    kParamTrackingGroupEnd = GroupRowIndex("Tracking", ParamKind::kGroupEnd),
 };
 
 }  // namespace vantrel

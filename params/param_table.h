@@ -471,6 +471,20 @@ inline constexpr auto kParamTable = [] {
         ColorRow(107, "Panel Color", "HUD Extras", 255, 255, 255, &RenderSettings::panelColor),
         CheckboxRow(108, "Area Meters", "HUD Extras", 0, &RenderSettings::areaMeters),
         GroupEndRow(102, "HUD Extras"),
+        // Controls added after the effect's first release: appended, so that
+        // saved projects keep every earlier position.
+        GroupStartRow(110, "Tracking"),
+        PopupRow<kTrackModeChoices>(112, "Track Mode", "Tracking", kTrackFrameToFrame,
+                                    &RenderSettings::trackMode),
+        FloatSliderRow(113, "Max Move", "Tracking", 0.1f, 100.0f, 0.5f, 50.0f, 10.0f, 1,
+                       "percent of the frame diagonal per frame", &RenderSettings::maxMove),
+        IntSliderRow(114, "Lost Frames", "Tracking", 0, 1000, 0, 60, 10, "frames",
+                     &RenderSettings::lostFrames),
+        IntSliderRow(115, "Confirm Frames", "Tracking", 1, 100, 1, 10, 1, "frames",
+                     &RenderSettings::confirmFrames),
+        PopupRow<kPredictionChoices>(116, "Prediction", "Tracking", kPredictionConstantVelocity,
+                                     &RenderSettings::prediction),
+        GroupEndRow(111, "Tracking"),
     }));
 }();
 

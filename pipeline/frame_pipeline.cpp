@@ -43,12 +43,13 @@ void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
 
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
-                      const TrackFrame* trackState) {
+                      const TrackFrame* previousTrackState, TrackFrame* trackStateOut) {
     // Blobs of the current frame (Motion compares it with the previous
     // frame), then, when tracking is wanted, matched against the previous
     // frame's own detection. Tracking never runs with Show Mask on.
     DetectionResult current;
-    DetectAndTrackBlobs(frame, previousFrame, settings, current, trackState);
+    DetectAndTrackBlobs(frame, previousFrame, settings, current, previousTrackState,
+                        trackStateOut);
 
     // Show Mask draws the detection mask in place of the frame and nothing
     // else: no base, no region effects, no HUD.

@@ -28,12 +28,14 @@
 
 namespace vantrel {
 
-// previousFrame and timeShiftFrame may be null. trackState is the frame's
-// persistent track state (detect/detect_and_track.h), read only when the
-// settings track persistently; null tracks the frame as the first of its clip.
+// previousFrame and timeShiftFrame may be null. previousTrackState is the
+// persistent track state of the frame before (detect/detect_and_track.h),
+// read only when the settings track persistently (null: this frame is the
+// first of its clip); this frame's state goes to trackStateOut when given.
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
-                      const TrackFrame* trackState = nullptr);
+                      const TrackFrame* previousTrackState = nullptr,
+                      TrackFrame* trackStateOut = nullptr);
 
 // The Render Graphics On base: Original, Transparent or Solid Color.
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings);

@@ -15,6 +15,7 @@
 
 #include "core/numeric.h"
 #include "pipeline/frame_pipeline.h"
+#include "plugin/track_cache.h"
 
 namespace vantrel {
 
@@ -231,7 +232,9 @@ void WriteBackChanged(const FrameBuffer& working, const std::vector<std::uint8_t
 
 void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                      const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
-                     PF_PixelFormat format, const RenderSettings& settings) {
+                     PF_PixelFormat format, const RenderSettings& settings,
+                     const TrackFrame* previousTrackState, TrackFrame* trackStateOut,
+                     std::uint64_t* frameHash) {
     std::vector<std::uint8_t> working;
     FrameBuffer frame;
     ConvertToWorking8(&input, format, output.width, output.height, working, frame);
@@ -252,8 +255,10 @@ void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                           timeShiftFrame);
     }
 
+    if (frameHash != nullptr) *frameHash = HashFramePixels(frame);
     RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
-                     HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings);
+                     HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
+                     previousTrackState, trackStateOut);
     WriteBackChanged(frame, snapshot, &output, format);
 }
 

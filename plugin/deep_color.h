@@ -29,6 +29,7 @@
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
+#include "detect/persistent_tracks.h"
 #include "hostapi/host_interface.h"
 
 namespace vantrel {
@@ -77,6 +78,8 @@ void WriteBackChanged(const FrameBuffer& working, const std::vector<std::uint8_t
 // return, also when the pipeline raises std::bad_alloc.
 void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                      const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
-                     PF_PixelFormat format, const RenderSettings& settings);
+                     PF_PixelFormat format, const RenderSettings& settings,
+                     const TrackFrame* previousTrackState = nullptr,
+                     TrackFrame* trackStateOut = nullptr, std::uint64_t* frameHash = nullptr);
 
 }  // namespace vantrel

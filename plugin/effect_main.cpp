@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <type_traits>
 
 #include "plugin/command_error.h"
 #include "plugin/identity.h"
+#include "plugin/plugin_globals.h"
 #include "plugin/register_parameters.h"
 #include "plugin/smart_render.h"
 
@@ -24,7 +26,18 @@ PF_Err OnAbout(PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void
     return AboutEffect(in, out);
 }
 PF_Err OnGlobalSetup(PF_InData*, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
-    return GlobalSetup(out);
+    const PF_Err err = GlobalSetup(out);
+    // Without memory for the globals the plug-in still works, without its caches.
+    if (err == PF_Err_NONE) out->global_data = new (std::nothrow) PluginGlobals;
+    return err;
+}
+
+PF_Err OnGlobalSetdown(PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*) {
+    if (in != nullptr) {
+        delete GlobalsOf(in);
+        in->global_data = nullptr;
+    }
+    return PF_Err_NONE;
 }
 PF_Err OnParamsSetup(PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
     return RegisterParameters(in, out);
@@ -42,6 +55,7 @@ PF_Err OnSmartRender(PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*
 constexpr CommandEntry kCommands[] = {
     {PF_Cmd_ABOUT, OnAbout},
     {PF_Cmd_GLOBAL_SETUP, OnGlobalSetup},
+    {PF_Cmd_GLOBAL_SETDOWN, OnGlobalSetdown},
     {PF_Cmd_PARAMS_SETUP, OnParamsSetup},
     {PF_Cmd_RENDER, OnRender},
     {PF_Cmd_SMART_PRE_RENDER, OnSmartPreRender},

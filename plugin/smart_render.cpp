@@ -1,7 +1,8 @@
 // Sections:
 //   Frame requests .......... PreviousFrameNeeded, TimeShiftFrameCount, TimeShiftTime
 //   Result rectangles ....... MergeResultRect
-//   Pre-render .............. DeleteRenderSettings, SmartPreRender
+//   Pre-render .............. DeleteFramePlan, PlanTrackHistory, SmartPreRender
+//   Track history ........... TrackKeyOf, StepTrackHistory
 //   Smart render ............ LayerCheckins, WorldSuiteLease, RenderCheckedOutFrames, SmartRender
 //   Legacy render ........... LegacyRender
 
@@ -16,11 +17,14 @@
 #include <new>
 
 #include "core/numeric.h"
+#include "detect/detect_and_track.h"
 #include "params/param_index.h"
 #include "params/read_settings.h"
 #include "pipeline/frame_pipeline.h"
 #include "plugin/command_error.h"
 #include "plugin/deep_color.h"
+#include "plugin/plugin_globals.h"
+#include "params/settings_key.h"
 
 namespace vantrel {
 
@@ -87,9 +91,50 @@ void MergeResultRect(PF_LRect& into, const PF_LRect& from) {
 
 // ---------------------------------------------------------------- pre-render
 
-void DeleteRenderSettings(void* preRenderData) {
-    delete static_cast<RenderSettings*>(preRenderData);
+void DeleteFramePlan(void* preRenderData) {
+    delete static_cast<FramePlan*>(preRenderData);
 }
+
+namespace {
+
+std::int32_t FrameIndexOf(const PF_InData& inData) {
+    return inData.time_step != 0 ? inData.current_time / inData.time_step : 0;
+}
+
+TrackCacheKey TrackKeyOf(const RenderSettings& settings, std::int32_t width, std::int32_t height) {
+    return TrackCacheKey{TrackingSettingsKey(settings), width, height};
+}
+
+// The frames render steps through before the current one: from the latest
+// frame before it whose state is cached (which render checks and resumes
+// from), or from frame 0, up to the previous frame. Their checkout codes
+// are ignored: a frame the host cannot give is tracked as an empty one.
+void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_RenderRequest& request,
+                      const PF_CheckoutResult& current, FramePlan& plan) {
+    plan.frameIndex = FrameIndexOf(inData);
+    plan.frameWidth = current.max_result_rect.right - current.max_result_rect.left;
+    plan.frameHeight = current.max_result_rect.bottom - current.max_result_rect.top;
+    if (!TracksPersistently(plan.settings) || plan.frameIndex <= 0) return;
+    PluginGlobals* globals = GlobalsOf(&inData);
+    const std::int32_t cached =
+        globals != nullptr
+            ? globals->tracks.LatestBefore(
+                  TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight), plan.frameIndex)
+            : -1;
+    plan.resumeFromFirst = cached >= 0;
+    plan.historyFirst = cached >= 0 ? cached : 0;
+    plan.historyCount = plan.frameIndex - plan.historyFirst;
+    for (std::int32_t j = 0; j < plan.historyCount; ++j) {
+        const std::int64_t time =
+            static_cast<std::int64_t>(plan.historyFirst + j) * inData.time_step;
+        PF_CheckoutResult ignored{};
+        extra.cb->checkout_layer(inData.effect_ref, kParamInputLayer, kCheckoutHistory + j,
+                                 &request, ClampToInt32(time), inData.time_step,
+                                 inData.time_scale, &ignored);
+    }
+}
+
+}  // namespace
 
 PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderExtra* extra) {
     if (inData == nullptr || extra == nullptr || extra->input == nullptr ||
@@ -101,9 +146,10 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
     const PF_RenderRequest request = extra->input->output_request;
 
     // Owned here until handed over, also if a host callback throws.
-    std::unique_ptr<RenderSettings> owned(new (std::nothrow) RenderSettings);
+    std::unique_ptr<FramePlan> owned(new (std::nothrow) FramePlan);
     if (owned == nullptr) return PF_Err_OUT_OF_MEMORY;
-    RenderSettings* settings = owned.get();
+    FramePlan* plan = owned.get();
+    RenderSettings* settings = &plan->settings;
     InitRenderSettings(*settings);
 
     // The effect's own copies of the parameters, on the stack for the call.
@@ -124,7 +170,7 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
     if (err == PF_Err_NONE) ReadRenderSettings(inData, entries.data(), *settings);
     // Handed over on both paths: from here on the host owns the record.
     extra->output->pre_render_data = owned.release();
-    extra->output->delete_pre_render_data_func = DeleteRenderSettings;
+    extra->output->delete_pre_render_data_func = DeleteFramePlan;
     if (err != PF_Err_NONE) return err;
 
     PF_CheckoutResult current{};
@@ -147,6 +193,8 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
                                   TimeShiftTime(*settings, inData->current_time, inData->time_step),
                                   inData->time_step, inData->time_scale, &shifted);
     }
+
+    PlanTrackHistory(*inData, *extra, request, current, *plan);
 
     MergeResultRect(extra->output->result_rect, current.result_rect);
     MergeResultRect(extra->output->max_result_rect, current.max_result_rect);
@@ -215,13 +263,91 @@ void ShowMissingSuiteMessage(PF_InData& inData, PF_OutData* outData) {
     }
 }
 
+// ---------------------------------------------------------------- track history
+
+// One history frame's pixels as an 8-bit working frame: the world itself at
+// 8 bits, a converted copy in deeper formats, nothing for a missing world.
+struct WorkingFrame {
+    std::vector<std::uint8_t> storage;
+    FrameBuffer view;
+
+    void From(const PF_EffectWorld* world, PF_PixelFormat format) {
+        view = FrameBuffer{};
+        const std::int32_t bpp = BytesPerPixel(format);
+        if (!IsUsableWorld(world, bpp)) return;
+        if (format == PF_PixelFormat_ARGB32) {
+            view = ViewOf8BitWorld(*world);
+        } else {
+            ConvertToWorking8(world, format, world->width, world->height, storage, view);
+        }
+    }
+};
+
+// The persistent track state of the frame before the current one, stepped
+// through the history frames pre-render checked out; false when the current
+// frame is the first of its clip. Stores every state it makes in the cache
+// unless the cached state it was to resume from belongs to other pixels (the
+// clip changed): it then tracks afresh from there and stores nothing.
+bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
+                      PF_PixelFormat format, const FramePlan& plan, TrackFrame& state) {
+    if (plan.historyFirst < 0 || plan.historyCount <= 0) return false;
+    PluginGlobals* globals = GlobalsOf(&inData);
+    TrackCache* cache = globals != nullptr ? &globals->tracks : nullptr;
+    const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
+    bool storing = cache != nullptr;
+    state = TrackFrame{};
+    WorkingFrame previous;
+    WorkingFrame frame;
+    // At most two history frames are held at a time (this one and the one
+    // before); whatever is held when a failure unwinds is checked in.
+    struct Held {
+        const PF_SmartRenderCallbacks& cb;
+        PF_ProgPtr ref;
+        std::int32_t id = -1;
+        void CheckIn() {
+            if (id >= 0) cb.checkin_layer_pixels(ref, id);
+            id = -1;
+        }
+        ~Held() { CheckIn(); }
+    };
+    Held previousHeld{cb, inData.effect_ref};
+    Held frameHeld{cb, inData.effect_ref};
+    for (std::int32_t j = 0; j < plan.historyCount; ++j) {
+        const std::int32_t id = kCheckoutHistory + j;
+        PF_EffectWorld* world = nullptr;
+        const bool held = cb.checkout_layer_pixels(inData.effect_ref, id, &world) == PF_Err_NONE;
+        frameHeld.id = held ? id : -1;
+        frame.From(held ? world : nullptr, format);
+        const std::int32_t index = plan.historyFirst + j;
+        const std::uint64_t hash = HashFramePixels(frame.view);
+        const bool resumed = j == 0 && plan.resumeFromFirst && cache != nullptr &&
+                             cache->Find(key, index, hash, state);
+        if (j == 0 && plan.resumeFromFirst && !resumed) storing = false;
+        if (!resumed) {
+            state = NextTrackFrame(state, frame.view,
+                                   HasPixels(previous.view) ? &previous.view : nullptr,
+                                   plan.settings);
+            if (storing) cache->Store(key, index, hash, state);
+        }
+        // This frame becomes the previous one (an 8-bit view still points into
+        // its world, so that stays checked out until the next step is done).
+        previousHeld.CheckIn();
+        std::swap(previous, frame);
+        previousHeld.id = frameHeld.id;
+        frameHeld.id = -1;
+    }
+    previousHeld.CheckIn();
+    return true;
+}
+
 // Steps from suite acquisition to the pipeline, with both worlds present.
 // Returns the render's code; raises 13 (after the check-ins) when the world
 // suite is missing.
 PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectWorld& input,
                               PF_EffectWorld& output, const PF_EffectWorld* previous,
-                              const PF_EffectWorld* timeShift, const RenderSettings& settings,
-                              LayerCheckins& layers) {
+                              const PF_EffectWorld* timeShift, const FramePlan& plan,
+                              const PF_SmartRenderCallbacks& cb, LayerCheckins& layers) {
+    const RenderSettings& settings = plan.settings;
     WorldSuiteLease lease(inData.pica_basicP);
     if (!lease.Usable()) {
         ShowMissingSuiteMessage(inData, outData);
@@ -244,6 +370,15 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     }
     CopyWorldPixels(&input, &output, bpp);
 
+    // Persistent tracking: the previous frame's state, stepped through the
+    // history frames, and a place for this frame's.
+    const bool persistent = TracksPersistently(settings);
+    TrackFrame previousState;
+    const bool hasPreviousState =
+        persistent && StepTrackHistory(inData, cb, format, plan, previousState);
+    TrackFrame state;
+    std::uint64_t frameHash = 0;
+
     if (format == PF_PixelFormat_ARGB32) {
         FrameBuffer frame = ViewOf8BitWorld(output);
         if (!HasPixels(frame)) return PF_Err_NONE;
@@ -251,10 +386,20 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         FrameBuffer timeShiftFrame;
         if (IsUsableWorld(previous, bpp)) previousFrame = ViewOf8BitWorld(*previous);
         if (IsUsableWorld(timeShift, bpp)) timeShiftFrame = ViewOf8BitWorld(*timeShift);
+        if (persistent) frameHash = HashFramePixels(frame);
         RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
-                         HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings);
+                         HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
+                         hasPreviousState ? &previousState : nullptr, persistent ? &state : nullptr);
     } else {
-        RenderDeepFrame(input, output, previous, timeShift, format, settings);
+        RenderDeepFrame(input, output, previous, timeShift, format, settings,
+                        hasPreviousState ? &previousState : nullptr, persistent ? &state : nullptr,
+                        persistent ? &frameHash : nullptr);
+    }
+    if (persistent) {
+        if (PluginGlobals* globals = GlobalsOf(&inData)) {
+            globals->tracks.Store(TrackKeyOf(settings, plan.frameWidth, plan.frameHeight),
+                                  plan.frameIndex, frameHash, state);
+        }
     }
     return PF_Err_NONE;
 }
@@ -265,8 +410,8 @@ PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* 
     if (extra == nullptr || extra->input == nullptr || extra->input->pre_render_data == nullptr) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    const RenderSettings& settings =
-        *static_cast<const RenderSettings*>(extra->input->pre_render_data);
+    const FramePlan& plan = *static_cast<const FramePlan*>(extra->input->pre_render_data);
+    const RenderSettings& settings = plan.settings;
     const PF_SmartRenderCallbacks* cb = extra->cb;
     if (inData == nullptr || cb == nullptr || cb->checkout_layer_pixels == nullptr ||
         cb->checkout_output == nullptr || cb->checkin_layer_pixels == nullptr) {
@@ -304,8 +449,8 @@ PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* 
     }
 
     if (err == PF_Err_NONE && input != nullptr && output != nullptr) {
-        err = RenderCheckedOutFrames(*inData, outData, *input, *output, previous, timeShift,
-                                     settings, layers);
+        err = RenderCheckedOutFrames(*inData, outData, *input, *output, previous, timeShift, plan,
+                                     *cb, layers);
     }
 
     const PF_Err checkinErr = layers.CheckInAll();

@@ -1,12 +1,22 @@
 // The render commands: smart pre-render, smart render and the legacy render.
 //
 // Smart pre-render checks out every parameter at the current time, fills one
-// heap RenderSettings record and hands it to the host as the frame's
-// pre-render data (with DeleteRenderSettings to free it), then checks out
-// the input layer: the current frame always (checkout 0), the previous frame
-// when Motion mode, Track IDs or Jitter Smoothing needs it (1), and a frame
-// n steps back when the Region FX mode is Time Shift (2). The output's result
-// rectangles grow to cover the current frame's.
+// heap FramePlan (the settings and what render must do) and hands it to the
+// host as the frame's pre-render data (with DeleteFramePlan to free it),
+// then checks out the input layer: the current frame always (checkout 0),
+// the previous frame when Motion mode, Track IDs or Jitter Smoothing needs
+// it (1), a frame n steps back when the Region FX mode is Time Shift (2),
+// and, when tracking persistently, the frames from the latest one whose
+// track state the plug-in has cached (or from frame 0) up to the previous
+// frame (16 and up). The output's result rectangles grow to cover the
+// current frame's.
+//
+// Persistent tracking: render steps the cached state through those frames
+// (detecting each against the frame before it, checking each in as soon as
+// it is used), caches every state it makes (plugin/track_cache.h), and
+// renders the current frame from the previous frame's state. A sequential
+// render therefore checks out no frame more than Frame To Frame tracking
+// does, and a cold frame n costs n detections; the bytes are the same.
 //
 // Smart render takes those frames' pixels and the output world, copies the
 // input into the output and runs the frame pipeline: in place for 8-bit
@@ -39,9 +49,22 @@ namespace vantrel {
 
 // Checkout ids of the input layer's frames.
 enum LayerCheckoutId : std::int32_t {
-    kCheckoutCurrent = 0,   // the current frame, always
-    kCheckoutPrevious = 1,  // one time step back, when tracking or Motion needs it
-    kCheckoutTimeShift = 2  // n time steps back (not below 0), for Region FX Time Shift
+    kCheckoutCurrent = 0,    // the current frame, always
+    kCheckoutPrevious = 1,   // one time step back, when tracking or Motion needs it
+    kCheckoutTimeShift = 2,  // n time steps back (not below 0), for Region FX Time Shift
+    kCheckoutHistory = 16    // and up: the frames persistent tracking steps through, in order
+};
+
+// What pre-render hands to render: the settings and, for persistent
+// tracking, the frames whose states render computes before the current one.
+struct FramePlan {
+    RenderSettings settings;
+    std::int32_t frameIndex = 0;      // the current frame's index (time / time step)
+    std::int32_t historyFirst = -1;   // first frame checked out for tracking; -1: none
+    std::int32_t historyCount = 0;    // frames historyFirst .. historyFirst + count - 1
+    bool resumeFromFirst = false;     // historyFirst's state is cached: start from it
+    std::int32_t frameWidth = 0;      // of the current frame, as pre-render saw it
+    std::int32_t frameHeight = 0;
 };
 
 // True when the previous frame is wanted: (Motion mode, Track IDs or Jitter
@@ -61,8 +84,8 @@ std::int32_t TimeShiftTime(const RenderSettings& settings, std::int32_t currentT
 // becomes from; an empty from changes nothing.
 void MergeResultRect(PF_LRect& into, const PF_LRect& from);
 
-// Frees a pre-render RenderSettings record; accepts null.
-void DeleteRenderSettings(void* preRenderData);
+// Frees a pre-render FramePlan; accepts null.
+void DeleteFramePlan(void* preRenderData);
 
 PF_Err SmartPreRender(PF_InData* inData, PF_OutData* outData, PF_PreRenderExtra* extra);
 PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* extra);

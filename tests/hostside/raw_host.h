@@ -58,9 +58,11 @@ inline std::string TextAt(const void* base, std::size_t offset, std::size_t capa
 constexpr std::size_t kInDataSize = 408, kInCheckoutParam = 0, kInCheckinParam = 8,
                       kInAddParam = 16, kInInteractEnd = 176, kInUtils = 176, kInEffectRef = 184,
                       kInCurrentTime = 224, kInTimeStep = 228, kInTimeScale = 240,
-                      kInDownsampleX = 284, kInDownsampleY = 292, kInBasic = 384;
+                      kInDownsampleX = 284, kInDownsampleY = 292, kInGlobalData = 312,
+                      kInBasic = 384;
 constexpr std::size_t kOutDataSize = 408, kOutVersion = 0, kOutNumParams = 48, kOutFlags = 96,
-                      kOutMessage = 100, kOutMessageSize = 256, kOutFlags2 = 400;
+                      kOutMessage = 100, kOutMessageSize = 256, kOutFlags2 = 400,
+                      kOutGlobalData = 40;
 constexpr std::size_t kParamSize = 176, kParamId = 0, kParamType = 12, kParamName = 16,
                       kParamFlags = 48, kValue = 56;
 constexpr std::size_t kPopupCount = 60, kPopupDefault = 62, kPopupNames = 64;
@@ -86,7 +88,8 @@ constexpr std::size_t kSmartCallbacksSize = 24, kSmartCheckoutPixels = 0, kSmart
                       kSmartCheckoutOutput = 16;
 constexpr std::size_t kSmartExtraSize = 16, kSmartExtraCallbacks = 8;
 
-constexpr std::int32_t kCmdAbout = 0, kCmdGlobalSetup = 1, kCmdParamsSetup = 4,
+constexpr std::int32_t kCmdAbout = 0, kCmdGlobalSetup = 1, kCmdGlobalSetdown = 3,
+                       kCmdParamsSetup = 4,
                        kCmdSmartPreRender = 23, kCmdSmartRender = 24;
 constexpr std::int32_t kFormatArgb32 = 0x62677261;  // "argb" in memory
 constexpr std::uint8_t kUntouched = 0x5A;           // what the output record holds before a call
@@ -314,6 +317,14 @@ inline std::int32_t Send(const EntryPoints& plugin, RawHost& host, std::int32_t 
         plugin.effectMain(cmd, r.in.data(), r.out.data(), nullptr, nullptr, extra);
     if (out != nullptr) *out = r.out;
     return code;
+}
+
+// Global Setdown with the global data Global Setup gave.
+inline std::int32_t SendGlobalSetdown(const EntryPoints& plugin, RawHost& host, void* globals) {
+    Records r(host);
+    Put<void*>(r.in.data(), kInGlobalData, globals);
+    return plugin.effectMain(kCmdGlobalSetdown, r.in.data(), r.out.data(), nullptr, nullptr,
+                             nullptr);
 }
 
 // What one smart pre-render and smart render through the raw records gave.

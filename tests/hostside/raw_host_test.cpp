@@ -102,9 +102,14 @@ TEST(RawHost, AboutAndGlobalSetupWriteOnlyTheirFields) {
     EXPECT_EQ(Get<std::int32_t>(out.data(), kOutFlags), 0x02000004);
     EXPECT_EQ(Get<std::int32_t>(out.data(), kOutFlags2), 0x08001408);
     EXPECT_TRUE(WithinFields(out, {{kOutVersion, kOutVersion + 4},
+                                   {kOutGlobalData, kOutGlobalData + 8},
                                    {kOutFlags, kOutFlags + 4},
                                    {kOutFlags2, kOutFlags2 + 4}}));
     EXPECT_EQ(host.traps, 0);
+    // The global data goes back at Global Setdown, which frees it.
+    void* globals = Get<void*>(out.data(), kOutGlobalData);
+    EXPECT_NE(globals, nullptr);
+    EXPECT_EQ(SendGlobalSetdown(lib, host, globals), 0);
 }
 
 // Parameter setup: one definition per table row, each read at the host's

@@ -145,10 +145,16 @@ TEST(PluginRegistration, PopupDefaultsAndChoices) {
     for (std::size_t i = 1; i < host.params.size(); ++i) {
         const PF_ParamDef& d = host.params[i].def;
         if (d.param_type != PF_Param_POPUP) continue;
-        ++popups;
-        int expected = HostPopupValue(0);  // the first choice
+        // The effect's first 17 popups default to their first choice but two;
+        // popups added later register their table row's default.
+        int expected = HostPopupValue(0);
         if (i == kParamDetectionQuality) expected = HostPopupValue(kQualityStandard);
         if (i == kParamLineAaQuality) expected = HostPopupValue(kLineAaGood);
+        if (i > static_cast<std::size_t>(kParamHudGroupEnd)) {
+            expected = static_cast<int>(kParamTable[i].defaultValue);
+        } else {
+            ++popups;
+        }
         EXPECT_EQ(d.u.pd.default_value, expected) << d.name;
         EXPECT_EQ(d.u.pd.value, expected) << d.name;
         const std::string names = d.u.pd.u.namesptr;

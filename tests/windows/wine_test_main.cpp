@@ -238,7 +238,7 @@ void CheckCommands(Host& host) {
     CheckEqual(static_cast<std::uint32_t>(host.outFlags2), PiplValue("eGL2"),
                "out flags 2 equal eGL2");
     CheckEqual(host.addParamCalls, 109, "parameters added");
-    CheckEqual(host.numParams, 110, "parameters declared");
+    CheckEqual(host.numParams, kParamCount, "parameters declared");
 
     const vantrel::hostside::HostResult about = vantrel::hostside::SendCommand(host, PF_Cmd_ABOUT);
     CheckEqual(about.code, 0, "About returns 0");
@@ -294,12 +294,16 @@ void CheckRawHost(HMODULE module, const Host& host) {
               raw::Get<std::uint32_t>(out.data(), raw::kOutVersion) == 0x00090001u &&
               raw::Get<std::int32_t>(out.data(), raw::kOutFlags) == 0x02000004 &&
               raw::Get<std::int32_t>(out.data(), raw::kOutFlags2) == 0x08001408 &&
-              raw::ChangedRuns(out).size() == 3,
-          "raw host: global setup writes version, flags and flags 2 at the host's offsets only");
+              raw::ChangedRuns(out).size() == 4 &&
+              raw::Get<void*>(out.data(), raw::kOutGlobalData) != nullptr,
+          "raw host: global setup writes version, global data, flags and flags 2 at the host's "
+          "offsets only");
+    Check(raw::SendGlobalSetdown(plugin, rh, raw::Get<void*>(out.data(), raw::kOutGlobalData)) == 0,
+          "raw host: global setdown frees the global data");
 
     rh.params.emplace_back(raw::kParamSize, 0);
     const bool setUp = raw::Send(plugin, rh, raw::kCmdParamsSetup, nullptr, &out) == 0;
-    CheckEqual(raw::Get<std::int32_t>(out.data(), raw::kOutNumParams), 110,
+    CheckEqual(raw::Get<std::int32_t>(out.data(), raw::kOutNumParams), kParamCount,
                "raw host: parameters declared");
     bool same = setUp && rh.params.size() == host.params.size();
     for (std::size_t i = 1; same && i < rh.params.size(); ++i) {

@@ -1,0 +1,21 @@
+// What the plug-in keeps between commands: its global data, made at Global
+// Setup, handed back by the host with every command and freed at Global
+// Setdown. A host that keeps no global data gets renders that compute what
+// they need each time (the same bytes, more work).
+#pragma once
+
+#include "hostapi/host_interface.h"
+#include "plugin/track_cache.h"
+
+namespace vantrel {
+
+struct PluginGlobals {
+    TrackCache tracks;  // persistent track states by settings and clip
+};
+
+// The globals of a command, or null.
+inline PluginGlobals* GlobalsOf(const PF_InData* inData) {
+    return inData != nullptr ? static_cast<PluginGlobals*>(inData->global_data) : nullptr;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,104 @@
+#include "plugin/track_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+std::size_t BytesOf(const TrackFrame& state) {
+    return sizeof(TrackFrame) + state.tracks.size() * sizeof(Track) + 64;
+}
+
+}  // namespace
+
+void TrackCache::Touch(const TrackCacheKey& key) {
+    recency_.remove(key);
+    recency_.push_front(key);
+}
+
+void TrackCache::Drop(const TrackCacheKey& key) {
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return;
+    bytes_ -= found->second.bytes;
+    entries_.erase(found);
+    recency_.remove(key);
+}
+
+std::int32_t TrackCache::LatestBefore(const TrackCacheKey& key, std::int32_t frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return -1;
+    const std::map<std::int32_t, Stored>& frames = found->second.frames;
+    auto it = frames.lower_bound(frame);
+    if (it == frames.begin()) return -1;
+    --it;
+    return it->first;
+}
+
+bool TrackCache::Find(const TrackCacheKey& key, std::int32_t frame, std::uint64_t frameHash,
+                      TrackFrame& state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return false;
+    const auto it = found->second.frames.find(frame);
+    if (it == found->second.frames.end()) return false;
+    if (it->second.frameHash != frameHash) {
+        Drop(key);  // the clip changed under these settings
+        return false;
+    }
+    state = it->second.state;
+    Touch(key);
+    return true;
+}
+
+void TrackCache::Store(const TrackCacheKey& key, std::int32_t frame, std::uint64_t frameHash,
+                       const TrackFrame& state) {
+    const std::size_t bytes = BytesOf(state);
+    Stored stored{frameHash, state};  // copied outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& entry = entries_[key];
+    auto [it, inserted] = entry.frames.try_emplace(frame);
+    if (!inserted) {
+        const std::size_t old = BytesOf(it->second.state);
+        entry.bytes -= old;
+        bytes_ -= old;
+    }
+    it->second = std::move(stored);
+    entry.bytes += bytes;
+    bytes_ += bytes;
+    Touch(key);
+    // The least recently used entries go first; the one just stored stays.
+    while (bytes_ > kMaxBytes && recency_.size() > 1) Drop(recency_.back());
+}
+
+std::size_t TrackCache::Bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+}
+
+std::uint64_t HashFramePixels(const FrameBuffer& frame) {
+    std::uint64_t h = 14695981039346656037ull;
+    if (!HasPixels(frame)) return h;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
+    for (std::int32_t y = 0; y < frame.height; ++y) {
+        const std::uint8_t* row =
+            frame.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.rowBytes);
+        // Eight bytes a step, then the rest: the same hash on every platform.
+        std::size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, row + i, 8);
+            h ^= v;
+            h *= 1099511628211ull;
+        }
+        for (; i < rowBytes; ++i) {
+            h ^= row[i];
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+}  // namespace vantrel

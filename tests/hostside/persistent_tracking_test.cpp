@@ -1,0 +1,138 @@
+// Persistent tracking through the plug-in: every frame the same bytes
+// whatever was rendered before, in what order, on how many threads and at
+// what depth of the track cache; a sequential render checks out no more
+// frames than Frame To Frame tracking; the ids stay with their objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/choices.h"
+#include "params/param_index.h"
+#include "tests/hostside/plugin_fixture.h"
+#include "tests/support/host_popup.h"
+#include "tools/track_eval/track_scenes.h"
+
+namespace vantrel {
+namespace {
+
+using hostside::Host;
+using hostside::RenderOutcome;
+
+constexpr PF_PixelFormat k8 = PF_PixelFormat_ARGB32;
+
+// The occlusion scene (a disc hidden for four frames) as the input layer.
+test::FrameList OcclusionClip(PF_PixelFormat format) {
+    std::vector<track_eval::Scene> scenes = track_eval::MakeTrackScenes();
+    track_eval::Scene& scene = scenes[1];
+    test::FrameList list;
+    list.timeStep = 100;
+    for (track_eval::SceneFrame& f : scene.frames) {
+        list.frames.push_back(
+            hostside::WorldFromFrame(track_eval::View(f, scene.width, scene.height), format));
+    }
+    return list;
+}
+
+Host PersistentHost() {
+    Host host = test::StartedHost();
+    const std::pair<std::int32_t, double> values[] = {
+        {kParamTrackIds, 1},
+        {kParamEnableLabels, 1},
+        {kParamEnableMarkers, 1},
+        {kParamVelocityVectors, 1},
+        {kParamTrackMode, test::HostPopupValue(kTrackPersistent)},
+    };
+    for (const auto& [index, value] : values) {
+        EXPECT_TRUE(hostside::SetParamValue(host, index, value)) << index;
+    }
+    return host;
+}
+
+std::vector<std::uint8_t> Render(const Host& host, const test::FrameList& clip, int frame,
+                                 PF_PixelFormat format, RenderOutcome* outcome = nullptr) {
+    RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, frame, format));
+    EXPECT_EQ(r.code, 0) << r.message;
+    EXPECT_TRUE(hostside::LayersBalanced(r.counts)) << "frame " << frame;
+    std::vector<std::uint8_t> bytes = r.output.storage;
+    if (outcome != nullptr) *outcome = std::move(r);
+    return bytes;
+}
+
+TEST(PersistentTracking, EveryFrameIsTheSameWhateverWasRenderedBefore) {
+    const test::FrameList clip = OcclusionClip(k8);
+    const int frames = static_cast<int>(clip.frames.size());
+
+    // Sequentially, with one cache: after the first frame, only the
+    // previous frame is checked out to resume from.
+    const Host sequential = PersistentHost();
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int n = 0; n < frames; ++n) {
+        RenderOutcome r;
+        expected.push_back(Render(sequential, clip, n, k8, &r));
+        EXPECT_EQ(r.counts.historyPixelCheckouts, n > 0 ? 1 : 0) << "frame " << n;
+    }
+
+    // Single frames on cold caches: frame n steps through frames 0..n-1.
+    for (int n : {0, 1, 27, frames - 1}) {
+        const Host cold = PersistentHost();
+        RenderOutcome r;
+        EXPECT_EQ(Render(cold, clip, n, k8, &r), expected[static_cast<std::size_t>(n)])
+            << "frame " << n;
+        EXPECT_EQ(r.counts.historyPixelCheckouts, n) << "frame " << n;
+    }
+
+    // A shuffled order on one cache.
+    std::vector<int> order(static_cast<std::size_t>(frames));
+    for (int n = 0; n < frames; ++n) order[static_cast<std::size_t>(n)] = n;
+    std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    const Host shuffled = PersistentHost();
+    for (int n : order) {
+        EXPECT_EQ(Render(shuffled, clip, n, k8), expected[static_cast<std::size_t>(n)])
+            << "frame " << n;
+    }
+
+    // Four threads on one cache, each taking every fourth frame.
+    const Host shared = PersistentHost();
+    std::vector<std::vector<std::uint8_t>> threaded(static_cast<std::size_t>(frames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = t; n < frames; n += 4) {
+                threaded[static_cast<std::size_t>(n)] =
+                    hostside::RenderFrame(shared, test::JobAt(clip, n, k8)).output.storage;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(threaded, expected);
+}
+
+TEST(PersistentTracking, IdsSurviveTheOcclusionAndFrameToFrameDiffers) {
+    const test::FrameList clip = OcclusionClip(k8);
+    const Host persistent = PersistentHost();
+    Host frameToFrame = PersistentHost();
+    ASSERT_TRUE(hostside::SetParamValue(frameToFrame, kParamTrackMode,
+                                        test::HostPopupValue(kTrackFrameToFrame)));
+    int differing = 0;
+    for (int n = 0; n < static_cast<int>(clip.frames.size()); ++n) {
+        differing += Render(persistent, clip, n, k8) != Render(frameToFrame, clip, n, k8) ? 1 : 0;
+    }
+    // Frame To Frame renumbers the discs when the hidden one comes back.
+    EXPECT_GT(differing, 0);
+}
+
+TEST(PersistentTracking, DeepFramesTrackAsTheirEightBitWorkingCopies) {
+    for (PF_PixelFormat format : {PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128}) {
+        const test::FrameList clip = OcclusionClip(format);
+        const Host sequential = PersistentHost();
+        std::vector<std::uint8_t> last;
+        for (int n = 0; n <= 30; ++n) last = Render(sequential, clip, n, format);
+        EXPECT_EQ(Render(PersistentHost(), clip, 30, format), last) << format;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
