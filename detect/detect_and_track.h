@@ -9,8 +9,8 @@
 // plain list positions. Persistent steps the previous frame's track state
 // (detect/persistent_tracks.h), which the caller computes by a forward pass
 // with NextTrackFrame, with this frame's blobs and applies the result;
-// without a previous state the frame is tracked as the first of its clip. Motion mode reads the previous frame in the current detection
-// whatever the tracking settings.
+// without a previous state the frame is tracked as the first of its clip. Motion mode reads the
+// previous frame in the current detection whatever the tracking settings.
 //
 // Memory: the current result (owned by the caller) plus, while tracking
 // runs, a second DetectionResult and the detection scratch for the previous
@@ -18,10 +18,10 @@
 // TrackBlobs.
 #pragma once
 
-#include "core/frame_types.h"
-#include "detect/persistent_tracks.h"
-#include "core/render_settings.h"
 #include "core/detection_result.h"
+#include "core/frame_types.h"
+#include "core/render_settings.h"
+#include "detect/persistent_tracks.h"
 
 namespace vantrel {
 

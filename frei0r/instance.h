@@ -41,8 +41,8 @@
 #include <memory>
 #include <vector>
 
-#include "frei0r/frame_clock.h"
 #include "detect/persistent_tracks.h"
+#include "frei0r/frame_clock.h"
 #include "frei0r/param_map.h"
 
 namespace vantrel::frei0r {

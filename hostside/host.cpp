@@ -495,8 +495,8 @@ HostResult SendCommand(Host& host, PF_Cmd cmd) {
                 PF_InData setdownIn{};
                 setdownIn.global_data = data;
                 PF_OutData setdownOut{};
-                plugin.effectMain(PF_Cmd_GLOBAL_SETDOWN, &setdownIn, &setdownOut, nullptr,
-                                  nullptr, nullptr);
+                plugin.effectMain(PF_Cmd_GLOBAL_SETDOWN, &setdownIn, &setdownOut, nullptr, nullptr,
+                                  nullptr);
             });
         }
     }

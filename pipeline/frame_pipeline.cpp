@@ -48,8 +48,7 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
     // frame), then, when tracking is wanted, matched against the previous
     // frame's own detection. Tracking never runs with Show Mask on.
     DetectionResult current;
-    DetectAndTrackBlobs(frame, previousFrame, settings, current, previousTrackState,
-                        trackStateOut);
+    DetectAndTrackBlobs(frame, previousFrame, settings, current, previousTrackState, trackStateOut);
 
     // Show Mask draws the detection mask in place of the frame and nothing
     // else: no base, no region effects, no HUD.

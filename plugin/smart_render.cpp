@@ -20,11 +20,11 @@
 #include "detect/detect_and_track.h"
 #include "params/param_index.h"
 #include "params/read_settings.h"
+#include "params/settings_key.h"
 #include "pipeline/frame_pipeline.h"
 #include "plugin/command_error.h"
 #include "plugin/deep_color.h"
 #include "plugin/plugin_globals.h"
-#include "params/settings_key.h"
 
 namespace vantrel {
 
@@ -129,8 +129,8 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
             static_cast<std::int64_t>(plan.historyFirst + j) * inData.time_step;
         PF_CheckoutResult ignored{};
         extra.cb->checkout_layer(inData.effect_ref, kParamInputLayer, kCheckoutHistory + j,
-                                 &request, ClampToInt32(time), inData.time_step,
-                                 inData.time_scale, &ignored);
+                                 &request, ClampToInt32(time), inData.time_step, inData.time_scale,
+                                 &ignored);
     }
 }
 
@@ -288,8 +288,8 @@ struct WorkingFrame {
 // frame is the first of its clip. Stores every state it makes in the cache
 // unless the cached state it was to resume from belongs to other pixels (the
 // clip changed): it then tracks afresh from there and stores nothing.
-bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
-                      PF_PixelFormat format, const FramePlan& plan, TrackFrame& state) {
+bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb, PF_PixelFormat format,
+                      const FramePlan& plan, TrackFrame& state) {
     if (plan.historyFirst < 0 || plan.historyCount <= 0) return false;
     PluginGlobals* globals = GlobalsOf(&inData);
     TrackCache* cache = globals != nullptr ? &globals->tracks : nullptr;
@@ -324,9 +324,9 @@ bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
                              cache->Find(key, index, hash, state);
         if (j == 0 && plan.resumeFromFirst && !resumed) storing = false;
         if (!resumed) {
-            state = NextTrackFrame(state, frame.view,
-                                   HasPixels(previous.view) ? &previous.view : nullptr,
-                                   plan.settings);
+            state =
+                NextTrackFrame(state, frame.view,
+                               HasPixels(previous.view) ? &previous.view : nullptr, plan.settings);
             if (storing) cache->Store(key, index, hash, state);
         }
         // This frame becomes the previous one (an 8-bit view still points into
@@ -389,7 +389,8 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         if (persistent) frameHash = HashFramePixels(frame);
         RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                          HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
-                         hasPreviousState ? &previousState : nullptr, persistent ? &state : nullptr);
+                         hasPreviousState ? &previousState : nullptr,
+                         persistent ? &state : nullptr);
     } else {
         RenderDeepFrame(input, output, previous, timeShift, format, settings,
                         hasPreviousState ? &previousState : nullptr, persistent ? &state : nullptr,

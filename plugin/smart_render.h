@@ -59,11 +59,11 @@ enum LayerCheckoutId : std::int32_t {
 // tracking, the frames whose states render computes before the current one.
 struct FramePlan {
     RenderSettings settings;
-    std::int32_t frameIndex = 0;      // the current frame's index (time / time step)
-    std::int32_t historyFirst = -1;   // first frame checked out for tracking; -1: none
-    std::int32_t historyCount = 0;    // frames historyFirst .. historyFirst + count - 1
-    bool resumeFromFirst = false;     // historyFirst's state is cached: start from it
-    std::int32_t frameWidth = 0;      // of the current frame, as pre-render saw it
+    std::int32_t frameIndex = 0;     // the current frame's index (time / time step)
+    std::int32_t historyFirst = -1;  // first frame checked out for tracking; -1: none
+    std::int32_t historyCount = 0;   // frames historyFirst .. historyFirst + count - 1
+    bool resumeFromFirst = false;    // historyFirst's state is cached: start from it
+    std::int32_t frameWidth = 0;     // of the current frame, as pre-render saw it
     std::int32_t frameHeight = 0;
 };
 

@@ -26,11 +26,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/deep_color.h"
-#include "core/render_settings.h"
-#include "params/read_settings.h"
-#include "detect/detect_and_track.h"
 #include "core/detection_result.h"
+#include "core/render_settings.h"
+#include "detect/detect_and_track.h"
+#include "params/read_settings.h"
+#include "plugin/deep_color.h"
 #include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
@@ -148,7 +148,7 @@ private:
 
 }  // namespace
 
-int FramesBackNeeded(const ParamTable& params, Rate rate) {
+RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate) {
     // The settings as pre-render reads them, far enough into the clip that
     // no request is cut short at time 0 (the values are the same at every
     // time: the command line sets no keyframes).
@@ -163,6 +163,15 @@ int FramesBackNeeded(const ParamTable& params, Rate rate) {
     RenderSettings settings;
     InitRenderSettings(settings);
     ReadRenderSettings(&inData, array.data(), settings);
+    return settings;
+}
+
+int FramesBackNeeded(const ParamTable& params, Rate rate) {
+    const RenderSettings settings = SettingsOfRequests(params, rate);
+    PF_InData inData{};
+    inData.time_step = rate.den;
+    inData.current_time = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{rate.den} * (kMaxLookback + 1), std::numeric_limits<std::int32_t>::max()));
     int back = PreviousFrameNeeded(settings, inData.current_time, inData.time_step) ? 1 : 0;
     if (settings.regionFxMode == kRegionTimeShift) {
         back = std::max(back, std::min(TimeShiftFrameCount(settings.regionFxAmount), kMaxLookback));
@@ -218,7 +227,12 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     Frame previous, current;
     bool havePrevious = false;
     WorkingFrame previousWorking, currentWorking;
-    const std::int64_t start = range.first > 0 ? range.first - 1 : 0;
+    // Persistent tracking steps from the clip's first frame: the blobs of a
+    // frame are the same whichever frames are listed.
+    const bool persistent = TracksPersistently(SettingsOfRequests(params, info.rate));
+    TrackFrame trackState;
+    bool haveTrackState = false;
+    const std::int64_t start = persistent ? 0 : (range.first > 0 ? range.first - 1 : 0);
     for (std::int64_t index = start; index <= range.last; ++index) {
         if (CancelFlag().load()) throw RenderError("interrupted; no output written");
         if (!source.Read(index, current)) {
@@ -231,7 +245,7 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
         }
         if (current.depth != depth) current = ConvertDepth(current, depth);
         MakeWorking(current, currentWorking);
-        if (index >= range.first) {
+        if (index >= range.first || persistent) {
             const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
             if (time > std::numeric_limits<std::int32_t>::max()) {
                 throw InputError("frame " + std::to_string(index) +
@@ -249,9 +263,14 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
                                      PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
                                      HasPixels(previousWorking.view);
             DetectionResult result;
+            TrackFrame state;
             DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
-                                settings, result);
-            writer.AddFrame(index, settings, current.width, current.height, result);
+                                settings, result, haveTrackState ? &trackState : nullptr, &state);
+            trackState = std::move(state);
+            haveTrackState = TracksPersistently(settings);
+            if (index >= range.first) {
+                writer.AddFrame(index, settings, current.width, current.height, result);
+            }
         }
         std::swap(previous, current);
         std::swap(previousWorking,

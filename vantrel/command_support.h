@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/render_settings.h"
 #include "vantrel/clip.h"
 #include "vantrel/commands.h"
 #include "vantrel/frame.h"
@@ -38,6 +39,10 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
 // asks for: 1 for the previous frame (tracking, jitter smoothing, Motion),
 // the Time Shift distance when Region FX Time Shift is on, else 0.
 int FramesBackNeeded(const ParamTable& params, Rate rate);
+
+// The settings as the plug-in's pre-render reads them from params (the same
+// at every time: the command line sets no keyframes).
+RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate);
 Depth ChosenDepth(const CommandOptions& options, Depth own);
 
 // Throws InputError when a frame of the range lies beyond the plug-in's
@@ -50,8 +55,11 @@ void CheckNotInput(const ClipSource& source, const std::vector<std::string>& out
 
 // Renders the clip's frames (--frames) through the plug-in into `out`, with
 // progress and the summary line.
-// framesBack: FramesBackNeeded of the plug-in's settings.
+// framesBack: FramesBackNeeded of the plug-in's settings. persistent: the
+// settings track persistently, so every frame from the clip's first is
+// rendered in order (the plug-in steps its track states through them) and
+// only the asked frames are written.
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options, int framesBack);
+                const CommandOptions& options, int framesBack, bool persistent = false);
 
 }  // namespace vantrel::cli

@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "detect/detect_and_track.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
@@ -244,7 +245,7 @@ bool OutputComplete(const MediaPath& out, const std::string& name, const ClipInf
 }  // namespace
 
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options, int framesBack) {
+                const CommandOptions& options, int framesBack, bool persistent) {
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, source.Path().text);
     const Depth depth = ChosenDepth(options, info.depth);
@@ -360,7 +361,10 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     timing.timeStep = info.rate.den;
 
     QueueOptions queue;
-    queue.first = range.first;
+    // Persistent tracking renders every frame from the clip's first, in
+    // order: the frames before the range (and those --resume keeps) are
+    // rendered for their track states only and never written.
+    queue.first = persistent ? 0 : range.first;
     queue.last = range.last;
     queue.lastIsExact = range.lastIsExact;
     queue.lookback = framesBack;
@@ -401,8 +405,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     std::map<std::int64_t, std::unique_ptr<PendingFile>> encoded;
     const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
         try {
-            if (kept.count(index)) return Frame{};
+            if (kept.count(index) && !persistent) return Frame{};
             Frame frame = plugin.Render(index, timing, frames);
+            if (index < range.first || kept.count(index)) return Frame{};
             if (!sink.EncodesPerFrame()) return frame;
             std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
             std::lock_guard<std::mutex> lock(encodedMutex);
@@ -413,6 +418,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
         }
     };
     const TakeFrameFn take = [&](std::int64_t index, Frame&& frame) {
+        if (index < range.first) return;  // rendered for its track state only
         if (kept.count(index)) {
             progress.FrameDone();
             return;
@@ -476,7 +482,9 @@ int RunRender(const std::string& input, const std::string& output, const Command
     const ParamTable params = BuildParams(plugin, options, nullptr);
     plugin.SetValues(params.Values());
     ClipSource source(in, rate, options.strict);
-    RenderClip(plugin, source, out, options, FramesBackNeeded(params, source.Info().rate));
+    const Rate clipRate = source.Info().rate;
+    RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
+               TracksPersistently(SettingsOfRequests(params, clipRate)));
     return kExitOk;
 }
 
@@ -489,7 +497,9 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
         BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
-    RenderClip(plugin, *source, out, options, FramesBackNeeded(params, source->Info().rate));
+    const Rate clipRate = source->Info().rate;
+    RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
+               TracksPersistently(SettingsOfRequests(params, clipRate)));
     return kExitOk;
 }
 

@@ -89,8 +89,7 @@ constexpr std::size_t kSmartCallbacksSize = 24, kSmartCheckoutPixels = 0, kSmart
 constexpr std::size_t kSmartExtraSize = 16, kSmartExtraCallbacks = 8;
 
 constexpr std::int32_t kCmdAbout = 0, kCmdGlobalSetup = 1, kCmdGlobalSetdown = 3,
-                       kCmdParamsSetup = 4,
-                       kCmdSmartPreRender = 23, kCmdSmartRender = 24;
+                       kCmdParamsSetup = 4, kCmdSmartPreRender = 23, kCmdSmartRender = 24;
 constexpr std::int32_t kFormatArgb32 = 0x62677261;  // "argb" in memory
 constexpr std::uint8_t kUntouched = 0x5A;           // what the output record holds before a call
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/identity.h"
 #include "hostside/host.h"
 #include "params/param_index.h"
+#include "plugin/identity.h"
 #include "tests/hostside/raw_host.h"
 #include "tests/plugin/pipl_expected.h"
 #include "tests/support/test_scene.h"
