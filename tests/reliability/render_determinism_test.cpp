@@ -158,6 +158,15 @@ const Case kCases[] = {
      {4},
      3},
     {"png8_from_mp4", true, "png", "8", {}, {8}, 3},
+    // Persistent tracking: every frame depends on the frames before it.
+    {"png8_persistent", false, "png", "8", {"Track Mode=Persistent"}, {2, 8}, kFrames},
+    {"png16_persistent_motion",
+     false,
+     "png",
+     "16",
+     {"Track Mode=Persistent", "Detection Mode=Motion", "Confirm Frames=2"},
+     {8},
+     3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Looks, RenderDeterminism, ::testing::ValuesIn(kCases),
