@@ -177,6 +177,23 @@ TEST(Frei0rRender, SeeksNeverTrackAcrossTheJump) {
     EXPECT_NE(acrossTheJump[4], expected[3]);
 }
 
+// Persistent tracking steps its states while frames arrive in order and
+// starts afresh at a jump: each run renders as the plug-in renders a clip
+// that begins there (a repeat steps from the frame before it again).
+TEST(Frei0rRender, PersistentTrackingRestartsAtASeek) {
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 6, 14, 16, 6, 8});
+    const std::vector<TimelineFrame> timeline = {
+        {0, 0, true},  {1, 1, false}, {2, 2, false}, {3, 3, false}, {7, 4, true},
+        {8, 5, false}, {3, 6, true},  {4, 7, false}, {4, 7, false},
+    };
+    Scenario s = TrackingScenario();
+    s.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
+    s.values.push_back({kParamEnableLabels, 1});
+    const auto expected = PluginRenders(s, frames, timeline);
+    ExpectSameRenders(expected,
+                      Frei0rRenders(s, frames, ContentsOf(timeline), SecondsOf(timeline)));
+}
+
 TEST(Frei0rRender, ChangingFrameRateStartsAfresh) {
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4});
     Scenario s = TrackingScenario();
