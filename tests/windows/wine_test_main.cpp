@@ -237,8 +237,8 @@ void CheckCommands(Host& host) {
                "out flags equal eGLO");
     CheckEqual(static_cast<std::uint32_t>(host.outFlags2), PiplValue("eGL2"),
                "out flags 2 equal eGL2");
-    CheckEqual(host.addParamCalls, 109, "parameters added");
-    CheckEqual(host.numParams, kParamCount, "parameters declared");
+    CheckEqual(host.addParamCalls, vantrel::kParamCount - 1, "parameters added");
+    CheckEqual(host.numParams, vantrel::kParamCount, "parameters declared");
 
     const vantrel::hostside::HostResult about = vantrel::hostside::SendCommand(host, PF_Cmd_ABOUT);
     CheckEqual(about.code, 0, "About returns 0");
@@ -303,7 +303,7 @@ void CheckRawHost(HMODULE module, const Host& host) {
 
     rh.params.emplace_back(raw::kParamSize, 0);
     const bool setUp = raw::Send(plugin, rh, raw::kCmdParamsSetup, nullptr, &out) == 0;
-    CheckEqual(raw::Get<std::int32_t>(out.data(), raw::kOutNumParams), kParamCount,
+    CheckEqual(raw::Get<std::int32_t>(out.data(), raw::kOutNumParams), vantrel::kParamCount,
                "raw host: parameters declared");
     bool same = setUp && rh.params.size() == host.params.size();
     for (std::size_t i = 1; same && i < rh.params.size(); ++i) {
