@@ -241,6 +241,7 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
     const std::vector<std::int32_t> trackToBlob = MatchTracks(before.size(), blobs.size(), edges);
 
     TrackFrame next;
+    next.steps = previous.steps < INT32_MAX ? previous.steps + 1 : INT32_MAX;
     next.nextId = previous.nextId;
     next.tracks.reserve(before.size() + blobs.size());
     std::vector<char> blobTaken(blobs.size(), 0);
@@ -287,7 +288,9 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
         t.id = next.nextId;
         // Ids stay below INT32_MAX so that id + 1 still fits a label entry.
         if (next.nextId < INT32_MAX - 1) ++next.nextId;
-        t.newborn = 1;
+        // Born unless first seen on the clip's first frame (frame steps - 1
+        // is this one; the track was first seen age frames before it).
+        t.newborn = next.steps - 1 - t.age > 0 ? 1 : 0;
     }
     return next;
 }

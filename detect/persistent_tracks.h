@@ -62,10 +62,12 @@ struct Track {
     float bottom = 0.0f;
     std::int32_t area = 0;     // area of the last matched blob, frame pixels
     std::int32_t blob = -1;    // index in this frame's blob list of the matched blob, or -1
-    std::uint8_t newborn = 0;  // 1 on the frame the track is confirmed
+    std::uint8_t newborn = 0;  // 1 on the frame the track is confirmed, unless it was first
+                               // seen on the clip's first frame (nothing before to be born from)
 };
 
 struct TrackFrame {
+    std::int32_t steps = 0;     // frames stepped so far: 0 before the first frame of a clip
     std::int32_t nextId = 0;    // the id the next confirmed track takes
     std::vector<Track> tracks;  // live tracks in creation order
 };

@@ -190,6 +190,8 @@ std::string WriteTrackHeaderLine(const TrackFileHeader& header, std::int32_t fra
 std::string WriteTrackFrameLine(std::int32_t frameIndex, const TrackFrame& frame) {
     std::string out = "{\"frame\":";
     AppendInt(out, frameIndex);
+    out += ",\"steps\":";
+    AppendInt(out, frame.steps);
     out += ",\"nextId\":";
     AppendInt(out, frame.nextId);
     out += ",\"tracks\":[";
@@ -281,7 +283,8 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
         if (!r.Take('{') || !ReadInt32(r, "frame", index, 0) || index != n) {
             return LineProblem(line, "frames out of order or missing");
         }
-        if (!r.Take(',') || !ReadInt32(r, "nextId", f.nextId, 0) || !r.Take(',') ||
+        if (!r.Take(',') || !ReadInt32(r, "steps", f.steps, 0) || !r.Take(',') ||
+            !ReadInt32(r, "nextId", f.nextId, 0) || !r.Take(',') ||
             !r.Key("tracks") || !r.Take('[')) {
             return LineProblem(line, "a damaged frame record");
         }

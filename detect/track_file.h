@@ -6,7 +6,7 @@
 // where settings is the key of the detection and tracking settings the
 // states were made with (a file made with other settings is refused). Then
 // one line per frame, frames 0..N-1 in order:
-//   {"frame":n,"nextId":k,"tracks":[{"id":..,"state":"tentative"|
+//   {"frame":n,"steps":s,"nextId":k,"tracks":[{"id":..,"state":"tentative"|
 //    "confirmed"|"lost","age":..,"streak":..,"misses":..,"cx":..,"cy":..,
 //    "vx":..,"vy":..,"box":[left,top,right,bottom],"area":..,"blob":..,
 //    "newborn":0|1},...]}

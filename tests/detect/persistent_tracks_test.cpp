@@ -74,6 +74,19 @@ TEST(PersistentTracks, ConfirmLoseReviveAndNeverReuse) {
     EXPECT_EQ(ids[8], (std::vector<std::int32_t>{1}));
 }
 
+TEST(PersistentTracks, BornOnlyAfterTheClipsFirstFrame) {
+    TrackerSettings s;
+    s.confirmFrames = 2;
+    TrackFrame state = StepTracks(TrackFrame{}, {At(50, 50)}, 400, 300, s);
+    state = StepTracks(state, {At(51, 50), At(200, 50)}, 400, 300, s);  // the first confirmed
+    ASSERT_EQ(state.tracks.size(), 2u);
+    EXPECT_EQ(state.tracks[0].newborn, 0);
+    state = StepTracks(state, {At(52, 50), At(201, 50)}, 400, 300, s);  // the second confirmed
+    EXPECT_EQ(state.tracks[0].newborn, 0);
+    EXPECT_EQ(state.tracks[1].newborn, 1);
+    EXPECT_EQ(state.tracks[1].id, 1);
+}
+
 TEST(PersistentTracks, GateAndPredictionDecideWhatMatches) {
     TrackerSettings s;
     s.confirmFrames = 1;
@@ -102,7 +115,7 @@ TEST(PersistentTracks, ApplyDropsUnshownBlobsAndKeepsTheLabelMapNamingThem) {
     ApplyTracks(state, d);
     ASSERT_EQ(d.blobs.size(), 1u);  // the second blob's track is not confirmed yet
     EXPECT_EQ(d.blobs[0].id, 0);
-    EXPECT_EQ(d.blobs[0].newborn, 1);
+    EXPECT_EQ(d.blobs[0].newborn, 0);  // first seen on the clip's first frame: not born
     EXPECT_EQ(d.labelMap, (std::vector<std::int32_t>{1, 2}));  // left as detection made it
     EXPECT_TRUE(LabelMapOwnsPixel(d, d.blobs[0], 0, 0));
     EXPECT_FALSE(LabelMapOwnsPixel(d, d.blobs[0], 1, 0));  // the dropped blob's cell

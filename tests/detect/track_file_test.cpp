@@ -19,6 +19,7 @@ std::vector<TrackFrame> RandomStates(std::uint32_t seed) {
     std::vector<TrackFrame> frames(6);
     for (TrackFrame& f : frames) {
         f.nextId = static_cast<std::int32_t>(random() % 1000);
+        f.steps = static_cast<std::int32_t>(random() % 5000);
         const int tracks = static_cast<int>(random() % 5);
         for (int k = 0; k < tracks; ++k) {
             Track t;
@@ -57,6 +58,7 @@ TEST(TrackFile, ReadsBackEveryBit) {
         ASSERT_EQ(back.size(), frames.size());
         for (std::size_t n = 0; n < frames.size(); ++n) {
             EXPECT_EQ(back[n].nextId, frames[n].nextId);
+            EXPECT_EQ(back[n].steps, frames[n].steps);
             ASSERT_EQ(back[n].tracks.size(), frames[n].tracks.size());
             for (std::size_t k = 0; k < frames[n].tracks.size(); ++k) {
                 const Track& a = frames[n].tracks[k];
