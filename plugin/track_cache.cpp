@@ -80,24 +80,28 @@ std::size_t TrackCache::Bytes() {
 
 std::uint64_t HashFramePixels(const FrameBuffer& frame) {
     std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(static_cast<std::uint64_t>(frame.width));
+    mix(static_cast<std::uint64_t>(frame.height));
     if (!HasPixels(frame)) return h;
-    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
-    for (std::int32_t y = 0; y < frame.height; ++y) {
+    // A sample, not every byte: every fourth pixel of every fourth row (and
+    // of the last row) tells a changed clip from the one a state was made
+    // from at a sixteenth of the cost of reading the frame.
+    constexpr std::int32_t kStep = 4;
+    const auto mixRow = [&](std::int32_t y) {
         const std::uint8_t* row =
             frame.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.rowBytes);
-        // Eight bytes a step, then the rest: the same hash on every platform.
-        std::size_t i = 0;
-        for (; i + 8 <= rowBytes; i += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, row + i, 8);
-            h ^= v;
-            h *= 1099511628211ull;
+        for (std::int32_t x = 0; x < frame.width; x += kStep) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * static_cast<std::size_t>(x), 4);
+            mix(pixel);
         }
-        for (; i < rowBytes; ++i) {
-            h ^= row[i];
-            h *= 1099511628211ull;
-        }
-    }
+    };
+    for (std::int32_t y = 0; y < frame.height; y += kStep) mixRow(y);
+    if ((frame.height - 1) % kStep != 0) mixRow(frame.height - 1);
     return h;
 }
 

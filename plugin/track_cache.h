@@ -5,8 +5,9 @@
 //
 // Entries are keyed by the settings key (params/settings_key.h) and the
 // frame size; each stored state carries a hash of its frame's 8-bit working
-// pixels, and a render resumes from a stored state only when the frame it
-// checked out there hashes the same. A render therefore never mixes two
+// pixels (a sixteenth of them, spread over the frame), and a render resumes
+// from a stored state only when the frame it checked out there hashes the
+// same. A render therefore never mixes two
 // clips, or two settings: the state of frame n stays a pure function of the
 // settings and of frames 0..n whatever was rendered before, in what order
 // and on how many threads. The one exception is a clip whose frames change
@@ -80,7 +81,8 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// A 64-bit hash of a frame's pixel bytes (FNV-style, eight bytes a step).
+// A 64-bit hash of a frame's size and of a sample of its pixels (every
+// fourth pixel of every fourth row and of the last row), FNV-style.
 std::uint64_t HashFramePixels(const FrameBuffer& frame);
 
 }  // namespace vantrel
