@@ -94,7 +94,16 @@ TEST(PersistentTracking, EveryFrameIsTheSameWhateverWasRenderedBefore) {
             << "frame " << n;
     }
 
-    // Four threads on one cache, each taking every fourth frame.
+}
+
+// Four threads rendering through one plug-in (one track cache), each taking
+// every fourth frame, give the sequential bytes.
+TEST(PersistentTracking, ThreadsSharingOneCacheRenderAlike) {
+    const test::FrameList clip = OcclusionClip(k8);
+    const int frames = static_cast<int>(clip.frames.size());
+    const Host sequential = PersistentHost();
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int n = 0; n < frames; ++n) expected.push_back(Render(sequential, clip, n, k8));
     const Host shared = PersistentHost();
     std::vector<std::vector<std::uint8_t>> threaded(static_cast<std::size_t>(frames));
     std::vector<std::thread> threads;
