@@ -22,6 +22,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,9 @@
 #include "core/detection_result.h"
 #include "core/render_settings.h"
 #include "detect/detect_and_track.h"
+#include "detect/track_file.h"
 #include "params/read_settings.h"
+#include "params/settings_key.h"
 #include "plugin/deep_color.h"
 #include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
@@ -179,7 +182,11 @@ int FramesBackNeeded(const ParamTable& params, Rate rate) {
     return back;
 }
 
-int RunBlobs(const std::string& input, const CommandOptions& options) {
+namespace {
+
+// The blob list of every frame (blobs) or the track file of the clip
+// (track): one forward pass over the frames either way.
+int RunBlobPass(const std::string& input, const CommandOptions& options, bool trackFile) {
     const MediaPath in = ParseInputPath(input);
     if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
         throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
@@ -202,8 +209,8 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
         CheckNotInput(source, {options.outputFile});
         const std::string folder = std::filesystem::path(options.outputFile).parent_path().string();
         RemoveStaleTemporaries(folder.empty() ? "." : folder);
-        output = std::make_unique<TextOutput>(
-            std::make_unique<PendingFile>(options.outputFile, options.force, "blob list"));
+        output = std::make_unique<TextOutput>(std::make_unique<PendingFile>(
+            options.outputFile, options.force, trackFile ? "track file" : "blob list"));
     } else {
         output = std::make_unique<TextOutput>();
     }
@@ -213,7 +220,8 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
                                 : "no output written";
     });
     std::ostream& out = output->Stream();
-    BlobWriter writer(out, options.format == "csv");
+    std::optional<BlobWriter> writer;  // the blob list; none for a track file
+    if (!trackFile) writer.emplace(out, options.format == "csv");
 
     // The parameter records as the plug-in's pre-render sees them: entry 0
     // (the layer) absent.
@@ -229,7 +237,10 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
     WorkingFrame previousWorking, currentWorking;
     // Persistent tracking steps from the clip's first frame: the blobs of a
     // frame are the same whichever frames are listed.
-    const bool persistent = TracksPersistently(SettingsOfRequests(params, info.rate));
+    // The track file is the persistent states whatever Track Mode says.
+    const bool persistent = trackFile || TracksPersistently(SettingsOfRequests(params, info.rate));
+    std::vector<std::string> trackLines;
+    TrackFileHeader trackHeader;
     TrackFrame trackState;
     bool haveTrackState = false;
     const std::int64_t start = persistent ? 0 : (range.first > 0 ? range.first - 1 : 0);
@@ -258,6 +269,14 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
             RenderSettings settings;
             InitRenderSettings(settings);
             ReadRenderSettings(&inData, array.data(), settings);
+            if (trackFile) {
+                settings.trackMode = kTrackPersistent;
+                settings.trackIds = true;
+                settings.showMask = false;
+                trackHeader.width = current.width;
+                trackHeader.height = current.height;
+                trackHeader.settingsKey = TrackingSettingsKey(settings);
+            }
 
             const bool usePrevious = havePrevious &&
                                      PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
@@ -266,10 +285,12 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
             TrackFrame state;
             DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
                                 settings, result, haveTrackState ? &trackState : nullptr, &state);
+            if (trackFile)
+                trackLines.push_back(WriteTrackFrameLine(static_cast<std::int32_t>(index), state));
             trackState = std::move(state);
             haveTrackState = TracksPersistently(settings);
-            if (index >= range.first) {
-                writer.AddFrame(index, settings, current.width, current.height, result);
+            if (index >= range.first && !trackFile) {
+                writer->AddFrame(index, settings, current.width, current.height, result);
             }
         }
         std::swap(previous, current);
@@ -277,12 +298,28 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
                   currentWorking);  // an 8-bit view still points into its frame's buffer
         havePrevious = true;
     }
-    writer.Finish();
+    if (trackFile) {
+        out << WriteTrackHeaderLine(trackHeader, static_cast<std::int32_t>(trackLines.size()))
+            << '\n';
+        for (const std::string& line : trackLines) out << line << '\n';
+    } else {
+        writer->Finish();
+    }
     output->Finish();
     for (const std::string& note : source.Notes()) {
         std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int RunBlobs(const std::string& input, const CommandOptions& options) {
+    return RunBlobPass(input, options, false);
+}
+
+int RunTrack(const std::string& input, const CommandOptions& options) {
+    return RunBlobPass(input, options, true);
 }
 
 }  // namespace vantrel::cli

@@ -34,6 +34,11 @@ struct CommandOptions {
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options);
 int RunParams(const CommandOptions& options);
 int RunBlobs(const std::string& input, const CommandOptions& options);
+
+// vantrel track: the persistent track state of every frame from the first
+// (to the last of --frames) as a track file (detect/track_file.h), to -o
+// FILE or standard output, tracked persistently whatever Track Mode says.
+int RunTrack(const std::string& input, const CommandOptions& options);
 int RunDemo(const std::string& output, const CommandOptions& options);
 int RunAbout(const CommandOptions& options);
 

@@ -158,6 +158,17 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     blobs->add_flag("--force,-y", options.force, "Overwrite an existing output file");
 
+    CLI::App* track = app.add_subcommand(
+        "track", "Write the persistent track state of every frame as a track file (JSON Lines)");
+    track->add_option("INPUT", input, "Image, sequence or video")->required();
+    AddParameterOptions(track, options);
+    AddFrameOptions(track, options, maxPixels);
+    track->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
+        ->type_name("RATE");
+    track->add_option("-o,--output", options.outputFile, "Write to FILE instead of standard output")
+        ->type_name("FILE");
+    track->add_flag("--force,-y", options.force, "Overwrite an existing output file");
+
     CLI::App* demo =
         app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
     demo->add_option("OUTPUT", demoOutput, "Video or image sequence (default demo.mp4)");
@@ -170,10 +181,10 @@ int main(int argc, char** argv) {
 
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
-        if (command != "render" && command != "params" && command != "blobs" && command != "demo" &&
-            command != "about") {
+        if (command != "render" && command != "params" && command != "blobs" &&
+            command != "track" && command != "demo" && command != "about") {
             return Fail(kExitUsage, "unknown command \"" + command +
-                                        "\" (commands: render, params, blobs, demo, about)");
+                                        "\" (commands: render, params, blobs, track, demo, about)");
         }
     }
     try {
@@ -193,6 +204,7 @@ int main(int argc, char** argv) {
         if (*render) return RunRender(input, output, options);
         if (*params) return RunParams(options);
         if (*blobs) return RunBlobs(input, options);
+        if (*track) return RunTrack(input, options);
         if (*demo) return RunDemo(demoOutput, options);
         if (*about) return RunAbout(options);
     } catch (const InputError& e) {

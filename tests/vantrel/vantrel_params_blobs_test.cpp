@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
+#include "detect/track_file.h"
 #include "params/param_table.h"
 #include "tests/vantrel/vantrel_run.h"
 
@@ -179,6 +181,73 @@ TEST(VantrelBlobs, ReportedBoxesAreTheBoxesRendered) {
     EXPECT_EQ(y0, blob["y0"].get<int>());
     EXPECT_EQ(x1, blob["x1"].get<int>());
     EXPECT_EQ(y1, blob["y1"].get<int>());
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// Three squares, the middle one hidden on frames 3 and 4; the others move.
+void WriteOcclusionFrames(const std::string& folder, int frames) {
+    for (int n = 0; n < frames; ++n) {
+        Picture p = MakePicture(96, 48, 8);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                const bool a = x >= 6 + n && x < 16 + n && y >= 6 && y < 16;
+                const bool b = (n < 3 || n > 4) && x >= 40 && x < 50 && y >= 20 && y < 30;
+                const bool c = x >= 76 - n && x < 86 - n && y >= 32 && y < 42;
+                for (int k = 0; k < 3; ++k) p.Int(x, y, k) = a || b || c ? 240 : 30;
+            }
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/f%d.png", n);
+        WritePicture(folder + name, p, 3);
+    }
+}
+
+// vantrel track writes a track file that reads back, frame by frame, with
+// the ids that blobs reports when tracking persistently (from any frame on).
+TEST(VantrelTrack, TrackFileAgreesWithPersistentBlobs) {
+    const std::string folder = FreshFolder("track_file");
+    constexpr int kFrames = 8;
+    WriteOcclusionFrames(folder, kFrames);
+    const std::vector<std::string> look{"--set", "Detection Quality=Extreme", "--set",
+                                        "Min Blob Area=4"};
+    std::vector<std::string> track{"track", "f%d.png", "-o", "clip.tracks"};
+    track.insert(track.end(), look.begin(), look.end());
+    RunResult run = RunVantrel(track, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    TrackFileHeader header;
+    std::vector<TrackFrame> states;
+    ASSERT_EQ(ReadTrackFile(ReadText(folder + "/clip.tracks"), header, states), "");
+    ASSERT_EQ(states.size(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(header.width, 96);
+    EXPECT_EQ(header.height, 48);
+
+    for (const char* frames : {"0:7", "5:7"}) {
+        std::vector<std::string> blobs{
+            "blobs", "f%d.png",      "--frames", frames,       "--set",  "Track Mode=Persistent",
+            "--set", "Track IDs=on", "-o",       "blobs.json", "--force"};
+        blobs.insert(blobs.end(), look.begin(), look.end());
+        run = RunVantrel(blobs, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const nlohmann::json report = nlohmann::json::parse(ReadText(folder + "/blobs.json"));
+        for (const nlohmann::json& frame : report["frames"]) {
+            const int n = frame["frame"];
+            std::vector<int> fromFile;
+            for (const Track& t : states[static_cast<std::size_t>(n)].tracks) {
+                if (t.status == TrackStatus::kConfirmed && t.blob >= 0) fromFile.push_back(t.id);
+            }
+            std::sort(fromFile.begin(), fromFile.end());
+            std::vector<int> reported;
+            for (const nlohmann::json& b : frame["blobs"]) reported.push_back(b["id"]);
+            EXPECT_EQ(reported, fromFile) << "frame " << n << " of --frames " << frames;
+        }
+    }
+    // The hidden square keeps its id: three ids in all.
+    EXPECT_EQ(states.back().nextId, 3);
 }
 
 }  // namespace
