@@ -89,23 +89,51 @@ nlohmann::ordered_json FloatJson(float value) {
 // Writes the output frame by frame.
 class BlobWriter {
 public:
-    BlobWriter(std::ostream& out, bool csv) : out_(out), csv_(csv) {
+    // persistent: the blobs carry their tracks' age and state, and every
+    // frame lists the lost tracks (coasting on their prediction, not drawn).
+    BlobWriter(std::ostream& out, bool csv, bool persistent)
+        : out_(out), csv_(csv), persistent_(persistent) {
         if (csv_) {
-            out_ << "frame,time,width,height,id,x0,y0,x1,y1,cx,cy,area,newborn,vx,vy\n";
+            out_ << "frame,time,width,height,id,x0,y0,x1,y1,cx,cy,area,newborn,vx,vy"
+                 << (persistent_ ? ",age,state\n" : "\n");
         } else {
             out_ << "{\"frames\":[";
         }
     }
 
     void AddFrame(std::int64_t index, const RenderSettings& settings, int width, int height,
-                  const DetectionResult& result) {
+                  const DetectionResult& result, const TrackFrame& tracks) {
+        // The track of a shown blob: the one matched to the detection its
+        // cells are labelled by.
+        const auto trackOf = [&tracks](const Blob& b) -> const Track* {
+            for (const Track& t : tracks.tracks) {
+                if (t.blob >= 0 && LabelOf(b) == static_cast<std::int64_t>(t.blob) + 1) return &t;
+            }
+            return nullptr;
+        };
         if (csv_) {
             for (const Blob& b : result.blobs) {
                 out_ << index << ',' << FloatText(settings.timeSeconds) << ',' << width << ','
                      << height << ',' << b.id << ',' << b.x0 << ',' << b.y0 << ',' << b.x1 << ','
                      << b.y1 << ',' << FloatText(b.cx) << ',' << FloatText(b.cy) << ',' << b.area
                      << ',' << (b.newborn ? 1 : 0) << ',' << FloatText(b.vx) << ','
-                     << FloatText(b.vy) << '\n';
+                     << FloatText(b.vy);
+                if (persistent_) {
+                    const Track* t = trackOf(b);
+                    out_ << ',' << (t != nullptr ? t->age : 0) << ",confirmed";
+                }
+                out_ << '\n';
+            }
+            if (persistent_) {
+                for (const Track& t : tracks.tracks) {
+                    if (t.status != TrackStatus::kLost) continue;
+                    out_ << index << ',' << FloatText(settings.timeSeconds) << ',' << width << ','
+                         << height << ',' << t.id << ',' << FloatText(t.left) << ','
+                         << FloatText(t.top) << ',' << FloatText(t.right) << ','
+                         << FloatText(t.bottom) << ',' << FloatText(t.cx) << ',' << FloatText(t.cy)
+                         << ',' << t.area << ",0," << FloatText(t.vx) << ',' << FloatText(t.vy)
+                         << ',' << t.age << ",lost\n";
+                }
             }
             return;
         }
@@ -131,9 +159,31 @@ public:
             blob["newborn"] = b.newborn != 0;
             blob["vx"] = FloatJson(b.vx);
             blob["vy"] = FloatJson(b.vy);
+            if (persistent_) {
+                const Track* t = trackOf(b);
+                blob["age"] = t != nullptr ? t->age : 0;
+                blob["state"] = "confirmed";
+            }
             blobs.push_back(std::move(blob));
         }
         frame["blobs"] = std::move(blobs);
+        if (persistent_) {
+            nlohmann::ordered_json lost = nlohmann::ordered_json::array();
+            for (const Track& t : tracks.tracks) {
+                if (t.status != TrackStatus::kLost) continue;
+                nlohmann::ordered_json track;
+                track["id"] = t.id;
+                track["cx"] = FloatJson(t.cx);
+                track["cy"] = FloatJson(t.cy);
+                track["vx"] = FloatJson(t.vx);
+                track["vy"] = FloatJson(t.vy);
+                track["age"] = t.age;
+                track["misses"] = t.misses;
+                track["state"] = "lost";
+                lost.push_back(std::move(track));
+            }
+            frame["lost"] = std::move(lost);
+        }
         out_ << (first_ ? "\n" : ",\n") << frame.dump();
         first_ = false;
     }
@@ -146,6 +196,7 @@ public:
 private:
     std::ostream& out_;
     bool csv_;
+    bool persistent_;
     bool first_ = true;
 };
 
@@ -220,8 +271,6 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
                                 : "no output written";
     });
     std::ostream& out = output->Stream();
-    std::optional<BlobWriter> writer;  // the blob list; none for a track file
-    if (!trackFile) writer.emplace(out, options.format == "csv");
 
     // The parameter records as the plug-in's pre-render sees them: entry 0
     // (the layer) absent.
@@ -241,6 +290,8 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     const bool persistent = trackFile || TracksPersistently(SettingsOfRequests(params, info.rate));
     std::vector<std::string> trackLines;
     TrackFileHeader trackHeader;
+    std::optional<BlobWriter> writer;  // the blob list; none for a track file
+    if (!trackFile) writer.emplace(out, options.format == "csv", persistent && !trackFile);
     TrackFrame trackState;
     bool haveTrackState = false;
     const std::int64_t start = persistent ? 0 : (range.first > 0 ? range.first - 1 : 0);
@@ -290,7 +341,8 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
             trackState = std::move(state);
             haveTrackState = TracksPersistently(settings);
             if (index >= range.first && !trackFile) {
-                writer->AddFrame(index, settings, current.width, current.height, result);
+                writer->AddFrame(index, settings, current.width, current.height, result,
+                                 trackState);
             }
         }
         std::swap(previous, current);

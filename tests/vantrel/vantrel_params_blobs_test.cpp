@@ -242,8 +242,15 @@ TEST(VantrelTrack, TrackFileAgreesWithPersistentBlobs) {
             }
             std::sort(fromFile.begin(), fromFile.end());
             std::vector<int> reported;
-            for (const nlohmann::json& b : frame["blobs"]) reported.push_back(b["id"]);
+            for (const nlohmann::json& b : frame["blobs"]) {
+                reported.push_back(b["id"]);
+                EXPECT_EQ(b["state"], "confirmed");
+            }
             EXPECT_EQ(reported, fromFile) << "frame " << n << " of --frames " << frames;
+            // While hidden, the middle square is a lost track, not a blob.
+            std::vector<int> lost;
+            for (const nlohmann::json& t : frame["lost"]) lost.push_back(t["id"]);
+            EXPECT_EQ(lost.size(), n == 3 || n == 4 ? 1u : 0u) << "frame " << n;
         }
     }
     // The hidden square keeps its id: three ids in all.
