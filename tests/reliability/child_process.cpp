@@ -9,6 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "tests/support/child_process.h"
 
 namespace vantrel::test {
 
@@ -16,10 +21,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Captured output lives beside the folder, so the folder holds only what
-// the program left.
-std::string CapturePath(const ChildRun& run, const char* stream) {
-    return run.folder + ".run-" + stream;
+// The children started and not yet finished, by process id: the tests
+// signal a running child by its id, then finish it.
+std::mutex gChildrenMutex;
+std::map<pid_t, std::unique_ptr<ChildProcess>> gChildren;
+
+ChildOptions OptionsOf(const ChildRun& run, const std::string& program) {
+    ChildOptions options;
+    options.argv.push_back(program);
+    options.argv.insert(options.argv.end(), run.args.begin(), run.args.end());
+    options.workDir = run.folder;
+    options.timeLimitSeconds = run.seconds;
+    options.stdoutPath = run.stdoutPath;
+    options.fileSizeLimit = run.fileSizeLimit;
+    options.memoryLimit = run.memoryLimit;
+    options.beforeExec = run.beforeExec;
+    return options;
+}
+
+pid_t Start(const ChildRun& run, const std::string& program) {
+    auto child = std::make_unique<ChildProcess>();
+    if (!child->Start(OptionsOf(run, program))) return -1;
+    const pid_t pid = child->Pid();
+    std::lock_guard<std::mutex> lock(gChildrenMutex);
+    gChildren[pid] = std::move(child);
+    return pid;
 }
 
 }  // namespace
@@ -28,12 +54,6 @@ std::string ProgramUnderTest() {
     const char* other = std::getenv("VANTREL_TEST_PROGRAM");
     return other && *other ? other : VantrelProgram();
 }
-
-namespace {
-
-pid_t Start(const ChildRun& run, const std::string& program);
-
-}  // namespace
 
 pid_t StartChild(const ChildRun& run) {
     return Start(run, ProgramUnderTest());
@@ -48,81 +68,28 @@ RunResult RunTool(const std::string& program, const std::vector<std::string>& ar
     return FinishChild(Start(run, program), run);
 }
 
-namespace {
-
-pid_t Start(const ChildRun& run, const std::string& program) {
-    const std::string home = run.folder + ".home";
-    fs::create_directories(home + "/tmp");
-    const std::string outPath =
-        run.stdoutPath.empty() ? CapturePath(run, "stdout") : run.stdoutPath;
-    const std::string errPath = CapturePath(run, "stderr");
-    std::vector<std::string> env{"HOME=" + home, "TMPDIR=" + home + "/tmp", "LC_ALL=C",
-                                 "PATH=/usr/bin:/bin"};
-    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    if (::chdir(run.folder.c_str()) != 0) ::_exit(126);
-    const int out = run.stdoutPath.empty()
-                        ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                        : ::open(outPath.c_str(), O_WRONLY);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    // The test's own signal settings are not the program's.
-    ::signal(SIGXFSZ, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (run.fileSizeLimit >= 0) {
-        const rlimit limit{static_cast<rlim_t>(run.fileSizeLimit),
-                           static_cast<rlim_t>(run.fileSizeLimit)};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
-    }
-    if (run.memoryLimit >= 0) {
-        const rlimit limit{static_cast<rlim_t>(run.memoryLimit),
-                           static_cast<rlim_t>(run.memoryLimit)};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-    }
-    if (run.beforeExec) run.beforeExec();
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-}
-
-}  // namespace
-
-RunResult FinishChild(pid_t pid, const ChildRun& run) {
+RunResult FinishChild(pid_t pid, const ChildRun& /*run*/) {
     RunResult result;
-    int status = 0;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(run.seconds);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            result.timedOut = true;
-            break;
+    std::unique_ptr<ChildProcess> child;
+    {
+        std::lock_guard<std::mutex> lock(gChildrenMutex);
+        const auto found = gChildren.find(pid);
+        if (found != gChildren.end()) {
+            child = std::move(found->second);
+            gChildren.erase(found);
         }
-        ::usleep(5000);
     }
-    result.signalled = WIFSIGNALED(status);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (run.stdoutPath.empty()) result.out = ReadText(CapturePath(run, "stdout"));
-    result.err = ReadText(CapturePath(run, "stderr"));
-    fs::remove(CapturePath(run, "stdout"));
-    fs::remove(CapturePath(run, "stderr"));
+    if (child == nullptr) {
+        result.err = "the program could not be started";
+        return result;
+    }
+    const ChildResult ended = child->Wait();
+    result.code = ended.code;
+    result.out = ended.out;
+    result.err = ended.err;
+    result.timedOut = ended.timedOut;
+    result.signalled = ended.signalled;
+    if (!ended.started) result.err += ended.startError;
     return result;
 }
 

@@ -1,9 +1,11 @@
-// Runs of the vantrel program for the output-safety tests: each in its own
+// Runs of the vantrel program for the output-safety tests, through the
+// shared child runner (tests/support/child_process.h): each in its own
 // folder with its own HOME and TMPDIR, under a time limit, with standard
 // output sent where the test says (a file, /dev/full), optional resource
 // limits (a file-size limit, an address-space limit) and an optional step
 // run in the child just before the program starts (to plant files that
-// depend on its process id).
+// depend on its process id). A started child is known by its process id
+// (the tests signal it) until FinishChild collects it.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +21,7 @@ namespace vantrel::test {
 struct ChildRun {
     std::vector<std::string> args;     // arguments after the program name
     std::string folder;                // working folder
-    double seconds = 60.0;             // time limit; the program is killed (SIGKILL) after it
+    double seconds = 60.0;             // time limit; the program is stopped after it
     std::string stdoutPath;            // "" to capture standard output, else this file (/dev/full)
     long long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, -1 for none
     long long memoryLimit = -1;        // RLIMIT_AS in bytes, -1 for none

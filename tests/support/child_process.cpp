@@ -308,7 +308,8 @@ bool ChildProcess::Start(const ChildOptions& options) {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) ::signal(s, SIG_DFL);
+        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGXFSZ})
+            ::signal(s, SIG_DFL);
         const auto fail = [&](int step) {
             const int code[2] = {step, errno};
             (void)!::write(execPipe[1], code, sizeof code);
