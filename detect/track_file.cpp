@@ -47,7 +47,8 @@ const char* StatusName(TrackStatus s) {
     return "tentative";
 }
 
-// ---------------------------------------------------------------- a strict reader of the writer's JSON
+// ---------------------------------------------------------------- a strict reader of the writer's
+// JSON
 
 class Reader {
 public:
@@ -162,6 +163,28 @@ bool ReadTrack(Reader& r, Track& t) {
     return true;
 }
 
+// One frame record up to its line end; null on success, else what is wrong.
+const char* ReadFrameRecord(Reader& r, std::int32_t& index, TrackFrame& f) {
+    if (!r.Take('{') || !ReadInt32(r, "frame", index, 0)) return "frames out of order or missing";
+    if (!r.Take(',') || !ReadInt32(r, "steps", f.steps, 0) || !r.Take(',') ||
+        !ReadInt32(r, "nextId", f.nextId, 0) || !r.Take(',') || !r.Key("tracks") || !r.Take('[')) {
+        return "a damaged frame record";
+    }
+    if (!r.Take(']')) {
+        do {
+            if (static_cast<std::int64_t>(f.tracks.size()) >= kMaxTracksPerFrame) {
+                return "too many tracks";
+            }
+            Track t;
+            if (!ReadTrack(r, t)) return "a damaged track record";
+            f.tracks.push_back(t);
+        } while (r.Take(','));
+        if (!r.Take(']')) return "a damaged track list";
+    }
+    if (!r.Take('}') || !r.LineEnd()) return "a damaged frame record";
+    return nullptr;
+}
+
 std::string LineProblem(std::int64_t line, const char* what) {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -247,6 +270,15 @@ std::string WriteTrackFile(const TrackFileHeader& header, const std::vector<Trac
     return out;
 }
 
+std::string ReadTrackFrameLine(const std::string& line, std::int32_t& frameIndex,
+                               TrackFrame& frame) {
+    frame = TrackFrame{};
+    Reader r(line.c_str());
+    const char* problem = ReadFrameRecord(r, frameIndex, frame);
+    if (problem == nullptr && !r.AtEnd()) problem = "more than one frame record";
+    return problem != nullptr ? problem : "";
+}
+
 std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
                           std::vector<TrackFrame>& frames) {
     frames.clear();
@@ -260,8 +292,7 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
     if (!r.Take('{') || !r.Key("format") || !r.String(format) || format != kFormat) {
         return LineProblem(1, "not a Vantrel track file");
     }
-    if (!r.Take(',') || !r.Key("version") || !r.Int(version, 0, INT32_MAX) ||
-        version != kVersion) {
+    if (!r.Take(',') || !r.Key("version") || !r.Int(version, 0, INT32_MAX) || version != kVersion) {
         return LineProblem(1, "a track file version this program does not read");
     }
     if (!r.Take(',') || !ReadInt32(r, "width", width, 1) || !r.Take(',') ||
@@ -277,29 +308,11 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
     header.height = height;
 
     for (std::int64_t n = 0; n < count; ++n) {
-        const std::int64_t line = n + 2;
         TrackFrame f;
-        std::int32_t index = 0;
-        if (!r.Take('{') || !ReadInt32(r, "frame", index, 0) || index != n) {
-            return LineProblem(line, "frames out of order or missing");
-        }
-        if (!r.Take(',') || !ReadInt32(r, "steps", f.steps, 0) || !r.Take(',') ||
-            !ReadInt32(r, "nextId", f.nextId, 0) || !r.Take(',') ||
-            !r.Key("tracks") || !r.Take('[')) {
-            return LineProblem(line, "a damaged frame record");
-        }
-        if (!r.Take(']')) {
-            do {
-                if (static_cast<std::int64_t>(f.tracks.size()) >= kMaxTracksPerFrame) {
-                    return LineProblem(line, "too many tracks");
-                }
-                Track t;
-                if (!ReadTrack(r, t)) return LineProblem(line, "a damaged track record");
-                f.tracks.push_back(t);
-            } while (r.Take(','));
-            if (!r.Take(']')) return LineProblem(line, "a damaged track list");
-        }
-        if (!r.Take('}') || !r.LineEnd()) return LineProblem(line, "a damaged frame record");
+        std::int32_t index = -1;
+        const char* problem = ReadFrameRecord(r, index, f);
+        if (problem == nullptr && index != n) problem = "frames out of order or missing";
+        if (problem != nullptr) return LineProblem(n + 2, problem);
         frames.push_back(std::move(f));
     }
     if (!r.AtEnd()) return LineProblem(count + 2, "more lines than the header's frame count");

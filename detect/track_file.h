@@ -28,8 +28,8 @@
 namespace vantrel {
 
 struct TrackFileHeader {
-    std::int32_t width = 0;    // frame pixels
-    std::int32_t height = 0;   // frame pixels
+    std::int32_t width = 0;         // frame pixels
+    std::int32_t height = 0;        // frame pixels
     std::uint64_t settingsKey = 0;  // detection and tracking settings the states belong to
 };
 
@@ -41,6 +41,11 @@ std::string WriteTrackFrameLine(std::int32_t frameIndex, const TrackFrame& frame
 
 // The header's line, without the line end; frameCount frames follow it.
 std::string WriteTrackHeaderLine(const TrackFileHeader& header, std::int32_t frameCount);
+
+// Parses one frame's line (as WriteTrackFrameLine writes it, the line end
+// optional). Returns "" on success, else what is wrong.
+std::string ReadTrackFrameLine(const std::string& line, std::int32_t& frameIndex,
+                               TrackFrame& frame);
 
 // Parses text. Returns "" on success, else one line naming the problem
 // ("line 7: ..."). Does not throw but for std::bad_alloc.

@@ -25,6 +25,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "hostapi/track_suite.h"
+
 namespace vantrel::hostside {
 
 // ---------------------------------------------------------------- plug-in library
@@ -236,11 +238,34 @@ PF_Err HostDisposeWorld(PF_ProgPtr, PF_EffectWorld*) {
 
 constexpr PF_WorldSuite2 kWorldSuite = {HostNewWorld, HostDisposeWorld, HostGetPixelFormat};
 
+PF_Err HostGetTrackLine(PF_ProgPtr ref, std::int32_t frame, std::uint64_t settingsKey,
+                        const char** line) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || line == nullptr || ctx->job == nullptr || !ctx->job->trackLine) {
+        return kHostError;
+    }
+    *line = nullptr;
+    const std::string* text = ctx->job->trackLine(frame, settingsKey);
+    if (text == nullptr) return kHostError;
+    *line = text->c_str();
+    return PF_Err_NONE;
+}
+
+const VantrelTrackSuite1 kTrackSuite{HostGetTrackLine};
+
 PF_Err HostAcquireSuite(const char* name, std::int32_t version, const void** suite) {
     CallContext* ctx = tCurrentCall;
     if (suite == nullptr) return kHostError;
     *suite = nullptr;
     if (ctx == nullptr || name == nullptr) return kHostError;
+    if (std::strcmp(name, kVantrelTrackSuite) == 0) {
+        if (version != kVantrelTrackSuiteVersion1 || ctx->job == nullptr || !ctx->job->trackLine) {
+            return kHostError;
+        }
+        *suite = &kTrackSuite;
+        ++ctx->counts.suiteAcquires;
+        return PF_Err_NONE;
+    }
     if (std::strcmp(name, kPFWorldSuite) != 0 || version != kPFWorldSuiteVersion2 ||
         ctx->host->faults.noWorldSuite) {
         return kHostError;

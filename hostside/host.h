@@ -185,6 +185,10 @@ struct RenderJob {
     PF_LRect proposedMaxResultRect{};
     PF_RationalScale downsampleX{1, 1};  // the host's preview resolution, per axis
     PF_RationalScale downsampleY{1, 1};
+    // The track-file line of a frame's persistent state for settings key,
+    // served to the plug-in through the Vantrel Track State Suite; empty (or
+    // returning null): the suite is not offered (or has no such state).
+    std::function<const std::string*(std::int32_t frame, std::uint64_t settingsKey)> trackLine;
     std::function<void(PF_Cmd)> beforeCommand;  // called right before each render command
     std::function<void(PF_Cmd)> afterCommand;   // called right after it returns
 };

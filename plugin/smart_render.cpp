@@ -18,6 +18,8 @@
 
 #include "core/numeric.h"
 #include "detect/detect_and_track.h"
+#include "detect/track_file.h"
+#include "hostapi/track_suite.h"
 #include "params/param_index.h"
 #include "params/read_settings.h"
 #include "params/settings_key.h"
@@ -105,6 +107,34 @@ TrackCacheKey TrackKeyOf(const RenderSettings& settings, std::int32_t width, std
     return TrackCacheKey{TrackingSettingsKey(settings), width, height};
 }
 
+// The previous frame's state from our own host's track suite, when it
+// offers one for these settings.
+bool HostTrackState(PF_InData& inData, FramePlan& plan) {
+    SPBasicSuite* basic = inData.pica_basicP;
+    if (basic == nullptr || basic->AcquireSuite == nullptr || basic->ReleaseSuite == nullptr) {
+        return false;
+    }
+    const void* p = nullptr;
+    if (basic->AcquireSuite(kVantrelTrackSuite, kVantrelTrackSuiteVersion1, &p) != PF_Err_NONE ||
+        p == nullptr) {
+        return false;
+    }
+    const auto* suite = static_cast<const VantrelTrackSuite1*>(p);
+    const char* line = nullptr;
+    const std::int32_t previous = plan.frameIndex - 1;
+    bool given = false;
+    if (suite->GetTrackLine != nullptr &&
+        suite->GetTrackLine(inData.effect_ref, previous, TrackingSettingsKey(plan.settings),
+                            &line) == PF_Err_NONE &&
+        line != nullptr) {
+        std::int32_t index = -1;
+        given = ReadTrackFrameLine(line, index, plan.hostState).empty() && index == previous;
+    }
+    basic->ReleaseSuite(kVantrelTrackSuite, kVantrelTrackSuiteVersion1);
+    plan.hostStateGiven = given;
+    return given;
+}
+
 // The frames render steps through before the current one: from the latest
 // frame before it whose state is cached (which render checks and resumes
 // from), or from frame 0, up to the previous frame. Their checkout codes
@@ -115,6 +145,7 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
     plan.frameWidth = current.max_result_rect.right - current.max_result_rect.left;
     plan.frameHeight = current.max_result_rect.bottom - current.max_result_rect.top;
     if (!TracksPersistently(plan.settings) || plan.frameIndex <= 0) return;
+    if (HostTrackState(inData, plan)) return;
     PluginGlobals* globals = GlobalsOf(&inData);
     const std::int32_t cached =
         globals != nullptr
@@ -290,6 +321,10 @@ struct WorkingFrame {
 // clip changed): it then tracks afresh from there and stores nothing.
 bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb, PF_PixelFormat format,
                       const FramePlan& plan, TrackFrame& state) {
+    if (plan.hostStateGiven) {
+        state = plan.hostState;
+        return true;
+    }
     if (plan.historyFirst < 0 || plan.historyCount <= 0) return false;
     PluginGlobals* globals = GlobalsOf(&inData);
     TrackCache* cache = globals != nullptr ? &globals->tracks : nullptr;

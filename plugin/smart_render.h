@@ -43,6 +43,7 @@
 #include <cstdint>
 
 #include "core/render_settings.h"
+#include "detect/persistent_tracks.h"
 #include "hostapi/host_interface.h"
 
 namespace vantrel {
@@ -63,6 +64,8 @@ struct FramePlan {
     std::int32_t historyFirst = -1;  // first frame checked out for tracking; -1: none
     std::int32_t historyCount = 0;   // frames historyFirst .. historyFirst + count - 1
     bool resumeFromFirst = false;    // historyFirst's state is cached: start from it
+    bool hostStateGiven = false;     // the host handed over the previous frame's state,
+    TrackFrame hostState;            // this one (no history is checked out then)
     std::int32_t frameWidth = 0;     // of the current frame, as pre-render saw it
     std::int32_t frameHeight = 0;
 };

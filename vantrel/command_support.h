@@ -45,6 +45,14 @@ int FramesBackNeeded(const ParamTable& params, Rate rate);
 RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate);
 Depth ChosenDepth(const CommandOptions& options, Depth own);
 
+// The frame lines of a track file (vantrel track) for a render of clip
+// `info` with these settings. Throws InputError naming the file when the
+// settings do not track persistently, the file cannot be read or is
+// damaged, or it was made for another frame size or other detection and
+// tracking settings.
+std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
+                                        const RenderSettings& settings, bool persistent);
+
 // Throws InputError when a frame of the range lies beyond the plug-in's
 // 32-bit time at the clip's rate, before anything is rendered.
 void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName);

@@ -11,15 +11,19 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "detect/detect_and_track.h"
+#include "detect/track_file.h"
+#include "params/settings_key.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
@@ -483,9 +487,52 @@ int RunRender(const std::string& input, const std::string& output, const Command
     plugin.SetValues(params.Values());
     ClipSource source(in, rate, options.strict);
     const Rate clipRate = source.Info().rate;
+    const RenderSettings settings = SettingsOfRequests(params, clipRate);
+    const bool persistent = TracksPersistently(settings);
+    std::vector<std::string> trackLines;
+    if (!options.tracksFile.empty()) {
+        trackLines = ReadTrackLines(options.tracksFile, source.Info(), settings, persistent);
+        plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
+    }
+    // With the states at hand the frames before --frames need no render.
     RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
-               TracksPersistently(SettingsOfRequests(params, clipRate)));
+               persistent && trackLines.empty());
+    plugin.SetTrackLines(nullptr, 0);
     return kExitOk;
+}
+
+std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
+                                        const RenderSettings& settings, bool persistent) {
+    const std::string name = Quoted(path);
+    if (!persistent) {
+        throw InputError("--tracks " + name +
+                         ": the settings do not track persistently (set Track Mode=Persistent "
+                         "and Track IDs=on)");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError(name + ": cannot be read");
+    std::stringstream text;
+    text << in.rdbuf();
+    TrackFileHeader header;
+    std::vector<TrackFrame> frames;
+    const std::string problem = ReadTrackFile(text.str(), header, frames);
+    if (!problem.empty()) throw InputError(name + ": " + problem);
+    if (header.width != info.width || header.height != info.height) {
+        throw InputError(name + ": made for " + std::to_string(header.width) + "x" +
+                         std::to_string(header.height) + " frames, the clip's are " +
+                         std::to_string(info.width) + "x" + std::to_string(info.height));
+    }
+    if (header.settingsKey != TrackingSettingsKey(settings)) {
+        throw InputError(name +
+                         ": made with other detection or tracking settings (run vantrel track "
+                         "with the settings of this render)");
+    }
+    std::vector<std::string> lines;
+    lines.reserve(frames.size());
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        lines.push_back(WriteTrackFrameLine(static_cast<std::int32_t>(n), frames[n]));
+    }
+    return lines;
 }
 
 int RunDemo(const std::string& output, const CommandOptions& options) {

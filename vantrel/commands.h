@@ -24,6 +24,7 @@ struct CommandOptions {
     std::int64_t memory = 0;           // --memory in bytes; 0 for the default share
     bool force = false;                // --force / -y
     bool strict = false;               // --strict: a video frame that cannot be decoded is an error
+    std::string tracksFile;            // render --tracks FILE: persistent states from a track file
     bool resume = false;               // --resume: keep the complete output frames already there
     bool quiet = false;                // --quiet
     bool json = false;                 // params --json

@@ -137,6 +137,11 @@ int main(int argc, char** argv) {
                      "Frame rate of image sequences (default 30; video keeps its own)")
         ->type_name("RATE");
     AddRenderOptions(render, options, memory);
+    render
+        ->add_option("--tracks", options.tracksFile,
+                     "Persistent track states from a track file (vantrel track) made with the "
+                     "same settings, instead of tracking the frames before --frames")
+        ->type_name("FILE");
 
     CLI::App* params =
         app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");

@@ -56,7 +56,14 @@ std::int64_t FrameIndexAt(std::int32_t time, std::int32_t timeStep) {
 struct PluginHost::Impl {
     hostside::Host host;
     std::vector<PF_ParamDef> definitions;
+    const std::vector<std::string>* trackLines = nullptr;
+    std::uint64_t trackKey = 0;
 };
+
+void PluginHost::SetTrackLines(const std::vector<std::string>* lines, std::uint64_t settingsKey) {
+    impl_->trackLines = lines;
+    impl_->trackKey = settingsKey;
+}
 
 PluginHost::PluginHost(const std::string& pluginPath) : impl_(std::make_unique<Impl>()) {
     std::error_code ec;
@@ -161,6 +168,17 @@ Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
     job.timeScale = timing.timeScale;
     job.format = FormatOf(current->depth);
     job.output = &outputWorld;
+    if (const std::vector<std::string>* lines = impl_->trackLines) {
+        const std::uint64_t key = impl_->trackKey;
+        job.trackLine = [lines, key](std::int32_t frame,
+                                     std::uint64_t settingsKey) -> const std::string* {
+            if (settingsKey != key || frame < 0 ||
+                static_cast<std::size_t>(frame) >= lines->size()) {
+                return nullptr;
+            }
+            return &(*lines)[static_cast<std::size_t>(frame)];
+        };
+    }
     job.frames = [&](std::int32_t at) -> const PF_EffectWorld* {
         const std::int64_t i = FrameIndexAt(at, timing.timeStep);
         if (i == index) return &worlds.front();

@@ -52,6 +52,11 @@ public:
     // (Definitions() with the chosen values). Not while rendering.
     void SetValues(const std::vector<PF_ParamDef>& values);
 
+    // The persistent track states renders are handed (the track file's frame
+    // lines, by frame, for the settings whose key is settingsKey); null for
+    // none. The lines must outlive the renders. Not while rendering.
+    void SetTrackLines(const std::vector<std::string>* lines, std::uint64_t settingsKey);
+
     // Renders clip frame `index` at time index * timeStep. Throws
     // RenderError with the plug-in's code and message on failure.
     Frame Render(std::int64_t index, const ClipTiming& timing, const FrameGetter& frames) const;

@@ -259,3 +259,41 @@ TEST(VantrelTrack, TrackFileAgreesWithPersistentBlobs) {
 
 }  // namespace
 }  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// render --tracks: a frame rendered from the track file's states equals the
+// frame of a render that tracked the clip itself; a file made with other
+// settings is refused in one line naming it.
+TEST(VantrelTrack, RenderFromATrackFileEqualsTrackingTheClip) {
+    const std::string folder = FreshFolder("track_render");
+    WriteOcclusionFrames(folder, 8);
+    const std::vector<std::string> look{
+        "--set", "Detection Quality=Extreme", "--set", "Min Blob Area=4", "--set", "Track IDs=on",
+        "--set", "Track Mode=Persistent",     "--set", "Enable Labels=on"};
+    std::vector<std::string> track{"track",       "f%d.png",        "-o",
+                                   "clip.tracks", "--set",          "Detection Quality=Extreme",
+                                   "--set",       "Min Blob Area=4"};
+    ASSERT_EQ(RunVantrel(track, folder).code, 0);
+    for (const bool fromFile : {false, true}) {
+        std::vector<std::string> render{"render", "f%d.png", fromFile ? "a%d.png" : "b%d.png",
+                                        "--frames", "6:6"};
+        render.insert(render.end(), look.begin(), look.end());
+        if (fromFile) render.insert(render.end(), {"--tracks", "clip.tracks"});
+        const RunResult run = RunVantrel(render, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+    EXPECT_EQ(ReadText(folder + "/a6.png"), ReadText(folder + "/b6.png"));
+
+    std::vector<std::string> other{"render",   "f%d.png",     "c%d.png", "--frames",    "6:6",
+                                   "--tracks", "clip.tracks", "--set",   "Threshold=70"};
+    other.insert(other.end(), look.begin(), look.end());
+    const RunResult refused = RunVantrel(other, folder);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("\"clip.tracks\": made with other"), std::string::npos)
+        << refused.err;
+}
+
+}  // namespace
+}  // namespace vantrel::test
