@@ -6,10 +6,13 @@
 #include "frei0r/instance.h"
 
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 #include "detect/detect_and_track.h"
+#include "params/settings_key.h"
 #include "pipeline/frame_pipeline.h"
 #include "plugin/smart_render.h"
 
@@ -97,6 +100,34 @@ void ResetAfterFailure(Frei0rInstance& instance, const std::uint32_t* inframe,
     }
 }
 
+// ---------------------------------------------------------------- track file
+
+namespace {
+
+// Reads the Track File when its path changed; true when it suits the
+// instance's frame size and these settings.
+bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings) {
+    const char* path = instance.params.trackFile;
+    if (instance.trackFilePath != path) {
+        instance.trackFilePath = path;
+        instance.trackFileRead = false;
+        instance.trackFileStates.clear();
+        if (path[0] != 0) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream text;
+            if (in) text << in.rdbuf();
+            instance.trackFileRead =
+                in && ReadTrackFile(text.str(), instance.trackFileHeader, instance.trackFileStates)
+                          .empty();
+        }
+    }
+    return instance.trackFileRead && instance.trackFileHeader.width == instance.width &&
+           instance.trackFileHeader.height == instance.height &&
+           instance.trackFileHeader.settingsKey == TrackingSettingsKey(settings);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- update
 
 void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint32_t* inframe,
@@ -159,6 +190,14 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         } else if (back > 0 && static_cast<std::uint64_t>(back) <= instance.kept.size()) {
             shifted = ViewOf(instance.kept[static_cast<std::size_t>(back - 1)], w, h);
         }
+    }
+
+    // A Track File that suits these settings gives the state to step from.
+    if (TracksPersistently(settings) && UseTrackFile(instance, settings)) {
+        const std::int64_t n = frameTime.frame;
+        stepFrom = n >= 1 && static_cast<std::uint64_t>(n - 1) < instance.trackFileStates.size()
+                       ? &instance.trackFileStates[static_cast<std::size_t>(n - 1)]
+                       : nullptr;
     }
 
     FrameBuffer frame = ViewOf(instance.working, w, h);

@@ -23,7 +23,11 @@
 // Persistent tracking follows the same rule: the instance steps its track
 // state while frames arrive one step apart, and a jump starts it afresh,
 // as if the clip began there (a host that seeks gets the ids of a render
-// that starts at the seek).
+// that starts at the seek). With a Track File made for the frame size and
+// the detection and tracking settings in effect, frame n steps from the
+// file's state of frame n - 1 instead, so a host that seeks gets the ids of
+// a render of the whole clip; a file that cannot be read, or does not suit,
+// is not used.
 //
 // Memory: the working frame, the current input, and the kept inputs: one
 // (the previous frame) or, with Time Shift on, n (at most 15); all width *
@@ -39,9 +43,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "detect/persistent_tracks.h"
+#include "detect/track_file.h"
 #include "frei0r/frame_clock.h"
 #include "frei0r/param_map.h"
 
@@ -63,6 +69,12 @@ struct Frei0rInstance {
     TrackFrame trackStateBefore;
     bool haveTrackState = false;
     bool haveTrackStateBefore = false;
+    // The Track File as last read: its path, whether it could be read, and
+    // its states (frame n steps from state n - 1 when it suits the settings).
+    std::string trackFilePath;
+    bool trackFileRead = false;
+    TrackFileHeader trackFileHeader;
+    std::vector<TrackFrame> trackFileStates;
 };
 
 // Bytes of one width x height frame, or 0 when the size is not positive or

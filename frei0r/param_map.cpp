@@ -187,7 +187,7 @@ void InitFrei0rParams(Frei0rParams& params) {
             MakeParamDef(kParamTable[static_cast<std::size_t>(i)]);
     }
     for (int i = 0; i < kFrei0rParamCount; ++i) {
-        if (i == kFrei0rFrameRate) continue;
+        if (IsFrei0rOwnParam(i)) continue;
         const ParamRow& row = RowOf(i);
         Frei0rValue& value = params.values[static_cast<std::size_t>(i)];
         value = Frei0rValue{};
@@ -208,12 +208,24 @@ void InitFrei0rParams(Frei0rParams& params) {
     params.frameRate = FrameRateSetting{};
     ParseFrameRateSetting(kDefaultFrameRateText, params.frameRate);
     StoreRate(params.values[kFrei0rFrameRate].text, params.frameRate);
+    params.trackFile[0] = 0;
 }
 
 void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
     if (param == nullptr || index < 0 || index >= kFrei0rParamCount) return;
     Frei0rValue& value = params.values[static_cast<std::size_t>(index)];
 
+    if (index == kFrei0rTrackFile) {
+        // A path longer than the buffer names no file.
+        const char* text = *static_cast<const char* const*>(param);
+        const std::size_t n = text != nullptr ? std::strlen(text) : 0;
+        if (n >= sizeof params.trackFile) {
+            params.trackFile[0] = 0;
+        } else {
+            std::memcpy(params.trackFile, text != nullptr ? text : "", n + 1);
+        }
+        return;
+    }
     if (index == kFrei0rFrameRate) {
         const char* text = *static_cast<const char* const*>(param);
         FrameRateSetting setting;
@@ -241,8 +253,8 @@ void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
             value.color.r = Clamp01(c.r);
             value.color.g = Clamp01(c.g);
             value.color.b = Clamp01(c.b);
-            record.u.cd.value =
-                PF_Pixel{255, ColorChannelToByte(c.r), ColorChannelToByte(c.g), ColorChannelToByte(c.b)};
+            record.u.cd.value = PF_Pixel{255, ColorChannelToByte(c.r), ColorChannelToByte(c.g),
+                                         ColorChannelToByte(c.b)};
             return;
         }
         case ParamKind::kPopup: {
@@ -276,7 +288,8 @@ void GetFrei0rParam(const Frei0rParams& params, int index, void* param) {
             *static_cast<f0r_param_color_t*>(param) = value.color;
             break;
         case F0R_PARAM_STRING:
-            *static_cast<const char**>(param) = value.text;
+            *static_cast<const char**>(param) =
+                index == kFrei0rTrackFile ? params.trackFile : value.text;
             break;
         default:
             *static_cast<double*>(param) = value.number;

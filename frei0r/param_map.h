@@ -56,12 +56,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "params/param_index.h"
 #include "core/render_settings.h"
-#include "params/read_settings.h"
 #include "frei0r/frame_clock.h"
 #include "hostapi/host_interface.h"
+#include "params/param_index.h"
 #include "params/param_table.h"
+#include "params/read_settings.h"
 
 namespace vantrel::frei0r {
 
@@ -142,7 +142,14 @@ constexpr int CountTableControls() {
 
 inline constexpr int kFrei0rControlCount = CountTableControls();
 inline constexpr int kFrei0rFrameRate = 91;  // index of Frame Rate, after the first 91 controls
-inline constexpr int kFrei0rParamCount = kFrei0rControlCount + 1;  // controls and Frame Rate
+inline constexpr int kFrei0rTrackFile = kFrei0rControlCount + 1;  // index of Track File, last
+inline constexpr int kFrei0rParamCount =
+    kFrei0rControlCount + 2;  // controls, Frame Rate, Track File
+
+// True for the parameters only the frei0r filter has (no table row).
+constexpr bool IsFrei0rOwnParam(int index) {
+    return index == kFrei0rFrameRate || index == kFrei0rTrackFile;
+}
 static_assert(kFrei0rControlCount >= kFrei0rFrameRate, "Frame Rate follows the first 91 controls");
 
 // The angle range frei0r's 0..1 is mapped onto, degrees.
@@ -154,9 +161,9 @@ inline constexpr const char* kDefaultFrameRateText = "auto";
 
 struct Frei0rParamInfo {
     std::int32_t row = kParamInputLayer;  // the table row; kParamInputLayer for Frame Rate
-    int type = F0R_PARAM_DOUBLE;        // F0R_PARAM_BOOL, _DOUBLE, _COLOR or _STRING
-    FixedText<48> name;                 // display name, "Group/Name" when shared
-    FixedText<320> explanation;         // group, range and unit or choices, default
+    int type = F0R_PARAM_DOUBLE;          // F0R_PARAM_BOOL, _DOUBLE, _COLOR or _STRING
+    FixedText<48> name;                   // display name, "Group/Name" when shared
+    FixedText<320> explanation;           // group, range and unit or choices, default
 };
 
 namespace param_map_detail {
@@ -270,7 +277,7 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
     for (const ParamRow& r : kParamTable) {
         if (!IsControl(r)) continue;
         if (n == kFrei0rFrameRate) ++n;
-        if (n >= kFrei0rParamCount) break;
+        if (n >= kFrei0rTrackFile) break;
         Frei0rParamInfo& p = list[static_cast<std::size_t>(n++)];
         p.row = r.index;
         p.type = Frei0rType(r.kind);
@@ -291,6 +298,15 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
         "240); a number (12.5, 29.97) or a ratio (30000/1001) above 0 and at most 1000 accepts "
         "steps of that rate only; default ");
     rate.explanation.Append(kDefaultFrameRateText);
+    Frei0rParamInfo& tracks = list[kFrei0rTrackFile];
+    tracks.row = kParamInputLayer;
+    tracks.type = F0R_PARAM_STRING;
+    tracks.name.Append("Track File");
+    tracks.explanation.Append(
+        "Path of a track file (vantrel track) made with the same detection and tracking "
+        "settings: with Track Mode Persistent every frame takes its ids from it, also after a "
+        "seek; empty (the default): the states are stepped while frames arrive in order and "
+        "start afresh at a seek");
     return list;
 }
 
@@ -355,8 +371,11 @@ struct Frei0rValue {
     char text[kTextCapacity] = {};              // string parameters: choice text or rate
 };
 
+inline constexpr std::size_t kTrackFileCapacity = 4096;  // bytes of the Track File path
+
 struct Frei0rParams {
     std::array<Frei0rValue, kFrei0rParamCount> values;  // as GetFrei0rParam reports them
+    char trackFile[kTrackFileCapacity] = {};            // Track File; "" for none
     std::array<PF_ParamDef, kParamCount> records;       // host records by table index
     FrameRateSetting frameRate;                         // Frame Rate in effect
 };

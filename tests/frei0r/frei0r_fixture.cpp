@@ -12,6 +12,7 @@
 #include "frei0r/param_map.h"
 #include "hostside/host.h"
 #include "params/param_table.h"
+#include "params/read_settings.h"
 #include "tests/hostside/plugin_fixture.h"
 #include "tests/support/host_popup.h"
 
@@ -135,7 +136,7 @@ const Frei0rApi& Frei0rLibrary() {
 
 int Frei0rIndexOf(int row) {
     for (int i = 0; i < frei0r::kFrei0rParamCount; ++i) {
-        if (i == frei0r::kFrei0rFrameRate) continue;
+        if (frei0r::IsFrei0rOwnParam(i)) continue;
         if (frei0r::kFrei0rParams[static_cast<std::size_t>(i)].row == row) return i;
     }
     return -1;
@@ -279,6 +280,23 @@ void ApplyToInstance(const Frei0rApi& api, f0r_instance_t instance, const Scenar
         const char* text = scenario.frameRate.c_str();
         api.setParamValue(instance, &text, frei0r::kFrei0rFrameRate);
     }
+    if (!scenario.trackFile.empty()) {
+        const char* text = scenario.trackFile.c_str();
+        api.setParamValue(instance, &text, frei0r::kFrei0rTrackFile);
+    }
+}
+
+RenderSettings PluginSettings(const Scenario& scenario) {
+    hostside::Host host = StartedHost();
+    for (const HostValue& v : scenario.values) hostside::SetParamValue(host, v.row, v.value);
+    for (const HostColor& c : scenario.colors) {
+        hostside::SetColorValue(host, c.row, c.red, c.green, c.blue);
+    }
+    std::vector<PF_ParamDef*> records(host.params.size(), nullptr);
+    for (std::size_t i = 1; i < host.params.size(); ++i) records[i] = &host.params[i].def;
+    RenderSettings settings;
+    ReadRenderSettings(nullptr, records.data(), settings);
+    return settings;
 }
 
 // ---------------------------------------------------------------- frames

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "params/param_index.h"
 #include "frei0r/frei0r_api.h"
 #include "hostside/owned_world.h"
+#include "params/param_index.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel::test {
@@ -67,7 +67,12 @@ struct Scenario {
     std::vector<HostValue> values;
     std::vector<HostColor> colors;
     std::string frameRate;  // frei0r Frame Rate text; "" leaves the default
+    std::string trackFile;  // frei0r Track File path; "" leaves none
 };
+
+// The settings the plug-in renders a scenario with (its parameter records
+// read as pre-render reads them).
+RenderSettings PluginSettings(const Scenario& scenario);
 
 // The frei0r index of a table row's control; -1 for group markers.
 int Frei0rIndexOf(int row);

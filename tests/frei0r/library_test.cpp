@@ -3,13 +3,18 @@
 // the plug-in renders them through its own host interface.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "detect/detect_and_track.h"
+#include "detect/track_file.h"
 #include "frei0r/param_map.h"
+#include "params/settings_key.h"
 #include "plugin/identity.h"
 #include "tests/frei0r/frei0r_fixture.h"
 #include "tests/support/host_popup.h"
@@ -192,6 +197,49 @@ TEST(Frei0rRender, PersistentTrackingRestartsAtASeek) {
     const auto expected = PluginRenders(s, frames, timeline);
     ExpectSameRenders(expected,
                       Frei0rRenders(s, frames, ContentsOf(timeline), SecondsOf(timeline)));
+}
+
+// With a Track File the ids after a seek are those of a render of the
+// whole clip: each frame equals the plug-in's render of it in a run from
+// the clip's first frame.
+TEST(Frei0rRender, TrackFileKeepsTheIdsOfTheWholeClipAcrossSeeks) {
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4, 6, 8, 10, 12, 14});
+    Scenario s = TrackingScenario();
+    s.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
+    s.values.push_back({kParamEnableLabels, 1});
+
+    // The clip's states, as vantrel track makes them.
+    const RenderSettings settings = PluginSettings(s);
+    std::vector<TrackFrame> states;
+    TrackFrame state;
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        state =
+            NextTrackFrame(state, frames[n].view, n > 0 ? &frames[n - 1].view : nullptr, settings);
+        states.push_back(state);
+    }
+    const std::string path = ::testing::TempDir() + "vantrel_frei0r_clip.tracks";
+    std::ofstream(path, std::ios::binary) << WriteTrackFile(
+        TrackFileHeader{kFrameWidth, kFrameHeight, TrackingSettingsKey(settings)}, states);
+    s.trackFile = path;
+
+    // Jumps forward and back; every frame as in one run from frame 0.
+    const std::vector<TimelineFrame> jumping = {{0, 0, true},  {1, 1, false}, {5, 5, true},
+                                                {6, 6, false}, {2, 2, true},  {7, 7, true}};
+    std::vector<TimelineFrame> whole = ConsecutiveFrames(static_cast<int>(frames.size()));
+    const auto expected = PluginRenders(s, frames, whole);
+    const auto rendered = Frei0rRenders(s, frames, ContentsOf(jumping), SecondsOf(jumping));
+    ASSERT_EQ(rendered.size(), jumping.size());
+    for (std::size_t i = 0; i < jumping.size(); ++i) {
+        const std::string difference = DescribeDifference(
+            expected[static_cast<std::size_t>(jumping[i].frame)], rendered[i], kFrameWidth);
+        EXPECT_EQ(difference, "") << "frame " << jumping[i].frame;
+    }
+    // Without the file, frame 5 after the jump starts afresh and differs.
+    Scenario without = s;
+    without.trackFile.clear();
+    const auto afresh = Frei0rRenders(without, frames, ContentsOf(jumping), SecondsOf(jumping));
+    EXPECT_NE(afresh[2], expected[5]);
+    std::remove(path.c_str());
 }
 
 TEST(Frei0rRender, ChangingFrameRateStartsAfresh) {

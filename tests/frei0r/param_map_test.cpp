@@ -26,7 +26,7 @@ const ParamRow& Row(int index) {
 
 int IndexOf(int row) {
     for (int i = 0; i < kFrei0rParamCount; ++i) {
-        if (i == kFrei0rFrameRate) continue;
+        if (IsFrei0rOwnParam(i)) continue;
         if (kFrei0rParams[static_cast<std::size_t>(i)].row == row) return i;
     }
     return -1;
@@ -56,17 +56,20 @@ TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAfterTheFirst91) {
         EXPECT_EQ(p.type, expectedType) << row.name;
         ++n;
     }
-    if (n == kFrei0rFrameRate) ++n;  // Frame Rate last while there are 91 controls
+    if (n == kFrei0rFrameRate) ++n;  // Frame Rate after the controls while there are 91
     EXPECT_GE(controls, 91);
-    EXPECT_EQ(n, kFrei0rParamCount);
+    EXPECT_EQ(n, kFrei0rTrackFile);  // Track File last
+    EXPECT_EQ(n + 1, kFrei0rParamCount);
     EXPECT_EQ(kFrei0rFrameRate, 91);
     EXPECT_STREQ(kFrei0rParams[kFrei0rFrameRate].name.c_str(), "Frame Rate");
     EXPECT_EQ(kFrei0rParams[kFrei0rFrameRate].type, F0R_PARAM_STRING);
+    EXPECT_STREQ(kFrei0rParams[kFrei0rTrackFile].name.c_str(), "Track File");
+    EXPECT_EQ(kFrei0rParams[kFrei0rTrackFile].type, F0R_PARAM_STRING);
 }
 
 TEST(Frei0rParamList, DisplayNamesWithOnlyTheSharedOneQualified) {
     for (int i = 0; i < kFrei0rParamCount; ++i) {
-        if (i == kFrei0rFrameRate) continue;
+        if (IsFrei0rOwnParam(i)) continue;
         const Frei0rParamInfo& p = kFrei0rParams[static_cast<std::size_t>(i)];
         const std::string name(p.name.c_str(), p.name.size);
         if (p.row == kParamMarkerLineThickness) {
