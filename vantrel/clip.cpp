@@ -1,8 +1,8 @@
 // Clip sources and sinks over images, sequences, video and the demo.
 //
 // Sections:
-//   1. ClipSource
-//   2. ClipSink
+//   ClipSource
+//   ClipSink
 
 #include "vantrel/clip.h"
 
@@ -13,7 +13,7 @@
 
 namespace vantrel::cli {
 
-// ============================================================ 1. ClipSource
+// ---------------------------------------------------------------- ClipSource
 
 ClipSource::ClipSource(const MediaPath& path, Rate sequenceRate, bool strict) : path_(path) {
     info_.kind = path.kind;
@@ -125,7 +125,7 @@ bool ClipSource::Read(std::int64_t index, Frame& frame) {
     return false;
 }
 
-// ============================================================ 2. ClipSink
+// ---------------------------------------------------------------- ClipSink
 
 std::vector<std::string> OutputFileNames(const MediaPath& path,
                                          const std::vector<std::int64_t>& numbers) {

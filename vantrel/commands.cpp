@@ -1,9 +1,9 @@
 // The render, params, demo and about commands, and what they share.
 //
 // Sections:
-//   1. Option parsing helpers (rate, frame range, parameters)
-//   2. Rendering a clip (shared by render and demo)
-//   3. Commands
+//   Option parsing helpers (rate, frame range, parameters)
+//   Rendering a clip (shared by render and demo)
+//   Commands
 
 #include "vantrel/commands.h"
 
@@ -49,7 +49,7 @@ std::atomic<bool>& CancelFlag() {
     return flag;
 }
 
-// ============================================================ 1. Option parsing helpers
+// ---------------------------------------------------------------- Option parsing helpers
 
 Rate ParseRate(const std::string& text) {
     if (text.empty()) return Rate{30, 1};
@@ -177,7 +177,7 @@ Depth ChosenDepth(const CommandOptions& options, Depth own) {
     }
 }
 
-// ============================================================ 2. Rendering a clip
+// ---------------------------------------------------------------- Rendering a clip
 
 namespace {}  // namespace
 
@@ -472,7 +472,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     }
 }
 
-// ============================================================ 3. Commands
+// ---------------------------------------------------------------- Commands
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
     const MediaPath in = ParseInputPath(input);

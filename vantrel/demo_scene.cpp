@@ -1,9 +1,9 @@
 // The demo scene: background texture and animated shapes.
 //
 // Sections:
-//   1. Shape table
-//   2. Background
-//   3. Shapes (signed distances, coverage, shading)
+//   Shape table
+//   Background
+//   Shapes (signed distances, coverage, shading)
 
 #include "vantrel/demo_scene.h"
 
@@ -14,7 +14,7 @@ namespace vantrel::cli {
 
 namespace {
 
-// ============================================================ 1. Shape table
+// ---------------------------------------------------------------- Shape table
 
 enum class ShapeKind { kDisc, kRoundedSquare, kDiamond, kTriangle, kRing };
 
@@ -58,7 +58,7 @@ constexpr DemoShape kShapes[] = {
 
 constexpr float kGrowSeconds = 0.45f;  // time to grow in and to shrink away
 
-// ============================================================ 2. Background
+// ---------------------------------------------------------------- Background
 
 std::uint32_t Hash2(std::int32_t x, std::int32_t y) {
     std::uint32_t h =
@@ -113,7 +113,7 @@ void PaintBackground(float* rgb, int width, int height) {
     }
 }
 
-// ============================================================ 3. Shapes
+// ---------------------------------------------------------------- Shapes
 
 // Signed distance (negative inside) to a shape of half extent s at the origin.
 float ShapeDistance(ShapeKind kind, float x, float y, float s) {

@@ -1,10 +1,10 @@
 // Frame allocation and the conversions between file layouts and the host's.
 //
 // Sections:
-//   1. Allocation
-//   2. Import (interleaved -> alpha, red, green, blue)
-//   3. Export (alpha, red, green, blue -> interleaved)
-//   4. Depth conversion
+//   Allocation
+//   Import (interleaved -> alpha, red, green, blue)
+//   Export (alpha, red, green, blue -> interleaved)
+//   Depth conversion
 
 #include "vantrel/frame.h"
 
@@ -18,7 +18,7 @@
 
 namespace vantrel::cli {
 
-// ============================================================ 1. Allocation
+// ---------------------------------------------------------------- Allocation
 
 int BytesPerChannel(Depth depth) {
     switch (depth) {
@@ -67,7 +67,7 @@ Frame MakeFrame(std::int32_t width, std::int32_t height, Depth depth) {
     return frame;
 }
 
-// ============================================================ 2. Import
+// ---------------------------------------------------------------- Import
 
 namespace {
 
@@ -137,7 +137,7 @@ Frame ImportPixels(const void* data, std::int32_t width, std::int32_t height,
     return frame;
 }
 
-// ============================================================ 3. Export
+// ---------------------------------------------------------------- Export
 
 namespace {
 
@@ -195,7 +195,7 @@ std::size_t ExportPixels(const Frame& frame, int channels, std::vector<std::uint
     return stride;
 }
 
-// ============================================================ 4. Depth conversion
+// ---------------------------------------------------------------- Depth conversion
 
 namespace {
 

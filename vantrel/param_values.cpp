@@ -1,11 +1,11 @@
 // Parameter lookup, value parsing, presets and the parameter listing.
 //
 // Sections:
-//   1. Text helpers (trim, case, numbers, edit distance)
-//   2. Table construction and name lookup
-//   3. Values from text and JSON
-//   4. Presets
-//   5. Listing
+//   Text helpers (trim, case, numbers, edit distance)
+//   Table construction and name lookup
+//   Values from text and JSON
+//   Presets
+//   Listing
 
 #include "vantrel/param_values.h"
 
@@ -24,7 +24,7 @@
 
 namespace vantrel::cli {
 
-// ============================================================ 1. Text helpers
+// ---------------------------------------------------------------- Text helpers
 
 namespace {
 
@@ -148,7 +148,7 @@ std::vector<std::string> PopupChoices(const PF_ParamDef& def) {
     return choices;
 }
 
-// ============================================================ 2. Table and lookup
+// ---------------------------------------------------------------- Table and lookup
 
 ParamTable::ParamTable(const std::vector<PF_ParamDef>& definitions) : values_(definitions) {
     std::string group;
@@ -247,7 +247,7 @@ const ParamEntry& ParamTable::Find(const std::string& rawName, const std::string
     throw InputError(message);
 }
 
-// ============================================================ 3. Values
+// ---------------------------------------------------------------- Values
 
 namespace {
 
@@ -452,7 +452,7 @@ void ParamTable::SetJson(const std::string& name, const nlohmann::json& value,
                  : "a " + KindName(def.param_type) + " value is needed");
 }
 
-// ============================================================ 4. Presets
+// ---------------------------------------------------------------- Presets
 
 void ParamTable::LoadPresetText(const std::string& text, const std::string& origin) {
     nlohmann::json preset;
@@ -542,7 +542,7 @@ nlohmann::ordered_json ParamTable::ToPreset() const {
     return preset;
 }
 
-// ============================================================ 5. Listing
+// ---------------------------------------------------------------- Listing
 
 std::string ParamTable::Describe() const {
     std::ostringstream out;

@@ -1,10 +1,10 @@
 // The reader, the workers and the in-order hand-off around one shared state.
 //
 // Sections:
-//   1. Shared state and window eviction
-//   2. Reader thread
-//   3. Worker threads
-//   4. Hand-off on the calling thread
+//   Shared state and window eviction
+//   Reader thread
+//   Worker threads
+//   Hand-off on the calling thread
 
 #include "vantrel/render_queue.h"
 
@@ -23,7 +23,7 @@
 
 namespace vantrel::cli {
 
-// ============================================================ 1. Shared state
+// ---------------------------------------------------------------- Shared state
 
 namespace {
 
@@ -68,7 +68,7 @@ struct QueueState {
     }
 };
 
-// ============================================================ 2. Reader thread
+// ---------------------------------------------------------------- Reader thread
 
 void ReaderLoop(QueueState& s, const ReadFrameFn& read) {
     try {
@@ -102,7 +102,7 @@ void ReaderLoop(QueueState& s, const ReadFrameFn& read) {
     s.changed.notify_all();
 }
 
-// ============================================================ 3. Worker threads
+// ---------------------------------------------------------------- Worker threads
 
 void WorkerLoop(QueueState& s, const RenderFrameFn& render) {
     for (;;) {
@@ -158,7 +158,7 @@ void WorkerLoop(QueueState& s, const RenderFrameFn& render) {
 
 }  // namespace
 
-// ============================================================ 4. Hand-off
+// ---------------------------------------------------------------- Hand-off
 
 QueueResult RunRenderQueue(const QueueOptions& options, const ReadFrameFn& read,
                            const RenderFrameFn& render, const TakeFrameFn& take,

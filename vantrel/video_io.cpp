@@ -1,11 +1,11 @@
 // Video decoding and encoding with the FFmpeg libraries.
 //
 // Sections:
-//   1. Helpers (error text, colour coefficients, owning handles)
-//   2. VideoReader
-//   3. Output checks and encoder choice
-//   4. Audio copy
-//   5. VideoWriter
+//   Helpers (error text, colour coefficients, owning handles)
+//   VideoReader
+//   Output checks and encoder choice
+//   Audio copy
+//   VideoWriter
 
 #include "vantrel/video_io.h"
 
@@ -29,7 +29,7 @@ extern "C" {
 
 namespace vantrel::cli {
 
-// ============================================================ 1. Helpers
+// ---------------------------------------------------------------- Helpers
 
 namespace {
 
@@ -108,7 +108,7 @@ void QuietVideoLibraries() {
     av_log_set_level(AV_LOG_QUIET);
 }
 
-// ============================================================ 2. VideoReader
+// ---------------------------------------------------------------- VideoReader
 
 struct VideoReader::Impl {
     std::string path;
@@ -414,7 +414,7 @@ void VideoReader::Impl::Convert(AVFrame* f, Frame& frame) {
     ++d.decodedCount;
 }
 
-// ============================================================ 3. Output checks and encoder choice
+// ---------------------------------------------------------------- Output checks and encoder choice
 
 namespace {
 
@@ -458,7 +458,7 @@ void CheckVideoOutput(const std::string& path, int width, int height) {
     }
 }
 
-// ============================================================ 4. Audio copy
+// ---------------------------------------------------------------- Audio copy
 
 namespace {
 
@@ -477,7 +477,7 @@ struct AudioCopy {
 
 }  // namespace
 
-// ============================================================ 5. VideoWriter
+// ---------------------------------------------------------------- VideoWriter
 
 struct VideoWriter::Impl {
     VideoWriterOptions options;

@@ -39,9 +39,7 @@ RenderSettings AllExtras() {
     return s;
 }
 
-// ---------------------------------------------------------------------------
-// Stage entry
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Stage entry
 
 TEST(DrawHudExtras, OverlayOpacityZeroOrInvalidDrawsNothing) {
     const DetectionResult r =
@@ -61,9 +59,7 @@ TEST(DrawHudExtras, FrameWithoutPixelsIsIgnored) {
     SUCCEED();
 }
 
-// ---------------------------------------------------------------------------
-// Data panel
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Data panel
 
 TEST(ModeShortNames, OneNamePerDetectionMode) {
     const char* expected[] = {"LUMA+", "LUMA-", "KEY",  "ALPHA", "MOTION", "RED",
@@ -153,9 +149,7 @@ TEST(DataPanel, TooSmallFrameIsClippedNotMoved) {
     EXPECT_EQ(f.Pixel(11, 12)[kRed], 255);
 }
 
-// ---------------------------------------------------------------------------
-// Velocity vectors
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Velocity vectors
 
 TEST(VelocityArrow, SpeedThreshold) {
     EXPECT_FALSE(ComputeVelocityArrow(MovingBlob(50, 50, 0.3f, 0.0f), 8.0f).visible);
@@ -248,9 +242,7 @@ TEST(DrawVelocityVectors, DrawnInMarkerColorUpToTheTip) {
     EXPECT_EQ(f.Pixel(100, 64)[kRed], 0);    // the shaft is 2 pixels thick
 }
 
-// ---------------------------------------------------------------------------
-// Area meters
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Area meters
 
 RenderSettings MetersOnly() {
     RenderSettings s;

@@ -39,9 +39,7 @@ RenderSettings Pieces(bool id, bool coords, bool dims, bool area,
     return s;
 }
 
-// ---------------------------------------------------------------------------
-// Label text
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Label text
 
 struct TextCase {
     const char* name;
@@ -163,9 +161,7 @@ TEST(BuildLabelText, HugeCentresPrintTheClampedRange) {
     EXPECT_EQ(Text(wide, Pieces(false, false, true, false)), "W4294967295 H-3");
 }
 
-// ---------------------------------------------------------------------------
-// Matrix digits
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Matrix digits
 
 std::string Digits(std::int32_t id, std::int32_t row, std::int32_t seed, std::size_t capacity = 9) {
     char buffer[16];
@@ -200,9 +196,7 @@ TEST(BuildMatrixDigits, DependOnIdRowAndSeed) {
     for (char c : Digits(-77, 1, -9)) EXPECT_TRUE(c >= '0' && c <= '9');
 }
 
-// ---------------------------------------------------------------------------
-// Flicker
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Flicker
 
 TEST(LabelFlicker, FractionsChangeEveryThirdFrame) {
     const struct {
@@ -234,9 +228,7 @@ TEST(LabelFlicker, HundredHidesAllAndZeroHidesNone) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Placement
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Placement
 
 struct PlaceCase {
     const char* name;

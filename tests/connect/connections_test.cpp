@@ -20,9 +20,7 @@ namespace {
 using test::MakeFrame;
 using test::OwnedFrame;
 
-// ---------------------------------------------------------------------------
-// Edge paths
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Edge paths
 
 TEST(EdgePath, StraightIsTheTwoCentres) {
     // Straight, and values outside the list that are not Bezier or Steps.
@@ -107,9 +105,7 @@ TEST(EdgePath, DegenerateAndExtremeBeziersStayBounded) {
     EXPECT_EQ(huge.size(), static_cast<std::size_t>(kMaxBezierSegments) + 1);
 }
 
-// ---------------------------------------------------------------------------
-// Walking along a path
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Walking along a path
 
 TEST(PathWalk, LengthAndPointsAlongAStaircase) {
     const std::vector<PointF> path =
@@ -154,9 +150,7 @@ TEST(PathWalk, ZeroLengthSegmentsPointAlongX) {
     EXPECT_EQ(q.direction.y, 1.0f);
 }
 
-// ---------------------------------------------------------------------------
-// Arrow wings
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Arrow wings
 
 TEST(Arrow, WingsForAngle30Size8) {
     const ArrowWings right = ArrowHeadWings({50, 40}, {1, 0}, 8.0f, 30.0f);
@@ -172,9 +166,7 @@ TEST(Arrow, WingsForAngle30Size8) {
     EXPECT_NEAR(down.wing2.y, 40.0f - 6.9282f, 1e-4f);
 }
 
-// ---------------------------------------------------------------------------
-// Drawing
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Drawing
 
 DetectionResult BlobsAt(const std::vector<PointF>& centres) {
     DetectionResult r;

@@ -60,9 +60,7 @@ std::vector<Blob> RandomCentres(int n, std::uint32_t seed, float width, float he
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-// ---------------------------------------------------------------------------
-// Counts and index patterns
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Counts and index patterns
 
 TEST(Topology, NoBlobOrOneBlobGivesNoEdgesInAnyTopology) {
     for (const std::vector<Blob>& blobs : {Centres({}), Centres({{5, 5}})}) {
@@ -97,9 +95,8 @@ TEST(Topology, PopupValuesOutOfRangeActAsTheEnds) {
               Pairs(FullMeshEdges(3)));
 }
 
-// ---------------------------------------------------------------------------
-// Delaunay and Voronoi worked geometries
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Delaunay and Voronoi worked
+// geometries
 
 TEST(Delaunay, TwoBlobsFallBackToSequential) {
     const std::vector<Blob> blobs = Centres({{10, 10}, {50, 60}});
@@ -255,9 +252,7 @@ TEST(Voronoi, RayThatNeverEntersTheFrameIsDropped) {
     EXPECT_NEAR(segments[0].endY, 5.0f, 1e-3f);
 }
 
-// ---------------------------------------------------------------------------
-// MST, Nearest-K, Max Distance
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- MST, Nearest-K, Max Distance
 
 TEST(Mst, TiesGoToTheLowestIndex) {
     // Blobs 1, 2 and 3 are all 10 from blob 0 and farther from each other.
@@ -318,9 +313,8 @@ TEST(MaxDistance, BoundaryKeepsTheEdgeAndZeroKeepsAll) {
     EXPECT_TRUE(BuildTopology(blobs, s).empty());
 }
 
-// ---------------------------------------------------------------------------
-// Centres that are not finite numbers
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Centres that are not finite
+// numbers
 
 TEST(NonFiniteCentres, LeftOutOfEveryBuilderWithOriginalIndicesKept) {
     // The five-point set with three broken blobs slipped in at 0, 3 and 7.

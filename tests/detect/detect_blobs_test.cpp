@@ -53,9 +53,7 @@ std::vector<std::pair<float, float>> Centroids(const DetectionResult& r) {
 
 using Centres = std::vector<std::pair<float, float>>;
 
-// ---------------------------------------------------------------------------
-// Empty frames
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Empty frames
 
 TEST(DetectBlobs, FramesWithoutPixelsGiveTheEmptyResult) {
     std::vector<std::uint8_t> storage(64, 255);
@@ -89,9 +87,8 @@ TEST(DetectBlobs, RefillsAResultThatHeldAnotherFrame) {
     EXPECT_EQ(r.labelMap, (std::vector<std::int32_t>{0, 0, 0, 0, 1, 0}));
 }
 
-// ---------------------------------------------------------------------------
-// Connectivity and region numbering
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Connectivity and region
+// numbering
 
 TEST(DetectBlobs, CornerTouchingCellsAreTwoRegions) {
     const DetectionResult r = Detect(FrameFromText({"#.", ".#"}, 1), PlainDetection());
@@ -229,9 +226,7 @@ TEST(LabelRegions, SpiralNeedsNoRecursion) {
     EXPECT_EQ(labels, expectedLabels);
 }
 
-// ---------------------------------------------------------------------------
-// Sort orders, cap and area limits
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Sort orders, cap and area limits
 
 TEST(DetectBlobs, SortOrdersAndTheirTieBreaks) {
     // Regions in raster order: A (1 cell, row 0, far right), B (3 cells,
@@ -360,9 +355,7 @@ TEST(DetectBlobs, DroppedRegionsAreZeroInTheLabelMap) {
     EXPECT_EQ(r.labelMap, (std::vector<std::int32_t>{0, 0, 1, 1, 0, 0, 0, 0, 2, 2, 0, 0}));
 }
 
-// ---------------------------------------------------------------------------
-// Geometry in frame pixels
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Geometry in frame pixels
 
 TEST(DetectBlobs, CentroidsAndBoxesAtScalesOneAndThree) {
     struct Case {
@@ -459,9 +452,7 @@ TEST(DetectBlobs, FullFrameRegionOnA4KFrame) {
     EXPECT_EQ(r.blobs[2].cx, 3830.0f);
 }
 
-// ---------------------------------------------------------------------------
-// CompareRegions directly
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- CompareRegions directly
 
 TEST(CompareRegions, IsAStrictTotalOrderEndingInTheIndex) {
     std::vector<RegionStats> regions(3);

@@ -30,9 +30,7 @@ std::vector<std::uint8_t> Cells(std::initializer_list<std::array<std::uint8_t, 4
     return out;
 }
 
-// ---------------------------------------------------------------------------
-// Small conversions
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Small conversions
 
 TEST(DetectionMaps, MapScaleByQualityClampsTheIndex) {
     const std::int32_t expected[] = {1, 1, 2, 3, 4, 6, 8, 8};
@@ -74,9 +72,7 @@ TEST(DetectionMaps, SoftnessRadiusRoundsHalfAwayAndClamps) {
     for (auto [softness, radius] : cases) EXPECT_EQ(SoftnessRadius(softness), radius) << softness;
 }
 
-// ---------------------------------------------------------------------------
-// Downsampling
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Downsampling
 
 TEST(DownsampleToCells, LastColumnAveragesOnlyItsOwnPixels) {
     // 10 x 3 at Draft (scale 8): two columns, the second 2 pixels wide.
@@ -157,9 +153,7 @@ TEST(DownsampleToCells, MatchesThePerCellReferenceOnRandomFrames) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Detection values
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Detection values
 
 struct ValueCase {
     const char* what;
@@ -270,9 +264,7 @@ TEST(ComputeCellValues, SobelEdgesClampAtTheBorder) {
               (std::vector<std::uint8_t>{255, 255}));
 }
 
-// ---------------------------------------------------------------------------
-// Box blur
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Box blur
 
 std::vector<std::uint8_t> ReferenceBlur(std::vector<std::uint8_t> v, int w, int h, int radius) {
     if (radius <= 0 || w < 1 || h < 1) return v;
@@ -343,9 +335,7 @@ TEST(BoxBlurCells, DegenerateInputIsLeftAlone) {
     EXPECT_EQ(v, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-// ---------------------------------------------------------------------------
-// The whole chain
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- The whole chain
 
 TEST(BuildDetectionMaps, GridSizeForEveryQuality) {
     // 10 x 7: a width and height that no scale above 1 divides.

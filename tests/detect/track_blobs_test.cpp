@@ -252,9 +252,7 @@ TEST(TrackBlobs, LabelMapNamesTheRightBlobAfterIdsChange) {
     for (const Blob& b : current.blobs) EXPECT_FALSE(LabelMapOwnsPixel(current, b, 6, 0));
 }
 
-// ---------------------------------------------------------------------------
-// Detection and tracking together
-// ---------------------------------------------------------------------------
+// ---------------------------------------------------------------- Detection and tracking together
 
 // Two white squares on black; shift moves the left one right and the right
 // one down.

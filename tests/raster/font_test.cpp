@@ -52,9 +52,7 @@ void ExpectInkRows(const std::uint8_t* glyph, int width, int height, int top, in
     EXPECT_TRUE(RowHasInk(glyph, width, bottom)) << "'" << c << "' bottom row " << bottom;
 }
 
-// ============================================================================
-// Glyph tables
-// ============================================================================
+// ---------------------------------------------------------------- Glyph tables
 
 TEST(GlyphCharset, IndicesOfTheRepertoire) {
     EXPECT_EQ(std::strlen(GlyphCharset), 46u);
@@ -163,9 +161,7 @@ TEST(LargeGlyphTable, IsNotAnEnlargementOfTheSmallFace) {
     }
 }
 
-// ============================================================================
-// Face choice
-// ============================================================================
+// ---------------------------------------------------------------- Face choice
 
 struct MetricsCase {
     float fontScale;  // Font Scale, percent
@@ -216,9 +212,7 @@ TEST(ChooseFontMetrics, DegenerateFontScales) {
     ExpectMetrics(ChooseFontMetrics(inf), {1, 8, 96, 184}, inf);
 }
 
-// ============================================================================
-// Text runs
-// ============================================================================
+// ---------------------------------------------------------------- Text runs
 
 TEST(TextWidth, CountsOnlyCharactersWithGlyphs) {
     EXPECT_EQ(TextWidth(""), 0.0f);
@@ -313,9 +307,7 @@ TEST(DrawText, OriginRoundsHalfAwayFromZero) {
     }
 }
 
-// ============================================================================
-// Glyph blending
-// ============================================================================
+// ---------------------------------------------------------------- Glyph blending
 
 // One glyph pixel of the given coverage at (0, 0) of a 1 x 1 glyph.
 void BlendOne(OwnedFrame& f, std::uint8_t coverage, const ColorRGBA& color, float opacity,
@@ -453,9 +445,7 @@ TEST(DrawGlyph, DegenerateArgumentsDrawNothing) {
     EXPECT_EQ(f.pixels, before.pixels);
 }
 
-// ============================================================================
-// Clipping
-// ============================================================================
+// ---------------------------------------------------------------- Clipping
 
 // A w x h view inside a larger buffer whose border must never be written.
 struct GuardedFrame {
@@ -538,9 +528,7 @@ TEST(DrawText, HugeAndNonFinitePositionsAndFactors) {
     EXPECT_TRUE(g.BorderUntouched());
 }
 
-// ============================================================================
-// Reference rendering
-// ============================================================================
+// ---------------------------------------------------------------- Reference rendering
 
 // Both faces at a few factors, light on a dark scene and dark on light, so a
 // change in the tables or the blending shows up as an image diff.
