@@ -492,6 +492,13 @@ HostResult RegisterPlugin(Host& host) {
 
 HostResult SendCommand(Host& host, PF_Cmd cmd) {
     if (host.plugin.effectMain == nullptr) return {kHostError, "no EffectMain"};
+    // The host owns the global data's lifetime: Global Setdown goes to the
+    // plug-in once, when this host lets its global data go (the last copy
+    // of the host included), and never with data the plug-in already freed.
+    if (cmd == PF_Cmd_GLOBAL_SETDOWN) {
+        host.globalData.reset();
+        return {PF_Err_NONE, ""};
+    }
     if (cmd == PF_Cmd_PARAMS_SETUP) {
         host.params.resize(1);  // a new parameter set replaces the old one
         host.addParamCalls = 0;

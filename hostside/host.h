@@ -146,6 +146,8 @@ HostResult RegisterPlugin(Host& host);
 
 // Any command without extra records (About, setup, or one the plug-in does
 // not handle). Global setup and parameter setup results are recorded.
+// Global Setdown lets this host's global data go: the plug-in's setdown
+// runs when no other copy of the host holds it.
 HostResult SendCommand(Host& host, PF_Cmd cmd);
 
 // Registration, global setup and parameter setup, stopping at the first failure.

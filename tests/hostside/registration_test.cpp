@@ -274,3 +274,23 @@ TEST(PluginLibrary, MissingLibraryIsAnError) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Global Setdown sent by hand, twice, and renders after it: the plug-in
+// frees its global data once, and never sees it again.
+TEST(PluginRegistration, GlobalSetdownFreesTheGlobalDataOnce) {
+    Host host = test::StartedHost();
+    ASSERT_NE(host.globalData, nullptr);
+    Host copy = host;  // shares the global data
+    EXPECT_TRUE(hostside::SendCommand(host, PF_Cmd_GLOBAL_SETDOWN).ok());
+    EXPECT_TRUE(hostside::SendCommand(host, PF_Cmd_GLOBAL_SETDOWN).ok());
+    EXPECT_EQ(host.globalData, nullptr);
+    EXPECT_NE(copy.globalData, nullptr);  // still held by the copy
+    EXPECT_TRUE(hostside::SendCommand(copy, PF_Cmd_GLOBAL_SETDOWN).ok());
+    EXPECT_TRUE(hostside::SendCommand(host, PF_Cmd_ABOUT).ok());
+}
+
+}  // namespace
+}  // namespace vantrel
