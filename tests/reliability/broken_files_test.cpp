@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr int kClipFrames = 8;  // frames of the valid clip
 
-// ============================================================ Valid files
+// ---------------------------------------------------------------- Valid files
 
 // A valid file of this extension, made by the program in folder/valid
 // (each test has its own folder, as tests run in parallel processes): the
@@ -61,7 +61,7 @@ std::string OutputFor(const std::string& input) {
     return fs::path(input).extension() == ".mp4" ? "out.mp4" : "out.png";
 }
 
-// ============================================================ One guarded render
+// ---------------------------------------------------------------- One guarded render
 
 // True when the output of a successful render is complete: it decodes.
 void ExpectCompleteOutput(const std::string& path) {
@@ -110,7 +110,7 @@ bool RenderBroken(const std::string& folder, const std::string& input, bool mayD
     return false;
 }
 
-// ============================================================ Empty, truncated, flipped
+// ---------------------------------------------------------------- Empty, truncated, flipped
 
 class BrokenFile : public ::testing::TestWithParam<const char*> {};
 
@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, BrokenFile, ::testing::Values("png", "exr", "m
                              return std::string(info.param);
                          });
 
-// ============================================================ Paths that are not readable files
+// ---------------------------------------------------------------- Paths that are not readable
+// files
 
 struct PathCase {
     const char* name;
@@ -257,7 +258,7 @@ TEST(BrokenPathPermissions, UnreadableFileIsRefused) {
     }
 }
 
-// ============================================================ Sequences
+// ---------------------------------------------------------------- Sequences
 
 TEST(BrokenSequence, MissingFrameIsRefused) {
     const std::string folder = FreshFolder("reliability_sequence_gap");
@@ -320,7 +321,7 @@ TEST(BrokenSequence, DamagedFrameMidwayLeavesOnlyCompleteFiles) {
     }
 }
 
-// ============================================================ Video
+// ---------------------------------------------------------------- Video
 
 bool HaveFfmpeg() {
     ChildOptions version;

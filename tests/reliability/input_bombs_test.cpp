@@ -32,7 +32,7 @@ constexpr long long kAddressSpace = -1;  // the sanitizers reserve terabytes of 
 constexpr long long kAddressSpace = 1536LL << 20;  // far below any declared picture here
 #endif
 
-// ============================================================ Files made here
+// ---------------------------------------------------------------- Files made here
 
 std::uint32_t Crc(const std::string& bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -139,7 +139,7 @@ void WriteOffsetExr(const std::string& path) {
                 out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) && out->close());
 }
 
-// ============================================================ Cases
+// ---------------------------------------------------------------- Cases
 
 struct BombCase {
     const char* name;

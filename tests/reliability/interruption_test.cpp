@@ -41,6 +41,15 @@ std::vector<std::string> SlowRender(const std::string& output) {
             "--set",    "Detection Quality=Extreme"};
 }
 
+// The slow render of folder's clip into output, as the tests start it.
+ChildRun SlowRun(const std::string& folder, const std::string& output) {
+    ChildRun run;
+    run.args = SlowRender(output);
+    run.folder = folder;
+    run.seconds = FrameBudgetSeconds(kFrames);
+    return run;
+}
+
 void WriteSlowClip(const std::string& folder) {
     WriteNoisePng(folder + "/s.00.png", 640, 480, 7);
     WriteNoisePng(folder + "/s.01.png", 640, 480, 8);
@@ -64,10 +73,7 @@ const std::vector<std::string>& ReferenceFrames() {
         const std::string folder = FreshFolder("interrupt_reference_" + std::to_string(::getpid()));
         WriteSlowClip(folder);
         fs::create_directory(folder + "/out");
-        ChildRun run;
-        run.args = SlowRender("out/o.%02d.png");
-        run.folder = folder;
-        run.seconds = FrameBudgetSeconds(kFrames);
+        ChildRun run = SlowRun(folder, "out/o.%02d.png");
         const RunResult result = RunChild(run);
         std::vector<std::string> bytes;
         if (result.code != 0) return bytes;
@@ -99,10 +105,7 @@ TEST_P(Interrupted, SaysWhatItKeptAndResumesToTheSameBytes) {
     WriteSlowClip(folder);
     fs::create_directory(folder + "/out");
 
-    ChildRun run;
-    run.args = SlowRender("out/o.%02d.png");
-    run.folder = folder;
-    run.seconds = FrameBudgetSeconds(kFrames);
+    ChildRun run = SlowRun(folder, "out/o.%02d.png");
     const pid_t pid = StartChild(run);
     ASSERT_TRUE(WaitForEntry(folder + "/out", "o.02", run.seconds));
     ::kill(pid, c.signal);
@@ -145,10 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::ValuesIn(kSignals),
 TEST(InterruptedVideo, LeavesNothing) {
     const std::string folder = FreshFolder("interrupt_video");
     WriteSlowClip(folder);
-    ChildRun run;
-    run.args = SlowRender("out.mp4");
-    run.folder = folder;
-    run.seconds = FrameBudgetSeconds(kFrames);
+    ChildRun run = SlowRun(folder, "out.mp4");
     const pid_t pid = StartChild(run);
     ASSERT_TRUE(WaitForEntry(folder, ".vantrel-partial-", run.seconds));
     ::usleep(300000);
@@ -166,10 +166,7 @@ TEST(KilledRender, NextRunRemovesItsTemporaries) {
     const std::string folder = FreshFolder("interrupt_killed");
     WriteSlowClip(folder);
     fs::create_directory(folder + "/out");
-    ChildRun run;
-    run.args = SlowRender("out/o.%02d.png");
-    run.folder = folder;
-    run.seconds = FrameBudgetSeconds(kFrames);
+    ChildRun run = SlowRun(folder, "out/o.%02d.png");
     const pid_t pid = StartChild(run);
     ASSERT_TRUE(WaitForEntry(folder + "/out", "o.01", run.seconds));
     ASSERT_TRUE(WaitForEntry(folder + "/out", ".vantrel-partial-", run.seconds));

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ============================================================ PNG files made here
+// ---------------------------------------------------------------- PNG files made here
 
 std::string BigEndian(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
@@ -67,7 +67,7 @@ std::string Rows(int width, int rows, char filter = 0) {
     return raw;
 }
 
-// ============================================================ One line naming the file
+// ---------------------------------------------------------------- One line naming the file
 
 struct MessageCase {
     const char* name;
@@ -230,7 +230,7 @@ TEST(TimeRange, ClipBeyondItIsRefusedBeforeRendering) {
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"slow.mkv"});
 }
 
-// ============================================================ '#' and '%' in names
+// ---------------------------------------------------------------- '#' and '%' in names
 
 struct NameCase {
     const char* name;

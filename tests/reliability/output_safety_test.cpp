@@ -58,7 +58,7 @@ std::string Problem(const RunResult& run, int code, const std::string& file) {
     return ErrorLineProblem(run, file);
 }
 
-// ============================================================ Full disk
+// ---------------------------------------------------------------- Full disk
 
 struct FullDiskCase {
     const char* name;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, FullDisk, ::testing::ValuesIn(kFullDiskCases),
                              return std::string(info.param.name);
                          });
 
-// ============================================================ Another name of an input
+// ---------------------------------------------------------------- Another name of an input
 
 struct AliasCase {
     const char* name;
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputIsAnInput, ::testing::ValuesIn(kAliasCases
                              return std::string(info.param.name);
                          });
 
-// ============================================================ What may be replaced
+// ---------------------------------------------------------------- What may be replaced
 
 enum class Node { kDevice, kFifo, kSocket, kLinkToFifo, kLinkToNothing, kLinkToFolder };
 
@@ -374,7 +374,7 @@ TEST(OutputStandard, DashIsStandardOutput) {
     EXPECT_FALSE(FileExists(folder + "/-"));
 }
 
-// ============================================================ Temporaries
+// ---------------------------------------------------------------- Temporaries
 
 // The names temporaries had once were predictable from the process id; a
 // link planted under such a name must not take the write elsewhere.
@@ -428,7 +428,7 @@ TEST(OutputTemporary, ReplacementKeepsPermissions) {
     EXPECT_EQ(ModeOf(folder + "/new.png") & 07777, 0666u & ~mask);
 }
 
-// ============================================================ Standard output
+// ---------------------------------------------------------------- Standard output
 
 struct StdoutCase {
     const char* name;
@@ -471,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, StandardOutputFull, ::testing::ValuesIn(kStdo
                              return std::string(info.param.name);
                          });
 
-// ============================================================ JPEG
+// ---------------------------------------------------------------- JPEG
 
 // A picture wider than JPEG can record is refused before anything is
 // written (libjpeg would end the process).

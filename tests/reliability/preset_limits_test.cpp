@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "plugin/effect_main.h"
 #include "hostside/host.h"
+#include "plugin/effect_main.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/param_values.h"
 

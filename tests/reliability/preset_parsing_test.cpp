@@ -1,8 +1,8 @@
 // Preset and --set inputs that the parameter fuzzer found mishandled.
 #include <gtest/gtest.h>
 
-#include "plugin/effect_main.h"
 #include "hostside/host.h"
+#include "plugin/effect_main.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/param_values.h"
 
