@@ -280,4 +280,53 @@ inline constexpr ChoiceText kPredictionChoices[] = {
     {kPredictionConstantVelocity, "Constant Velocity"},
 };
 
+// ---------------------------------------------------------------- Trails
+
+// How a trail runs between its kept points: straight segments, or a
+// Catmull-Rom curve through them.
+enum TrailSmoothing : std::int32_t { kTrailSmoothingOff = 0, kTrailSmoothingCatmullRom = 1 };
+inline constexpr ChoiceText kTrailSmoothingChoices[] = {
+    {kTrailSmoothingOff, "Off"},
+    {kTrailSmoothingCatmullRom, "Catmull-Rom"},
+};
+
+// ---------------------------------------------------------------- Track Looks
+
+// Where a tracked blob's colours come from: the controls' own colours, a
+// palette entry chosen by the track id, or a hue hashed from the id and the
+// Random Seed.
+enum ColorByTrack : std::int32_t {
+    kColorByTrackOff = 0,
+    kColorByTrackPalette = 1,
+    kColorByTrackHash = 2,
+};
+inline constexpr ChoiceText kColorByTrackChoices[] = {
+    {kColorByTrackOff, "Off"},
+    {kColorByTrackPalette, "Palette"},
+    {kColorByTrackHash, "Hash"},
+};
+
+// The built-in palettes of Color By Track (raster/track_colors.h).
+enum TrackPalette : std::int32_t {
+    kPaletteVivid = 0,
+    kPaletteNeon = 1,
+    kPalettePastel = 2,
+    kPaletteThermal = 3,
+    kPaletteMonoCyan = 4,
+};
+inline constexpr ChoiceText kTrackPaletteChoices[] = {
+    {kPaletteVivid, "Vivid"},     {kPaletteNeon, "Neon"},           {kPalettePastel, "Pastel"},
+    {kPaletteThermal, "Thermal"}, {kPaletteMonoCyan, "Mono Cyan"},
+};
+
+// ---------------------------------------------------------------- Layout
+
+// What a pixel-sized control counts: frame pixels, or pixels of a 1080-row
+// frame (scaled by the frame height / 1080).
+enum HudScale : std::int32_t { kHudScalePixels = 0, kHudScaleRelative1080p = 1 };
+inline constexpr ChoiceText kHudScaleChoices[] = {
+    {kHudScalePixels, "Pixels"},
+    {kHudScaleRelative1080p, "Relative to 1080p"},
+};
+
 }  // namespace vantrel

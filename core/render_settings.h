@@ -128,6 +128,24 @@ struct RenderSettings {
     std::int32_t lostFrames = 10;                 // frames a lost track is kept
     std::int32_t confirmFrames = 1;               // frames in a row before a track is shown
     std::int32_t prediction = kPredictionConstantVelocity;  // Prediction
+    // Trails
+    bool enableTrails = false;
+    std::int32_t trailLength = 20;  // frames of history behind the current one
+    std::int32_t trailEvery = 1;    // keep every Nth frame's point
+    float trailFade = 100.0f;       // 0..100: opacity lost from head to tail
+    float trailFadeCurve = 1.0f;    // exponent of the fade along the trail
+    std::int32_t trailSmoothing = kTrailSmoothingCatmullRom;  // TrailSmoothing
+    float trailThickness = 2.0f;    // pixels
+    ColorRGBA trailColor{1, 1, 1, 1};
+    // Track Looks
+    std::int32_t fadeIn = 0;   // frames a confirmed track's graphics take to appear
+    std::int32_t fadeOut = 0;  // frames a lost track's graphics take to vanish
+    std::int32_t colorByTrack = kColorByTrackOff;  // ColorByTrack
+    std::int32_t trackPalette = kPaletteVivid;     // TrackPalette
+    // Layout
+    bool avoidOverlaps = false;
+    bool labelOutline = false;
+    std::int32_t hudScale = kHudScalePixels;  // HudScale
 };
 
 // Writes every field's default, the two time fields included.

@@ -67,6 +67,9 @@ namespace vantrel::frei0r {
 
 // ---------------------------------------------------------------- compile-time text
 
+// Bytes of one parameter's explanation, terminator included.
+inline constexpr std::size_t kExplanationCapacity = 480;
+
 // A zero-terminated text of at most N - 1 characters, built in constexpr code.
 template <std::size_t N>
 struct FixedText {
@@ -163,7 +166,7 @@ struct Frei0rParamInfo {
     std::int32_t row = kParamInputLayer;  // the table row; kParamInputLayer for Frame Rate
     int type = F0R_PARAM_DOUBLE;          // F0R_PARAM_BOOL, _DOUBLE, _COLOR or _STRING
     FixedText<48> name;                   // display name, "Group/Name" when shared
-    FixedText<320> explanation;           // group, range and unit or choices, default
+    FixedText<kExplanationCapacity> explanation;  // group, description, range and unit or choices, default
 };
 
 namespace param_map_detail {
@@ -200,7 +203,7 @@ constexpr bool NameShared(const ParamRow& row) {
     return count > 1;
 }
 
-constexpr void AppendChoice(FixedText<320>& t, const char* choices, int choice) {
+constexpr void AppendChoice(FixedText<kExplanationCapacity>& t, const char* choices, int choice) {
     int i = 1;
     for (const char* c = choices; *c != 0; ++c) {
         if (*c == '|') {
@@ -211,10 +214,14 @@ constexpr void AppendChoice(FixedText<320>& t, const char* choices, int choice) 
     }
 }
 
-constexpr FixedText<320> Explanation(const ParamRow& r) {
-    FixedText<320> t;
+constexpr FixedText<kExplanationCapacity> Explanation(const ParamRow& r) {
+    FixedText<kExplanationCapacity> t;
     t.Append(r.group);
     t.Append(": ");
+    if (r.description[0] != 0) {
+        t.Append(r.description);
+        t.Append("; ");
+    }
     switch (r.kind) {
         case ParamKind::kFloatSlider:
         case ParamKind::kIntSlider: {

@@ -100,6 +100,7 @@ struct ParamRow {
     PixelScale scale = PixelScale::kNone;    // float sliders: how the value follows the preview
     SettingsField field;                     // where the reader puts the value
     bool read = true;                        // false: registered for saved projects, never read
+    const char* description = "";            // one line on what the control does; "" for none yet
 };
 
 // ---------------------------------------------------------------- popup texts
@@ -285,6 +286,13 @@ constexpr ParamRow Scaled(ParamRow r, PixelScale scale) {
 // A row the host keeps (and saved projects store) whose value nothing reads.
 constexpr ParamRow NeverRead(ParamRow r) {
     r.read = false;
+    return r;
+}
+
+// A row with its one-line description (what the control does, and what it
+// needs to have an effect).
+constexpr ParamRow Described(ParamRow r, const char* description) {
+    r.description = description;
     return r;
 }
 
@@ -485,6 +493,58 @@ inline constexpr auto kParamTable = [] {
         PopupRow<kPredictionChoices>(116, "Prediction", "Tracking", kPredictionConstantVelocity,
                                      &RenderSettings::prediction),
         GroupEndRow(111, "Tracking"),
+        GroupStartRow(117, "Trails"),
+        Described(CheckboxRow(119, "Enable Trails", "Trails", 0, &RenderSettings::enableTrails),
+                  "A line behind every tracked blob through its past centres; needs Track IDs "
+                  "and Track Mode Persistent"),
+        Described(IntSliderRow(120, "Trail Length", "Trails", 1, 500, 2, 120, 20, "frames",
+                               &RenderSettings::trailLength),
+                  "How many frames back a trail reaches"),
+        Described(IntSliderRow(121, "Trail Every", "Trails", 1, 60, 1, 10, 1, "frames",
+                               &RenderSettings::trailEvery),
+                  "Keep the centre of every Nth frame (counted from the clip's start)"),
+        Described(FloatSliderRow(122, "Trail Fade", "Trails", 0.0f, 100.0f, 0.0f, 100.0f, 100.0f,
+                                 1, "percent", &RenderSettings::trailFade),
+                  "Opacity lost from the head of a trail to its tail"),
+        Described(FloatSliderRow(123, "Trail Fade Curve", "Trails", 0.1f, 10.0f, 0.1f, 4.0f, 1.0f,
+                                 2, "exponent", &RenderSettings::trailFadeCurve),
+                  "Shape of the fade along the trail: 1 linear, above 1 fades sooner"),
+        Described(PopupRow<kTrailSmoothingChoices>(124, "Trail Smoothing", "Trails",
+                                                   kTrailSmoothingCatmullRom,
+                                                   &RenderSettings::trailSmoothing),
+                  "Straight segments, or a Catmull-Rom curve through the kept centres"),
+        Described(FloatSliderRow(125, "Trail Thickness", "Trails", 0.0f, 50.0f, 0.0f, 10.0f, 2.0f,
+                                 1, "pixels", &RenderSettings::trailThickness),
+                  "Width of the trail line"),
+        Described(ColorRow(126, "Trail Color", "Trails", 255, 255, 255,
+                           &RenderSettings::trailColor),
+                  "Colour of the trails (Color By Track overrides it)"),
+        GroupEndRow(118, "Trails"),
+        GroupStartRow(127, "Track Looks"),
+        Described(IntSliderRow(129, "Fade In", "Track Looks", 0, 240, 0, 60, 0, "frames",
+                               &RenderSettings::fadeIn),
+                  "Frames a newly confirmed track's graphics take to appear; needs Track Mode "
+                  "Persistent"),
+        Described(IntSliderRow(130, "Fade Out", "Track Looks", 0, 240, 0, 60, 0, "frames",
+                               &RenderSettings::fadeOut),
+                  "Frames a lost track keeps its box, coasting and fading; at most Lost Frames; "
+                  "needs Track Mode Persistent"),
+        Described(PopupRow<kColorByTrackChoices>(131, "Color By Track", "Track Looks",
+                                                 kColorByTrackOff, &RenderSettings::colorByTrack),
+                  "Give each track its own colour for boxes, markers, labels, lines and trails"),
+        Described(PopupRow<kTrackPaletteChoices>(132, "Track Palette", "Track Looks",
+                                                 kPaletteVivid, &RenderSettings::trackPalette),
+                  "The palette Color By Track Palette takes its colours from"),
+        GroupEndRow(128, "Track Looks"),
+        GroupStartRow(133, "Layout"),
+        Described(CheckboxRow(135, "Avoid Overlaps", "Layout", 0, &RenderSettings::avoidOverlaps),
+                  "Place labels so that none covers another or the data panel"),
+        Described(CheckboxRow(136, "Label Outline", "Layout", 0, &RenderSettings::labelOutline),
+                  "A dark one-pixel halo around label glyphs, for contrast without a backing"),
+        Described(PopupRow<kHudScaleChoices>(137, "HUD Scale", "Layout", kHudScalePixels,
+                                             &RenderSettings::hudScale),
+                  "Count pixel sizes in frame pixels, or in pixels of a 1080-row frame"),
+        GroupEndRow(134, "Layout"),
     }));
 }();
 

@@ -129,8 +129,14 @@ TEST(PluginRegistration, ColourDefaults) {
     for (std::size_t i = 1; i < host.params.size(); ++i) {
         const PF_ParamDef& d = host.params[i].def;
         if (d.param_type != PF_Param_COLOR) continue;
-        ++colours;
         PF_Pixel expected{255, 255, 255, 255};
+        // Colours added after the first release register their row's default.
+        if (i > static_cast<std::size_t>(kParamHudGroupEnd)) {
+            const ParamRow& r = kParamTable[i];
+            expected = PF_Pixel{255, r.defaultRed, r.defaultGreen, r.defaultBlue};
+        } else {
+            ++colours;
+        }
         if (i == kParamKeyColor) expected = PF_Pixel{255, 255, 0, 0};
         if (i == kParamBackgroundColor) expected = PF_Pixel{255, 0, 0, 0};
         EXPECT_EQ(std::memcmp(&d.u.cd.default_value, &expected, 4), 0) << d.name;
