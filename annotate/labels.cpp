@@ -226,7 +226,8 @@ LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHei
 
 // ---------------------------------------------------------------- Drawing
 
-void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings) {
+void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
+                std::span<const std::vector<Blob>> /*earlierFrames*/) {
     if (!HasPixels(frame) || !settings.enableLabels) return;
     const float opacity = ClampNanToLow(settings.overlayOpacity / 100.0f, 0.0f, 1.0f);
     if (!(opacity > 0.0f)) return;

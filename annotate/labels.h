@@ -27,6 +27,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/box_rect.h"
 #include "core/frame_types.h"
@@ -48,7 +50,14 @@ struct LabelPlacement {
 
 // The labels stage: draws every blob's label over the frame. Draws nothing
 // when Enable Labels is off or the overlay opacity is 0.
-void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings);
+// earlierFrames are the blob lists the frames before showed (oldest first,
+// at most kLabelMemoryFrames of them); Avoid Overlaps keeps a label on the
+// side it took there while that side is free.
+void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
+                std::span<const std::vector<Blob>> earlierFrames = {});
+
+// Frames back that Avoid Overlaps looks for the sides labels took.
+inline constexpr std::int32_t kLabelMemoryFrames = 12;
 
 // Writes the label text of blob into text (capacity bytes, terminator
 // included): the id, coordinate, dimension and area pieces that are switched

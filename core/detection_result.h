@@ -5,7 +5,8 @@
 // label map holds one entry per detection cell: 0 for no kept blob, k > 0 for
 // the blob whose label is k (LabelOf: its own label field, or id + 1 where
 // that field is 0, as detection leaves it). Tracking renumbers ids and keeps
-// each blob's label, so the map never has to be rewritten.
+// each blob's label, so the map never has to be rewritten. The drawing stages
+// multiply every alpha of a blob's own graphics by its opacity.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct Blob {
     float vx = 0.0f;           // centroid motion, pixels per frame (set by tracking)
     float vy = 0.0f;           // centroid motion, pixels per frame (set by tracking)
     std::int32_t label = 0;    // the label map's value for this blob's cells; 0: id + 1
+    float opacity = 1.0f;      // 0..1: how far its graphics have faded in (or not yet out)
+    std::uint8_t lost = 0;     // 1: a lost track's coasting box, shown while it fades out;
+                               // it has no cells (label -1)
 };
 
 // The label map's value for blob's cells.

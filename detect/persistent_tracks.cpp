@@ -297,6 +297,60 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
 
 // ---------------------------------------------------------------- drawing records
 
+namespace {
+
+// A shown blob's fields that come from its track (id aside).
+void TakeTrackFields(const Track& t, Blob& b) {
+    b.cx = t.cx;
+    b.cy = t.cy;
+    b.x0 = RoundEdge(t.left);
+    b.y0 = RoundEdge(t.top);
+    b.x1 = RoundEdge(t.right);
+    b.y1 = RoundEdge(t.bottom);
+    b.vx = t.vx;
+    b.vy = t.vy;
+    b.newborn = t.newborn;
+}
+
+}  // namespace
+
+std::vector<const Track*> ShownTracks(const TrackFrame& state, bool trackIds) {
+    std::vector<const Track*> shown;
+    for (const Track& t : state.tracks) {
+        if (t.status == TrackStatus::kConfirmed && t.blob >= 0) shown.push_back(&t);
+    }
+    // Detection order, then (with Track IDs) id order; blob indices are unique.
+    std::sort(shown.begin(), shown.end(),
+              [](const Track* a, const Track* b) { return a->blob < b->blob; });
+    if (trackIds) {
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const Track* a, const Track* b) { return a->id < b->id; });
+    }
+    return shown;
+}
+
+std::vector<Blob> BlobsOfState(const TrackFrame& state, bool trackIds) {
+    const std::vector<const Track*> tracks = ShownTracks(state, trackIds);
+    std::vector<Blob> blobs;
+    blobs.reserve(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        // Without Track IDs a blob's id is its place in detection order,
+        // which is the order ShownTracks gives.
+        blobs.push_back(BlobOfTrack(*tracks[i], trackIds ? tracks[i]->id
+                                                         : static_cast<std::int32_t>(i)));
+    }
+    return blobs;
+}
+
+Blob BlobOfTrack(const Track& track, std::int32_t id) {
+    Blob b;
+    b.id = id;
+    b.area = track.area;
+    b.label = -1;  // no label map here: no cells
+    TakeTrackFields(track, b);
+    return b;
+}
+
 void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool trackIds) {
     std::vector<Blob>& blobs = detection.blobs;
     std::vector<const Track*> trackOf(blobs.size(), nullptr);
@@ -313,15 +367,7 @@ void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool track
         const Track& t = *track;
         Blob b = blobs[i];
         b.id = trackIds ? t.id : static_cast<std::int32_t>(shown.size());
-        b.cx = t.cx;
-        b.cy = t.cy;
-        b.x0 = RoundEdge(t.left);
-        b.y0 = RoundEdge(t.top);
-        b.x1 = RoundEdge(t.right);
-        b.y1 = RoundEdge(t.bottom);
-        b.vx = t.vx;
-        b.vy = t.vy;
-        b.newborn = t.newborn;
+        TakeTrackFields(t, b);
         b.label = static_cast<std::int32_t>(LabelOf(blobs[i]));  // its cells keep their value
         shown.push_back(b);
     }

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/detection_result.h"
@@ -72,6 +73,16 @@ struct TrackFrame {
     std::vector<Track> tracks;  // live tracks in creation order
 };
 
+// The persistent track states of the frames before the current one, oldest
+// first: with n the current frame, frames[i] is the state of frame
+// n - frames.size() + i, so frames.back() is the previous frame's. Empty for
+// the first frame of a clip (or when nothing before is wanted).
+struct TrackHistory {
+    std::span<const TrackFrame* const> frames;
+
+    const TrackFrame* Previous() const { return frames.empty() ? nullptr : frames.back(); }
+};
+
 enum class TrackPrediction : std::uint8_t { kOff, kConstantVelocity };
 
 struct TrackerSettings {
@@ -98,5 +109,19 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
 // are list positions. Each shown blob keeps its detection label, so the
 // label map is left as it is (cells of dropped blobs name no shown blob).
 void ApplyTracks(const TrackFrame& state, DetectionResult& detection, bool trackIds = true);
+
+// The tracks whose blobs ApplyTracks shows (confirmed and matched in this
+// frame), in the order it lists them.
+std::vector<const Track*> ShownTracks(const TrackFrame& state, bool trackIds = true);
+
+// The blobs ApplyTracks shows for this state, made from the state alone (an
+// earlier frame whose detection is gone): the same ids, order, boxes,
+// centroids, velocities, areas and newborn flags; their label is -1, as they
+// have no cells in any label map.
+std::vector<Blob> BlobsOfState(const TrackFrame& state, bool trackIds = true);
+
+// A blob drawn from a track alone: its filtered box (rounded) and centroid,
+// velocity, area and newborn flag, the given id, label -1 (no cells).
+Blob BlobOfTrack(const Track& track, std::int32_t id);
 
 }  // namespace vantrel

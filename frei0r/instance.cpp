@@ -5,6 +5,7 @@
 
 #include "frei0r/instance.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -143,24 +144,23 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         instance.clockRate = instance.params.frameRate;
     }
     const FrameTime frameTime = AdvanceFrameClock(instance.clock, time, instance.clockRate);
-    // The track state this frame steps from: none at the start or after a
-    // jump, the last frame's when it follows it, the one before when it
-    // repeats it.
-    const TrackFrame* stepFrom = nullptr;
+    // The track states this frame steps from: none at the start or after a
+    // jump, the last frames' when it follows them, all but the last when it
+    // repeats the last frame.
+    std::size_t statesBefore = 0;  // how many of trackStates lie before this frame
     switch (frameTime.link) {
         case FrameLink::kFirst:
         case FrameLink::kJump:
             instance.kept.clear();
-            instance.haveTrackState = false;
-            instance.haveTrackStateBefore = false;
+            instance.trackStates.clear();
             break;
         case FrameLink::kRepeat:
             // The frame's own earlier input; its predecessors stay.
             if (!instance.kept.empty()) instance.kept.erase(instance.kept.begin());
-            if (instance.haveTrackStateBefore) stepFrom = &instance.trackStateBefore;
+            statesBefore = instance.trackStates.empty() ? 0 : instance.trackStates.size() - 1;
             break;
         case FrameLink::kNext:
-            if (instance.haveTrackState) stepFrom = &instance.trackState;
+            statesBefore = instance.trackStates.size();
             break;
     }
 
@@ -192,25 +192,45 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         }
     }
 
-    // A Track File that suits these settings gives the state to step from.
+    // The window: the states of the frames before this one, from a Track
+    // File that suits these settings, or as stepped here.
+    const std::size_t wanted = static_cast<std::size_t>(TrackHistoryWanted(settings));
+    std::vector<const TrackFrame*> window;
     if (TracksPersistently(settings) && UseTrackFile(instance, settings)) {
         const std::int64_t n = frameTime.frame;
-        stepFrom = n >= 1 && static_cast<std::uint64_t>(n - 1) < instance.trackFileStates.size()
-                       ? &instance.trackFileStates[static_cast<std::size_t>(n - 1)]
-                       : nullptr;
+        const std::int64_t available =
+            std::min<std::int64_t>(n, static_cast<std::int64_t>(instance.trackFileStates.size()));
+        for (std::int64_t f = std::max<std::int64_t>(0, n - static_cast<std::int64_t>(wanted));
+             f < available; ++f) {
+            window.push_back(&instance.trackFileStates[static_cast<std::size_t>(f)]);
+        }
+        if (available < n) window.clear();  // the file ends before this frame
+    } else {
+        const std::size_t from = statesBefore > wanted ? statesBefore - wanted : 0;
+        for (std::size_t i = from; i < statesBefore; ++i) window.push_back(&instance.trackStates[i]);
     }
 
     FrameBuffer frame = ViewOf(instance.working, w, h);
     TrackFrame state;
     RunFramePipeline(frame, HasPixels(previous) ? &previous : nullptr,
-                     HasPixels(shifted) ? &shifted : nullptr, settings, stepFrom, &state);
+                     HasPixels(shifted) ? &shifted : nullptr, settings, TrackHistory{window},
+                     &state);
     ArgbToRgba(instance.working.data(), reinterpret_cast<std::uint8_t*>(outframe), pixels);
-    if (frameTime.link != FrameLink::kRepeat) {
-        std::swap(instance.trackStateBefore, instance.trackState);
-        instance.haveTrackStateBefore = instance.haveTrackState;
+    window.clear();
+    // This frame's state joins the window (replacing its own earlier one on
+    // a repeat); one more than the pipeline reads is kept.
+    instance.trackStates.resize(statesBefore);
+    if (TracksPersistently(settings)) {
+        instance.trackStates.push_back(std::move(state));
+        const std::size_t keepStates = wanted + 1;
+        if (instance.trackStates.size() > keepStates) {
+            instance.trackStates.erase(instance.trackStates.begin(),
+                                       instance.trackStates.end() -
+                                           static_cast<std::ptrdiff_t>(keepStates));
+        }
+    } else {
+        instance.trackStates.clear();
     }
-    instance.trackState = std::move(state);
-    instance.haveTrackState = TracksPersistently(settings);
 
     // The input becomes the newest kept frame; a buffer falling off the end
     // is reused for the next input.

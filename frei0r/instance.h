@@ -21,11 +21,13 @@
 // kept is absent, as a frame the plug-in's host could not deliver.
 //
 // Persistent tracking follows the same rule: the instance steps its track
-// state while frames arrive one step apart, and a jump starts it afresh,
+// states (the window of states the pipeline reads: one, or more for trails
+// and label memory) while frames arrive one step apart, and a jump starts
+// it afresh,
 // as if the clip began there (a host that seeks gets the ids of a render
 // that starts at the seek). With a Track File made for the frame size and
 // the detection and tracking settings in effect, frame n steps from the
-// file's state of frame n - 1 instead, so a host that seeks gets the ids of
+// file's states of the frames before n instead, so a host that seeks gets the ids of
 // a render of the whole clip; a file that cannot be read, or does not suit,
 // is not used.
 //
@@ -62,13 +64,11 @@ struct Frei0rInstance {
     std::vector<std::vector<std::uint8_t>> kept;  // inputs, ARGB; kept[k] is k + 1 frames back
     std::vector<std::uint8_t> input;              // the current input, ARGB
     std::vector<std::uint8_t> working;            // the frame the pipeline draws into, ARGB
-    // Persistent tracking: the state of the last frame and of the one before
-    // it (a repeat of the last frame steps from that), while frames arrive
-    // one step apart.
-    TrackFrame trackState;
-    TrackFrame trackStateBefore;
-    bool haveTrackState = false;
-    bool haveTrackStateBefore = false;
+    // Persistent tracking: the states of the last frames, oldest first,
+    // while frames arrive one step apart; as many as the pipeline reads
+    // (TrackHistoryWanted) and one more, so that a repeat of the last frame
+    // steps from the window before it.
+    std::vector<TrackFrame> trackStates;
     // The Track File as last read: its path, whether it could be read, and
     // its states (frame n steps from state n - 1 when it suits the settings).
     std::string trackFilePath;

@@ -1,5 +1,6 @@
 #include "pipeline/frame_pipeline.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -7,10 +8,12 @@
 #include "annotate/hud_extras.h"
 #include "annotate/labels.h"
 #include "blobgfx/blob_graphics.h"
+#include "blobgfx/trails.h"
 #include "connect/connections.h"
 #include "core/detection_result.h"
 #include "detect/detect_and_track.h"
 #include "detect/mask_view.h"
+#include "detect/track_fades.h"
 #include "regionfx/region_effects.h"
 
 namespace vantrel {
@@ -41,19 +44,33 @@ void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
     }
 }
 
+std::int32_t TrackHistoryWanted(const RenderSettings& settings) {
+    if (!TracksPersistently(settings)) return 0;
+    std::int32_t wanted = 1;
+    if (TrailsWanted(settings)) wanted = std::max(wanted, TrailReach(settings));
+    if (settings.avoidOverlaps && settings.enableLabels) {
+        wanted = std::max(wanted, kLabelMemoryFrames);
+    }
+    return wanted;
+}
+
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
-                      const TrackFrame* previousTrackState, TrackFrame* trackStateOut) {
+                      TrackHistory history, TrackFrame* trackStateOut) {
     // Blobs of the current frame (Motion compares it with the previous
     // frame), then, when tracking is wanted, matched against the previous
     // frame's own detection. Tracking never runs with Show Mask on.
+    const bool persistent = TracksPersistently(settings);
     DetectionResult current;
-    DetectAndTrackBlobs(frame, previousFrame, settings, current, previousTrackState, trackStateOut);
+    TrackFrame state;
+    DetectAndTrackBlobs(frame, previousFrame, settings, current, history.Previous(),
+                        persistent ? &state : nullptr);
 
     // Show Mask draws the detection mask in place of the frame and nothing
     // else: no base, no region effects, no HUD.
     if (settings.showMask) {
         RenderMaskView(current, frame);
+        if (persistent && trackStateOut != nullptr) *trackStateOut = std::move(state);
         return;
     }
 
@@ -76,12 +93,29 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
         ApplyRegionEffects(frame, source, timeShiftFrame, current, settings);
     }
 
+    // Fades and trails follow the tracks; the labels remember the sides
+    // they took in the frames before.
+    std::vector<std::vector<Blob>> earlierShown;
+    if (persistent) {
+        ApplyTrackFades(state, current.blobs, settings);
+        if (TrailsWanted(settings)) DrawTrails(frame, history, current, settings);
+        if (settings.avoidOverlaps && settings.enableLabels) {
+            const std::size_t n = history.frames.size();
+            const std::size_t remembered =
+                std::min(n, static_cast<std::size_t>(kLabelMemoryFrames));
+            for (std::size_t i = n - remembered; i < n; ++i) {
+                earlierShown.push_back(ShownBlobsOfState(*history.frames[i], settings));
+            }
+        }
+    }
+
     // The HUD in its fixed order, each layer over the ones before:
     // connection lines, blob graphics, labels, HUD extras.
     DrawConnections(frame, current, settings);
     DrawBlobGraphics(frame, current, settings);
-    DrawLabels(frame, current, settings);
+    DrawLabels(frame, current, settings, earlierShown);
     DrawHudExtras(frame, current, settings);
+    if (persistent && trackStateOut != nullptr) *trackStateOut = std::move(state);
     // The detection result (and any snapshot) is released by scope on every
     // exit, exceptions included.
 }

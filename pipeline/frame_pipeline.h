@@ -17,8 +17,16 @@
 // compared byte for byte with Linux's (tests/windows), so a difference there
 // fails a test.
 //
+// Looks built on persistent tracks: after the region effects, the blob list
+// takes its Fade In opacities and the coasting boxes of lost tracks still
+// fading out (detect/track_fades.h), so region effects see only detected
+// blobs while every HUD layer fades; trails are drawn under the connection
+// lines; the labels get the blob lists of earlier frames, made from their
+// states, for Avoid Overlaps.
+//
 // Memory: two DetectionResults (the second only while tracking runs) and,
-// only when a region effect is on, one snapshot of height * rowBytes bytes.
+// only when a region effect is on, one snapshot of height * rowBytes bytes;
+// with Avoid Overlaps a blob list per remembered frame.
 #pragma once
 
 #include "core/frame_types.h"
@@ -28,14 +36,22 @@
 
 namespace vantrel {
 
-// previousFrame and timeShiftFrame may be null. previousTrackState is the
-// persistent track state of the frame before (detect/detect_and_track.h),
-// read only when the settings track persistently (null: this frame is the
-// first of its clip); this frame's state goes to trackStateOut when given.
+// previousFrame and timeShiftFrame may be null. history holds the
+// persistent track states of the frames before this one (oldest first; see
+// TrackHistoryWanted for how many), read only when the settings track
+// persistently: its last entry is the state this frame steps from (none:
+// this frame is the first of its clip), the entries before it feed trails
+// and label memory. This frame's state goes to trackStateOut when given.
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
-                      const TrackFrame* previousTrackState = nullptr,
-                      TrackFrame* trackStateOut = nullptr);
+                      TrackHistory history = {}, TrackFrame* trackStateOut = nullptr);
+
+// How many states of the frames before the current one RunFramePipeline
+// reads: 0 unless the settings track persistently, else 1 (the state to
+// step from), or Trail Length with trails on, or the label memory with
+// Avoid Overlaps on, whichever is most. Fewer are accepted at the start of
+// a clip; a caller that gives fewer elsewhere gets shorter trails.
+std::int32_t TrackHistoryWanted(const RenderSettings& settings);
 
 // The Render Graphics On base: Original, Transparent or Solid Color.
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings);

@@ -233,7 +233,7 @@ void WriteBackChanged(const FrameBuffer& working, const std::vector<std::uint8_t
 void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                      const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
                      PF_PixelFormat format, const RenderSettings& settings,
-                     const TrackFrame* previousTrackState, TrackFrame* trackStateOut,
+                     TrackHistory history, TrackFrame* trackStateOut,
                      std::uint64_t* frameHash) {
     std::vector<std::uint8_t> working;
     FrameBuffer frame;
@@ -258,7 +258,7 @@ void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
     if (frameHash != nullptr) *frameHash = HashFramePixels(frame);
     RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                      HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
-                     previousTrackState, trackStateOut);
+                     history, trackStateOut);
     WriteBackChanged(frame, snapshot, &output, format);
 }
 

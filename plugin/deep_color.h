@@ -79,7 +79,7 @@ void WriteBackChanged(const FrameBuffer& working, const std::vector<std::uint8_t
 void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                      const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
                      PF_PixelFormat format, const RenderSettings& settings,
-                     const TrackFrame* previousTrackState = nullptr,
-                     TrackFrame* trackStateOut = nullptr, std::uint64_t* frameHash = nullptr);
+                     TrackHistory history = {}, TrackFrame* trackStateOut = nullptr,
+                     std::uint64_t* frameHash = nullptr);
 
 }  // namespace vantrel

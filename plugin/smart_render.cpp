@@ -8,6 +8,7 @@
 
 #include "plugin/smart_render.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/numeric.h"
 #include "detect/detect_and_track.h"
@@ -107,9 +109,10 @@ TrackCacheKey TrackKeyOf(const RenderSettings& settings, std::int32_t width, std
     return TrackCacheKey{TrackingSettingsKey(settings), width, height};
 }
 
-// The previous frame's state from our own host's track suite, when it
-// offers one for these settings.
-bool HostTrackState(PF_InData& inData, FramePlan& plan) {
+// The states of the frames before the current one that the pipeline reads
+// (the window), from our own host's track suite, when it offers every one
+// of them for these settings.
+bool HostTrackStates(PF_InData& inData, FramePlan& plan) {
     SPBasicSuite* basic = inData.pica_basicP;
     if (basic == nullptr || basic->AcquireSuite == nullptr || basic->ReleaseSuite == nullptr) {
         return false;
@@ -120,38 +123,53 @@ bool HostTrackState(PF_InData& inData, FramePlan& plan) {
         return false;
     }
     const auto* suite = static_cast<const VantrelTrackSuite1*>(p);
-    const char* line = nullptr;
-    const std::int32_t previous = plan.frameIndex - 1;
-    bool given = false;
-    if (suite->GetTrackLine != nullptr &&
-        suite->GetTrackLine(inData.effect_ref, previous, TrackingSettingsKey(plan.settings),
-                            &line) == PF_Err_NONE &&
-        line != nullptr) {
+    const std::uint64_t key = TrackingSettingsKey(plan.settings);
+    bool given = suite->GetTrackLine != nullptr;
+    plan.window.clear();
+    for (std::int32_t frame = plan.windowFirst; given && frame < plan.frameIndex; ++frame) {
+        const char* line = nullptr;
+        TrackFrame state;
         std::int32_t index = -1;
-        given = ReadTrackFrameLine(line, index, plan.hostState).empty() && index == previous;
+        given = suite->GetTrackLine(inData.effect_ref, frame, key, &line) == PF_Err_NONE &&
+                line != nullptr && ReadTrackFrameLine(line, index, state).empty() &&
+                index == frame;
+        if (given) plan.window.push_back(std::move(state));
     }
     basic->ReleaseSuite(kVantrelTrackSuite, kVantrelTrackSuiteVersion1);
-    plan.hostStateGiven = given;
+    if (!given) plan.window.clear();
+    plan.hostStatesGiven = given;
     return given;
 }
 
 // The frames render steps through before the current one: from the latest
 // frame before it whose state is cached (which render checks and resumes
-// from), or from frame 0, up to the previous frame. Their checkout codes
-// are ignored: a frame the host cannot give is tracked as an empty one.
+// from), or from frame 0, up to the previous frame. The window's states
+// that stepping does not make (those up to the resumed frame) are copied
+// from the cache now, so that render does not depend on what the cache
+// drops meanwhile; when the cache lacks one of them, stepping starts before
+// the window instead. Their checkout codes are ignored: a frame the host
+// cannot give is tracked as an empty one.
 void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_RenderRequest& request,
                       const PF_CheckoutResult& current, FramePlan& plan) {
     plan.frameIndex = FrameIndexOf(inData);
     plan.frameWidth = current.max_result_rect.right - current.max_result_rect.left;
     plan.frameHeight = current.max_result_rect.bottom - current.max_result_rect.top;
     if (!TracksPersistently(plan.settings) || plan.frameIndex <= 0) return;
-    if (HostTrackState(inData, plan)) return;
+    const std::int32_t wanted = TrackHistoryWanted(plan.settings);
+    plan.windowFirst = plan.frameIndex - std::min(wanted, plan.frameIndex);
+    if (HostTrackStates(inData, plan)) return;
     PluginGlobals* globals = GlobalsOf(&inData);
-    const std::int32_t cached =
-        globals != nullptr
-            ? globals->tracks.LatestBefore(
-                  TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight), plan.frameIndex)
-            : -1;
+    std::int32_t cached = -1;
+    if (globals != nullptr) {
+        const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
+        cached = globals->tracks.LatestBefore(key, plan.frameIndex);
+        // The window's states before the resumed frame come from the cache.
+        if (cached > plan.windowFirst &&
+            !globals->tracks.CopyRange(key, plan.windowFirst, cached - 1, plan.window)) {
+            plan.window.clear();
+            cached = globals->tracks.LatestBefore(key, plan.windowFirst + 1);
+        }
+    }
     plan.resumeFromFirst = cached >= 0;
     plan.historyFirst = cached >= 0 ? cached : 0;
     plan.historyCount = plan.frameIndex - plan.historyFirst;
@@ -314,23 +332,23 @@ struct WorkingFrame {
     }
 };
 
-// The persistent track state of the frame before the current one, stepped
-// through the history frames pre-render checked out; false when the current
-// frame is the first of its clip. Stores every state it makes in the cache
-// unless the cached state it was to resume from belongs to other pixels (the
-// clip changed): it then tracks afresh from there and stores nothing.
-bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb, PF_PixelFormat format,
-                      const FramePlan& plan, TrackFrame& state) {
-    if (plan.hostStateGiven) {
-        state = plan.hostState;
-        return true;
-    }
-    if (plan.historyFirst < 0 || plan.historyCount <= 0) return false;
+// The persistent track states of the window (the frames before the current
+// one that the pipeline reads, oldest first), stepped through the history
+// frames pre-render checked out; empty when the current frame is the first
+// of its clip. Stores every state it makes in the cache unless the cached
+// state it was to resume from belongs to other pixels (the clip changed):
+// it then tracks afresh from there and stores nothing.
+std::vector<TrackFrame> StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
+                                         PF_PixelFormat format, const FramePlan& plan) {
+    if (plan.hostStatesGiven) return plan.window;
+    std::vector<TrackFrame> window;
+    if (plan.historyFirst < 0 || plan.historyCount <= 0) return window;
+    window = plan.window;  // the states from the cache, up to the resumed frame
     PluginGlobals* globals = GlobalsOf(&inData);
     TrackCache* cache = globals != nullptr ? &globals->tracks : nullptr;
     const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
     bool storing = cache != nullptr;
-    state = TrackFrame{};
+    TrackFrame state;
     WorkingFrame previous;
     WorkingFrame frame;
     // At most two history frames are held at a time (this one and the one
@@ -364,6 +382,7 @@ bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb, PF_P
                                HasPixels(previous.view) ? &previous.view : nullptr, plan.settings);
             if (storing) cache->Store(key, index, hash, state);
         }
+        if (index >= plan.windowFirst) window.push_back(state);
         // This frame becomes the previous one (an 8-bit view still points into
         // its world, so that stays checked out until the next step is done).
         previousHeld.CheckIn();
@@ -372,7 +391,15 @@ bool StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb, PF_P
         frameHeld.id = -1;
     }
     previousHeld.CheckIn();
-    return true;
+    return window;
+}
+
+// Pointers to a window's states, for the pipeline's TrackHistory.
+std::vector<const TrackFrame*> PointersTo(const std::vector<TrackFrame>& window) {
+    std::vector<const TrackFrame*> pointers;
+    pointers.reserve(window.size());
+    for (const TrackFrame& state : window) pointers.push_back(&state);
+    return pointers;
 }
 
 // Steps from suite acquisition to the pipeline, with both worlds present.
@@ -408,9 +435,10 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     // Persistent tracking: the previous frame's state, stepped through the
     // history frames, and a place for this frame's.
     const bool persistent = TracksPersistently(settings);
-    TrackFrame previousState;
-    const bool hasPreviousState =
-        persistent && StepTrackHistory(inData, cb, format, plan, previousState);
+    const std::vector<TrackFrame> window =
+        persistent ? StepTrackHistory(inData, cb, format, plan) : std::vector<TrackFrame>{};
+    const std::vector<const TrackFrame*> windowPointers = PointersTo(window);
+    const TrackHistory history{windowPointers};
     TrackFrame state;
     std::uint64_t frameHash = 0;
 
@@ -424,12 +452,10 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         if (persistent) frameHash = HashFramePixels(frame);
         RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                          HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
-                         hasPreviousState ? &previousState : nullptr,
-                         persistent ? &state : nullptr);
+                         history, persistent ? &state : nullptr);
     } else {
         RenderDeepFrame(input, output, previous, timeShift, format, settings,
-                        hasPreviousState ? &previousState : nullptr, persistent ? &state : nullptr,
-                        persistent ? &frameHash : nullptr);
+                        history, persistent ? &state : nullptr, persistent ? &frameHash : nullptr);
     }
     if (persistent) {
         if (PluginGlobals* globals = GlobalsOf(&inData)) {

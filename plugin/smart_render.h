@@ -8,7 +8,9 @@
 // it (1), a frame n steps back when the Region FX mode is Time Shift (2),
 // and, when tracking persistently, the frames from the latest one whose
 // track state the plug-in has cached (or from frame 0) up to the previous
-// frame (16 and up). The output's result rectangles grow to cover the
+// frame (16 and up). The pipeline reads the states of a window of frames
+// before the current one (one, or more for trails and label memory): those
+// the stepping does not make are copied from the cache into the plan. The output's result rectangles grow to cover the
 // current frame's.
 //
 // Persistent tracking: render steps the cached state through those frames
@@ -41,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/render_settings.h"
 #include "detect/persistent_tracks.h"
@@ -64,8 +67,12 @@ struct FramePlan {
     std::int32_t historyFirst = -1;  // first frame checked out for tracking; -1: none
     std::int32_t historyCount = 0;   // frames historyFirst .. historyFirst + count - 1
     bool resumeFromFirst = false;    // historyFirst's state is cached: start from it
-    bool hostStateGiven = false;     // the host handed over the previous frame's state,
-    TrackFrame hostState;            // this one (no history is checked out then)
+    std::int32_t windowFirst = 0;    // first frame of the window: the states before the
+                                     // current frame that the pipeline reads
+    bool hostStatesGiven = false;    // the host handed over the whole window (no history
+                                     // is checked out then)
+    std::vector<TrackFrame> window;  // the host's window, or the cached states of the window
+                                     // before historyFirst
     std::int32_t frameWidth = 0;     // of the current frame, as pre-render saw it
     std::int32_t frameHeight = 0;
 };

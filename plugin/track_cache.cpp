@@ -53,6 +53,23 @@ bool TrackCache::Find(const TrackCacheKey& key, std::int32_t frame, std::uint64_
     return true;
 }
 
+bool TrackCache::CopyRange(const TrackCacheKey& key, std::int32_t first, std::int32_t last,
+                           std::vector<TrackFrame>& out) {
+    std::vector<TrackFrame> copies;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return first > last;
+    const std::map<std::int32_t, Stored>& frames = found->second.frames;
+    for (std::int32_t frame = first; frame <= last; ++frame) {
+        const auto it = frames.find(frame);
+        if (it == frames.end()) return false;
+        copies.push_back(it->second.state);
+    }
+    Touch(key);
+    for (TrackFrame& state : copies) out.push_back(std::move(state));
+    return true;
+}
+
 void TrackCache::Store(const TrackCacheKey& key, std::int32_t frame, std::uint64_t frameHash,
                        const TrackFrame& state) {
     const std::size_t bytes = BytesOf(state);

@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "core/frame_types.h"
 #include "detect/persistent_tracks.h"
@@ -55,6 +56,12 @@ public:
     // A stored state with another hash drops the whole entry.
     bool Find(const TrackCacheKey& key, std::int32_t frame, std::uint64_t frameHash,
               TrackFrame& state);
+
+    // Appends the states of frames first..last to `out` when every one of
+    // them is stored (their frame hashes are not checked: the resumed frame
+    // after them is); false, appending nothing, when one is missing.
+    bool CopyRange(const TrackCacheKey& key, std::int32_t first, std::int32_t last,
+                   std::vector<TrackFrame>& out);
 
     // Stores (or replaces) the state of `frame`. Never throws but for
     // std::bad_alloc, which leaves the cache as it was.
