@@ -70,8 +70,12 @@ void FormatCoordinates(char* piece, const Blob& blob, std::int32_t format, std::
     const std::int32_t x = RoundToInt32(blob.cx);
     const std::int32_t y = RoundToInt32(blob.cy);
     switch (format) {
+        case kLabelFormatComma:
+            std::snprintf(piece, kPieceCapacity, "X%d, Y%d", static_cast<int>(x),
+                          static_cast<int>(y));
+            break;
         case kLabelFormatParens:
-            std::snprintf(piece, kPieceCapacity, "(X%d Y%d)", static_cast<int>(x),
+            std::snprintf(piece, kPieceCapacity, "(X%d, Y%d)", static_cast<int>(x),
                           static_cast<int>(y));
             break;
         case kLabelFormatHex:
@@ -243,6 +247,9 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
     const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
     const float backingOpacity = kBackingOpacity * opacity;
 
+    // Label Outline: the same text over a dark one-pixel halo.
+    const auto drawText = settings.labelOutline ? DrawTextOutlined : DrawTextScaled;
+
     char text[kLabelTextCapacity];
     char rows[2][kMatrixRowCapacity];
     for (const Blob& blob : result.blobs) {
@@ -280,11 +287,11 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
                      p.labelX + boxWidth + kBackingMargin, p.labelY + boxHeight + kBackingMargin,
                      backing, backingOpacity);
         }
-        DrawTextScaled(frame, p.labelX, p.labelY, text, metrics, settings.labelColor, opacity);
+        drawText(frame, p.labelX, p.labelY, text, metrics, settings.labelColor, opacity);
         if (matrix) {
             for (std::int32_t r = 0; r < 2; ++r) {
-                DrawTextScaled(frame, p.labelX, p.labelY + static_cast<float>(r + 1) * lineHeight,
-                               rows[r], metrics, settings.labelColor, opacity);
+                drawText(frame, p.labelX, p.labelY + static_cast<float>(r + 1) * lineHeight,
+                         rows[r], metrics, settings.labelColor, opacity);
             }
         }
     }

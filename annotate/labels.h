@@ -13,7 +13,9 @@
 // 64-byte scratch buffer), the label box is sized from the glyph count,
 // PlaceLabel positions it against the blob's box rectangle (the shared blob
 // box geometry without the birth-pop enlargement), and the leader line,
-// backing box, text and digit rows are drawn in that order.
+// backing box, text and digit rows are drawn in that order. With Label
+// Outline on, the text and digit rows are drawn over a dark one-pixel halo
+// (DrawTextOutlined of raster/font.h) instead of plainly.
 //
 // Memory: nothing is allocated; per label a 128-byte text, two 9-byte digit
 // rows and a 64-byte scratch buffer live on the stack.
