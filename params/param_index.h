@@ -140,6 +140,8 @@ enum ParamIndex : int {
     kParamConfirmFrames = ParamIndexOf(&RenderSettings::confirmFrames),
     kParamPrediction = ParamIndexOf(&RenderSettings::prediction),
     kParamTrackingGroupEnd = GroupRowIndex("Tracking", ParamKind::kGroupEnd),
+    // Layout
+    kParamHudScale = ParamIndexOf(&RenderSettings::hudScale),
 };
 
 }  // namespace vantrel

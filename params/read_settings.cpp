@@ -1,5 +1,6 @@
 #include "params/read_settings.h"
 
+#include "params/param_index.h"
 #include "params/param_table.h"
 
 #include <cmath>
@@ -48,8 +49,7 @@ double FactorOf(PixelScale scale, const PreviewFactors& preview) {
 // True when the HUD Scale parameter asks for sizes relative to a 1080-row
 // frame. Read ahead of the other rows: its row comes after the sizes it scales.
 bool RelativeTo1080p(PF_ParamDef* const* params) {
-    constexpr int kIndex = ParamIndexOf(&RenderSettings::hudScale);
-    const PF_ParamDef* p = params[kIndex];
+    const PF_ParamDef* p = params[kParamHudScale];
     return p != nullptr && p->u.pd.value - 1 == kHudScaleRelative1080p;
 }
 
