@@ -340,6 +340,11 @@ TEST(HudScaleRender, RelativeLookAt540RowsIsThe1080pRenderScaledDown) {
         std::printf("%s: mean %.2f, over 64 %.2f%%; within a pixel: mean %.2f, over 64 %.2f%%\n",
                     c.name, exact.meanAbs, 100.0 * exact.shareOver64, near.meanAbs,
                     100.0 * near.shareOver64);
+        // Measured, for the clip and the preview alike: 1.52 levels and
+        // 1.0 % pixel by pixel, 0.39 levels and 0.3 % within a pixel; the
+        // Pixels control 3.54 levels and 2.1 % within a pixel. The label
+        // rectangles land up to 2 pixels from the halved ones (blob bounds
+        // found one half-size pixel apart, text placed on whole pixels).
         EXPECT_LT(exact.meanAbs, 3.0);
         EXPECT_LT(near.meanAbs, 1.5);
         EXPECT_LT(near.shareOver64, 0.01);
