@@ -29,10 +29,8 @@ constexpr float kMinHead = 3.0f;            // pixels
 constexpr float kMaxHead = 10.0f;           // pixels
 constexpr float kHeadAngle = 0.4363323f;  // radians: 25 degrees each side of the backward direction
 
-constexpr float kPanelMargin = 8.0f;     // pixels from the frame edges to the panel
-constexpr float kPanelPadding = 4.0f;    // pixels from the panel edge to its text
-constexpr float kPanelLineStep = 12.0f;  // pixels from one text line to the next
-constexpr float kPanelOpacity = 0.7f;    // panel box opacity, times the overlay factor
+constexpr float kPanelMargin = 8.0f;   // pixels from the frame edges to the panel
+constexpr float kPanelOpacity = 0.7f;  // panel box opacity, times the overlay factor
 
 constexpr float kTrackShade = 0.3f;    // track colour: Border Color times this
 constexpr float kTrackOpacity = 0.6f;  // times the overlay factor
@@ -40,6 +38,12 @@ constexpr float kBarOpacity = 0.8f;    // times the overlay factor
 constexpr float kMeterGap = 1.0f;      // pixels between the box rectangle and the meter
 constexpr float kTrackHeight = 1.0f;   // pixels
 constexpr float kBarHeight = 3.0f;     // pixels
+
+// The panel's face: the small face at factor 1 (a 12-pixel line) in design
+// pixels, the nearest face and factor to sizeFactor times that otherwise.
+FontMetrics PanelFont(float sizeFactor) {
+    return ChooseFontMetrics(100.0f * sizeFactor);
+}
 
 }  // namespace
 
@@ -59,25 +63,27 @@ void DrawHudExtras(FrameBuffer& frame, const DetectionResult& result,
 
 // ---------------------------------------------------------------- Velocity vectors
 
-VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale) {
+VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale, float sizeFactor) {
     VelocityArrow arrow;
     const float scale = ClampNanToLow(vectorScale, 1.0f, 50.0f);
     const float speed = std::sqrt(blob.vx * blob.vx + blob.vy * blob.vy);
+    // The fixed sizes are design pixels: frame pixels at sizeFactor 1.
+    const float maxLength = kMaxVectorLength * sizeFactor;
     // Written so that a non-finite velocity is skipped as well.
-    if (!(speed > kMinSpeed) || !std::isfinite(speed)) return arrow;
+    if (!(speed > kMinSpeed * sizeFactor) || !std::isfinite(speed)) return arrow;
     float dx = blob.vx * scale;
     float dy = blob.vy * scale;
     float len = std::sqrt(dx * dx + dy * dy);
     if (!(len > kMinVectorLength) || !std::isfinite(len)) return arrow;
-    if (len > kMaxVectorLength) {
-        const float shrink = kMaxVectorLength / len;
+    if (len > maxLength) {
+        const float shrink = maxLength / len;
         dx *= shrink;
         dy *= shrink;
-        len = kMaxVectorLength;
+        len = maxLength;
     }
     const float c = std::cos(kHeadAngle);
     const float sn = std::sin(kHeadAngle);
-    const float h = ClampNanToLow(len * kHeadRatio, kMinHead, kMaxHead);
+    const float h = ClampNanToLow(len * kHeadRatio, kMinHead * sizeFactor, kMaxHead * sizeFactor);
     const float ux = dx / len;
     const float uy = dy / len;
     arrow.visible = true;
@@ -96,12 +102,13 @@ void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result,
                          const RenderSettings& settings, float factor) {
     if (!settings.velocityVectors || !settings.trackIds) return;
     for (const Blob& blob : result.blobs) {
-        const VelocityArrow arrow = ComputeVelocityArrow(blob, settings.vectorScale);
+        const VelocityArrow arrow =
+            ComputeVelocityArrow(blob, settings.vectorScale, settings.sizeFactor);
         if (!arrow.visible) continue;
         const ColorRGBA color = BlobColor(blob, settings.markerColor, settings);
         const float opacity = factor * Clamp01(blob.opacity);
-        DrawSegment(frame, arrow.start.x, arrow.start.y, arrow.tip.x, arrow.tip.y, kVectorThickness,
-                    color, opacity);
+        DrawSegment(frame, arrow.start.x, arrow.start.y, arrow.tip.x, arrow.tip.y,
+                    kVectorThickness * settings.sizeFactor, color, opacity);
         FillTriangle(frame, arrow.tip, arrow.back1, arrow.back2, color, opacity);
     }
 }
@@ -126,22 +133,28 @@ DataPanelLayout LayoutDataPanel(const DetectionResult& result, const RenderSetti
     std::snprintf(panel.lines[2], kPanelTextCapacity, "MODE %s",
                   ModeShortName(settings.detectionMode));
 
+    const FontMetrics font = PanelFont(settings.sizeFactor);
+    const float advance = static_cast<float>(font.advance);
     float widest = 0.0f;
     for (const char* line : panel.lines) {
-        const float w = TextWidth(line);
+        // TextWidth counts the small face's 6-pixel advance per glyph.
+        const float w = TextWidth(line) / static_cast<float>(kSmallCellWidth) * advance;
         if (w > widest) widest = w;
     }
-    panel.width = widest + 2.0f * kPanelPadding;
-    panel.height = kPanelHeight;
+    panel.padding = kPanelPadding * settings.sizeFactor;
+    panel.lineStep = static_cast<float>(font.lineHeight);
+    panel.width = widest + 2.0f * panel.padding;
+    panel.height = 2.0f * panel.padding + 3.0f * panel.lineStep;
 
     const float fw = static_cast<float>(frameWidth);
     const float fh = static_cast<float>(frameHeight);
+    const float margin = kPanelMargin * settings.sizeFactor;
     const std::int32_t corner =
         settings.panelCorner > kPanelBottomRight ? kPanelBottomRight : settings.panelCorner;
     const bool right = corner == kPanelTopRight || corner == kPanelBottomRight;
     const bool bottom = corner == kPanelBottomLeft || corner == kPanelBottomRight;
-    panel.left = right ? fw - kPanelMargin - panel.width : kPanelMargin;
-    panel.top = bottom ? fh - kPanelMargin - kPanelHeight : kPanelMargin;
+    panel.left = right ? fw - margin - panel.width : margin;
+    panel.top = bottom ? fh - margin - panel.height : margin;
     return panel;
 }
 
@@ -149,13 +162,14 @@ void DrawDataPanel(FrameBuffer& frame, const DetectionResult& result,
                    const RenderSettings& settings, float factor) {
     if (!settings.dataPanel) return;
     const DataPanelLayout panel = LayoutDataPanel(result, settings, frame.width, frame.height);
+    const FontMetrics font = PanelFont(settings.sizeFactor);
     const ColorRGBA black{0.0f, 0.0f, 0.0f, 1.0f};
     FillRect(frame, panel.left, panel.top, panel.left + panel.width, panel.top + panel.height,
              black, factor * kPanelOpacity);
     for (int i = 0; i < 3; ++i) {
-        DrawText(frame, panel.left + kPanelPadding,
-                 panel.top + kPanelPadding + static_cast<float>(i) * kPanelLineStep, panel.lines[i],
-                 settings.panelColor, factor);
+        DrawTextScaled(frame, panel.left + panel.padding,
+                       panel.top + panel.padding + static_cast<float>(i) * panel.lineStep,
+                       panel.lines[i], font, settings.panelColor, factor);
     }
 }
 
@@ -184,9 +198,11 @@ void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
         const float span = box.right - box.left;
         if (!(span > 0.0f)) continue;
         const float fraction = Clamp01(static_cast<float>(blob.area) / maxAreaF);
-        const float yb = box.bottom + kMeterGap;
-        FillRect(frame, box.left, yb, box.right, yb + kTrackHeight, track, trackOpacity);
-        FillRect(frame, box.left, yb, box.left + fraction * span, yb + kBarHeight, bar, barOpacity);
+        const float yb = box.bottom + kMeterGap * settings.sizeFactor;
+        FillRect(frame, box.left, yb, box.right, yb + kTrackHeight * settings.sizeFactor, track,
+                 trackOpacity);
+        FillRect(frame, box.left, yb, box.left + fraction * span,
+                 yb + kBarHeight * settings.sizeFactor, bar, barOpacity);
     }
 }
 

@@ -11,6 +11,9 @@
 //     number and the detection mode's short name in the small font;
 //   - area meters: under each blob's box rectangle a thin track and a bar
 //     whose length is the blob's share of the largest blob's area.
+// Every fixed size (the vector thickness, cap and head, the panel's margin,
+// padding and text, the meters' gap and heights) is in design pixels: times
+// settings.sizeFactor, which is 1 unless HUD Scale is "Relative to 1080p".
 //
 // Memory: nothing is allocated; the panel texts live in 32-byte stack
 // buffers. Cost: constant per blob plus the pixels drawn; all three readouts
@@ -36,14 +39,20 @@ inline constexpr const char* ModeShortNames[kModeShortNameCount] = {
 
 inline constexpr std::size_t kPanelTextCapacity = 32;  // bytes per panel line, terminator included
 inline constexpr float kPanelHeight = 44.0f;  // pixels: 4 above, three 12-pixel lines, 4 below
+inline constexpr float kPanelPadding = 4.0f;  // pixels from the panel edge to its text
 
-// The data panel's three lines and its rectangle in frame pixels.
+// The data panel's three lines and its rectangle in frame pixels. The sizes
+// are those at settings.sizeFactor 1; another sizeFactor multiplies the
+// margin and padding and picks the face and factor nearest a line of
+// 12 x sizeFactor pixels.
 struct DataPanelLayout {
     char lines[3][kPanelTextCapacity] = {};  // "BLOBS n", "FRAME n", "MODE name"
     float left = 0.0f;                       // frame pixels
     float top = 0.0f;                        // frame pixels
     float width = 0.0f;                      // pixels: widest line + 8
     float height = kPanelHeight;             // pixels
+    float padding = kPanelPadding;           // pixels from the panel edge to its text
+    float lineStep = 12.0f;                  // pixels from one text line to the next
 };
 
 // One blob's velocity arrow in frame pixels.
@@ -77,8 +86,9 @@ void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
                     const RenderSettings& settings, float factor);
 
 // The arrow DrawVelocityVectors draws for blob at Vector Scale vectorScale
-// (limited to 1..50).
-VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale);
+// (limited to 1..50). sizeFactor (RenderSettings::sizeFactor) multiplies
+// the fixed sizes: the 0.3-pixel speed, the 200-pixel cap, the 3..10-pixel head.
+VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale, float sizeFactor = 1.0f);
 
 // Texts and rectangle of the data panel for a frame of frameWidth x frameHeight.
 DataPanelLayout LayoutDataPanel(const DetectionResult& result, const RenderSettings& settings,

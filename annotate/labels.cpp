@@ -168,27 +168,30 @@ bool LabelHiddenByFlicker(float labelFlicker, std::int32_t id, std::int32_t fram
 
 namespace {
 
-// Label corner and anchor for one side of the box, before flips and clamps.
+// Label corner and anchor for one side of the box, before flips and clamps;
+// the gap and inset are design pixels times sizeFactor.
 LabelPlacement PlaceOnSide(const BoxRect& box, float w, float h, std::int32_t side, float ox,
-                           float oy) {
+                           float oy, float sizeFactor) {
     const float cy = (box.top + box.bottom) / 2.0f;
+    const float gap = kLabelGap * sizeFactor;
+    const float inset = kInsideInset * sizeFactor;
     LabelPlacement p;
     switch (side) {
         case kLabelBelow:
-            p = {box.left + ox, box.bottom + kLabelGap + oy, box.left, box.bottom};
+            p = {box.left + ox, box.bottom + gap + oy, box.left, box.bottom};
             break;
         case kLabelLeft:
-            p = {box.left - w - kLabelGap + ox, cy - h / 2.0f + oy, box.left, cy};
+            p = {box.left - w - gap + ox, cy - h / 2.0f + oy, box.left, cy};
             break;
         case kLabelRight:
-            p = {box.right + kLabelGap + ox, cy - h / 2.0f + oy, box.right, cy};
+            p = {box.right + gap + ox, cy - h / 2.0f + oy, box.right, cy};
             break;
         case kLabelInside:
-            p = {box.left + kInsideInset + ox, box.top + kInsideInset + oy, box.left, box.top};
+            p = {box.left + inset + ox, box.top + inset + oy, box.left, box.top};
             break;
         case kLabelAbove:
         default:
-            p = {box.left + ox, box.top - h - kLabelGap + oy, box.left, box.top};
+            p = {box.left + ox, box.top - h - gap + oy, box.left, box.top};
             break;
     }
     return p;
@@ -198,7 +201,7 @@ LabelPlacement PlaceOnSide(const BoxRect& box, float w, float h, std::int32_t si
 
 LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHeight,
                           std::int32_t position, float offsetX, float offsetY,
-                          std::int32_t frameWidth, std::int32_t frameHeight) {
+                          std::int32_t frameWidth, std::int32_t frameHeight, float sizeFactor) {
     const std::int32_t side =
         position < kLabelAbove ? kLabelAbove : (position > kLabelInside ? kLabelInside : position);
     const float w = boxWidth;
@@ -206,19 +209,23 @@ LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHei
     const float fw = static_cast<float>(frameWidth);
     const float fh = static_cast<float>(frameHeight);
 
-    LabelPlacement p = PlaceOnSide(anchorBox, w, h, side, offsetX, offsetY);
+    LabelPlacement p = PlaceOnSide(anchorBox, w, h, side, offsetX, offsetY, sizeFactor);
     switch (side) {
         case kLabelAbove:
-            if (p.labelY < 0.0f) p = PlaceOnSide(anchorBox, w, h, kLabelBelow, offsetX, offsetY);
+            if (p.labelY < 0.0f)
+                p = PlaceOnSide(anchorBox, w, h, kLabelBelow, offsetX, offsetY, sizeFactor);
             break;
         case kLabelBelow:
-            if (p.labelY + h > fh) p = PlaceOnSide(anchorBox, w, h, kLabelAbove, offsetX, offsetY);
+            if (p.labelY + h > fh)
+                p = PlaceOnSide(anchorBox, w, h, kLabelAbove, offsetX, offsetY, sizeFactor);
             break;
         case kLabelLeft:
-            if (p.labelX < 0.0f) p = PlaceOnSide(anchorBox, w, h, kLabelRight, offsetX, offsetY);
+            if (p.labelX < 0.0f)
+                p = PlaceOnSide(anchorBox, w, h, kLabelRight, offsetX, offsetY, sizeFactor);
             break;
         case kLabelRight:
-            if (p.labelX + w > fw) p = PlaceOnSide(anchorBox, w, h, kLabelLeft, offsetX, offsetY);
+            if (p.labelX + w > fw)
+                p = PlaceOnSide(anchorBox, w, h, kLabelLeft, offsetX, offsetY, sizeFactor);
             break;
         default:
             break;  // Inside never flips
@@ -241,7 +248,8 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
     const float lineHeight = static_cast<float>(metrics.lineHeight);
     const float offsetLength = std::sqrt(settings.labelOffsetX * settings.labelOffsetX +
                                          settings.labelOffsetY * settings.labelOffsetY);
-    const bool drawLeader = settings.leaderLine && offsetLength > kLeaderMinOffset;
+    const float sizeFactor = settings.sizeFactor;  // design pixels to frame pixels
+    const bool drawLeader = settings.leaderLine && offsetLength > kLeaderMinOffset * sizeFactor;
     const bool drawBacking = settings.labelBackground == kLabelBackgroundSolid;
     const bool matrix = settings.labelFormat == kLabelFormatMatrix && settings.showCoordinates;
     const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
@@ -277,15 +285,15 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
 
         const LabelPlacement p =
             PlaceLabel(anchor, boxWidth, boxHeight, settings.labelPosition, settings.labelOffsetX,
-                       settings.labelOffsetY, frame.width, frame.height);
+                       settings.labelOffsetY, frame.width, frame.height, sizeFactor);
         if (drawLeader) {
             DrawSegment(frame, p.labelX, p.labelY + boxHeight, p.anchorX, p.anchorY,
-                        kLeaderThickness, settings.labelColor, opacity);
+                        kLeaderThickness * sizeFactor, settings.labelColor, opacity);
         }
         if (drawBacking) {
-            FillRect(frame, p.labelX - kBackingMargin, p.labelY - kBackingMargin,
-                     p.labelX + boxWidth + kBackingMargin, p.labelY + boxHeight + kBackingMargin,
-                     backing, backingOpacity);
+            const float margin = kBackingMargin * sizeFactor;
+            FillRect(frame, p.labelX - margin, p.labelY - margin, p.labelX + boxWidth + margin,
+                     p.labelY + boxHeight + margin, backing, backingOpacity);
         }
         drawText(frame, p.labelX, p.labelY, text, metrics, settings.labelColor, opacity);
         if (matrix) {

@@ -4,7 +4,10 @@
 // the blob's number, centre, size and area in one of six formats, placed on
 // a chosen side of the box, flipped to the opposite side when it would leave
 // the frame and then clamped inside it, optionally over a dark backing box
-// and joined to the box by a leader line. The Matrix format adds two rows of
+// and joined to the box by a leader line. Font Scale and Offset X/Y come
+// scaled by the reader; the gap, inset, backing margin, leader thickness and
+// the offset a leader needs are design pixels times settings.sizeFactor
+// (1 unless HUD Scale is "Relative to 1080p"). The Matrix format adds two rows of
 // eight pseudo-random digits under the text; Label Flicker hides a
 // hash-chosen share of the labels, re-chosen every third frame.
 //
@@ -87,9 +90,12 @@ bool LabelHiddenByFlicker(float labelFlicker, std::int32_t id, std::int32_t fram
 // Places a boxWidth x boxHeight label against anchorBox: on the side given by
 // position, moved by the offsets, flipped once to the opposite side when it
 // leaves the frame on its own side, then clamped into the frame along each
-// axis on which it is smaller than the frame.
+// axis on which it is smaller than the frame. The gap to the box (4) and
+// the inset of an inside label (3) are design pixels times sizeFactor
+// (RenderSettings::sizeFactor).
 LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHeight,
                           std::int32_t position, float offsetX, float offsetY,
-                          std::int32_t frameWidth, std::int32_t frameHeight);
+                          std::int32_t frameWidth, std::int32_t frameHeight,
+                          float sizeFactor = 1.0f);
 
 }  // namespace vantrel

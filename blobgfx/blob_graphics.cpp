@@ -198,7 +198,7 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
 
 void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness,
                    const ColorRGBA& color, float opacity, float antsSpeed, float timeSeconds,
-                   std::vector<PointF>& path) {
+                   std::vector<PointF>& path, float sizeFactor) {
     const std::size_t n =
         outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
     if (n < 2 || !(thickness > 0.0f) || !(opacity > 0.0f)) return;
@@ -207,8 +207,8 @@ void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness,
         path.reserve(n + 1);
         for (std::size_t i = 0; i < n; ++i) path.push_back({outline.xs[i], outline.ys[i]});
         path.push_back({outline.xs[0], outline.ys[0]});
-        StrokePolyline(frame, path, thickness, color, opacity, true, kAntsDash, kAntsGap,
-                       antsSpeed * timeSeconds);
+        StrokePolyline(frame, path, thickness, color, opacity, true, kAntsDash * sizeFactor,
+                       kAntsGap * sizeFactor, antsSpeed * timeSeconds);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -255,11 +255,11 @@ SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std:
     Span columns, rows;
     if (settings.scanSweep == kSweepHorizontal) {
         const float sx = region.left + w * p;
-        columns = ClipSpan(sx - 1.0f, sx + 1.0f, frame.width);
+        columns = ClipSpan(sx - settings.sizeFactor, sx + settings.sizeFactor, frame.width);
         rows = ClipSpan(region.top, region.bottom, frame.height);
     } else {
         const float sy = region.top + h * p;
-        rows = ClipSpan(sy - 1.0f, sy + 1.0f, frame.height);
+        rows = ClipSpan(sy - settings.sizeFactor, sy + settings.sizeFactor, frame.height);
         columns = ClipSpan(region.left, region.right, frame.width);
     }
     band.x0 = columns.begin;
@@ -328,7 +328,7 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
                             settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset,
                             strokeAlpha);
                 StrokeOutline(frame, hull, thickness, border, strokeAlpha, settings.antsSpeed,
-                              settings.timeSeconds, path);
+                              settings.timeSeconds, path, settings.sizeFactor);
                 ScanSweep(frame, OutlineBounds(hull), PolygonInside{&hull}, blob.id, settings,
                           border, strokeAlpha);
             } else if (outlined) {
@@ -337,7 +337,7 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
                             settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset,
                             strokeAlpha);
                 StrokeOutline(frame, contour, thickness, border, strokeAlpha, settings.antsSpeed,
-                              settings.timeSeconds, path);
+                              settings.timeSeconds, path, settings.sizeFactor);
                 ScanSweep(frame, OutlineBounds(contour), LabelInside{&result, &blob}, blob.id,
                           settings, border, strokeAlpha);
             } else {
@@ -350,7 +350,7 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
                     StrokeBoxShape(frame, boxStyle, rect, thickness, settings.cornerRadius,
                                    settings.bracketLength, border, strokeAlpha, jitter,
                                    settings.antsSpeed, settings.timeSeconds, settings.bracketSpin,
-                                   path);
+                                   path, settings.sizeFactor);
                     ScanSweep(frame, rect, ShapeInside{boxStyle, rect, settings.cornerRadius},
                               blob.id, settings, border, strokeAlpha);
                 }

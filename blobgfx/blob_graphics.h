@@ -66,10 +66,11 @@ void FillOutline(FrameBuffer& frame, const Outline& outline, bool useLabelMap,
 
 // Strokes the closed outline: segments from each vertex to the next and back
 // to the first, or, when antsSpeed is not 0, one dashed closed polyline
-// starting at phase antsSpeed x time. path is scratch for the dashed case.
+// starting at phase antsSpeed x time (dash and gap kAntsDash and kAntsGap
+// times sizeFactor). path is scratch for the dashed case.
 void StrokeOutline(FrameBuffer& frame, const Outline& outline, float thickness,
                    const ColorRGBA& color, float opacity, float antsSpeed, float timeSeconds,
-                   std::vector<PointF>& path);
+                   std::vector<PointF>& path, float sizeFactor = 1.0f);
 
 // Same-side test over the outline's edges; boundary points are inside, an
 // empty outline contains every point. Correct for convex outlines only.
@@ -90,8 +91,9 @@ struct SweepBand {
 };
 
 // Band of the sweep over region for the blob with this id at the settings'
-// time: a two-pixel band at HashPhase(time, sweepSpeed, id) of the way across
-// (Horizontal: columns, Vertical: rows), the whole region in the other axis.
+// time: a band two design pixels wide (times settings.sizeFactor) at
+// HashPhase(time, sweepSpeed, id) of the way across (Horizontal: columns,
+// Vertical: rows), the whole region in the other axis.
 SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std::int32_t id,
                            const RenderSettings& settings, float strokeAlpha);
 

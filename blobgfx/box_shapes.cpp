@@ -263,11 +263,13 @@ void AppendBracketCornerPath(std::vector<PointF>& points, float cornerX, float c
 void StrokeBoxPath(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float thickness,
                    float cornerRadius, float bracketLength, const ColorRGBA& color, float opacity,
                    float jitter, float antsSpeed, float timeSeconds, float bracketSpin,
-                   std::vector<PointF>& path) {
+                   std::vector<PointF>& path, float sizeFactor) {
     if (!(thickness > 0.0f) || !(opacity > 0.0f)) return;
     if (!(rect.right - rect.left > 0.0f) || !(rect.bottom - rect.top > 0.0f)) return;
     const bool dashed = antsSpeed != 0.0f;
     const float phase = antsSpeed * timeSeconds;
+    const float dash = kAntsDash * sizeFactor;
+    const float gap = kAntsGap * sizeFactor;
 
     if (style == kShapeBrackets || style == kShapeCropMarks) {
         const BracketArms arms = ComputeBracketArms(rect, bracketLength, cornerRadius, jitter);
@@ -279,8 +281,7 @@ void StrokeBoxPath(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, 
             AppendBracketCornerPath(path, c.right ? rect.right : rect.left,
                                     c.bottom ? rect.bottom : rect.top, s * c.dx, s * c.dy,
                                     arms.length, arms.radius, centre, rotation);
-            StrokePolyline(frame, path, thickness, color, opacity, dashed, kAntsDash, kAntsGap,
-                           phase);
+            StrokePolyline(frame, path, thickness, color, opacity, dashed, dash, gap, phase);
         }
         return;
     }
@@ -292,20 +293,20 @@ void StrokeBoxPath(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, 
     } else {
         BuildShapePath(style, rect, cornerRadius, path);
     }
-    StrokePolyline(frame, path, thickness, color, opacity, dashed, kAntsDash, kAntsGap, phase);
+    StrokePolyline(frame, path, thickness, color, opacity, dashed, dash, gap, phase);
 }
 
 void StrokeBoxShape(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float thickness,
                     float cornerRadius, float bracketLength, const ColorRGBA& color, float opacity,
                     float jitter, float antsSpeed, float timeSeconds, float bracketSpin,
-                    std::vector<PointF>& path) {
+                    std::vector<PointF>& path, float sizeFactor) {
     if (!(thickness > 0.0f) || !(opacity > 0.0f)) return;
     const float w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (!(w > 0.0f) || !(h > 0.0f)) return;
     const bool bracketStyle = style == kShapeBrackets || style == kShapeCropMarks;
     if (antsSpeed != 0.0f || (bracketStyle && bracketSpin != 0.0f)) {
         StrokeBoxPath(frame, style, rect, thickness, cornerRadius, bracketLength, color, opacity,
-                      jitter, antsSpeed, timeSeconds, bracketSpin, path);
+                      jitter, antsSpeed, timeSeconds, bracketSpin, path, sizeFactor);
         return;
     }
     const float t = thickness;

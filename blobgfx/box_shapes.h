@@ -35,7 +35,7 @@ namespace vantrel {
 // Draws the Shape Style values Rectangle .. Underline; Contour and Convex Hull
 // are outlines drawn by the blob-graphics stage.
 
-// Marching-ants pattern, pixels.
+// Marching-ants pattern, design pixels (frame pixels at sizeFactor 1).
 inline constexpr float kAntsDash = 6.0f;
 inline constexpr float kAntsGap = 4.0f;
 
@@ -57,19 +57,21 @@ bool PointInShape(std::int32_t style, const BoxRect& rect, float cornerRadius, f
 // box has no width or height. When antsSpeed is not 0, or the style is
 // Brackets or Crop Marks and bracketSpin is not 0, hands over to
 // StrokeBoxPath; otherwise draws the static stroke. jitter (-1..1) varies the
-// bracket arms by up to 15 %. path is scratch for the path mode.
+// bracket arms by up to 15 %. path is scratch for the path mode. sizeFactor
+// (RenderSettings::sizeFactor) multiplies the marching-ants dash and gap.
 void StrokeBoxShape(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float thickness,
                     float cornerRadius, float bracketLength, const ColorRGBA& color, float opacity,
                     float jitter, float antsSpeed, float timeSeconds, float bracketSpin,
-                    std::vector<PointF>& path);
+                    std::vector<PointF>& path, float sizeFactor = 1.0f);
 
 // The path mode: every polyline stroked with StrokePolyline, dashed when
 // antsSpeed is not 0, each starting at phase antsSpeed x time. Brackets and
-// Crop Marks turn about the box centre by time x bracketSpin degrees.
+// Crop Marks turn about the box centre by time x bracketSpin degrees. The
+// dash and gap are kAntsDash and kAntsGap times sizeFactor.
 void StrokeBoxPath(FrameBuffer& frame, std::int32_t style, const BoxRect& rect, float thickness,
                    float cornerRadius, float bracketLength, const ColorRGBA& color, float opacity,
                    float jitter, float antsSpeed, float timeSeconds, float bracketSpin,
-                   std::vector<PointF>& path);
+                   std::vector<PointF>& path, float sizeFactor = 1.0f);
 
 // Replaces points with the closed polyline (last point = first) of the
 // Rounded, Ellipse (97 points) or Hexagon outline, or of the box rectangle

@@ -238,14 +238,22 @@ void FormatDistance(char (&text)[16], float distance) {
     std::snprintf(text, sizeof(text), "%d", static_cast<int>(rounded));
 }
 
+// The text and its offsets are design pixels times sizeFactor: the face and
+// factor nearest a 12 x sizeFactor pixel line (the small face at sizeFactor 1).
 void DrawDistanceLabel(FrameBuffer& frame, const std::vector<PointF>& path, float length,
-                       float centreDistance, const StrokeStyle& style) {
+                       float centreDistance, const StrokeStyle& style, float sizeFactor) {
     const PathPoint mid = PointAlongPath(path, length * 0.5f);
     char text[16];
     FormatDistance(text, centreDistance);
-    const float x = mid.point.x - kLabelNormalOffset * mid.direction.y - TextWidth(text) * 0.5f;
-    const float y = mid.point.y + kLabelNormalOffset * mid.direction.x - kLabelLift;
-    DrawText(frame, x, y, text, style.color, style.opacity);
+    const FontMetrics font = ChooseFontMetrics(100.0f * sizeFactor);
+    const float width =
+        TextWidth(text) / static_cast<float>(kSmallCellWidth) * static_cast<float>(font.advance);
+    const float lift =
+        kLabelLift / static_cast<float>(kSmallCellHeight) * static_cast<float>(font.lineHeight);
+    const float offset = kLabelNormalOffset * sizeFactor;
+    const float x = mid.point.x - offset * mid.direction.y - width * 0.5f;
+    const float y = mid.point.y + offset * mid.direction.x - lift;
+    DrawTextScaled(frame, x, y, text, font, style.color, style.opacity);
 }
 
 }  // namespace
@@ -364,7 +372,8 @@ void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
         if (!(length > 0.0f)) continue;
         if (arrow.enabled && path.size() >= 2) DrawArrowHead(frame, path, length, arrow, edgeStyle);
         if (settings.distanceLabels)
-            DrawDistanceLabel(frame, path, length, CentreDistance(from, to), edgeStyle);
+            DrawDistanceLabel(frame, path, length, CentreDistance(from, to), edgeStyle,
+                              settings.sizeFactor);
     }
 }
 

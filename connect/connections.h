@@ -7,7 +7,11 @@
 // along the line and an optional label showing the centre distance. Per edge
 // the order is line, arrow head, distance label. Everything is drawn with the
 // raster primitives (StrokePolyline, DrawSegment, FillTriangle) and the small
-// bitmap font (DrawText).
+// bitmap font (DrawText). The distance label's text and offsets are design
+// pixels times settings.sizeFactor (1 unless HUD Scale is "Relative to
+// 1080p"; the font then takes the face and factor nearest a line of
+// 12 x sizeFactor pixels, never below the small face); the number it shows
+// is the centre distance in frame pixels.
 //
 // Paths: Straight [P0, P1]; Bezier with control point curvature% of the
 // centre distance off the midpoint, on alternate sides for even and odd edge

@@ -146,6 +146,13 @@ struct RenderSettings {
     bool avoidOverlaps = false;
     bool labelOutline = false;
     std::int32_t hudScale = kHudScalePixels;  // HudScale
+    // Derived by the parameter reader, not a parameter: frame pixels per
+    // design pixel, for the stages' fixed sizes that are no control (label
+    // gap, panel margins, head sizes, dash patterns, ...). Exactly 1 with
+    // HUD Scale "Pixels"; with "Relative to 1080p" frame height / 1080 times
+    // the preview's downsample factor, the factor every pixel-sized control
+    // is read with.
+    float sizeFactor = 1.0f;
 };
 
 // Writes every field's default, the two time fields included.

@@ -170,7 +170,7 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
     std::memcpy(instance.working.data(), instance.input.data(), bytes);
 
     RenderSettings settings;
-    FillRenderSettings(instance.params, frameTime, settings);
+    FillRenderSettings(instance.params, frameTime, instance.width, instance.height, settings);
 
     const std::int32_t w = instance.width;
     const std::int32_t h = instance.height;

@@ -299,10 +299,12 @@ void GetFrei0rParam(const Frei0rParams& params, int index, void* param) {
 
 // ---------------------------------------------------------------- settings
 
-void FillRenderSettings(const Frei0rParams& params, const FrameTime& time,
-                        RenderSettings& settings) {
+void FillRenderSettings(const Frei0rParams& params, const FrameTime& time, std::int32_t width,
+                        std::int32_t height, RenderSettings& settings) {
     PF_InData inData;
     std::memset(&inData, 0, sizeof inData);
+    inData.width = width;
+    inData.height = height;
     inData.current_time = time.currentTime;
     inData.time_step = time.timeStep;
     inData.time_scale = time.timeScale;

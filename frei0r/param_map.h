@@ -405,8 +405,10 @@ void SetFrei0rParam(Frei0rParams& params, int index, const void* param);
 // gets a pointer to text inside params, valid until the next set.
 void GetFrei0rParam(const Frei0rParams& params, int index, void* param);
 
-// The render settings for a frame at `time`, through ReadRenderSettings.
-void FillRenderSettings(const Frei0rParams& params, const FrameTime& time,
-                        RenderSettings& settings);
+// The render settings for a frame of width x height at `time`, through
+// ReadRenderSettings (a frei0r frame is always the clip at full resolution:
+// HUD Scale "Relative to 1080p" measures its height).
+void FillRenderSettings(const Frei0rParams& params, const FrameTime& time, std::int32_t width,
+                        std::int32_t height, RenderSettings& settings);
 
 }  // namespace vantrel::frei0r

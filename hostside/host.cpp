@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <vector>
@@ -439,6 +440,31 @@ PF_Err HostRegister(void* host_ptr, const unsigned char* name, const unsigned ch
     return err;
 }
 
+// size at a preview's downsample factor num / den, back at full resolution
+// (rounded to nearest; a factor that is not positive counts as 1).
+std::int32_t FullResolution(std::int32_t size, const PF_RationalScale& factor) {
+    if (size <= 0) return 0;
+    if (factor.num <= 0 || factor.den == 0) return size;
+    const std::int64_t full = (static_cast<std::int64_t>(size) * factor.den * 2 + factor.num) /
+                              (std::int64_t{factor.num} * 2);
+    return full > std::numeric_limits<std::int32_t>::max()
+               ? std::numeric_limits<std::int32_t>::max()
+               : static_cast<std::int32_t>(full);
+}
+
+// in_data's width and height for a render: the layer's full-resolution size
+// (see RenderJob::layerWidth), from the frame of size width x height when
+// the job does not give it.
+void SetLayerSize(PF_InData& in, const RenderJob& job, std::int32_t width, std::int32_t height) {
+    if (job.layerWidth > 0 && job.layerHeight > 0) {
+        in.width = job.layerWidth;
+        in.height = job.layerHeight;
+        return;
+    }
+    in.width = FullResolution(width, job.downsampleX);
+    in.height = FullResolution(height, job.downsampleY);
+}
+
 // The input record of a call, with every callback pointing at this host.
 PF_InData MakeInData(CallContext& ctx, std::int32_t currentTime, std::int32_t timeStep,
                      std::uint32_t timeScale) {
@@ -658,6 +684,8 @@ RenderOutcome RenderFrame(const Host& host, const RenderJob& job) {
             preInput.output_request.rect = PF_LRect{0, 0, current->width, current->height};
         }
     }
+    SetLayerSize(in, job, preInput.output_request.rect.right - preInput.output_request.rect.left,
+                 preInput.output_request.rect.bottom - preInput.output_request.rect.top);
     preInput.bitdepth = FormatBitDepth(job.format);
     PF_PreRenderOutput preOutput{};
     preOutput.result_rect = job.proposedResultRect;
@@ -726,6 +754,7 @@ RenderOutcome RenderLegacy(const Host& host, const RenderJob& job, const PF_Effe
     ctx.requests.reserve(16);  // the usual checkouts, so callbacks do not allocate
     ctx.output = &output;
     PF_InData in = MakeInData(ctx, job.currentTime, job.timeStep, job.timeScale);
+    SetLayerSize(in, job, input.width, input.height);
 
     // The host's own parameter array: one entry per declared parameter.
     const std::size_t count =

@@ -187,6 +187,12 @@ struct RenderJob {
     PF_LRect proposedMaxResultRect{};
     PF_RationalScale downsampleX{1, 1};  // the host's preview resolution, per axis
     PF_RationalScale downsampleY{1, 1};
+    // The layer's full-resolution size, what in_data's width and height say
+    // (a preview's frames are smaller by the downsample factors). 0: the
+    // current frame's size (the one the render is asked for when requestRect
+    // is empty, else requestRect's) with the downsample factors undone.
+    std::int32_t layerWidth = 0;
+    std::int32_t layerHeight = 0;
     // The track-file line of a frame's persistent state for settings key,
     // served to the plug-in through the Vantrel Track State Suite; empty (or
     // returning null): the suite is not offered (or has no such state).

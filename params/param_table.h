@@ -58,7 +58,10 @@ enum class ParamKind : std::uint8_t {
 // resolution must look like the full render scaled down, so a length in
 // frame pixels is multiplied by the factor and an area by the factors'
 // product. A slider whose unit counts pixels or square pixels gets kPixels
-// or kSquarePixels from its unit; other rows say so explicitly.
+// or kSquarePixels from its unit; other rows say so explicitly. With HUD
+// Scale "Relative to 1080p" the same marks also follow the frame: each
+// length factor is multiplied by the layer's full-resolution height / 1080,
+// an area's by its square (params/read_settings.h).
 enum class PixelScale : std::uint8_t {
     kNone,         // not a size in the frame
     kPixels,       // a length in any direction: the geometric mean of both factors

@@ -1,5 +1,6 @@
 #include "params/read_settings.h"
 
+#include "params/param_index.h"
 #include "params/param_table.h"
 
 #include <cmath>
@@ -7,31 +8,49 @@
 namespace vantrel {
 namespace {
 
-// The host's preview resolution per axis: 1 at full resolution.
+// What a pixel-sized row is multiplied by, per axis: the host's preview
+// resolution (1 at full resolution), times frame height / 1080 when HUD
+// Scale counts in pixels of a 1080-row frame (exactly 1 otherwise).
 struct PreviewFactors {
     double x = 1.0;
     double y = 1.0;
+    double design = 1.0;  // frame pixels per pixel of a 1080-row frame, at full resolution
 };
+
+// The frame height HUD Scale "Relative to 1080p" measures against.
+constexpr double kDesignFrameHeight = 1080.0;
 
 double AxisFactor(const PF_RationalScale& r) {
     if (r.num <= 0 || r.den == 0) return 1.0;
     return static_cast<double>(r.num) / static_cast<double>(r.den);
 }
 
+double LengthFactor(const PreviewFactors& preview) {
+    return preview.x == preview.y ? preview.x : std::sqrt(preview.x * preview.y);
+}
+
 double FactorOf(PixelScale scale, const PreviewFactors& preview) {
+    const double d = preview.design;
     switch (scale) {
         case PixelScale::kPixels:
-            return preview.x == preview.y ? preview.x : std::sqrt(preview.x * preview.y);
+            return LengthFactor(preview) * d;
         case PixelScale::kPixelsX:
-            return preview.x;
+            return preview.x * d;
         case PixelScale::kPixelsY:
-            return preview.y;
+            return preview.y * d;
         case PixelScale::kSquarePixels:
-            return preview.x * preview.y;
+            return preview.x * preview.y * (d * d);
         case PixelScale::kNone:
             break;
     }
     return 1.0;
+}
+
+// True when the HUD Scale parameter asks for sizes relative to a 1080-row
+// frame. Read ahead of the other rows: its row comes after the sizes it scales.
+bool RelativeTo1080p(PF_ParamDef* const* params) {
+    const PF_ParamDef* p = params[kParamHudScale];
+    return p != nullptr && p->u.pd.value - 1 == kHudScaleRelative1080p;
 }
 
 void ReadRow(const ParamRow& row, const PF_ParamDef& p, const PreviewFactors& preview,
@@ -93,6 +112,12 @@ void ReadRenderSettings(const PF_InData* inData, PF_ParamDef* const* params,
     }
 
     if (params == nullptr) return;
+    if (RelativeTo1080p(params)) {
+        if (inData != nullptr && inData->height > 0) {
+            preview.design = static_cast<double>(inData->height) / kDesignFrameHeight;
+        }
+        settings.sizeFactor = static_cast<float>(LengthFactor(preview) * preview.design);
+    }
     for (const ParamRow& row : kParamTable) {
         if (!row.read) continue;
         if (const PF_ParamDef* p = params[row.index]) ReadRow(row, *p, preview, settings);

@@ -17,6 +17,16 @@
 // not positive (num <= 0 or den == 0, as in a record cleared to zeros)
 // counts as 1. At 1/1 every value is read exactly as without scaling.
 //
+// HUD Scale: with "Relative to 1080p" a look is designed at 1080 rows and
+// every pixel-sized row follows the frame's size as well: its factor is the
+// downsample factor above times H / 1080, where H is the layer's
+// full-resolution height (inData->height; a height that is not positive
+// counts as 1080), squared for areas; Font Scale, whose row is marked as a
+// length, grows and shrinks the same way. The reader then sets
+// settings.sizeFactor to the length factor (downsample times H / 1080) for
+// the fixed sizes the stages draw with. With "Pixels" (the default)
+// sizeFactor stays exactly 1 and every value reads as it always has.
+//
 // Time: seconds are the single-precision quotient of current time and time
 // scale; the frame index is the 32-bit quotient of current time and time
 // step, truncated toward zero. A zero divisor leaves the field's default.

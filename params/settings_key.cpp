@@ -26,6 +26,7 @@ bool InTrackingGroups(const ParamRow& row) {
 }  // namespace
 
 std::uint64_t TrackingSettingsKey(const RenderSettings& settings) {
+    // The effective (already scaled) values: see the header.
     std::uint64_t h = kFnvOffset;
     for (const ParamRow& row : kParamTable) {
         if (!InTrackingGroups(row)) continue;

@@ -202,7 +202,8 @@ private:
 
 }  // namespace
 
-RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate) {
+RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate, std::int32_t frameWidth,
+                                  std::int32_t frameHeight) {
     // The settings as pre-render reads them, far enough into the clip that
     // no request is cut short at time 0 (the values are the same at every
     // time: the command line sets no keyframes).
@@ -210,6 +211,8 @@ RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate) {
     std::vector<PF_ParamDef*> array(values.size(), nullptr);
     for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
     PF_InData inData{};
+    inData.width = frameWidth;
+    inData.height = frameHeight;
     inData.time_step = rate.den;
     inData.time_scale = static_cast<std::uint32_t>(rate.num);
     inData.current_time = static_cast<std::int32_t>(std::min<std::int64_t>(
@@ -221,7 +224,8 @@ RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate) {
 }
 
 int FramesBackNeeded(const ParamTable& params, Rate rate) {
-    const RenderSettings settings = SettingsOfRequests(params, rate);
+    // The frames asked for do not depend on the frame size.
+    const RenderSettings settings = SettingsOfRequests(params, rate, 0, 0);
     PF_InData inData{};
     inData.time_step = rate.den;
     inData.current_time = static_cast<std::int32_t>(std::min<std::int64_t>(
@@ -287,7 +291,8 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     // Persistent tracking steps from the clip's first frame: the blobs of a
     // frame are the same whichever frames are listed.
     // The track file is the persistent states whatever Track Mode says.
-    const bool persistent = trackFile || TracksPersistently(SettingsOfRequests(params, info.rate));
+    const bool persistent = trackFile || TracksPersistently(SettingsOfRequests(
+                                             params, info.rate, info.width, info.height));
     std::vector<std::string> trackLines;
     TrackFileHeader trackHeader;
     std::optional<BlobWriter> writer;  // the blob list; none for a track file
@@ -314,6 +319,8 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
                                  " lies beyond the plug-in's time range at this frame rate");
             }
             PF_InData inData{};
+            inData.width = current.width;
+            inData.height = current.height;
             inData.current_time = static_cast<std::int32_t>(time);
             inData.time_step = timeStep;
             inData.time_scale = timeScale;

@@ -41,8 +41,11 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
 int FramesBackNeeded(const ParamTable& params, Rate rate);
 
 // The settings as the plug-in's pre-render reads them from params (the same
-// at every time: the command line sets no keyframes).
-RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate);
+// at every time: the command line sets no keyframes) for frames of
+// frameWidth x frameHeight (HUD Scale "Relative to 1080p" scales the sizes,
+// the detection areas included, by the height).
+RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate, std::int32_t frameWidth,
+                                  std::int32_t frameHeight);
 Depth ChosenDepth(const CommandOptions& options, Depth own);
 
 // The frame lines of a track file (vantrel track) for a render of clip

@@ -487,7 +487,8 @@ int RunRender(const std::string& input, const std::string& output, const Command
     plugin.SetValues(params.Values());
     ClipSource source(in, rate, options.strict);
     const Rate clipRate = source.Info().rate;
-    const RenderSettings settings = SettingsOfRequests(params, clipRate);
+    const RenderSettings settings =
+        SettingsOfRequests(params, clipRate, source.Info().width, source.Info().height);
     const bool persistent = TracksPersistently(settings);
     std::vector<std::string> trackLines;
     if (!options.tracksFile.empty()) {
@@ -546,7 +547,8 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
     const Rate clipRate = source->Info().rate;
     RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
-               TracksPersistently(SettingsOfRequests(params, clipRate)));
+               TracksPersistently(SettingsOfRequests(params, clipRate, source->Info().width,
+                                                     source->Info().height)));
     return kExitOk;
 }
 

@@ -167,6 +167,8 @@ Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
     job.timeStep = timing.timeStep;
     job.timeScale = timing.timeScale;
     job.format = FormatOf(current->depth);
+    job.layerWidth = current->width;  // always rendered at full resolution
+    job.layerHeight = current->height;
     job.output = &outputWorld;
     if (const std::vector<std::string>* lines = impl_->trackLines) {
         const std::uint64_t key = impl_->trackKey;

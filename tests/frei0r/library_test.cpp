@@ -112,6 +112,22 @@ TEST(Frei0rRender, StillMatchesThePlugin) {
     EXPECT_NE(expected[0], frames[0].pixels) << "the scenario draws nothing";
 }
 
+// HUD Scale "Relative to 1080p" measures the frame height both hosts give:
+// the filter's frame and our host's layer read alike, and unlike "Pixels".
+TEST(Frei0rRender, RelativeHudScaleMatchesThePlugin) {
+    const std::vector<OwnedFrame> frames = SceneFrames({0});
+    const std::vector<TimelineFrame> timeline = ConsecutiveFrames(1);
+    Scenario relative = OverlayScenario();
+    relative.values.push_back({kParamBorderThickness, 40});
+    relative.values.push_back({kParamMarkerSize, 120});
+    relative.values.push_back({kParamHudScale, HostPopupValue(kHudScaleRelative1080p)});
+    const auto expected = PluginRenders(relative, frames, timeline);
+    ExpectSameRenders(expected, Frei0rRenders(relative, frames, {0}, {0.0}));
+    Scenario pixels = relative;
+    pixels.values.back() = {kParamHudScale, HostPopupValue(kHudScalePixels)};
+    EXPECT_NE(expected, PluginRenders(pixels, frames, timeline));
+}
+
 struct SequenceCase {
     const char* name;
     Scenario scenario;

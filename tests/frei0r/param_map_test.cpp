@@ -257,7 +257,7 @@ protected:
     }
     RenderSettings Settings() const {
         RenderSettings s;
-        FillRenderSettings(params, FrameTime{}, s);
+        FillRenderSettings(params, FrameTime{}, 0, 0, s);
         return s;
     }
 

@@ -264,7 +264,9 @@ namespace vantrel::test {
 namespace {
 
 // render --tracks: a frame rendered from the track file's states equals the
-// frame of a render that tracked the clip itself; a file made with other
+// frame of a render that tracked the clip itself, also with HUD Scale
+// "Relative to 1080p" (whose detection areas follow the frame height, in
+// the track file's key as in the render's); a file made with other
 // settings is refused in one line naming it.
 TEST(VantrelTrack, RenderFromATrackFileEqualsTrackingTheClip) {
     const std::string folder = FreshFolder("track_render");
@@ -274,19 +276,25 @@ TEST(VantrelTrack, RenderFromATrackFileEqualsTrackingTheClip) {
         "--set", "Track Mode=Persistent",     "--set", "Enable Labels=on",
         // Trails and fades read the states of earlier frames as well.
         "--set", "Enable Trails=on",          "--set", "Fade Out=3"};
-    std::vector<std::string> track{"track",       "f%d.png",        "-o",
-                                   "clip.tracks", "--set",          "Detection Quality=Extreme",
-                                   "--set",       "Min Blob Area=4"};
-    ASSERT_EQ(RunVantrel(track, folder).code, 0);
-    for (const bool fromFile : {false, true}) {
-        std::vector<std::string> render{"render", "f%d.png", fromFile ? "a%d.png" : "b%d.png",
-                                        "--frames", "6:6"};
-        render.insert(render.end(), look.begin(), look.end());
-        if (fromFile) render.insert(render.end(), {"--tracks", "clip.tracks"});
-        const RunResult run = RunVantrel(render, folder);
-        ASSERT_EQ(run.code, 0) << run.err;
+    for (const std::string hudScale : {"Pixels", "Relative to 1080p"}) {
+        SCOPED_TRACE(hudScale);
+        const std::string scale = "HUD Scale=" + hudScale;
+        const std::string file = hudScale == "Pixels" ? "clip.tracks" : "relative.tracks";
+        std::vector<std::string> track{
+            "track", "f%d.png",         "-o",    file, "--set", "Detection Quality=Extreme",
+            "--set", "Min Blob Area=4", "--set", scale};
+        ASSERT_EQ(RunVantrel(track, folder).code, 0);
+        for (const bool fromFile : {false, true}) {
+            std::vector<std::string> render{"render",   "f%d.png", fromFile ? "a%d.png" : "b%d.png",
+                                            "--frames", "6:6",     "--force",
+                                            "--set",    scale};
+            render.insert(render.end(), look.begin(), look.end());
+            if (fromFile) render.insert(render.end(), {"--tracks", file});
+            const RunResult run = RunVantrel(render, folder);
+            ASSERT_EQ(run.code, 0) << run.err;
+        }
+        EXPECT_EQ(ReadText(folder + "/a6.png"), ReadText(folder + "/b6.png"));
     }
-    EXPECT_EQ(ReadText(folder + "/a6.png"), ReadText(folder + "/b6.png"));
 
     std::vector<std::string> other{"render",   "f%d.png",     "c%d.png", "--frames",    "6:6",
                                    "--tracks", "clip.tracks", "--set",   "Threshold=70"};
