@@ -1,6 +1,6 @@
 // Fills every field of RenderSettings from fuzzer bytes: the two time fields
 // first, then each parameter table row's field in table order, so a new
-// control is fuzzed without an edit here.
+// control is fuzzed without an edit here; then the derived size factor.
 #pragma once
 
 #include "core/render_settings.h"
@@ -33,6 +33,8 @@ inline void FuzzRenderSettings(FuzzInput& in, RenderSettings& s) {
             FuzzColor(in, s.*f.color);
         }
     }
+    // The one derived field: the reader sets it from HUD Scale and the frame.
+    s.sizeFactor = in.Float();
 }
 
 }  // namespace vantrel::fuzz
