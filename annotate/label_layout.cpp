@@ -85,8 +85,8 @@ LabelSpot SideSpot(const LabelRequest& label, const LabelLayoutFrame& frame, std
         case kLabelRight:
             return SpotAt(label, frame, b.right + g, cy - t.h / 2.0f + along, side, {b.right, cy});
         case kLabelInside:
-            return SpotAt(label, frame, b.left + frame.insideInset + along, b.top + frame.insideInset,
-                          side, {b.left, b.top});
+            return SpotAt(label, frame, b.left + frame.insideInset + along,
+                          b.top + frame.insideInset, side, {b.left, b.top});
         case kLabelAbove:
         default:
             return SpotAt(label, frame, b.left + along, b.top - t.h - g, kLabelAbove,
@@ -193,11 +193,20 @@ LabelSpot PlaceOne(const LabelRequest& label, const LabelLayoutFrame& frame,
         for (std::int32_t i = 0; i < count; ++i) {
             LabelSpot s;
             switch (sides[i]) {
-                case kLabelAbove: s = RingSpot(label, frame, cx, cy - dy, kLabelAbove); break;
-                case kLabelBelow: s = RingSpot(label, frame, cx, cy + dy, kLabelBelow); break;
-                case kLabelLeft: s = RingSpot(label, frame, cx - dx, cy, kLabelLeft); break;
-                case kLabelRight: s = RingSpot(label, frame, cx + dx, cy, kLabelRight); break;
-                default: continue;  // Inside has no ring spot
+                case kLabelAbove:
+                    s = RingSpot(label, frame, cx, cy - dy, kLabelAbove);
+                    break;
+                case kLabelBelow:
+                    s = RingSpot(label, frame, cx, cy + dy, kLabelBelow);
+                    break;
+                case kLabelLeft:
+                    s = RingSpot(label, frame, cx - dx, cy, kLabelLeft);
+                    break;
+                case kLabelRight:
+                    s = RingSpot(label, frame, cx + dx, cy, kLabelRight);
+                    break;
+                default:
+                    continue;  // Inside has no ring spot
             }
             if (tryPlace(s)) return s;
         }
@@ -235,8 +244,9 @@ SideMemory SidesTaken(std::span<const LabelRequest> labels, std::span<const Labe
 }
 
 std::int32_t RememberedSide(const SideMemory& memory, std::int32_t id) {
-    const auto it = std::lower_bound(memory.begin(), memory.end(), id,
-                                     [](const auto& entry, std::int32_t v) { return entry.first < v; });
+    const auto it =
+        std::lower_bound(memory.begin(), memory.end(), id,
+                         [](const auto& entry, std::int32_t v) { return entry.first < v; });
     return it != memory.end() && it->first == id ? it->second : kNoLabelSide;
 }
 

@@ -44,10 +44,13 @@
 // Cost: at most 5 + 5 x 2 x kLabelNudgeSteps + 8 x kLabelRingCount = 93
 // candidates per label, each tested against the labels already placed and
 // the obstacles: O(n^2), at worst about 93 n^2 / 2 rectangle tests.
-// Measured (bench/annotate_bench.cpp, BM_LayoutLabels, AMD EPYC build
-// machine, one thread): 60 crowded labels at 1080p lay out in 0.06 ms; the
-// whole labels stage with Avoid Overlaps and 12 remembered frames takes
-// 1.9 ms for 60 labels, of which the 13 layouts are 0.5 ms.
+// Measured (bench/annotate_bench.cpp, AMD EPYC build machine, one thread),
+// 60 crowded labels at 1080p (id and coordinates over a backing, data panel
+// on, tests/support/crowded_blobs.h): one frame's layout, measuring the
+// labels included, 0.04 ms (BM_LayoutLabels); the whole labels stage 0.5 ms
+// without and 0.9 to 1.2 ms with 12 remembered frames, i.e. 13 layouts
+// (BM_DrawLabelsAvoidingOverlaps). 512 labels over a 1080p frame lay out
+// in 2.3 ms, so about 30 ms for a frame with 12 remembered ones.
 #pragma once
 
 #include <cstddef>
@@ -61,32 +64,32 @@
 
 namespace vantrel {
 
-inline constexpr std::int32_t kNoLabelSide = -1;    // no side: not placed, or no previous frame
+inline constexpr std::int32_t kNoLabelSide = -1;     // no side: not placed, or no previous frame
 inline constexpr std::int32_t kLabelNudgeSteps = 4;  // nudges each way along a side
 inline constexpr std::int32_t kLabelRingCount = 6;   // rings of the ring search: the reach
 inline constexpr float kLabelEdgeMargin = 4.0f;      // pixels a label keeps from the frame edges
 
 // One label to place.
 struct LabelRequest {
-    float width = 0.0f;    // the label rectangle, padding included, pixels
-    float height = 0.0f;   // the label rectangle, padding included, pixels
-    float padding = 0.0f;  // pixels of the rectangle around the text box (the backing margin)
-    BoxRect anchorBox;     // the blob's box rectangle the label belongs to
-    std::int32_t id = 0;   // the blob id: matches labels across frames; priority
-    std::int64_t area = 0;                     // the blob's area: priority, larger first
+    float width = 0.0f;     // the label rectangle, padding included, pixels
+    float height = 0.0f;    // the label rectangle, padding included, pixels
+    float padding = 0.0f;   // pixels of the rectangle around the text box (the backing margin)
+    BoxRect anchorBox;      // the blob's box rectangle the label belongs to
+    std::int32_t id = 0;    // the blob id: matches labels across frames; priority
+    std::int64_t area = 0;  // the blob's area: priority, larger first
     std::int32_t preferredSide = kLabelAbove;  // LabelPosition
     std::int32_t previousSide = kNoLabelSide;  // the side taken in the previous frame
 };
 
 // The frame the labels are placed in.
 struct LabelLayoutFrame {
-    float width = 0.0f;                    // frame pixels
-    float height = 0.0f;                   // frame pixels
-    float edgeMargin = kLabelEdgeMargin;   // pixels kept free along every frame edge
-    float gap = 4.0f;                      // pixels from the box to an outside text box
-    float insideInset = 3.0f;              // pixels from the box corner to an inside text box
-    float offsetX = 0.0f;                  // Label Offset X, added to every candidate
-    float offsetY = 0.0f;                  // Label Offset Y, added to every candidate
+    float width = 0.0f;                   // frame pixels
+    float height = 0.0f;                  // frame pixels
+    float edgeMargin = kLabelEdgeMargin;  // pixels kept free along every frame edge
+    float gap = 4.0f;                     // pixels from the box to an outside text box
+    float insideInset = 3.0f;             // pixels from the box corner to an inside text box
+    float offsetX = 0.0f;                 // Label Offset X, added to every candidate
+    float offsetY = 0.0f;                 // Label Offset Y, added to every candidate
 };
 
 // One frame's labels and the rectangles they must keep clear of.
@@ -98,15 +101,15 @@ struct LabelScene {
 
 // Where one label went.
 struct LabelSpot {
-    bool placed = false;       // false: hidden, nothing free within the reach
-    BoxRect rect;              // the label rectangle, padding included
-    PointF text;               // top-left corner of the text box (rect less the padding)
+    bool placed = false;               // false: hidden, nothing free within the reach
+    BoxRect rect;                      // the label rectangle, padding included
+    PointF text;                       // top-left corner of the text box (rect less the padding)
     std::int32_t side = kNoLabelSide;  // side taken; a ring spot counts as the side it is
                                        // beyond (corners: Above or Below)
-    bool leader = false;       // placed by the ring search: needs a leader line
-    PointF leaderStart;        // leader line start: the rectangle's point nearest the anchor,
-                               // or the text box's bottom-left corner beside the box
-    PointF anchor;             // the point of the box a leader line runs to
+    bool leader = false;               // placed by the ring search: needs a leader line
+    PointF leaderStart;  // leader line start: the rectangle's point nearest the anchor,
+                         // or the text box's bottom-left corner beside the box
+    PointF anchor;       // the point of the box a leader line runs to
 };
 
 // True when the open interiors of a and b meet (touching edges do not).

@@ -276,12 +276,11 @@ LabelScene SceneOfFrame(const DetectionResult& result, const RenderSettings& set
                         std::int32_t frameWidth, std::int32_t frameHeight,
                         std::vector<std::size_t>& blobOf) {
     const FontMetrics metrics = ChooseFontMetrics(settings.fontScale);
-    const float padding =
-        settings.labelBackground == kLabelBackgroundSolid ? kBackingMargin : 0.0f;
-    const std::int32_t side = settings.labelPosition < kLabelAbove
-                                  ? kLabelAbove
-                                  : (settings.labelPosition > kLabelInside ? kLabelInside
-                                                                           : settings.labelPosition);
+    const float padding = settings.labelBackground == kLabelBackgroundSolid ? kBackingMargin : 0.0f;
+    const std::int32_t side =
+        settings.labelPosition < kLabelAbove
+            ? kLabelAbove
+            : (settings.labelPosition > kLabelInside ? kLabelInside : settings.labelPosition);
     LabelScene scene;
     scene.frame.width = static_cast<float>(frameWidth);
     scene.frame.height = static_cast<float>(frameHeight);
@@ -332,6 +331,18 @@ void DrawLabelsAvoidingOverlaps(FrameBuffer& frame, const DetectionResult& resul
     const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
     const float backingOpacity = kBackingOpacity * opacity;
 
+    // Leader lines first, so that none crosses a label drawn before it: a
+    // ring spot always has its leader; beside the box the Leader Line rule
+    // holds as without Avoid Overlaps.
+    for (const BlobLabelSpot& entry : spots) {
+        const LabelSpot& p = entry.spot;
+        if (!p.placed || !(p.leader || offsetLeader)) continue;
+        const Blob& blob = result.blobs[entry.blob];
+        DrawSegment(frame, p.leaderStart.x, p.leaderStart.y, p.anchor.x, p.anchor.y,
+                    kLeaderThickness, BlobColor(blob, settings.labelColor, settings),
+                    opacity * Clamp01(blob.opacity));
+    }
+
     char text[kLabelTextCapacity];
     char rows[2][kMatrixRowCapacity];
     for (const BlobLabelSpot& entry : spots) {
@@ -342,13 +353,6 @@ void DrawLabelsAvoidingOverlaps(FrameBuffer& frame, const DetectionResult& resul
         const ColorRGBA color = BlobColor(blob, settings.labelColor, settings);
         const float blobOpacity = Clamp01(blob.opacity);
         const float alpha = opacity * blobOpacity;
-
-        // A ring spot always has its leader; beside the box the Leader Line
-        // rule holds as without Avoid Overlaps.
-        if (p.leader || offsetLeader) {
-            DrawSegment(frame, p.leaderStart.x, p.leaderStart.y, p.anchor.x, p.anchor.y,
-                        kLeaderThickness, color, alpha);
-        }
         if (drawBacking) {
             FillRect(frame, p.rect.left, p.rect.top, p.rect.right, p.rect.bottom, backing,
                      backingOpacity * blobOpacity);

@@ -46,7 +46,9 @@ LabelRequest Wide(BoxRect box, float width) {
 
 // Obstacles covering the whole frame but the box.
 std::vector<BoxRect> AroundBox(BoxRect b) {
-    return {{0, 0, kW, b.top}, {0, b.bottom, kW, kH}, {0, b.top, b.left, b.bottom},
+    return {{0, 0, kW, b.top},
+            {0, b.bottom, kW, kH},
+            {0, b.top, b.left, b.bottom},
             {b.right, b.top, kW, b.bottom}};
 }
 
@@ -56,17 +58,17 @@ constexpr BoxRect kBelowBand{0.0f, 97.0f, 400.0f, 300.0f};  // covers every spot
 struct Case {
     const char* name;
     LabelScene scene;
-    bool placed;           // of the last label
-    std::int32_t side;     // of the last label
-    bool leader;           // of the last label
-    float left, top;       // of the last label's rectangle
+    bool placed;        // of the last label
+    std::int32_t side;  // of the last label
+    bool leader;        // of the last label
+    float left, top;    // of the last label's rectangle
 };
 
 TEST(LabelLayout, PlacementTable) {
     const Case cases[] = {
         {"free preferred side", Scene({Label(kBox)}), true, kLabelAbove, false, 100, 84},
-        {"free preferred side left", Scene({Label(kBox, kLabelLeft)}), true, kLabelLeft, false,
-         36, 104},
+        {"free preferred side left", Scene({Label(kBox, kLabelLeft)}), true, kLabelLeft, false, 36,
+         104},
         {"previous side kept while free", Scene({Label(kBox, kLabelAbove, kLabelRight)}), true,
          kLabelRight, false, 144, 104},
         {"previous side left when blocked",
@@ -82,16 +84,16 @@ TEST(LabelLayout, PlacementTable) {
          true, kLabelBelow, false, 130, 124},
         {"obstacle panel avoided", Scene({Label(kBox)}, {{90, 80, 170, 98}}), true, kLabelBelow,
          false, 100, 124},
-        {"frame edge margin: top and left out, right taken",
-         Scene({Label({2, 10, 40, 30})}), true, kLabelRight, false, 44, 14},
-        {"flush with the edge margin is inside", Scene({Label({4, 20, 44, 40})}), true,
-         kLabelAbove, false, 4, 4},
+        {"frame edge margin: top and left out, right taken", Scene({Label({2, 10, 40, 30})}), true,
+         kLabelRight, false, 44, 14},
+        {"flush with the edge margin is inside", Scene({Label({4, 20, 44, 40})}), true, kLabelAbove,
+         false, 4, 4},
         {"inside when nothing outside is free and the label fits",
          Scene({Label({100, 100, 170, 120})}, AroundBox({100, 100, 170, 120})), true, kLabelInside,
          false, 103, 103},
         {"inside not tried when the label does not fit",
-         Scene({Label({100, 100, 150, 120})}, AroundBox({100, 100, 150, 120})), false,
-         kNoLabelSide, false, 0, 0},
+         Scene({Label({100, 100, 150, 120})}, AroundBox({100, 100, 150, 120})), false, kNoLabelSide,
+         false, 0, 0},
         {"nudge along the side", Scene({Label(kBox)}, {kBelowBand, {95, 80, 130, 98}}), true,
          kLabelAbove, false, 130, 84},
         {"ring spot with a leader", Scene({Label(kBox)}, {kBelowBand, {0, 70, 400, 98}}), true,
@@ -145,8 +147,10 @@ TEST(LabelLayout, LeaderRunsBetweenTheNearestPointsAndPaddingSurroundsTheText) {
 
 TEST(LabelLayout, PriorityIsAreaThenIdThenListOrder) {
     std::vector<LabelRequest> labels = {
-        Label(kBox, kLabelAbove, kNoLabelSide, 5, 100), Label(kBox, kLabelAbove, kNoLabelSide, 3, 100),
-        Label(kBox, kLabelAbove, kNoLabelSide, 9, 900), Label(kBox, kLabelAbove, kNoLabelSide, 3, 100),
+        Label(kBox, kLabelAbove, kNoLabelSide, 5, 100),
+        Label(kBox, kLabelAbove, kNoLabelSide, 3, 100),
+        Label(kBox, kLabelAbove, kNoLabelSide, 9, 900),
+        Label(kBox, kLabelAbove, kNoLabelSide, 3, 100),
     };
     EXPECT_EQ(LabelPriorityOrder(labels), (std::vector<std::size_t>{2, 1, 3, 0}));
 }
@@ -180,7 +184,8 @@ TEST(LabelLayout, SequenceCarriesTheSideOverWhileItIsFree) {
     const BoxRect aboveBlock{90, 80, 170, 98};
     const BoxRect belowBlock{90, 122, 170, 140};
     const std::vector<LabelScene> scenes = {Scene({Label(kBox)}, {aboveBlock}),
-                                            Scene({Label(kBox)}), Scene({Label(kBox)}, {belowBlock})};
+                                            Scene({Label(kBox)}),
+                                            Scene({Label(kBox)}, {belowBlock})};
     EXPECT_EQ(LayoutLabelSequence(std::span(scenes).first(1))[0].side, kLabelBelow);
     EXPECT_EQ(LayoutLabelSequence(std::span(scenes).first(2))[0].side, kLabelBelow);
     EXPECT_EQ(LayoutLabelSequence(scenes)[0].side, kLabelAbove);
