@@ -14,6 +14,7 @@
 #include "core/numeric.h"
 #include "raster/font.h"
 #include "raster/primitives.h"
+#include "raster/track_colors.h"
 
 namespace vantrel {
 
@@ -94,13 +95,14 @@ VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale) {
 void DrawVelocityVectors(FrameBuffer& frame, const DetectionResult& result,
                          const RenderSettings& settings, float factor) {
     if (!settings.velocityVectors || !settings.trackIds) return;
-    const ColorRGBA& color = settings.markerColor;
     for (const Blob& blob : result.blobs) {
         const VelocityArrow arrow = ComputeVelocityArrow(blob, settings.vectorScale);
         if (!arrow.visible) continue;
+        const ColorRGBA color = BlobColor(blob, settings.markerColor, settings);
+        const float opacity = factor * Clamp01(blob.opacity);
         DrawSegment(frame, arrow.start.x, arrow.start.y, arrow.tip.x, arrow.tip.y, kVectorThickness,
-                    color, factor);
-        FillTriangle(frame, arrow.tip, arrow.back1, arrow.back2, color, factor);
+                    color, opacity);
+        FillTriangle(frame, arrow.tip, arrow.back1, arrow.back2, color, opacity);
     }
 }
 
@@ -115,7 +117,10 @@ const char* ModeShortName(std::int32_t detectionMode) {
 DataPanelLayout LayoutDataPanel(const DetectionResult& result, const RenderSettings& settings,
                                 std::int32_t frameWidth, std::int32_t frameHeight) {
     DataPanelLayout panel;
-    std::snprintf(panel.lines[0], kPanelTextCapacity, "BLOBS %zu", result.blobs.size());
+    // Blobs seen in this frame: the coasting boxes of lost tracks do not count.
+    std::size_t seen = 0;
+    for (const Blob& blob : result.blobs) seen += blob.lost == 0 ? 1 : 0;
+    std::snprintf(panel.lines[0], kPanelTextCapacity, "BLOBS %zu", seen);
     std::snprintf(panel.lines[1], kPanelTextCapacity, "FRAME %d",
                   static_cast<int>(settings.frameIndex));
     std::snprintf(panel.lines[2], kPanelTextCapacity, "MODE %s",
@@ -165,14 +170,15 @@ void DrawAreaMeters(FrameBuffer& frame, const DetectionResult& result,
     }
     if (maxArea <= 0) return;
 
-    const ColorRGBA& bar = settings.borderColor;
-    const ColorRGBA track{bar.r * kTrackShade, bar.g * kTrackShade, bar.b * kTrackShade, 1.0f};
-    const float trackOpacity = factor * kTrackOpacity;
-    const float barOpacity = factor * kBarOpacity;
     const float maxAreaF = static_cast<float>(maxArea);
 
     for (const Blob& blob : result.blobs) {
         if (!(blob.x0 < blob.x1 && blob.y0 < blob.y1)) continue;
+        const ColorRGBA bar = BlobColor(blob, settings.borderColor, settings);
+        const ColorRGBA track{bar.r * kTrackShade, bar.g * kTrackShade, bar.b * kTrackShade, 1.0f};
+        const float fade = Clamp01(blob.opacity);
+        const float trackOpacity = factor * kTrackOpacity * fade;
+        const float barOpacity = factor * kBarOpacity * fade;
         // The blob's box rectangle (padding, scale, squarify), never birth-popped.
         const BoxRect box = ComputeBoxRect(blob, settings, false);
         const float span = box.right - box.left;

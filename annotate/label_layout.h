@@ -78,7 +78,7 @@ inline constexpr float kLabelEdgeMargin = 4.0f;      // pixels a label keeps fro
 struct LabelRequest {
     float width = 0.0f;     // the label rectangle, padding included, pixels
     float height = 0.0f;    // the label rectangle, padding included, pixels
-    float padding = 0.0f;   // pixels of the rectangle around the text box (the backing margin)
+    float padding = 0.0f;   // pixels of the rectangle around the text box (backing, outline)
     BoxRect anchorBox;      // the blob's box rectangle the label belongs to
     std::int32_t id = 0;    // the blob id: matches labels across frames; priority
     std::int64_t area = 0;  // the blob's area: priority, larger first

@@ -73,8 +73,12 @@ void FormatCoordinates(char* piece, const Blob& blob, std::int32_t format, std::
     const std::int32_t x = RoundToInt32(blob.cx);
     const std::int32_t y = RoundToInt32(blob.cy);
     switch (format) {
+        case kLabelFormatComma:
+            std::snprintf(piece, kPieceCapacity, "X%d, Y%d", static_cast<int>(x),
+                          static_cast<int>(y));
+            break;
         case kLabelFormatParens:
-            std::snprintf(piece, kPieceCapacity, "(X%d Y%d)", static_cast<int>(x),
+            std::snprintf(piece, kPieceCapacity, "(X%d, Y%d)", static_cast<int>(x),
                           static_cast<int>(y));
             break;
         case kLabelFormatHex:
@@ -276,7 +280,12 @@ LabelScene SceneOfFrame(const DetectionResult& result, const RenderSettings& set
                         std::int32_t frameWidth, std::int32_t frameHeight,
                         std::vector<std::size_t>& blobOf) {
     const FontMetrics metrics = ChooseFontMetrics(settings.fontScale);
-    const float padding = settings.labelBackground == kLabelBackgroundSolid ? kBackingMargin : 0.0f;
+    // The label's footprint: the backing box, or the outline's rim (one
+    // glyph pixel), whichever reaches further past the text box.
+    const float backingPad =
+        settings.labelBackground == kLabelBackgroundSolid ? kBackingMargin : 0.0f;
+    const float rimPad = settings.labelOutline ? static_cast<float>(metrics.scale) : 0.0f;
+    const float padding = backingPad > rimPad ? backingPad : rimPad;
     const std::int32_t side =
         settings.labelPosition < kLabelAbove
             ? kLabelAbove
@@ -330,6 +339,7 @@ void DrawLabelsAvoidingOverlaps(FrameBuffer& frame, const DetectionResult& resul
     const bool matrix = settings.labelFormat == kLabelFormatMatrix && settings.showCoordinates;
     const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
     const float backingOpacity = kBackingOpacity * opacity;
+    const auto drawText = settings.labelOutline ? DrawTextOutlined : DrawTextScaled;
 
     // Leader lines first, so that none crosses a label drawn before it: a
     // ring spot always has its leader; beside the box the Leader Line rule
@@ -349,19 +359,21 @@ void DrawLabelsAvoidingOverlaps(FrameBuffer& frame, const DetectionResult& resul
         const LabelSpot& p = entry.spot;
         if (!p.placed) continue;
         const Blob& blob = result.blobs[entry.blob];
-        MeasureLabel(blob, settings, metrics, frame.width, frame.height, text, rows);
+        const MeasuredLabel m =
+            MeasureLabel(blob, settings, metrics, frame.width, frame.height, text, rows);
         const ColorRGBA color = BlobColor(blob, settings.labelColor, settings);
         const float blobOpacity = Clamp01(blob.opacity);
         const float alpha = opacity * blobOpacity;
         if (drawBacking) {
-            FillRect(frame, p.rect.left, p.rect.top, p.rect.right, p.rect.bottom, backing,
-                     backingOpacity * blobOpacity);
+            FillRect(frame, p.text.x - kBackingMargin, p.text.y - kBackingMargin,
+                     p.text.x + m.boxWidth + kBackingMargin, p.text.y + m.boxHeight + kBackingMargin,
+                     backing, backingOpacity * blobOpacity);
         }
-        DrawTextScaled(frame, p.text.x, p.text.y, text, metrics, color, alpha);
+        drawText(frame, p.text.x, p.text.y, text, metrics, color, alpha);
         if (matrix) {
             for (std::int32_t r = 0; r < 2; ++r) {
-                DrawTextScaled(frame, p.text.x, p.text.y + static_cast<float>(r + 1) * lineHeight,
-                               rows[r], metrics, color, alpha);
+                drawText(frame, p.text.x, p.text.y + static_cast<float>(r + 1) * lineHeight,
+                         rows[r], metrics, color, alpha);
             }
         }
     }
@@ -416,6 +428,9 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
     const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
     const float backingOpacity = kBackingOpacity * opacity;
 
+    // Label Outline: the same text over a dark one-pixel halo.
+    const auto drawText = settings.labelOutline ? DrawTextOutlined : DrawTextScaled;
+
     char text[kLabelTextCapacity];
     char rows[2][kMatrixRowCapacity];
     for (const Blob& blob : result.blobs) {
@@ -456,11 +471,11 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
                      p.labelX + boxWidth + kBackingMargin, p.labelY + boxHeight + kBackingMargin,
                      backing, backingOpacity * blobOpacity);
         }
-        DrawTextScaled(frame, p.labelX, p.labelY, text, metrics, color, opacity * blobOpacity);
+        drawText(frame, p.labelX, p.labelY, text, metrics, color, opacity * blobOpacity);
         if (matrix) {
             for (std::int32_t r = 0; r < 2; ++r) {
-                DrawTextScaled(frame, p.labelX, p.labelY + static_cast<float>(r + 1) * lineHeight,
-                               rows[r], metrics, color, opacity * blobOpacity);
+                drawText(frame, p.labelX, p.labelY + static_cast<float>(r + 1) * lineHeight,
+                         rows[r], metrics, color, opacity * blobOpacity);
             }
         }
     }

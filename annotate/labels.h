@@ -23,7 +23,9 @@
 // 64-byte scratch buffer), the label box is sized from the glyph count,
 // PlaceLabel positions it against the blob's box rectangle (the shared blob
 // box geometry without the birth-pop enlargement), and the leader line,
-// backing box, text and digit rows are drawn in that order.
+// backing box, text and digit rows are drawn in that order. With Label
+// Outline on, the text and digit rows are drawn over a dark one-pixel halo
+// (DrawTextOutlined of raster/font.h) instead of plainly.
 //
 // Memory: nothing is allocated (with Avoid Overlaps: the layout's request
 // and spot lists, per remembered frame); per label a 128-byte text, two
@@ -81,12 +83,12 @@ struct BlobLabelSpot {
 // The layout DrawLabels draws with Avoid Overlaps on: an entry for every
 // blob that has a label on this frame (a non-empty box, not hidden by Label
 // Flicker, some text, opacity above 0), in list order. Each label is
-// measured as drawn (text, Matrix rows, the backing margin when a backing is
-// drawn); the data panel is an obstacle when Data Panel is on. The sides come
-// from LayoutLabelSequence over earlierFrames (the frames before this one,
-// oldest first, each laid out with the same settings at its own frame
-// number) and this frame, so a frame laid out alone gives the same spots as
-// in a sequential render.
+// measured as drawn: text, Matrix rows, and around them the backing margin
+// or the Label Outline rim, whichever is wider. The data panel is an
+// obstacle when Data Panel is on. The sides come from LayoutLabelSequence
+// over earlierFrames (the frames before this one, oldest first, each laid
+// out with the same settings at its own frame number) and this frame, so a
+// frame laid out alone gives the same spots as in a sequential render.
 std::vector<BlobLabelSpot> LayoutLabelsAvoidingOverlaps(
     const DetectionResult& result, const RenderSettings& settings, std::int32_t frameWidth,
     std::int32_t frameHeight, std::span<const std::vector<Blob>> earlierFrames = {});

@@ -1,5 +1,5 @@
 // Text drawing cost: one 24-character label per iteration in each face at a
-// few factors, onto a 1080p frame.
+// few factors, onto a 1080p frame, plain and outlined (halo, then text).
 #include <benchmark/benchmark.h>
 
 #include "raster/font.h"
@@ -8,7 +8,10 @@
 namespace vantrel {
 namespace {
 
-void BM_DrawTextScaled(benchmark::State& state) {
+using DrawTextFunction = float (*)(FrameBuffer&, float, float, const char*, const FontMetrics&,
+                                   const ColorRGBA&, float);
+
+void RunText(benchmark::State& state, DrawTextFunction draw) {
     test::OwnedFrame frame = test::MakeFrame(1920, 1080);
     const FontMetrics m{
         static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
@@ -17,13 +20,26 @@ void BM_DrawTextScaled(benchmark::State& state) {
     const ColorRGBA color{0.9f, 1.0f, 0.8f, 1.0f};
     const char* text = "ID 12 X 640 Y 360 A 4096";  // 24 characters
     for (auto _ : state) {
-        DrawTextScaled(frame.view, 100.0f, 500.0f, text, m, color, 0.9f);
+        draw(frame.view, 100.0f, 500.0f, text, m, color, 0.9f);
         benchmark::DoNotOptimize(frame.pixels.data());
     }
     state.counters["glyphs/s"] =
         benchmark::Counter(24.0, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_DrawTextScaled(benchmark::State& state) {
+    RunText(state, DrawTextScaled);
+}
+void BM_DrawTextOutlined(benchmark::State& state) {
+    RunText(state, DrawTextOutlined);
+}
 BENCHMARK(BM_DrawTextScaled)
+    ->ArgNames({"large", "factor"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 3})
+    ->Args({1, 4});
+BENCHMARK(BM_DrawTextOutlined)
     ->ArgNames({"large", "factor"})
     ->Args({0, 1})
     ->Args({1, 1})

@@ -3,6 +3,8 @@
 // 1080p frame (a warm cache: the state of the previous frame is at hand).
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench/bench_blobs.h"
 #include "detect/persistent_tracks.h"
 #include "hostside/host.h"
@@ -89,6 +91,65 @@ void BM_SmartRenderTracking(benchmark::State& state) {
 }
 BENCHMARK(BM_SmartRenderTracking)
     ->ArgNames({"mode"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond);
+
+// Smart render of frame 24 of a 1080p clip (60 moving blobs, Track IDs,
+// Persistent, labels with ids and coordinates) with the states of frames
+// 0..23 cached: plain (look 0); with 30-frame trails, Fade In and Fade Out
+// and Color By Track (1); and with Avoid Overlaps on as well (2). The
+// difference to look 0 is what the window of earlier states costs.
+void BM_SmartRenderTrackLooks(benchmark::State& state) {
+    constexpr int kFrame = 24;
+    const int look = static_cast<int>(state.range(0));
+    hostside::Host host =
+        hostside::MakeHost(hostside::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
+    if (!hostside::StartPlugin(host).ok()) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
+    hostside::SetParamValue(host, kParamTrackIds, 1);
+    hostside::SetParamValue(host, kParamTrackMode, kTrackPersistent + 1);
+    hostside::SetParamValue(host, kParamEnableLabels, 1);
+    if (look >= 1) {
+        hostside::SetParamValue(host, kParamEnableTrails, 1);
+        hostside::SetParamValue(host, kParamTrailLength, 30);
+        hostside::SetParamValue(host, kParamFadeIn, 5);
+        hostside::SetParamValue(host, kParamFadeOut, 5);
+        hostside::SetParamValue(host, kParamColorByTrack, kColorByTrackPalette + 1);
+    }
+    if (look >= 2) hostside::SetParamValue(host, kParamAvoidOverlaps, 1);
+    std::vector<hostside::OwnedWorld> frames;
+    for (int n = 0; n <= kFrame; ++n) {
+        frames.push_back(hostside::WorldFromFrame(test::MakePerfScene(1920, 1080, n).view,
+                                                  PF_PixelFormat_ARGB32));
+    }
+    hostside::OwnedWorld output = hostside::MakeWorld(1920, 1080, PF_PixelFormat_ARGB32);
+    hostside::RenderJob job;
+    job.timeScale = 24;
+    job.frames = [&](std::int32_t time) -> const PF_EffectWorld* {
+        return time >= 0 && time <= kFrame ? &frames[static_cast<std::size_t>(time)].world
+                                           : nullptr;
+    };
+    job.output = &output.world;
+    for (int n = 0; n < kFrame; ++n) {  // a sequential render caches every state
+        job.currentTime = n;
+        hostside::RenderFrame(host, job);
+    }
+    job.currentTime = kFrame;
+    for (auto _ : state) {
+        const hostside::RenderOutcome r = hostside::RenderFrame(host, job);
+        if (r.code != 0) {
+            state.SkipWithError(r.message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(output.storage.data());
+    }
+}
+BENCHMARK(BM_SmartRenderTrackLooks)
+    ->ArgNames({"look"})
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)

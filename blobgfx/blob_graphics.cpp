@@ -292,7 +292,6 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
     const float popAlpha = popped < 1.0f ? popped : 1.0f;
     const bool drawBoxes = settings.enableBoxes && boxAlpha > 0.0f;
     const float thickness = settings.borderThickness;
-    const ColorRGBA& border = settings.borderColor;
 
     // Work storage, reused for every blob.
     OutlineScratch scratch;
@@ -303,15 +302,19 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
     for (const Blob& blob : result.blobs) {
         if (!(blob.x0 < blob.x1 && blob.y0 < blob.y1)) continue;
         const bool pop = IsBirthPop(blob, settings);
-        const float strokeAlpha = pop ? popAlpha : boxAlpha;
+        const float fade = Clamp01(blob.opacity);
+        const float strokeAlpha = (pop ? popAlpha : boxAlpha) * fade;
         const std::uint32_t id = static_cast<std::uint32_t>(blob.id);
+        const ColorRGBA border = BlobColor(blob, settings.borderColor, settings);
+        const ColorRGBA fillColor = BlobColor(blob, settings.fillColor, settings);
 
         if (drawBoxes) {
             const float hatchOffset =
                 HashSigned(settings.randomSeed, id, kSaltHatchOffset) * spacing;
             std::int32_t boxStyle = style;
             bool outlined = false;
-            if (style == kShapeContour || style == kShapeConvexHull) {
+            // A lost track's coasting box has no cells to trace.
+            if ((style == kShapeContour || style == kShapeConvexHull) && blob.lost == 0) {
                 if (BuildBlobOutline(result, blob, settings.cornerRadius, scratch, contour)) {
                     outlined = true;
                 } else {
@@ -321,41 +324,42 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
             if (outlined && style == kShapeConvexHull) {
                 ConvexHull(contour, hull, scratch.hullOrder);
                 if (pop) ScaleOutline(hull, kBirthPopScale);
-                FillOutline(frame, hull, false, result, blob, fill, settings.fillColor,
+                FillOutline(frame, hull, false, result, blob, fill, fillColor,
                             settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset,
                             strokeAlpha);
                 StrokeOutline(frame, hull, thickness, border, strokeAlpha, settings.antsSpeed,
                               settings.timeSeconds, path);
                 ScanSweep(frame, OutlineBounds(hull), PolygonInside{&hull}, blob.id, settings,
-                          strokeAlpha);
+                          border, strokeAlpha);
             } else if (outlined) {
                 if (pop) ScaleOutline(contour, kBirthPopScale);
-                FillOutline(frame, contour, true, result, blob, fill, settings.fillColor,
+                FillOutline(frame, contour, true, result, blob, fill, fillColor,
                             settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset,
                             strokeAlpha);
                 StrokeOutline(frame, contour, thickness, border, strokeAlpha, settings.antsSpeed,
                               settings.timeSeconds, path);
                 ScanSweep(frame, OutlineBounds(contour), LabelInside{&result, &blob}, blob.id,
-                          settings, strokeAlpha);
+                          settings, border, strokeAlpha);
             } else {
                 const BoxRect rect = ComputeBoxRect(blob, settings, true);
                 if (rect.right > rect.left && rect.bottom > rect.top) {
                     const float jitter = HashSigned(settings.randomSeed, id, kSaltBracketJitter);
                     FillBoxShape(frame, boxStyle, rect, settings.cornerRadius, fill,
-                                 settings.fillColor, settings.fillOpacity, spacing,
+                                 fillColor, settings.fillOpacity, spacing,
                                  settings.hatchAngle, hatchOffset, strokeAlpha);
                     StrokeBoxShape(frame, boxStyle, rect, thickness, settings.cornerRadius,
                                    settings.bracketLength, border, strokeAlpha, jitter,
                                    settings.antsSpeed, settings.timeSeconds, settings.bracketSpin,
                                    path);
                     ScanSweep(frame, rect, ShapeInside{boxStyle, rect, settings.cornerRadius},
-                              blob.id, settings, strokeAlpha);
+                              blob.id, settings, border, strokeAlpha);
                 }
             }
         }
         if (settings.enableMarkers) {
-            DrawMarker(frame, blob.cx, blob.cy, marker, settings.markerColor, settings.markerSize,
-                       settings.markerLineThickness, overlay);
+            DrawMarker(frame, blob.cx, blob.cy, marker,
+                       BlobColor(blob, settings.markerColor, settings), settings.markerSize,
+                       settings.markerLineThickness, overlay * fade);
         }
     }
 }

@@ -11,7 +11,11 @@
 // HashSigned(seed, id, 1); marching ants, bracket spin and the sweep are
 // functions of the time alone. Opacities: overlay = Overlay Opacity,
 // boxAlpha = Box Opacity x overlay, a newborn blob under Birth Pop strokes at
-// min(1.4 x boxAlpha, 1); the marker uses the overlay alone.
+// min(1.4 x boxAlpha, 1); the marker uses the overlay alone; each of these
+// times the blob's own fade (Blob::opacity). Colours are the controls',
+// or the blob's track colour under Color By Track (raster/track_colors.h).
+// A lost track's coasting box has no cells: Contour and Convex Hull draw it
+// as a Rectangle.
 //
 // Memory: one OutlineScratch, a contour, a hull and a point list per call,
 // reused for every blob (they only grow) and released on return; memory
@@ -37,6 +41,7 @@
 #include "core/render_settings.h"
 #include "core/detection_result.h"
 #include "raster/primitives.h"
+#include "raster/track_colors.h"
 
 namespace vantrel {
 
@@ -90,20 +95,20 @@ struct SweepBand {
 SweepBand ComputeSweepBand(const FrameBuffer& frame, const BoxRect& region, std::int32_t id,
                            const RenderSettings& settings, float strokeAlpha);
 
-// Blends the sweep band in the border colour into every pixel whose centre
+// Blends the sweep band in `color` (the blob's border colour) into every pixel whose centre
 // passes inside(x, y) (pixel indices). inside is one of the shape, convex
 // polygon or label-map tests; it is a template argument so that the per-pixel
 // test is a direct call.
 template <class InsideTest>
 void ScanSweep(FrameBuffer& frame, const BoxRect& region, const InsideTest& inside, std::int32_t id,
-               const RenderSettings& settings, float strokeAlpha);
+               const RenderSettings& settings, const ColorRGBA& color, float strokeAlpha);
 
 template <class InsideTest>
 void ScanSweep(FrameBuffer& frame, const BoxRect& region, const InsideTest& inside, std::int32_t id,
-               const RenderSettings& settings, float strokeAlpha) {
+               const RenderSettings& settings, const ColorRGBA& color, float strokeAlpha) {
     const SweepBand band = ComputeSweepBand(frame, region, id, settings, strokeAlpha);
     if (!(band.alpha > 0.0f)) return;
-    const ColorRGBA& c = settings.borderColor;
+    const ColorRGBA& c = color;
     for (std::int32_t y = band.y0; y < band.y1; ++y) {
         for (std::int32_t x = band.x0; x < band.x1; ++x) {
             if (inside(x, y)) BlendPixel(frame, x, y, c.r, c.g, c.b, c.a, band.alpha);

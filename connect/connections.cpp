@@ -19,6 +19,7 @@
 #include "core/segment_clip.h"
 #include "raster/font.h"
 #include "raster/primitives.h"
+#include "raster/track_colors.h"
 
 namespace vantrel {
 
@@ -350,14 +351,20 @@ void DrawConnections(FrameBuffer& frame, const DetectionResult& result,
         const Blob& to = blobs[static_cast<std::size_t>(edges[index].to)];
         BuildEdgePathInto(path, PointF{from.cx, from.cy}, PointF{to.cx, to.cy}, lineStyle,
                           settings.curvature, static_cast<std::int32_t>(index));
-        StrokePath(frame, path, style, piece);
+        // A line wears the colour of the blob it starts from and fades with
+        // the fainter of its two ends.
+        StrokeStyle edgeStyle = style;
+        edgeStyle.color = BlobColor(from, settings.lineColor, settings);
+        edgeStyle.opacity = style.opacity * std::min(Clamp01(from.opacity), Clamp01(to.opacity));
+        if (!(edgeStyle.opacity > 0.0f)) continue;
+        StrokePath(frame, path, edgeStyle, piece);
 
         if (!arrow.enabled && !settings.distanceLabels) continue;
         const float length = PolylineLength(path);
         if (!(length > 0.0f)) continue;
-        if (arrow.enabled && path.size() >= 2) DrawArrowHead(frame, path, length, arrow, style);
+        if (arrow.enabled && path.size() >= 2) DrawArrowHead(frame, path, length, arrow, edgeStyle);
         if (settings.distanceLabels)
-            DrawDistanceLabel(frame, path, length, CentreDistance(from, to), style);
+            DrawDistanceLabel(frame, path, length, CentreDistance(from, to), edgeStyle);
     }
 }
 

@@ -127,7 +127,7 @@ inline constexpr ChoiceText kMarkerTypeChoices[] = {
 
 enum LabelFormat : std::int32_t {
     kLabelFormatPlain = 0,    // "X0000 Y0000"
-    kLabelFormatComma = 1,    // "X000, Y000" (prints like Plain)
+    kLabelFormatComma = 1,    // "X000, Y000"
     kLabelFormatParens = 2,   // "(X, Y)"
     kLabelFormatHex = 3,      // hexadecimal coordinates
     kLabelFormatPercent = 4,  // coordinates in percent of the frame

@@ -5,7 +5,9 @@
 // left out) in registration order, with Frame Rate, which only this build
 // has (frei0r hosts pass no frame rate), after the first 91: that is where
 // the filter has always had it, and hosts store frei0r values by position,
-// so controls added to the table later come after Frame Rate. Everything
+// so controls added to the table later come after Frame Rate; Track File,
+// also this build's own, sits after the five Tracking controls (index 97)
+// for the same reason, and the controls added after it follow. Everything
 // about a control comes from its table row; this file only decides how
 // frei0r carries it:
 //
@@ -145,7 +147,10 @@ constexpr int CountTableControls() {
 
 inline constexpr int kFrei0rControlCount = CountTableControls();
 inline constexpr int kFrei0rFrameRate = 91;  // index of Frame Rate, after the first 91 controls
-inline constexpr int kFrei0rTrackFile = kFrei0rControlCount + 1;  // index of Track File, last
+// Index of Track File: after the 96 controls there were when it came (the
+// first 91, Frame Rate, the five Tracking controls); later controls follow
+// it, so values hosts saved by position keep their places.
+inline constexpr int kFrei0rTrackFile = 97;
 inline constexpr int kFrei0rParamCount =
     kFrei0rControlCount + 2;  // controls, Frame Rate, Track File
 
@@ -154,6 +159,8 @@ constexpr bool IsFrei0rOwnParam(int index) {
     return index == kFrei0rFrameRate || index == kFrei0rTrackFile;
 }
 static_assert(kFrei0rControlCount >= kFrei0rFrameRate, "Frame Rate follows the first 91 controls");
+static_assert(kFrei0rControlCount >= kFrei0rTrackFile - 1,
+              "Track File follows the first 96 controls and Frame Rate");
 
 // The angle range frei0r's 0..1 is mapped onto, degrees.
 inline constexpr double kAngleMin = -360.0;
@@ -284,7 +291,7 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
     for (const ParamRow& r : kParamTable) {
         if (!IsControl(r)) continue;
         if (n == kFrei0rFrameRate) ++n;
-        if (n >= kFrei0rTrackFile) break;
+        if (n == kFrei0rTrackFile) ++n;
         Frei0rParamInfo& p = list[static_cast<std::size_t>(n++)];
         p.row = r.index;
         p.type = Frei0rType(r.kind);

@@ -1,6 +1,7 @@
 // Fuzz target: the frame pipeline with any RenderSettings (NaN, infinities,
 // huge and negative numbers, out-of-range popups) on small frames, with
-// optional previous and time-shift frames of their own sizes.
+// optional previous and time-shift frames of their own sizes, and optional
+// track states of earlier frames.
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Frame previous = MakeFrame(in);
     Frame shifted = MakeFrame(in);
     vantrel::fuzz::FuzzRenderSettings(in, settings);
+    // Up to three earlier frames (the previous frame's pixels, shifted by
+    // nothing) stepped first, so that trails, fades and label memory read
+    // a window of states.
+    std::vector<vantrel::TrackFrame> states;
+    const int earlier = (frames >> 2) & 3;
+    for (int k = 0; k < earlier; ++k) {
+        std::vector<const vantrel::TrackFrame*> window;
+        for (const vantrel::TrackFrame& s : states) window.push_back(&s);
+        Frame copy = previous;
+        copy.view.data = copy.pixels.empty() ? nullptr : copy.pixels.data();
+        vantrel::TrackFrame state;
+        vantrel::RunFramePipeline(copy.view, nullptr, nullptr, settings,
+                                  vantrel::TrackHistory{window}, &state);
+        states.push_back(std::move(state));
+    }
+    std::vector<const vantrel::TrackFrame*> window;
+    for (const vantrel::TrackFrame& s : states) window.push_back(&s);
     vantrel::RunFramePipeline(current.view, (frames & 1) ? &previous.view : nullptr,
-                              (frames & 2) ? &shifted.view : nullptr, settings);
+                              (frames & 2) ? &shifted.view : nullptr, settings,
+                              vantrel::TrackHistory{window});
     return 0;
 }

@@ -140,6 +140,26 @@ enum ParamIndex : int {
     kParamConfirmFrames = ParamIndexOf(&RenderSettings::confirmFrames),
     kParamPrediction = ParamIndexOf(&RenderSettings::prediction),
     kParamTrackingGroupEnd = GroupRowIndex("Tracking", ParamKind::kGroupEnd),
+    // Trails
+    kParamTrailsGroupStart = GroupRowIndex("Trails", ParamKind::kGroupStart),
+    kParamEnableTrails = ParamIndexOf(&RenderSettings::enableTrails),
+    kParamTrailLength = ParamIndexOf(&RenderSettings::trailLength),
+    kParamTrailEvery = ParamIndexOf(&RenderSettings::trailEvery),
+    kParamTrailFade = ParamIndexOf(&RenderSettings::trailFade),
+    kParamTrailFadeCurve = ParamIndexOf(&RenderSettings::trailFadeCurve),
+    kParamTrailSmoothing = ParamIndexOf(&RenderSettings::trailSmoothing),
+    kParamTrailThickness = ParamIndexOf(&RenderSettings::trailThickness),
+    kParamTrailColor = ParamIndexOf(&RenderSettings::trailColor),
+    kParamTrailsGroupEnd = GroupRowIndex("Trails", ParamKind::kGroupEnd),
+    // Track Looks
+    kParamFadeIn = ParamIndexOf(&RenderSettings::fadeIn),
+    kParamFadeOut = ParamIndexOf(&RenderSettings::fadeOut),
+    kParamColorByTrack = ParamIndexOf(&RenderSettings::colorByTrack),
+    kParamTrackPalette = ParamIndexOf(&RenderSettings::trackPalette),
+    // Layout
+    kParamAvoidOverlaps = ParamIndexOf(&RenderSettings::avoidOverlaps),
+    kParamLabelOutline = ParamIndexOf(&RenderSettings::labelOutline),
+    kParamHudScale = ParamIndexOf(&RenderSettings::hudScale),
 };
 
 }  // namespace vantrel

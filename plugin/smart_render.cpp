@@ -375,7 +375,12 @@ std::vector<TrackFrame> StepTrackHistory(PF_InData& inData, const PF_SmartRender
         const std::uint64_t hash = HashFramePixels(frame.view);
         const bool resumed = j == 0 && plan.resumeFromFirst && cache != nullptr &&
                              cache->Find(key, index, hash, state);
-        if (j == 0 && plan.resumeFromFirst && !resumed) storing = false;
+        if (j == 0 && plan.resumeFromFirst && !resumed) {
+            // Other pixels than the cached state's: tracking starts afresh
+            // here, and the cached states before it no longer belong.
+            storing = false;
+            window.clear();
+        }
         if (!resumed) {
             state =
                 NextTrackFrame(state, frame.view,

@@ -1,4 +1,4 @@
-// Built-in bitmap font: 46 characters in two drawn faces, blended into the
+// Built-in bitmap font: 47 characters in two drawn faces, blended into the
 // 8-bit working frame.
 //
 // Faces: the small face has 6 x 12 pixel cells, the large face 12 x 23; both
@@ -13,16 +13,34 @@
 // frame pixels with the blend rule of raster/blend.h (the BlendPixel rule) at
 // amount coverage x opacity, so text and shapes composite identically. Clipping is per pixel.
 //
-// Memory: the glyph tables are constant data (3312 + 12696 bytes, generated
-// by tools/fontgen; see raster/font_tables.cpp). Drawing allocates nothing
-// and keeps no state; any number of threads may draw into different frames.
+// Halo (DrawTextHalo, DrawTextOutlined): a dark rim for contrast without a
+// backing box. Every frame pixel within one glyph pixel (8-neighbourhood) of
+// ink gets the halo colour blended once, at amount d x opacity x colour
+// alpha, where d is the text's coverage dilated by one glyph pixel (the
+// largest coverage of the 3 x 3 glyph pixels around it, over every glyph of
+// the run, so neighbouring cells do not darken twice). The dilation is in
+// glyph pixels and then enlarged like the glyphs, so at factor s the halo is
+// s frame pixels wide and keeps the blocky look of the enlarged face. The
+// pixels under the ink are darkened too, so antialiased edges sit on the halo.
+//
+// Memory: the glyph tables are constant data (3384 + 12972 bytes, generated
+// by tools/fontgen; see raster/font_tables.cpp); the halo reads their
+// dilation (5264 + 16450 bytes of static storage, worked out once on first
+// use and constant afterwards). Drawing allocates nothing and keeps no
+// state; any number of threads may draw into different frames.
 //
 // Cost: one comparison per zero-coverage glyph pixel, one blend per covered
 // frame pixel; the block of a glyph pixel is clipped to the frame before it
 // is scanned, so huge factors or positions cost nothing outside the frame.
+// The halo costs one table lookup per glyph row for each frame column of each
+// dilated cell (twice where neighbouring cells overlap) and one blend per
+// frame pixel it darkens; it is clipped to the frame the same way.
 // Measured (bench/font_bench.cpp, AMD EPYC, shared): about 0.33 us per small
 // glyph and 1 us per large glyph at factor 1, growing with the factor
-// squared (6.6 us per large glyph at factor 4).
+// squared (6.6 us per large glyph at factor 4). Outlined text takes about
+// 2.3 to 3.3 times as long: a 24-character line 18 us against 7.6 us plain
+// (small face, factor 1), 60 against 22 us (large face, factor 1), 431
+// against 133 us (large face, factor 4).
 #pragma once
 
 #include <cstdint>
@@ -32,10 +50,11 @@
 namespace vantrel {
 
 // The characters that have a glyph; a character's glyph index is its
-// position here (blank = 0, "0" = 1, "A" = 11, "x" = 39, ")" = 45).
-inline constexpr char GlyphCharset[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.:x%#+-()";
+// position here (blank = 0, "0" = 1, "A" = 11, "x" = 39, ")" = 45,
+// "," = 46; new glyphs are appended so that existing indices stay).
+inline constexpr char GlyphCharset[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.:x%#+-(),";
 
-inline constexpr int kGlyphCount = 46;       // glyphs in each face
+inline constexpr int kGlyphCount = 47;       // glyphs in each face
 inline constexpr int kSmallCellWidth = 6;    // small face cell, pixels
 inline constexpr int kSmallCellHeight = 12;  // small face cell, pixels
 inline constexpr int kLargeCellWidth = 12;   // large face cell, pixels
@@ -85,6 +104,21 @@ float TextWidth(const char* text);
 // not 0) and returns the pen distance moved: advance x characters drawn.
 float DrawTextScaled(FrameBuffer& frame, float x, float y, const char* text,
                      const FontMetrics& metrics, const ColorRGBA& color, float opacity);
+
+// Colour DrawTextOutlined blends the halo in: opaque black.
+inline constexpr ColorRGBA kTextHaloColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+// Blends only the halo of text drawn as DrawTextScaled draws it (same
+// origin rounding, face, factor and advance) in color at opacity; draws no
+// glyphs. Nothing for a null text, a non-finite origin or a frame without
+// pixels.
+void DrawTextHalo(FrameBuffer& frame, float x, float y, const char* text,
+                  const FontMetrics& metrics, const ColorRGBA& color, float opacity);
+
+// Outlined text: the halo in kTextHaloColor at opacity, then the text as
+// DrawTextScaled draws it on top. Returns the pen distance moved.
+float DrawTextOutlined(FrameBuffer& frame, float x, float y, const char* text,
+                       const FontMetrics& metrics, const ColorRGBA& color, float opacity);
 
 // Face and factor whose line height is nearest fontScale / 100 x 12 pixels
 // (at least 1); ties go to the small face and to the lower factor.

@@ -90,6 +90,42 @@ TEST(AnnotateReference, AvoidOverlapsInACrowd) {
     EXPECT_TRUE(test::MatchesReference("annotate/avoid_overlaps_crowd", f.view));
 }
 
+// The scene's dark ground replaced by bright-and-dark grass stripes (kept
+// below the detection threshold, so the blobs stay the scene's shapes): the
+// busy ground a label outline is for.
+test::OwnedFrame GrassScene() {
+    test::OwnedFrame f = test::MakeTestScene(kWidth, kHeight, 0);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = f.Pixel(x, y);
+            if (p[kRed] >= 100 || p[kGreen] >= 100 || p[kBlue] >= 100) continue;  // a shape
+            const bool blade = (x + y / 3) % 6 < 3;
+            const int fleck = ((x / 2 + y / 2) & 1) * 12;
+            p[kRed] = static_cast<std::uint8_t>((blade ? 70 : 22) + fleck);
+            p[kGreen] = static_cast<std::uint8_t>((blade ? 118 : 50) + fleck);
+            p[kBlue] = static_cast<std::uint8_t>((blade ? 40 : 18) + fleck);
+        }
+    }
+    return f;
+}
+
+TEST(AnnotateReference, LabelOutlineOverGrass) {
+    RenderSettings s = LabelScene();
+    s.labelOutline = true;
+    s.labelFormat = kLabelFormatComma;
+    s.showDimensions = true;
+    test::OwnedFrame f = GrassScene();
+    RunFramePipeline(f.view, nullptr, nullptr, s);
+    EXPECT_TRUE(test::MatchesReference("annotate/label_outline", f.view));
+
+    // Factor 2: the rim is two frame pixels, one pixel of the enlarged face.
+    s.showCoordinates = false;
+    s.fontScale = 200.0f;
+    test::OwnedFrame g = GrassScene();
+    RunFramePipeline(g.view, nullptr, nullptr, s);
+    EXPECT_TRUE(test::MatchesReference("annotate/label_outline_scaled", g.view));
+}
+
 TEST(AnnotateReference, HudExtras) {
     RenderSettings s;
     s.enableBoxes = false;

@@ -186,12 +186,14 @@ TEST(LabelsAvoidOverlaps, FreeLabelDrawsAsWithoutAvoidOverlaps) {
         std::int32_t background;
         std::int32_t position;
         bool leader;
+        bool outline;
     };
     const Look looks[] = {
-        {"plain above", kLabelFormatPlain, kLabelBackgroundNone, kLabelAbove, false},
-        {"backing right", kLabelFormatPlain, kLabelBackgroundSolid, kLabelRight, false},
-        {"matrix below", kLabelFormatMatrix, kLabelBackgroundSolid, kLabelBelow, false},
-        {"leader with offset", kLabelFormatParens, kLabelBackgroundSolid, kLabelLeft, true},
+        {"plain above", kLabelFormatPlain, kLabelBackgroundNone, kLabelAbove, false, false},
+        {"backing right", kLabelFormatPlain, kLabelBackgroundSolid, kLabelRight, false, false},
+        {"matrix below", kLabelFormatMatrix, kLabelBackgroundSolid, kLabelBelow, false, false},
+        {"leader with offset", kLabelFormatParens, kLabelBackgroundSolid, kLabelLeft, true, false},
+        {"outline, comma", kLabelFormatComma, kLabelBackgroundNone, kLabelAbove, false, true},
     };
     const DetectionResult one = test::ResultWith({test::BoxBlob(7, 300, 200, 340, 230)});
     for (const Look& look : looks) {
@@ -200,6 +202,7 @@ TEST(LabelsAvoidOverlaps, FreeLabelDrawsAsWithoutAvoidOverlaps) {
         s.labelBackground = look.background;
         s.labelPosition = look.position;
         s.leaderLine = look.leader;
+        s.labelOutline = look.outline;
         s.labelOffsetX = look.leader ? -20.0f : 0.0f;
         s.labelOffsetY = look.leader ? -16.0f : 0.0f;
         test::OwnedFrame off = test::MakeTestScene(640, 480, 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "annotate/labels.h"
+#include "raster/font.h"
 #include "tests/support/blob_builders.h"
 #include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
@@ -199,6 +200,52 @@ TEST(DrawLabels, TextUsesTheLabelColor) {
         }
     }
     EXPECT_TRUE(inked);
+}
+
+// Label Outline off leaves exactly the plain text; on, the text and the
+// Matrix digit rows sit on a dark rim one pixel wide, and nothing beyond it
+// changes.
+TEST(DrawLabels, LabelOutline) {
+    RenderSettings s = IdWithBacking();
+    s.labelBackground = kLabelBackgroundNone;
+    s.labelFormat = kLabelFormatMatrix;
+    s.showId = false;
+    s.showCoordinates = true;
+    Blob b = LabelBlob(7);
+    b.cx = 0.0f;
+    b.cy = 0.0f;
+    const char* lines[] = {"X0 Y0", nullptr, nullptr};
+    char digits[2][kMatrixRowCapacity];
+    for (std::int32_t r = 0; r < 2; ++r) {
+        BuildMatrixDigits(digits[r], sizeof digits[r], b, r, s.randomSeed);
+        lines[r + 1] = digits[r];
+    }
+    // Three lines of 12 above the box: the label box is (100, 60)..(148, 96).
+    const FontMetrics m = ChooseFontMetrics(s.fontScale);
+    OwnedFrame plain = White();
+    OwnedFrame outlined = White();
+    for (int r = 0; r < 3; ++r) {
+        const float y = 60.0f + 12.0f * static_cast<float>(r);
+        DrawTextScaled(plain.view, 100.0f, y, lines[r], m, s.labelColor, 1.0f);
+        DrawTextOutlined(outlined.view, 100.0f, y, lines[r], m, s.labelColor, 1.0f);
+    }
+    s.labelOutline = false;
+    EXPECT_EQ(Draw(One(b), s).pixels, plain.pixels);
+    s.labelOutline = true;
+    OwnedFrame f = Draw(One(b), s);
+    EXPECT_EQ(f.pixels, outlined.pixels);
+
+    int black = 0;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const std::uint8_t* p = f.Pixel(x, y);
+            if (p[kGreen] != 255) {
+                EXPECT_TRUE(x >= 99 && x < 149 && y >= 59 && y < 97) << x << "," << y;
+            }
+            if (p[kRed] == 0 && p[kGreen] == 0 && p[kBlue] == 0) ++black;
+        }
+    }
+    EXPECT_GT(black, 40);  // full-ink stems give fully black neighbours
 }
 
 }  // namespace

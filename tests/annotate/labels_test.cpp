@@ -59,10 +59,10 @@ TEST(BuildLabelText, PiecesAndFormats) {
          "07 X512 Y288 W40 H32 A1024"},
         {"plain rounds halves away from zero", MakeBlob(0, 2.5f, -2.5f),
          Pieces(false, true, false, false), 64, 64, "X3 Y-3"},
-        {"comma format prints like plain", MakeBlob(0, 511.4f, 287.6f),
-         Pieces(false, true, false, false, kLabelFormatComma), 64, 64, "X511 Y288"},
+        {"comma", MakeBlob(0, 511.4f, 287.6f), Pieces(false, true, false, false, kLabelFormatComma),
+         64, 64, "X511, Y288"},
         {"parentheses", MakeBlob(0, 512, 288),
-         Pieces(false, true, false, false, kLabelFormatParens), 64, 64, "(X512 Y288)"},
+         Pieces(false, true, false, false, kLabelFormatParens), 64, 64, "(X512, Y288)"},
         {"hex clamps negatives to zero", MakeBlob(0, -3.6f, 40.2f),
          Pieces(false, true, false, false, kLabelFormatHex), 64, 64, "0x0 0x28"},
         {"hex upper-case digits", MakeBlob(0, 255, 4011),
@@ -82,6 +82,35 @@ TEST(BuildLabelText, PiecesAndFormats) {
     for (const TextCase& c : cases) {
         EXPECT_EQ(Text(c.blob, c.settings, c.width, c.height), c.expected) << c.name;
     }
+}
+
+// The two formats that separate the coordinates with a comma, alone and
+// among the other pieces.
+TEST(BuildLabelText, CommaAndParenthesesFormats) {
+    const struct {
+        const char* name;
+        Blob blob;
+        RenderSettings settings;
+        const char* expected;
+    } cases[] = {
+        {"comma", MakeBlob(0, 12, 34), Pieces(false, true, false, false, kLabelFormatComma),
+         "X12, Y34"},
+        {"parentheses", MakeBlob(0, 12, 34), Pieces(false, true, false, false, kLabelFormatParens),
+         "(X12, Y34)"},
+        {"comma rounds halves away from zero", MakeBlob(0, -2.5f, 0.5f),
+         Pieces(false, true, false, false, kLabelFormatComma), "X-3, Y1"},
+        {"parentheses round halves away from zero", MakeBlob(0, 2.5f, -0.5f),
+         Pieces(false, true, false, false, kLabelFormatParens), "(X3, Y-1)"},
+        {"comma among the pieces", MakeBlob(7, 512, 288),
+         Pieces(true, true, true, true, kLabelFormatComma), "07 X512, Y288 W40 H32 A1024"},
+        {"parentheses among the pieces", MakeBlob(7, 512, 288),
+         Pieces(true, true, true, false, kLabelFormatParens), "07 (X512, Y288) W40 H32"},
+        {"comma at the clamped range", MakeBlob(0, 3e9f, -3e9f),
+         Pieces(false, true, false, false, kLabelFormatComma), "X2147483647, Y-2147483648"},
+        {"parentheses of a non-finite centre", MakeBlob(0, std::nanf(""), 9.0f),
+         Pieces(false, true, false, false, kLabelFormatParens), "(X0, Y9)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(c.blob, c.settings), c.expected) << c.name;
 }
 
 TEST(BuildLabelText, CustomPrefixChangesNothing) {

@@ -194,6 +194,9 @@ TEST(Frei0rRender, PersistentTrackingRestartsAtASeek) {
     Scenario s = TrackingScenario();
     s.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
     s.values.push_back({kParamEnableLabels, 1});
+    // Trails and fades read the states of earlier frames too.
+    s.values.push_back({kParamEnableTrails, 1});
+    s.values.push_back({kParamFadeOut, 4});
     const auto expected = PluginRenders(s, frames, timeline);
     ExpectSameRenders(expected,
                       Frei0rRenders(s, frames, ContentsOf(timeline), SecondsOf(timeline)));
@@ -207,6 +210,8 @@ TEST(Frei0rRender, TrackFileKeepsTheIdsOfTheWholeClipAcrossSeeks) {
     Scenario s = TrackingScenario();
     s.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
     s.values.push_back({kParamEnableLabels, 1});
+    s.values.push_back({kParamEnableTrails, 1});
+    s.values.push_back({kParamTrailLength, 6});
 
     // The clip's states, as vantrel track makes them.
     const RenderSettings settings = PluginSettings(s);

@@ -34,9 +34,10 @@ int IndexOf(int row) {
 
 // ---------------------------------------------------------------- the list
 
-// Frame Rate keeps the place after the first 91 controls that hosts' saved
-// values know it by; controls added later follow it.
-TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAfterTheFirst91) {
+// Frame Rate keeps the place after the first 91 controls, and Track File
+// the place after the Tracking controls, that hosts' saved values know them
+// by; controls added later follow them.
+TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAndTrackFileInPlace) {
     int n = 0;
     int controls = 0;
     for (const ParamRow& row : kParamTable) {
@@ -45,6 +46,7 @@ TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAfterTheFirst91) {
             continue;
         }
         if (n == kFrei0rFrameRate) ++n;
+        if (n == kFrei0rTrackFile) ++n;
         ++controls;
         ASSERT_LT(n, kFrei0rParamCount);
         const Frei0rParamInfo& p = kFrei0rParams[static_cast<std::size_t>(n)];
@@ -56,11 +58,12 @@ TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAfterTheFirst91) {
         EXPECT_EQ(p.type, expectedType) << row.name;
         ++n;
     }
-    if (n == kFrei0rFrameRate) ++n;  // Frame Rate after the controls while there are 91
-    EXPECT_GE(controls, 91);
-    EXPECT_EQ(n, kFrei0rTrackFile);  // Track File last
-    EXPECT_EQ(n + 1, kFrei0rParamCount);
+    EXPECT_GE(controls, 96);
+    EXPECT_EQ(n, kFrei0rParamCount);
     EXPECT_EQ(kFrei0rFrameRate, 91);
+    EXPECT_EQ(kFrei0rTrackFile, 97);
+    // The last Tracking control sits just before Track File.
+    EXPECT_EQ(kFrei0rParams[kFrei0rTrackFile - 1].row, kParamPrediction);
     EXPECT_STREQ(kFrei0rParams[kFrei0rFrameRate].name.c_str(), "Frame Rate");
     EXPECT_EQ(kFrei0rParams[kFrei0rFrameRate].type, F0R_PARAM_STRING);
     EXPECT_STREQ(kFrei0rParams[kFrei0rTrackFile].name.c_str(), "Track File");

@@ -36,7 +36,9 @@ test::FrameList OcclusionClip(PF_PixelFormat format) {
     return list;
 }
 
-Host PersistentHost() {
+using ParamValues = std::vector<std::pair<std::int32_t, double>>;
+
+Host PersistentHost(const ParamValues& looks = {}) {
     Host host = test::StartedHost();
     const std::pair<std::int32_t, double> values[] = {
         {kParamTrackIds, 1},
@@ -46,6 +48,9 @@ Host PersistentHost() {
         {kParamTrackMode, test::HostPopupValue(kTrackPersistent)},
     };
     for (const auto& [index, value] : values) {
+        EXPECT_TRUE(hostside::SetParamValue(host, index, value)) << index;
+    }
+    for (const auto& [index, value] : looks) {
         EXPECT_TRUE(hostside::SetParamValue(host, index, value)) << index;
     }
     return host;
@@ -95,6 +100,61 @@ TEST(PersistentTracking, EveryFrameIsTheSameWhateverWasRenderedBefore) {
     }
 
 }
+
+// Looks that read earlier frames' states (trails, fades of lost tracks,
+// colours by track) give every frame the same bytes alone, shuffled and in
+// sequence, and differ from the plain look where they draw.
+struct LookCase {
+    const char* name;
+    ParamValues values;
+};
+
+class PersistentLooks : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(PersistentLooks, EveryFrameIsTheSameAloneAndInSequence) {
+    const test::FrameList clip = OcclusionClip(k8);
+    const int frames = static_cast<int>(clip.frames.size());
+    const Host sequential = PersistentHost(GetParam().values);
+    const Host plain = PersistentHost();
+    std::vector<std::vector<std::uint8_t>> expected;
+    int differing = 0;
+    for (int n = 0; n < frames; ++n) {
+        RenderOutcome r;
+        expected.push_back(Render(sequential, clip, n, k8, &r));
+        // The window comes from the cache: still one frame checked out.
+        EXPECT_EQ(r.counts.historyPixelCheckouts, n > 0 ? 1 : 0) << "frame " << n;
+        differing += expected.back() != Render(plain, clip, n, k8) ? 1 : 0;
+    }
+    EXPECT_GT(differing, 2);
+    for (int n : {1, 5, 24, frames - 1}) {
+        EXPECT_EQ(Render(PersistentHost(GetParam().values), clip, n, k8),
+                  expected[static_cast<std::size_t>(n)])
+            << "frame " << n << " alone";
+    }
+    std::vector<int> order(static_cast<std::size_t>(frames));
+    for (int n = 0; n < frames; ++n) order[static_cast<std::size_t>(n)] = n;
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    const Host shuffled = PersistentHost(GetParam().values);
+    for (int n : order) {
+        EXPECT_EQ(Render(shuffled, clip, n, k8), expected[static_cast<std::size_t>(n)])
+            << "frame " << n << " shuffled";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, PersistentLooks,
+    ::testing::Values(
+        LookCase{"trails",
+                 {{kParamEnableTrails, 1}, {kParamTrailLength, 12}, {kParamTrailEvery, 2}}},
+        LookCase{"fades",
+                 {{kParamFadeIn, 4}, {kParamFadeOut, 6}, {kParamConfirmFrames, 2}}},
+        LookCase{"colours_trails_and_fades",
+                 {{kParamEnableTrails, 1},
+                  {kParamTrailSmoothing, test::HostPopupValue(kTrailSmoothingOff)},
+                  {kParamFadeOut, 8},
+                  {kParamEnableLines, 1},
+                  {kParamColorByTrack, test::HostPopupValue(kColorByTrackPalette)}}}),
+    [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 // Four threads rendering through one plug-in (one track cache), each taking
 // every fourth frame, give the sequential bytes.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "raster/primitives.h"
+#include "tests/render_hashes/sha256.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_scene.h"
 #include "tools/fontgen/glyph_reference.h"
@@ -55,7 +56,7 @@ void ExpectInkRows(const std::uint8_t* glyph, int width, int height, int top, in
 // ---------------------------------------------------------------- Glyph tables
 
 TEST(GlyphCharset, IndicesOfTheRepertoire) {
-    EXPECT_EQ(std::strlen(GlyphCharset), 46u);
+    EXPECT_EQ(std::strlen(GlyphCharset), 47u);
     EXPECT_EQ(GlyphIndex(' '), 0);
     EXPECT_EQ(GlyphIndex('0'), 1);
     EXPECT_EQ(GlyphIndex('9'), 10);
@@ -64,7 +65,8 @@ TEST(GlyphCharset, IndicesOfTheRepertoire) {
     EXPECT_EQ(GlyphIndex('.'), 37);
     EXPECT_EQ(GlyphIndex('x'), 39);
     EXPECT_EQ(GlyphIndex(')'), 45);
-    for (const char c : std::string("abyzX,;!?_/\t\x7f")) {
+    EXPECT_EQ(GlyphIndex(','), 46);  // appended after the first 46
+    for (const char c : std::string("abyzX;!?_/'\t\x7f")) {
         EXPECT_EQ(GlyphIndex(c), c == 'X' ? 34 : -1) << static_cast<int>(c);
     }
     EXPECT_EQ(GlyphIndex(static_cast<char>(0xC3)), -1);
@@ -110,7 +112,68 @@ TEST(GlyphTables, InkRowsOfBothFaces) {
         ExpectInkRows(LargeGlyph(g), kLargeCellWidth, kLargeCellHeight, rows.largeTop,
                       rows.largeBottom, rows.character);
     }
-    EXPECT_EQ(seen.size(), 45u);  // every glyph but the blank
+    EXPECT_EQ(seen.size(), 46u);  // every glyph but the blank
+}
+
+// Glyphs are only ever appended: the first 46 glyphs of both faces keep the
+// bytes that every earlier render was drawn with.
+TEST(GlyphTables, EarlierGlyphsKeepTheirBytes) {
+    EXPECT_EQ(test::Sha256Hex(SmallGlyphTable, 46 * kSmallGlyphBytes),
+              "69aa0fe971b13b192dc76cc01fc6bdc761947c9de7f17654765fe71343e03459");
+    EXPECT_EQ(test::Sha256Hex(LargeGlyphTable, 46 * kLargeGlyphBytes),
+              "cfa9ca845e6753dce755efcaca2c2c4871f16d49c913fb1758e87e5695941933");
+}
+
+// The comma is the period's dot with a tail: its ink starts on the period's
+// top row, stays in the period's columns, carries about the period's ink
+// above the baseline and descends one to three rows below it.
+TEST(GlyphTables, CommaIsThePeriodWithATailBelowTheBaseline) {
+    const struct {
+        const char* face;
+        const std::uint8_t* (*glyph)(int);
+        int width;
+        int height;
+        int maxDescent;
+    } faces[] = {{"small", SmallGlyph, kSmallCellWidth, kSmallCellHeight, 1},
+                 {"large", LargeGlyph, kLargeCellWidth, kLargeCellHeight, 3}};
+    for (const auto& f : faces) {
+        const std::uint8_t* comma = f.glyph(GlyphIndex(','));
+        const std::uint8_t* period = f.glyph(GlyphIndex('.'));
+        const std::uint8_t* zero = f.glyph(GlyphIndex('0'));
+        auto firstRow = [&](const std::uint8_t* g) {
+            int r = 0;
+            while (r < f.height && !RowHasInk(g, f.width, r)) ++r;
+            return r;
+        };
+        auto lastRow = [&](const std::uint8_t* g) {
+            int r = f.height - 1;
+            while (r >= 0 && !RowHasInk(g, f.width, r)) --r;
+            return r;
+        };
+        const int baseline = lastRow(zero);  // last row of the digits
+        EXPECT_EQ(lastRow(period), baseline) << f.face;
+        EXPECT_EQ(firstRow(comma), firstRow(period)) << f.face;
+        const int descent = lastRow(comma) - baseline;
+        EXPECT_GE(descent, 1) << f.face;
+        EXPECT_LE(descent, f.maxDescent) << f.face;
+        int commaInk = 0;
+        int periodInk = 0;
+        for (int r = 0; r < f.height; ++r) {
+            for (int c = 0; c < f.width; ++c) {
+                const int i = r * f.width + c;
+                if (comma[i] != 0) {
+                    bool periodColumn = false;
+                    for (int pr = 0; pr < f.height; ++pr)
+                        periodColumn = periodColumn || period[pr * f.width + c] != 0;
+                    EXPECT_TRUE(periodColumn) << f.face << " column " << c;
+                }
+                if (r <= baseline) commaInk += comma[i];
+                periodInk += period[i];
+            }
+        }
+        EXPECT_GE(commaInk * 10, periodInk * 9) << f.face;
+        EXPECT_LE(commaInk * 10, periodInk * 11) << f.face;
+    }
 }
 
 TEST(GlyphTables, BlankIsEmptyInBothFaces) {
@@ -217,7 +280,8 @@ TEST(ChooseFontMetrics, DegenerateFontScales) {
 TEST(TextWidth, CountsOnlyCharactersWithGlyphs) {
     EXPECT_EQ(TextWidth(""), 0.0f);
     EXPECT_EQ(TextWidth(nullptr), 0.0f);
-    EXPECT_EQ(TextWidth("ab,c"), 0.0f);
+    EXPECT_EQ(TextWidth("ab;c"), 0.0f);
+    EXPECT_EQ(TextWidth("X1, Y2"), 36.0f);
     EXPECT_EQ(TextWidth("0x1F"), 24.0f);
     EXPECT_EQ(TextWidth("A b"), 12.0f);
     EXPECT_EQ(TextWidth("ID 7: 12.5%"), 66.0f);
@@ -239,7 +303,7 @@ OwnedFrame DrawGlyphsByHand(int width, int height, const std::vector<int>& glyph
 TEST(DrawText, CharactersWithoutGlyphDrawNothingAndDoNotMove) {
     OwnedFrame empty = MakeFrame(40, 16, 0, 0, 0, 0);
     OwnedFrame f = empty;
-    DrawText(f.view, 2.0f, 1.0f, "ab,c", kWhite, 1.0f);
+    DrawText(f.view, 2.0f, 1.0f, "ab;c", kWhite, 1.0f);
     EXPECT_EQ(f.pixels, empty.pixels);
     DrawText(f.view, 2.0f, 1.0f, "", kWhite, 1.0f);
     DrawText(f.view, 2.0f, 1.0f, nullptr, kWhite, 1.0f);
@@ -265,7 +329,7 @@ TEST(DrawTextScaled, ReturnsThePenDistance) {
     const FontMetrics large2 = ChooseFontMetrics(380.0f);
     EXPECT_EQ(DrawTextScaled(f.view, 0.0f, 0.0f, "", small1, kWhite, 1.0f), 0.0f);
     EXPECT_EQ(DrawTextScaled(f.view, 0.0f, 0.0f, nullptr, small1, kWhite, 1.0f), 0.0f);
-    EXPECT_EQ(DrawTextScaled(f.view, 0.0f, 0.0f, "ab,c", small1, kWhite, 1.0f), 0.0f);
+    EXPECT_EQ(DrawTextScaled(f.view, 0.0f, 0.0f, "ab;c", small1, kWhite, 1.0f), 0.0f);
     EXPECT_EQ(DrawTextScaled(f.view, 0.0f, 0.0f, "A b", small1, kWhite, 1.0f), 12.0f);
     EXPECT_EQ(DrawTextScaled(f.view, 0.0f, 0.0f, "0x1F", large2, kWhite, 1.0f), 96.0f);
     // Off the frame or at a non-finite position the pen still moves.
@@ -525,6 +589,172 @@ TEST(DrawText, HugeAndNonFinitePositionsAndFactors) {
     DrawGlyph(g.view, std::numeric_limits<std::int32_t>::max(),
               std::numeric_limits<std::int32_t>::min(), LargeGlyph(1), kLargeCellWidth,
               kLargeCellHeight, std::numeric_limits<std::int32_t>::max(), kWhite, 1.0f);
+    EXPECT_TRUE(g.BorderUntouched());
+}
+
+// ---------------------------------------------------------------- Halo
+
+// The halo computed plainly, pixel by pixel: the largest 3 x 3 dilated
+// coverage over every glyph of the run (glyph i's cell at pen + i x
+// advance), blended with BlendPixel.
+void HaloByHand(OwnedFrame& f, int x, int y, const std::string& text, const FontMetrics& m,
+                const ColorRGBA& color, float opacity) {
+    const bool large = m.largeFont != 0;
+    const int cw = large ? kLargeCellWidth : kSmallCellWidth;
+    const int ch = large ? kLargeCellHeight : kSmallCellHeight;
+    const int s = m.scale;
+    std::vector<const std::uint8_t*> glyphs;
+    for (const char c : text) {
+        if (GlyphIndex(c) >= 0)
+            glyphs.push_back(large ? LargeGlyph(GlyphIndex(c)) : SmallGlyph(GlyphIndex(c)));
+    }
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    for (int py = 0; py < f.view.height; ++py) {
+        for (int px = 0; px < f.view.width; ++px) {
+            int best = 0;
+            for (std::size_t i = 0; i < glyphs.size(); ++i) {
+                const int gx = floorDiv(px - x - static_cast<int>(i) * m.advance, s);
+                const int gy = floorDiv(py - y, s);
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int r = gy + dy;
+                        const int c = gx + dx;
+                        if (r >= 0 && r < ch && c >= 0 && c < cw)
+                            best = std::max(best, static_cast<int>(glyphs[i][r * cw + c]));
+                    }
+                }
+            }
+            if (best > 0) {
+                BlendPixel(f.view, px, py, color.r, color.g, color.b, color.a,
+                           static_cast<float>(best) / 255.0f * opacity);
+            }
+        }
+    }
+}
+
+// Faces, factors and advances (the chosen ones, and overlapping, stacked and
+// backward cells), at origins inside and across the edges, over a busy scene;
+// "#" has ink in the first and last columns of its cell, so neighbouring
+// halos meet.
+TEST(DrawTextHalo, IsTheDilatedCoverageOfTheWholeRunBlendedOnce) {
+    const ColorRGBA halo{0.1f, 0.0f, 0.2f, 0.9f};
+    const struct {
+        const char* name;
+        FontMetrics metrics;
+        int x;
+        int y;
+        const char* text;
+    } cases[] = {
+        {"small x1", ChooseFontMetrics(100.0f), 3, 2, "##W-8,"},
+        {"small x1 across the left and top edges", ChooseFontMetrics(100.0f), -4, -3, "#M%"},
+        {"small x2", ChooseFontMetrics(200.0f), 5, 4, "#0,#"},
+        {"large x1", ChooseFontMetrics(150.0f), 1, 1, "#X(),"},
+        {"large x2 across the right edge", ChooseFontMetrics(380.0f), 40, 3, "#W#"},
+        {"small x3 with characters without glyph", ChooseFontMetrics(300.0f), 2, 0, "a#b;#"},
+        {"overlapping cells", FontMetrics{0, 1, 3, 12}, 6, 5, "####"},
+        {"stacked cells", FontMetrics{0, 2, 0, 24}, 6, 5, "#%8"},
+        {"backward cells", FontMetrics{0, 1, -7, 12}, 60, 5, "#W#0"},
+    };
+    for (const auto& c : cases) {
+        OwnedFrame got = test::MakeTestScene(80, 40);
+        OwnedFrame want = got;
+        DrawTextHalo(got.view, static_cast<float>(c.x), static_cast<float>(c.y), c.text, c.metrics,
+                     halo, 0.8f);
+        HaloByHand(want, c.x, c.y, c.text, c.metrics, halo, 0.8f);
+        EXPECT_EQ(got.pixels, want.pixels) << c.name;
+    }
+}
+
+// At factor 1 the rim is one frame pixel wide, at factor 2 two: pixels
+// beyond it keep their bytes, pixels next to ink turn black at full opacity.
+TEST(DrawTextOutlined, DarkRimOneGlyphPixelWide) {
+    for (const int factor : {1, 2}) {
+        const FontMetrics m = ChooseFontMetrics(100.0f * static_cast<float>(factor));
+        ASSERT_EQ(m.scale, factor);
+        OwnedFrame plain = MakeFrame(60, 40, 255, 255, 255, 255);
+        OwnedFrame outlined = plain;
+        const ColorRGBA red{1.0f, 0.0f, 0.0f, 1.0f};
+        DrawTextScaled(plain.view, 10.0f, 8.0f, "I", m, red, 1.0f);
+        EXPECT_EQ(DrawTextOutlined(outlined.view, 10.0f, 8.0f, "I", m, red, 1.0f),
+                  static_cast<float>(m.advance));
+        const std::uint8_t* glyph = SmallGlyph(GlyphIndex('I'));
+        int rim = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const int gx = x >= 10 ? (x - 10) / factor : -1 - (9 - x) / factor;
+                const int gy = y >= 8 ? (y - 8) / factor : -1 - (7 - y) / factor;
+                bool nearInk = false;
+                bool onInk = false;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int r = gy + dy;
+                        const int col = gx + dx;
+                        if (r < 0 || r >= kSmallCellHeight || col < 0 || col >= kSmallCellWidth)
+                            continue;
+                        const bool ink = glyph[r * kSmallCellWidth + col] != 0;
+                        nearInk = nearInk || ink;
+                        if (dx == 0 && dy == 0) onInk = ink;
+                    }
+                }
+                const std::uint8_t* p = outlined.Pixel(x, y);
+                if (!nearInk) {
+                    ASSERT_EQ(std::memcmp(p, plain.Pixel(x, y), 4), 0)
+                        << factor << ": " << x << "," << y;
+                } else if (!onInk) {
+                    EXPECT_LT(p[kGreen], 255) << factor << ": " << x << "," << y;
+                    if (p[kRed] == 0 && p[kGreen] == 0 && p[kBlue] == 0) ++rim;
+                }
+            }
+        }
+        EXPECT_GT(rim, 10 * factor * factor) << factor;  // the I's full-ink bars give black rims
+    }
+}
+
+TEST(DrawTextOutlined, TextOnTopOfTheHalo) {
+    OwnedFrame a = test::MakeTestScene(120, 40);
+    OwnedFrame b = a;
+    const ColorRGBA amber{1.0f, 0.7f, 0.1f, 1.0f};
+    const FontMetrics m = ChooseFontMetrics(150.0f);
+    DrawTextOutlined(a.view, 4.4f, 6.6f, "(X12, Y34)", m, amber, 0.7f);
+    DrawTextHalo(b.view, 4.4f, 6.6f, "(X12, Y34)", m, kTextHaloColor, 0.7f);
+    DrawTextScaled(b.view, 4.4f, 6.6f, "(X12, Y34)", m, amber, 0.7f);
+    EXPECT_EQ(a.pixels, b.pixels);
+}
+
+TEST(DrawTextHalo, NothingWithoutAnythingToDraw) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const FontMetrics small1 = ChooseFontMetrics(100.0f);
+    OwnedFrame f = test::MakeTestScene(40, 20);
+    const OwnedFrame before = f;
+    DrawTextHalo(f.view, 2.0f, 2.0f, nullptr, small1, kTextHaloColor, 1.0f);
+    DrawTextHalo(f.view, 2.0f, 2.0f, "", small1, kTextHaloColor, 1.0f);
+    DrawTextHalo(f.view, 2.0f, 2.0f, "ab; ", small1, kTextHaloColor, 1.0f);  // no ink
+    DrawTextHalo(f.view, nan, 2.0f, "88", small1, kTextHaloColor, 1.0f);
+    DrawTextHalo(f.view, 2.0f, 2.0f, "88", small1, kTextHaloColor, 0.0f);
+    DrawTextHalo(f.view, 2.0f, 2.0f, "88", small1, kTextHaloColor, nan);
+    DrawTextHalo(f.view, 2.0f, 2.0f, "88", FontMetrics{0, 0, 6, 12}, kTextHaloColor, 1.0f);
+    DrawTextHalo(f.view, 2.0f, 30.0f, "88", small1, kTextHaloColor, 1.0f);   // below the frame
+    DrawTextHalo(f.view, -20.0f, 2.0f, "88", small1, kTextHaloColor, 1.0f);  // left of it
+    EXPECT_EQ(f.pixels, before.pixels);
+    FrameBuffer noData{nullptr, 20, 20, 80};
+    DrawTextOutlined(noData, 0.0f, 0.0f, "88", small1, kWhite, 1.0f);
+}
+
+TEST(DrawTextHalo, HugeAndNonFinitePositionsAndFactors) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    GuardedFrame g(16, 16);
+    const float positions[] = {nan, inf, -inf, 1e30f, -1e30f, 3e9f, -3e9f, 2147483520.0f};
+    for (const float p : positions) {
+        DrawTextOutlined(g.view, p, 0.0f, "8,8", ChooseFontMetrics(400.0f), kWhite, 1.0f);
+        DrawTextOutlined(g.view, 0.0f, p, "8,8", ChooseFontMetrics(100.0f), kWhite, 1.0f);
+    }
+    EXPECT_TRUE(g.BorderUntouched());
+    const FontMetrics huge{1, std::numeric_limits<std::int32_t>::max(),
+                           std::numeric_limits<std::int32_t>::max(), 1};
+    DrawTextOutlined(g.view, -5.0f, -5.0f, "88", huge, kWhite, 1.0f);
+    const FontMetrics backward{0, 4, std::numeric_limits<std::int32_t>::min(), 48};
+    DrawTextOutlined(g.view, 3.0f, 3.0f, "8888", backward, kWhite, 1.0f);
     EXPECT_TRUE(g.BorderUntouched());
 }
 

@@ -141,6 +141,23 @@ std::vector<RenderCase> RenderCases() {
                       {kParamSquarify, 1},
                       {kParamFillStyle, HostPopupValue(kFillSolid)},
                       {kParamOverlayOpacity, 70}}});
+    cases.push_back({"track_looks",
+                     {{kParamTrackIds, 1},
+                      {kParamTrackMode, HostPopupValue(kTrackPersistent)},
+                      {kParamEnableTrails, 1},
+                      {kParamFadeIn, 3},
+                      {kParamFadeOut, 3},
+                      {kParamColorByTrack, HostPopupValue(kColorByTrackPalette)},
+                      {kParamEnableMarkers, 1},
+                      {kParamEnableLines, 1}}});
+    for (int k = 1; k <= static_cast<int>(std::size(kTrackPaletteChoices)); ++k) {
+        cases.push_back({"track_palette_" + std::to_string(k),
+                         {{kParamColorByTrack, HostPopupValue(kColorByTrackPalette)},
+                          {kParamTrackPalette, static_cast<double>(k)}}});
+    }
+    cases.push_back({"color_by_track_hash",
+                     {{kParamColorByTrack, HostPopupValue(kColorByTrackHash)},
+                      {kParamRandomSeed, 5}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},

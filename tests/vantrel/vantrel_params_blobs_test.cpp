@@ -271,7 +271,9 @@ TEST(VantrelTrack, RenderFromATrackFileEqualsTrackingTheClip) {
     WriteOcclusionFrames(folder, 8);
     const std::vector<std::string> look{
         "--set", "Detection Quality=Extreme", "--set", "Min Blob Area=4", "--set", "Track IDs=on",
-        "--set", "Track Mode=Persistent",     "--set", "Enable Labels=on"};
+        "--set", "Track Mode=Persistent",     "--set", "Enable Labels=on",
+        // Trails and fades read the states of earlier frames as well.
+        "--set", "Enable Trails=on",          "--set", "Fade Out=3"};
     std::vector<std::string> track{"track",       "f%d.png",        "-o",
                                    "clip.tracks", "--set",          "Detection Quality=Extreme",
                                    "--set",       "Min Blob Area=4"};

@@ -88,6 +88,7 @@ inline constexpr GlyphDesign kGlyphDesigns[] = {
     {'-', "M 2.6 11 L 9.4 11"},
     {'(', "M 9 1 A 11.1 11 6.9 10.5 252 108"},
     {')', "M 3 1 A 0.9 11 6.9 10.5 -72 72"},
+    {',', "D 6 15.5 1.8 | W 0.8 M 7.1 15.5 L 7.1 17 L 5 19.4"},
 };
 
 }  // namespace vantrel::fontgen
