@@ -366,8 +366,9 @@ void DrawLabelsAvoidingOverlaps(FrameBuffer& frame, const DetectionResult& resul
         const float alpha = opacity * blobOpacity;
         if (drawBacking) {
             FillRect(frame, p.text.x - kBackingMargin, p.text.y - kBackingMargin,
-                     p.text.x + m.boxWidth + kBackingMargin, p.text.y + m.boxHeight + kBackingMargin,
-                     backing, backingOpacity * blobOpacity);
+                     p.text.x + m.boxWidth + kBackingMargin,
+                     p.text.y + m.boxHeight + kBackingMargin, backing,
+                     backingOpacity * blobOpacity);
         }
         drawText(frame, p.text.x, p.text.y, text, metrics, color, alpha);
         if (matrix) {
