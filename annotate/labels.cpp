@@ -5,6 +5,7 @@
 //   Label text        - the four pieces, the join rule, Matrix digits
 //   Flicker           - the per-blob, per-three-frames hash fraction
 //   Placement         - sides, flips and clamps
+//   Avoid Overlaps    - measuring labels for the layout, drawing its spots
 //   Drawing           - the stage entry
 #include "annotate/labels.h"
 
@@ -12,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "annotate/hud_extras.h"
 #include "core/numeric.h"
 #include "raster/font.h"
 #include "raster/hash.h"
 #include "raster/primitives.h"
+#include "raster/track_colors.h"
 
 namespace vantrel {
 
@@ -235,13 +238,194 @@ LabelPlacement PlaceLabel(const BoxRect& anchorBox, float boxWidth, float boxHei
     return p;
 }
 
+// ---------------------------------------------------------------- Avoid Overlaps
+
+namespace {
+
+// The label box DrawLabels draws for a blob: text, size, Matrix rows.
+struct MeasuredLabel {
+    bool shown = false;  // false: the blob has no label on this frame
+    float boxWidth = 0.0f;
+    float boxHeight = 0.0f;
+};
+
+// Measures blob's label as the drawing loop does; writes its text (and the
+// Matrix rows when rows is given).
+MeasuredLabel MeasureLabel(const Blob& blob, const RenderSettings& settings,
+                           const FontMetrics& metrics, std::int32_t frameWidth,
+                           std::int32_t frameHeight, char (&text)[kLabelTextCapacity],
+                           char (*rows)[kMatrixRowCapacity]) {
+    MeasuredLabel m;
+    if (!(blob.x0 < blob.x1 && blob.y0 < blob.y1)) return m;
+    if (!(blob.opacity > 0.0f)) return m;
+    if (LabelHiddenByFlicker(settings.labelFlicker, blob.id, settings.frameIndex)) return m;
+    BuildLabelText(text, sizeof text, blob, settings, frameWidth, frameHeight);
+    if (text[0] == '\0') return m;
+    const bool matrix = settings.labelFormat == kLabelFormatMatrix && settings.showCoordinates;
+    if (matrix && rows != nullptr) {
+        for (std::int32_t r = 0; r < 2; ++r) {
+            BuildMatrixDigits(rows[r], kMatrixRowCapacity, blob, r, settings.randomSeed);
+        }
+    }
+    const float advance = static_cast<float>(metrics.advance);
+    const float lineHeight = static_cast<float>(metrics.lineHeight);
+    const float textWidth = advance * static_cast<float>(GlyphCount(text));
+    if (!(textWidth > 0.0f)) return m;
+    m.shown = true;
+    m.boxWidth = textWidth;
+    m.boxHeight = lineHeight;
+    if (matrix) {
+        const float digitsWidth = static_cast<float>(kMatrixDigits) * advance;
+        m.boxWidth = digitsWidth > textWidth ? digitsWidth : textWidth;
+        m.boxHeight = 3.0f * lineHeight;
+    }
+    return m;
+}
+
+// The layout requests of one frame's labels (blobOf: the blob of each).
+LabelScene SceneOfFrame(const DetectionResult& result, const RenderSettings& settings,
+                        std::int32_t frameWidth, std::int32_t frameHeight,
+                        std::vector<std::size_t>& blobOf) {
+    const FontMetrics metrics = ChooseFontMetrics(settings.fontScale);
+    // The label's footprint: the backing box, or the outline's rim (one
+    // glyph pixel), whichever reaches further past the text box.
+    const float sizeFactor = settings.sizeFactor;  // design pixels to frame pixels
+    const float backingPad =
+        settings.labelBackground == kLabelBackgroundSolid ? kBackingMargin * sizeFactor : 0.0f;
+    const float rimPad = settings.labelOutline ? static_cast<float>(metrics.scale) : 0.0f;
+    const float padding = backingPad > rimPad ? backingPad : rimPad;
+    const std::int32_t side =
+        settings.labelPosition < kLabelAbove
+            ? kLabelAbove
+            : (settings.labelPosition > kLabelInside ? kLabelInside : settings.labelPosition);
+    LabelScene scene;
+    scene.frame.width = static_cast<float>(frameWidth);
+    scene.frame.height = static_cast<float>(frameHeight);
+    scene.frame.gap = kLabelGap * sizeFactor;
+    scene.frame.insideInset = kInsideInset * sizeFactor;
+    scene.frame.edgeMargin = kLabelEdgeMargin * sizeFactor;
+    scene.frame.offsetX = settings.labelOffsetX;
+    scene.frame.offsetY = settings.labelOffsetY;
+    if (settings.dataPanel) {
+        const DataPanelLayout panel = LayoutDataPanel(result, settings, frameWidth, frameHeight);
+        scene.obstacles.push_back(
+            {panel.left, panel.top, panel.left + panel.width, panel.top + panel.height});
+    }
+    blobOf.clear();
+    char text[kLabelTextCapacity];
+    for (std::size_t i = 0; i < result.blobs.size(); ++i) {
+        const Blob& blob = result.blobs[i];
+        const MeasuredLabel m =
+            MeasureLabel(blob, settings, metrics, frameWidth, frameHeight, text, nullptr);
+        if (!m.shown) continue;
+        LabelRequest request;
+        request.width = m.boxWidth + 2.0f * padding;
+        request.height = m.boxHeight + 2.0f * padding;
+        request.padding = padding;
+        request.anchorBox = ComputeBoxRect(blob, settings, false);
+        request.id = blob.id;
+        request.area = blob.area;
+        request.preferredSide = side;
+        scene.labels.push_back(request);
+        blobOf.push_back(i);
+    }
+    return scene;
+}
+
+// The labels stage with Avoid Overlaps: every label where the layout puts it.
+void DrawLabelsAvoidingOverlaps(FrameBuffer& frame, const DetectionResult& result,
+                                const RenderSettings& settings,
+                                std::span<const std::vector<Blob>> earlierFrames, float opacity) {
+    const std::vector<BlobLabelSpot> spots =
+        LayoutLabelsAvoidingOverlaps(result, settings, frame.width, frame.height, earlierFrames);
+
+    const FontMetrics metrics = ChooseFontMetrics(settings.fontScale);
+    const float lineHeight = static_cast<float>(metrics.lineHeight);
+    const float offsetLength = std::sqrt(settings.labelOffsetX * settings.labelOffsetX +
+                                         settings.labelOffsetY * settings.labelOffsetY);
+    const float sizeFactor = settings.sizeFactor;  // design pixels to frame pixels
+    const bool offsetLeader = settings.leaderLine && offsetLength > kLeaderMinOffset * sizeFactor;
+    const bool drawBacking = settings.labelBackground == kLabelBackgroundSolid;
+    const float margin = kBackingMargin * sizeFactor;
+    const bool matrix = settings.labelFormat == kLabelFormatMatrix && settings.showCoordinates;
+    const ColorRGBA backing{0.0f, 0.0f, 0.0f, 1.0f};
+    const float backingOpacity = kBackingOpacity * opacity;
+    const auto drawText = settings.labelOutline ? DrawTextOutlined : DrawTextScaled;
+
+    // Leader lines first, so that none crosses a label drawn before it: a
+    // ring spot always has its leader; beside the box the Leader Line rule
+    // holds as without Avoid Overlaps.
+    for (const BlobLabelSpot& entry : spots) {
+        const LabelSpot& p = entry.spot;
+        if (!p.placed || !(p.leader || offsetLeader)) continue;
+        const Blob& blob = result.blobs[entry.blob];
+        DrawSegment(frame, p.leaderStart.x, p.leaderStart.y, p.anchor.x, p.anchor.y,
+                    kLeaderThickness * sizeFactor, BlobColor(blob, settings.labelColor, settings),
+                    opacity * Clamp01(blob.opacity));
+    }
+
+    char text[kLabelTextCapacity];
+    char rows[2][kMatrixRowCapacity];
+    for (const BlobLabelSpot& entry : spots) {
+        const LabelSpot& p = entry.spot;
+        if (!p.placed) continue;
+        const Blob& blob = result.blobs[entry.blob];
+        const MeasuredLabel m =
+            MeasureLabel(blob, settings, metrics, frame.width, frame.height, text, rows);
+        const ColorRGBA color = BlobColor(blob, settings.labelColor, settings);
+        const float blobOpacity = Clamp01(blob.opacity);
+        const float alpha = opacity * blobOpacity;
+        if (drawBacking) {
+            FillRect(frame, p.text.x - margin, p.text.y - margin, p.text.x + m.boxWidth + margin,
+                     p.text.y + m.boxHeight + margin, backing, backingOpacity * blobOpacity);
+        }
+        drawText(frame, p.text.x, p.text.y, text, metrics, color, alpha);
+        if (matrix) {
+            for (std::int32_t r = 0; r < 2; ++r) {
+                drawText(frame, p.text.x, p.text.y + static_cast<float>(r + 1) * lineHeight,
+                         rows[r], metrics, color, alpha);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<BlobLabelSpot> LayoutLabelsAvoidingOverlaps(
+    const DetectionResult& result, const RenderSettings& settings, std::int32_t frameWidth,
+    std::int32_t frameHeight, std::span<const std::vector<Blob>> earlierFrames) {
+    // Each earlier frame at its own frame number (flicker, panel text), with
+    // its own blob list (panel count).
+    std::vector<LabelScene> scenes;
+    scenes.reserve(earlierFrames.size() + 1);
+    std::vector<std::size_t> blobOf;
+    const std::size_t count = earlierFrames.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        RenderSettings earlier = settings;
+        earlier.frameIndex = settings.frameIndex - static_cast<std::int32_t>(count - i);
+        DetectionResult shown;
+        shown.blobs = earlierFrames[i];
+        scenes.push_back(SceneOfFrame(shown, earlier, frameWidth, frameHeight, blobOf));
+    }
+    scenes.push_back(SceneOfFrame(result, settings, frameWidth, frameHeight, blobOf));
+
+    const std::vector<LabelSpot> spots = LayoutLabelSequence(scenes);
+    std::vector<BlobLabelSpot> out(spots.size());
+    for (std::size_t k = 0; k < spots.size(); ++k) out[k] = {blobOf[k], spots[k]};
+    return out;
+}
+
 // ---------------------------------------------------------------- Drawing
 
 void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderSettings& settings,
-                std::span<const std::vector<Blob>> /*earlierFrames*/) {
+                std::span<const std::vector<Blob>> earlierFrames) {
     if (!HasPixels(frame) || !settings.enableLabels) return;
     const float opacity = ClampNanToLow(settings.overlayOpacity / 100.0f, 0.0f, 1.0f);
     if (!(opacity > 0.0f)) return;
+    if (settings.avoidOverlaps) {
+        DrawLabelsAvoidingOverlaps(frame, result, settings, earlierFrames, opacity);
+        return;
+    }
 
     const FontMetrics metrics = ChooseFontMetrics(settings.fontScale);
     const float advance = static_cast<float>(metrics.advance);
@@ -286,20 +470,23 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
         const LabelPlacement p =
             PlaceLabel(anchor, boxWidth, boxHeight, settings.labelPosition, settings.labelOffsetX,
                        settings.labelOffsetY, frame.width, frame.height, sizeFactor);
+        // The blob's own look: its track colour and its fade.
+        const ColorRGBA color = BlobColor(blob, settings.labelColor, settings);
+        const float blobOpacity = Clamp01(blob.opacity);
         if (drawLeader) {
             DrawSegment(frame, p.labelX, p.labelY + boxHeight, p.anchorX, p.anchorY,
-                        kLeaderThickness * sizeFactor, settings.labelColor, opacity);
+                        kLeaderThickness * sizeFactor, color, opacity * blobOpacity);
         }
         if (drawBacking) {
             const float margin = kBackingMargin * sizeFactor;
             FillRect(frame, p.labelX - margin, p.labelY - margin, p.labelX + boxWidth + margin,
-                     p.labelY + boxHeight + margin, backing, backingOpacity);
+                     p.labelY + boxHeight + margin, backing, backingOpacity * blobOpacity);
         }
-        drawText(frame, p.labelX, p.labelY, text, metrics, settings.labelColor, opacity);
+        drawText(frame, p.labelX, p.labelY, text, metrics, color, opacity * blobOpacity);
         if (matrix) {
             for (std::int32_t r = 0; r < 2; ++r) {
                 drawText(frame, p.labelX, p.labelY + static_cast<float>(r + 1) * lineHeight,
-                         rows[r], metrics, settings.labelColor, opacity);
+                         rows[r], metrics, color, opacity * blobOpacity);
             }
         }
     }

@@ -11,6 +11,16 @@
 // eight pseudo-random digits under the text; Label Flicker hides a
 // hash-chosen share of the labels, re-chosen every third frame.
 //
+// Avoid Overlaps replaces side, flip and clamp by the layout of
+// annotate/label_layout.h: labels in priority order (larger area, then
+// older track, then list order) each take the first free spot among their
+// previous frame's side, the preferred side, the other sides, nudges along
+// the sides and rings around the box (these with a leader line); a label
+// with nothing free within the reach is not drawn. The sides of the frames
+// before (earlierFrames) are walked first, so a label keeps its side while
+// it stays free. Every label is drawn in its blob's track colour
+// (raster/track_colors.h) and faded by the blob's opacity, on both paths.
+//
 // Algorithm: per frame the font metrics are chosen once; per blob the text
 // is formatted piece by piece into fixed buffers (each piece through a
 // 64-byte scratch buffer), the label box is sized from the glyph count,
@@ -20,8 +30,9 @@
 // Outline on, the text and digit rows are drawn over a dark one-pixel halo
 // (DrawTextOutlined of raster/font.h) instead of plainly.
 //
-// Memory: nothing is allocated; per label a 128-byte text, two 9-byte digit
-// rows and a 64-byte scratch buffer live on the stack.
+// Memory: nothing is allocated (with Avoid Overlaps: the layout's request
+// and spot lists, per remembered frame); per label a 128-byte text, two
+// 9-byte digit rows and a 64-byte scratch buffer live on the stack.
 // Cost (bench/annotate_bench.cpp, AMD EPYC build machine, one thread): 64
 // labels with all four pieces, backing box and leader line take 1.76 ms on a
 // 1080p frame, about 27 us per label, nearly all of it in the backing fill
@@ -35,6 +46,7 @@
 #include <span>
 #include <vector>
 
+#include "annotate/label_layout.h"
 #include "core/box_rect.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
@@ -63,6 +75,26 @@ void DrawLabels(FrameBuffer& frame, const DetectionResult& result, const RenderS
 
 // Frames back that Avoid Overlaps looks for the sides labels took.
 inline constexpr std::int32_t kLabelMemoryFrames = 12;
+
+// One label of the Avoid Overlaps layout: the blob it belongs to and where
+// it goes.
+struct BlobLabelSpot {
+    std::size_t blob = 0;  // position of the blob in the frame's blob list
+    LabelSpot spot;        // placed false: hidden, no free spot within the reach
+};
+
+// The layout DrawLabels draws with Avoid Overlaps on: an entry for every
+// blob that has a label on this frame (a non-empty box, not hidden by Label
+// Flicker, some text, opacity above 0), in list order. Each label is
+// measured as drawn: text, Matrix rows, and around them the backing margin
+// or the Label Outline rim, whichever is wider. The data panel is an
+// obstacle when Data Panel is on. The sides come from LayoutLabelSequence
+// over earlierFrames (the frames before this one, oldest first, each laid
+// out with the same settings at its own frame number) and this frame, so a
+// frame laid out alone gives the same spots as in a sequential render.
+std::vector<BlobLabelSpot> LayoutLabelsAvoidingOverlaps(
+    const DetectionResult& result, const RenderSettings& settings, std::int32_t frameWidth,
+    std::int32_t frameHeight, std::span<const std::vector<Blob>> earlierFrames = {});
 
 // Writes the label text of blob into text (capacity bytes, terminator
 // included): the id, coordinate, dimension and area pieces that are switched

@@ -1,6 +1,8 @@
 // Labels and HUD extras: DrawLabels for 64 blobs (all four pieces, backing
 // box and leader line) and DrawHudExtras with every readout on, on 720p,
-// 1080p and 4K frames; plus the text formatting alone.
+// 1080p and 4K frames; plus the text formatting alone, and Avoid Overlaps
+// on a crowd of 60 labelled tracks at 1080p: the layout of one frame, and
+// the whole stage with 12 remembered frames.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +10,7 @@
 #include "annotate/hud_extras.h"
 #include "annotate/labels.h"
 #include "tests/support/blob_builders.h"
+#include "tests/support/crowded_blobs.h"
 #include "tests/support/settings_builders.h"
 #include "tests/support/test_scene.h"
 
@@ -78,6 +81,47 @@ void BM_BuildLabelText(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildLabelText)
     ->DenseRange(kLabelFormatPlain, kLabelFormatMatrix)
+    ->Unit(benchmark::kMicrosecond);
+
+// Id and coordinates over a backing, data panel on, Avoid Overlaps.
+RenderSettings CrowdSettings() {
+    RenderSettings s = test::LabelsOnly();
+    s.labelBackground = kLabelBackgroundSolid;
+    s.dataPanel = true;
+    s.avoidOverlaps = true;
+    return s;
+}
+
+// 60 labels in rows of 10, or 512 (the most the layout is made for) in rows
+// of 29 over the whole frame width.
+void BM_LayoutLabels(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const DetectionResult crowd = test::ResultWith(test::CrowdedBlobs(count, count > 60 ? 29 : 10));
+    const RenderSettings settings = CrowdSettings();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LayoutLabelsAvoidingOverlaps(crowd, settings, 1920, 1080));
+    }
+    state.counters["labels/s"] = benchmark::Counter(static_cast<double>(count),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LayoutLabels)->Arg(60)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawLabelsAvoidingOverlaps(benchmark::State& state) {
+    const int remembered = static_cast<int>(state.range(0));
+    std::vector<std::vector<Blob>> earlier;
+    for (int n = 0; n < remembered; ++n) earlier.push_back(test::CrowdedBlobs(60, 10, n));
+    const DetectionResult crowd = test::ResultWith(test::CrowdedBlobs(60, 10, remembered));
+    RenderSettings settings = CrowdSettings();
+    settings.frameIndex = remembered;
+    test::OwnedFrame frame = test::MakeTestScene(1920, 1080, 0);
+    for (auto _ : state) {
+        DrawLabels(frame.view, crowd, settings, earlier);
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+}
+BENCHMARK(BM_DrawLabelsAvoidingOverlaps)
+    ->Arg(0)
+    ->Arg(kLabelMemoryFrames)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_DrawHudExtras(benchmark::State& state) {

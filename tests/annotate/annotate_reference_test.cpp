@@ -68,6 +68,28 @@ TEST(AnnotateReference, BackingLeaderAndLargeFont) {
     EXPECT_TRUE(test::MatchesReference("annotate/label_backing_leader", f.view));
 }
 
+// A crowd of bright squares, closer together than their labels are wide,
+// around the data panel's corner: Avoid Overlaps spreads the labels over
+// the free space, with leader lines where they had to move off their box.
+TEST(AnnotateReference, AvoidOverlapsInACrowd) {
+    test::OwnedFrame f = test::MakeFrame(kWidth, kHeight, 255, 20, 24, 32);
+    for (int i = 0; i < 24; ++i) {
+        const int size = 6 + (i * 7) % 9;
+        const int x = 14 + (i % 6) * 34 + (i * 5) % 7;
+        const int y = 16 + (i / 6) * 30 + (i * 3) % 5;
+        test::PaintRect(f, x, y, x + size, y + size, 250, 250, 250);
+    }
+    RenderSettings s = LabelScene();
+    s.enableBoxes = true;
+    s.borderColor = ColorRGBA{0.3f, 0.9f, 1.0f, 1.0f};
+    s.labelBackground = kLabelBackgroundSolid;
+    s.dataPanel = true;
+    s.frameIndex = 7;
+    s.avoidOverlaps = true;
+    RunFramePipeline(f.view, nullptr, nullptr, s);
+    EXPECT_TRUE(test::MatchesReference("annotate/avoid_overlaps_crowd", f.view));
+}
+
 // The scene's dark ground replaced by bright-and-dark grass stripes (kept
 // below the detection threshold, so the blobs stay the scene's shapes): the
 // busy ground a label outline is for.
