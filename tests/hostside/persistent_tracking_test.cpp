@@ -153,7 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {kParamTrailSmoothing, test::HostPopupValue(kTrailSmoothingOff)},
                   {kParamFadeOut, 8},
                   {kParamEnableLines, 1},
-                  {kParamColorByTrack, test::HostPopupValue(kColorByTrackPalette)}}}),
+                  {kParamColorByTrack, test::HostPopupValue(kColorByTrackPalette)}}},
+        LookCase{"avoid_overlaps_with_memory",
+                 {{kParamAvoidOverlaps, 1},
+                  {kParamDataPanel, 1},
+                  {kParamFontScale, 200},
+                  {kParamShowDimensions, 1},
+                  {kParamFadeIn, 2}}}),
     [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 // Four threads rendering through one plug-in (one track cache), each taking

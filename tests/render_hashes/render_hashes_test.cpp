@@ -158,6 +158,14 @@ std::vector<RenderCase> RenderCases() {
     cases.push_back({"color_by_track_hash",
                      {{kParamColorByTrack, HostPopupValue(kColorByTrackHash)},
                       {kParamRandomSeed, 5}}});
+    cases.push_back({"layout",
+                     {{kParamEnableLabels, 1},
+                      {kParamShowDimensions, 1},
+                      {kParamFontScale, 200},
+                      {kParamDataPanel, 1},
+                      {kParamAvoidOverlaps, 1},
+                      {kParamLabelOutline, 1},
+                      {kParamHudScale, HostPopupValue(kHudScaleRelative1080p)}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
