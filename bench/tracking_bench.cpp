@@ -52,18 +52,36 @@ BENCHMARK(BM_PersistentTrackStep)
 
 // ---------------------------------------------------------------- in the plug-in
 
+// Our host with the plug-in linked in, started; false (the benchmark marked
+// skipped) when it does not start.
+bool StartLinkedHost(benchmark::State& state, hostside::Host& host) {
+    host = hostside::MakeHost(hostside::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
+    if (hostside::StartPlugin(host).ok()) return true;
+    state.SkipWithError("the plug-in did not start");
+    return false;
+}
+
+// Times the render of `job` into `output`.
+void TimeRenders(benchmark::State& state, const hostside::Host& host,
+                 const hostside::RenderJob& job, hostside::OwnedWorld& output) {
+    for (auto _ : state) {
+        const hostside::RenderOutcome r = hostside::RenderFrame(host, job);
+        if (r.code != 0) {
+            state.SkipWithError(r.message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(output.storage.data());
+    }
+}
+
 // Smart render of frame 1 of a 1080p clip (60 blobs, Track IDs on) with the
 // state of frame 0 cached: the sequential render's cost without tracking
 // (mode 0), with Frame To Frame tracking (1) and with Persistent tracking (2).
 void BM_SmartRenderTracking(benchmark::State& state) {
     const bool tracking = state.range(0) != 0;
     const bool persistent = state.range(0) == 2;
-    hostside::Host host =
-        hostside::MakeHost(hostside::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
-    if (!hostside::StartPlugin(host).ok()) {
-        state.SkipWithError("the plug-in did not start");
-        return;
-    }
+    hostside::Host host;
+    if (!StartLinkedHost(state, host)) return;
     hostside::SetParamValue(host, kParamTrackIds, tracking ? 1 : 0);
     hostside::SetParamValue(host, kParamTrackMode,
                             (persistent ? kTrackPersistent : kTrackFrameToFrame) + 1);
@@ -80,14 +98,7 @@ void BM_SmartRenderTracking(benchmark::State& state) {
     job.output = &output.world;
     hostside::RenderFrame(host, job);  // frame 0: its state is cached
     job.currentTime = 1;
-    for (auto _ : state) {
-        const hostside::RenderOutcome r = hostside::RenderFrame(host, job);
-        if (r.code != 0) {
-            state.SkipWithError(r.message.c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(output.storage.data());
-    }
+    TimeRenders(state, host, job, output);
 }
 BENCHMARK(BM_SmartRenderTracking)
     ->ArgNames({"mode"})
@@ -104,12 +115,8 @@ BENCHMARK(BM_SmartRenderTracking)
 void BM_SmartRenderTrackLooks(benchmark::State& state) {
     constexpr int kFrame = 24;
     const int look = static_cast<int>(state.range(0));
-    hostside::Host host =
-        hostside::MakeHost(hostside::LinkedPlugin(&EffectMain, &PluginDataEntryFunction));
-    if (!hostside::StartPlugin(host).ok()) {
-        state.SkipWithError("the plug-in did not start");
-        return;
-    }
+    hostside::Host host;
+    if (!StartLinkedHost(state, host)) return;
     hostside::SetParamValue(host, kParamTrackIds, 1);
     hostside::SetParamValue(host, kParamTrackMode, kTrackPersistent + 1);
     hostside::SetParamValue(host, kParamEnableLabels, 1);
@@ -139,14 +146,7 @@ void BM_SmartRenderTrackLooks(benchmark::State& state) {
         hostside::RenderFrame(host, job);
     }
     job.currentTime = kFrame;
-    for (auto _ : state) {
-        const hostside::RenderOutcome r = hostside::RenderFrame(host, job);
-        if (r.code != 0) {
-            state.SkipWithError(r.message.c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(output.storage.data());
-    }
+    TimeRenders(state, host, job, output);
 }
 BENCHMARK(BM_SmartRenderTrackLooks)
     ->ArgNames({"look"})

@@ -6,20 +6,14 @@
 
 #include "detect/label_lookup.h"
 #include "tools/track_eval/track_runs.h"
+#include "tests/support/blob_builders.h"
 
 namespace vantrel {
 namespace {
 
+// A square blob of side 2 * half centred on (x, y).
 Blob At(float x, float y, std::int32_t half = 5) {
-    Blob b;
-    b.cx = x;
-    b.cy = y;
-    b.x0 = static_cast<std::int32_t>(x) - half;
-    b.y0 = static_cast<std::int32_t>(y) - half;
-    b.x1 = static_cast<std::int32_t>(x) + half;
-    b.y1 = static_cast<std::int32_t>(y) + half;
-    b.area = 4 * half * half;
-    return b;
+    return test::SquareBlob(0, x, y, 2 * half);
 }
 
 // Runs the tracker over a list of frames and returns the shown ids per frame
