@@ -329,4 +329,32 @@ inline constexpr ChoiceText kHudScaleChoices[] = {
     {kHudScaleRelative1080p, "Relative to 1080p"},
 };
 
+// ---------------------------------------------------------------- Blob Filters
+
+// What Min Blob Area, Max Blob Area and Merge Distance count: frame pixels
+// (square pixels for the areas), or percent of the frame (its area for the
+// areas, its diagonal for the distance).
+enum AreaUnits : std::int32_t { kAreaUnitsPixels = 0, kAreaUnitsPercent = 1 };
+inline constexpr ChoiceText kAreaUnitsChoices[] = {
+    {kAreaUnitsPixels, "Pixels"},
+    {kAreaUnitsPercent, "Percent of Frame"},
+};
+
+// Where a blob's centroid comes from: the mean of its cells' centres, or
+// that mean weighted by each cell's detection value.
+enum CentroidMode : std::int32_t { kCentroidCells = 0, kCentroidWeighted = 1 };
+inline constexpr ChoiceText kCentroidChoices[] = {
+    {kCentroidCells, "Cells"},
+    {kCentroidWeighted, "Weighted"},
+};
+
+// Where the centre marker sits: on the centroid, on the box centre, or on
+// the blob's own cell nearest the centroid (for concave and merged blobs).
+enum MarkerAt : std::int32_t { kMarkerAtCentroid = 0, kMarkerAtBoxCenter = 1, kMarkerAtInsideMask = 2 };
+inline constexpr ChoiceText kMarkerAtChoices[] = {
+    {kMarkerAtCentroid, "Centroid"},
+    {kMarkerAtBoxCenter, "Box Center"},
+    {kMarkerAtInsideMask, "Inside Mask"},
+};
+
 }  // namespace vantrel

@@ -146,6 +146,22 @@ struct RenderSettings {
     bool avoidOverlaps = false;
     bool labelOutline = false;
     std::int32_t hudScale = kHudScalePixels;  // HudScale
+    // Blob Filters
+    bool ignoreEdgeBlobs = false;
+    std::int32_t areaUnits = kAreaUnitsPixels;  // AreaUnits
+    float minCircularity = 0.0f;  // 0..1; 0 = no limit
+    float maxElongation = 0.0f;   // ratio of the principal axes; 0 = no limit
+    float minFill = 0.0f;         // 0..100: area / box area
+    float mergeDistance = 0.0f;   // frame pixels (or percent of the diagonal); 0 = off
+    float hysteresis = 0.0f;      // 0..100: how far below Threshold a cell may join; 0 = off
+    float roiLeft = 0.0f;         // percent of the frame width
+    float roiTop = 0.0f;          // percent of the frame height
+    float roiRight = 100.0f;      // percent of the frame width
+    float roiBottom = 100.0f;     // percent of the frame height
+    std::int32_t centroid = kCentroidCells;     // CentroidMode
+    std::int32_t markerAt = kMarkerAtCentroid;  // MarkerAt
+    // Background
+    std::int32_t backgroundLearn = 50;  // frames the learned background averages over
     // Derived by the parameter reader, not a parameter: frame pixels per
     // design pixel, for the stages' fixed sizes that are no control (label
     // gap, panel margins, head sizes, dash patterns, ...). Exactly 1 with

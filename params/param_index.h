@@ -160,6 +160,26 @@ enum ParamIndex : int {
     kParamAvoidOverlaps = ParamIndexOf(&RenderSettings::avoidOverlaps),
     kParamLabelOutline = ParamIndexOf(&RenderSettings::labelOutline),
     kParamHudScale = ParamIndexOf(&RenderSettings::hudScale),
+    // Blob Filters
+    kParamBlobFiltersGroupStart = GroupRowIndex("Blob Filters", ParamKind::kGroupStart),
+    kParamIgnoreEdgeBlobs = ParamIndexOf(&RenderSettings::ignoreEdgeBlobs),
+    kParamAreaUnits = ParamIndexOf(&RenderSettings::areaUnits),
+    kParamMinCircularity = ParamIndexOf(&RenderSettings::minCircularity),
+    kParamMaxElongation = ParamIndexOf(&RenderSettings::maxElongation),
+    kParamMinFill = ParamIndexOf(&RenderSettings::minFill),
+    kParamMergeDistance = ParamIndexOf(&RenderSettings::mergeDistance),
+    kParamHysteresis = ParamIndexOf(&RenderSettings::hysteresis),
+    kParamRoiLeft = ParamIndexOf(&RenderSettings::roiLeft),
+    kParamRoiTop = ParamIndexOf(&RenderSettings::roiTop),
+    kParamRoiRight = ParamIndexOf(&RenderSettings::roiRight),
+    kParamRoiBottom = ParamIndexOf(&RenderSettings::roiBottom),
+    kParamCentroid = ParamIndexOf(&RenderSettings::centroid),
+    kParamMarkerAt = ParamIndexOf(&RenderSettings::markerAt),
+    kParamBlobFiltersGroupEnd = GroupRowIndex("Blob Filters", ParamKind::kGroupEnd),
+    // Background
+    kParamBackgroundGroupStart = GroupRowIndex("Background", ParamKind::kGroupStart),
+    kParamBackgroundLearn = ParamIndexOf(&RenderSettings::backgroundLearn),
+    kParamBackgroundGroupEnd = GroupRowIndex("Background", ParamKind::kGroupEnd),
 };
 
 }  // namespace vantrel

@@ -151,6 +151,9 @@ TEST(HudScale, TrackingKeyFollowsTheEffectiveAreas) {
     for (const ParamIndex row : {kParamMinBlobArea, kParamMaxBlobArea}) {
         quarter.defs[row].u.fs_d.value = relative.defs[row].u.fs_d.value / 4.0;
     }
+    // Merge Distance, a length detection reads too: half.
+    quarter.defs[kParamMergeDistance].u.fs_d.value =
+        relative.defs[kParamMergeDistance].u.fs_d.value / 2.0;
     const PF_InData at540 = InData(540, {1, 1}, {1, 1});
     const RenderSettings r540 = Read(at540, relative);
     EXPECT_EQ(r540.minBlobArea, Read(at540, quarter).minBlobArea);
