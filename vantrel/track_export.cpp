@@ -325,16 +325,18 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
         std::string frames, xs, ys, sxs, sys;
-        for (std::size_t k = 0; k < s.samples.size(); ++k) {
-            const Sample& sample = s.samples[k];
-            const char* sep = k == 0 ? "" : ", ";
-            frames += sep + std::to_string(sample.frame);
-            xs += sep + Decimal(CornerX(*sample.track));
-            ys += sep + Decimal(CornerY(*sample.track));
+        const auto add = [](std::string& list, const std::string& value) {
+            if (!list.empty()) list += ", ";
+            list += value;
+        };
+        for (const Sample& sample : s.samples) {
+            add(frames, std::to_string(sample.frame));
+            add(xs, Decimal(CornerX(*sample.track)));
+            add(ys, Decimal(CornerY(*sample.track)));
             if (scale) {
                 const auto [sx, sy] = ScaleOf(*sample.track, *s.samples.front().track);
-                sxs += sep + Decimal(sx);
-                sys += sep + Decimal(sy);
+                add(sxs, Decimal(sx));
+                add(sys, Decimal(sy));
             }
         }
         out += "        {name: " + JsString("Track " + PaddedId(s.id, digits)) + ",\n";
