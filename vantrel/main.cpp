@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
                      "Also write the track data of the rendered frames (as export does; "
                      "needs persistent tracking)")
         ->type_name("FILE.csv|FILE.json");
-    render->add_option("--data-format", options.dataFormat, "Format of --data (default: its extension)")
+    render
+        ->add_option("--data-format", options.dataFormat,
+                     "Format of --data (default: its extension)")
         ->check(CLI::IsMember({"csv", "json"}))
         ->type_name("csv|json");
 
@@ -225,8 +227,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
-            command != "track" && command != "export" && command != "demo" &&
-            command != "about") {
+            command != "track" && command != "export" && command != "demo" && command != "about") {
             return Fail(kExitUsage,
                         "unknown command \"" + command +
                             "\" (commands: render, params, blobs, track, export, demo, about)");

@@ -37,7 +37,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---------------------------------------------------------------- the tracks of the exported frames
+// ---------------------------------------------------------------- the tracks of the exported
+// frames
 
 struct Sample {
     std::int64_t frame = 0;
@@ -178,9 +179,9 @@ std::string CsvRows(const Clip& clip) {
             out += std::to_string(t->id) + ',' + std::to_string(n) + ',' +
                    SecondsText(clip.Seconds(n)) + ',' + StateName(*t) + ',' +
                    std::to_string(t->age) + ',' + FloatText(t->left) + ',' + FloatText(t->top) +
-                   ',' + FloatText(t->right) + ',' + FloatText(t->bottom) + ',' +
-                   FloatText(t->cx) + ',' + FloatText(t->cy) + ',' + FloatText(t->vx) + ',' +
-                   FloatText(t->vy) + ',' + std::to_string(t->area) + '\n';
+                   ',' + FloatText(t->right) + ',' + FloatText(t->bottom) + ',' + FloatText(t->cx) +
+                   ',' + FloatText(t->cy) + ',' + FloatText(t->vx) + ',' + FloatText(t->vy) + ',' +
+                   std::to_string(t->area) + '\n';
         }
     }
     return out;
@@ -317,8 +318,9 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
         "// composition. Everything is one undo step.\n"
         "(function () {\n";
     out += "    var clip = {width: " + std::to_string(clip.width) +
-           ", height: " + std::to_string(clip.height) + ", rateNum: " +
-           std::to_string(clip.rate.num) + ", rateDen: " + std::to_string(clip.rate.den) + "};\n";
+           ", height: " + std::to_string(clip.height) +
+           ", rateNum: " + std::to_string(clip.rate.num) +
+           ", rateDen: " + std::to_string(clip.rate.den) + "};\n";
     out += "    // Per track: name, clip frames, x, y (clip pixels, origin top-left, y down)";
     out += scale ? ", scale x, scale y (percent).\n" : ".\n";
     out += "    var tracks = [\n";
@@ -405,8 +407,8 @@ std::string NukeTrackerText(const Clip& clip, const Series& s, std::int64_t firs
     return out;
 }
 
-std::string NukeScript(const Clip& clip, const std::vector<Series>& series,
-                       std::int64_t firstFrame, const std::string& source) {
+std::string NukeScript(const Clip& clip, const std::vector<Series>& series, std::int64_t firstFrame,
+                       const std::string& source) {
     const int digits = IdDigits(series);
     std::string out = "# Vantrel tracks for Nuke, made by vantrel export from " + source +
                       ":\n# one unconnected Transform per track whose translate is the track's\n"
@@ -466,8 +468,9 @@ void PrepareFolder(const std::string& folder) {
     const fs::file_status status = fs::status(folder, ec);
     if (fs::is_directory(status)) return;
     if (fs::exists(status)) {
-        throw InputError(Quoted(folder) + ": is not a folder (this format writes one file per "
-                                          "track into a folder)");
+        throw InputError(Quoted(folder) +
+                         ": is not a folder (this format writes one file per "
+                         "track into a folder)");
     }
     if (!fs::create_directory(folder, ec) || ec) {
         throw InputError(Quoted(folder) + ": the folder cannot be made (" +
@@ -501,8 +504,7 @@ bool LooksLikeTrackFile(const std::string& path) {
            text.find("\"vantrel-tracks\"") != std::string::npos;
 }
 
-void ReadStates(const std::string& path, TrackFileHeader& header,
-                std::vector<TrackFrame>& frames) {
+void ReadStates(const std::string& path, TrackFileHeader& header, std::vector<TrackFrame>& frames) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError(Quoted(path) + ": cannot be read");
     std::stringstream text;
@@ -571,7 +573,8 @@ int RunExport(const std::string& input, const CommandOptions& options) {
         }
         firstFrame = v;
     }
-    if (SameFile(out, input)) throw InputError(Quoted(out) + ": the output would overwrite the input");
+    if (SameFile(out, input))
+        throw InputError(Quoted(out) + ": the output would overwrite the input");
 
     // The states: from the track file, or from tracking the clip the way
     // vantrel track does.

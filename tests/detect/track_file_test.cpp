@@ -98,8 +98,9 @@ TEST(TrackFile, FrameRateIsOptionalAndReadsBack) {
         std::int32_t num, den;
         const char* text;
     };
-    for (const Case& c : {Case{30, 1, "\"rate\":\"30\"}"}, Case{30000, 1001, "\"rate\":\"30000/1001\"}"},
-                          Case{25, 2, "\"rate\":\"25/2\"}"}}) {
+    for (const Case& c :
+         {Case{30, 1, "\"rate\":\"30\"}"}, Case{30000, 1001, "\"rate\":\"30000/1001\"}"},
+          Case{25, 2, "\"rate\":\"25/2\"}"}}) {
         const std::string text = WriteTrackFile(TrackFileHeader{64, 48, 7, c.num, c.den}, frames);
         EXPECT_NE(text.substr(0, text.find('\n')).find(c.text), std::string::npos) << text;
         ASSERT_EQ(ReadTrackFile(text, read, back), "");
@@ -115,8 +116,8 @@ TEST(TrackFile, FrameRateIsOptionalAndReadsBack) {
     ASSERT_EQ(ReadTrackFile(head + "\"60/2\"}\n", read, back), "");
     EXPECT_EQ(read.rateNum, 30);
     EXPECT_EQ(read.rateDen, 1);
-    for (const char* bad : {"\"0\"", "\"30/0\"", "\"-30\"", "\"30fps\"", "\"\"", "\"1.\"",
-                            "\"9999999999\"", "30"}) {
+    for (const char* bad :
+         {"\"0\"", "\"30/0\"", "\"-30\"", "\"30fps\"", "\"\"", "\"1.\"", "\"9999999999\"", "30"}) {
         EXPECT_EQ(ReadTrackFile(head + bad + "}\n", read, back).rfind("line 1: a damaged", 0), 0u)
             << bad;
     }

@@ -24,9 +24,9 @@ namespace {
 
 constexpr double kPixelTolerance = 1e-3;
 
-const std::vector<std::string> kLook{"--set", "Detection Quality=Extreme", "--set",
-                                     "Min Blob Area=4",  "--set", "Lost Frames=2",
-                                     "--set", "Confirm Frames=2"};
+const std::vector<std::string> kLook{
+    "--set", "Detection Quality=Extreme", "--set", "Min Blob Area=4", "--set", "Lost Frames=2",
+    "--set", "Confirm Frames=2"};
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -89,8 +89,10 @@ void ExpectPositions(const nlohmann::json& rows, const std::vector<std::pair<int
     for (std::size_t k = 0; k < samples.size(); ++k) {
         const auto& [frame, t] = samples[k];
         EXPECT_EQ(rows[k][0].get<int>(), frame + frameOffset) << what << " row " << k;
-        EXPECT_NEAR(rows[k][1].get<double>(), toX(t), kPixelTolerance) << what << " frame " << frame;
-        EXPECT_NEAR(rows[k][2].get<double>(), toY(t), kPixelTolerance) << what << " frame " << frame;
+        EXPECT_NEAR(rows[k][1].get<double>(), toX(t), kPixelTolerance)
+            << what << " frame " << frame;
+        EXPECT_NEAR(rows[k][2].get<double>(), toY(t), kPixelTolerance)
+            << what << " frame " << frame;
     }
 }
 
@@ -101,8 +103,9 @@ void ExpectTable(const nlohmann::json& back, const Expected& tracks, double fps)
     for (const auto& [id, samples] : tracks) {
         const nlohmann::json& rows = back["tracks"][std::to_string(id)];
         const std::string what = "track " + std::to_string(id);
-        ExpectPositions(rows, samples, 0, [](const Track& t) { return t.cx; },
-                        [](const Track& t) { return t.cy; }, what);
+        ExpectPositions(
+            rows, samples, 0, [](const Track& t) { return t.cx; },
+            [](const Track& t) { return t.cy; }, what);
         long long seen = 0;
         for (std::size_t k = 0; k < samples.size() && k < rows.size(); ++k) {
             const auto& [frame, t] = samples[k];
@@ -137,8 +140,9 @@ void ExpectAeKeyframes(const nlohmann::json& back, const Expected& tracks, const
     EXPECT_EQ(h["Comp Pixel Aspect Ratio"], 1);
     for (const auto& [id, samples] : tracks) {
         const std::string key = std::to_string(id);
-        ExpectPositions(back["tracks"][key], samples, 0, [](const Track& t) { return t.cx + 0.5; },
-                        [](const Track& t) { return t.cy + 0.5; }, "keyframes of track " + key);
+        ExpectPositions(
+            back["tracks"][key], samples, 0, [](const Track& t) { return t.cx + 0.5; },
+            [](const Track& t) { return t.cy + 0.5; }, "keyframes of track " + key);
         for (const nlohmann::json& row : back["tracks"][key]) EXPECT_EQ(row[3], 0);
         // Scale: the box size over the first frame's, in percent.
         const Track& t0 = samples.front().second;
@@ -171,7 +175,8 @@ void ExpectNuke(const nlohmann::json& back, const Expected& tracks, const Clip& 
 // that ends before the clip does, and tentative states (left out).
 Clip TrackLifecycleClip(const std::string& folder) {
     WriteLifecycleFrames(folder);
-    const RunResult run = RunVantrel(With({"track", "f%d.png", "-o", "clip.tracks"}, kLook), folder);
+    const RunResult run =
+        RunVantrel(With({"track", "f%d.png", "-o", "clip.tracks"}, kLook), folder);
     EXPECT_EQ(run.code, 0) << run.err;
     Clip clip = ReadClip(folder + "/clip.tracks");
     EXPECT_EQ(clip.header.rateNum, 30);
@@ -217,8 +222,8 @@ TEST(VantrelExport, EveryFormatReadsBackAsTheTrackFile) {
     EXPECT_EQ(json["rate"], "24");
     EXPECT_EQ(json["width"], 96);
 
-    run = RunVantrel(
-        {"export", "clip.tracks", "--format", "ae-keyframes", "-o", "ae", "--scale"}, folder);
+    run = RunVantrel({"export", "clip.tracks", "--format", "ae-keyframes", "-o", "ae", "--scale"},
+                     folder);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(FolderEntries(folder + "/ae"),
               (std::vector<std::string>{"track_00.txt", "track_01.txt", "track_02.txt"}));
@@ -301,11 +306,10 @@ TEST(VantrelExport, RenderDataEqualsExportOfTheRenderedFrames) {
     for (const char* format : {"csv", "json"}) {
         const std::string data = std::string("d.") + format;
         const std::string exported = std::string("e.") + format;
-        RunResult run = RunVantrel(
-            With({"render", "f%d.png", "r%d.png", "--frames", "5:12", "-q", "--force", "--data",
-                  data},
-                 persistent),
-            folder);
+        RunResult run = RunVantrel(With({"render", "f%d.png", "r%d.png", "--frames", "5:12", "-q",
+                                         "--force", "--data", data},
+                                        persistent),
+                                   folder);
         ASSERT_EQ(run.code, 0) << run.err;
         run = RunVantrel(
             {"export", "clip.tracks", "--format", format, "--frames", "5:12", "-o", exported},
@@ -316,9 +320,8 @@ TEST(VantrelExport, RenderDataEqualsExportOfTheRenderedFrames) {
             EXPECT_EQ(ReadText(folder + "/d.summary.csv"), ReadText(folder + "/e.summary.csv"));
         }
     }
-    RunResult run =
-        RunVantrel(With({"render", "f%d.png", "p%d.png", "--frames", "12:12", "-q"}, persistent),
-                   folder);
+    RunResult run = RunVantrel(
+        With({"render", "f%d.png", "p%d.png", "--frames", "12:12", "-q"}, persistent), folder);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(ReadText(folder + "/p12.png"), ReadText(folder + "/r12.png"));
 
@@ -382,7 +385,8 @@ TEST(VantrelExport, RefusalsAndOldTrackFiles) {
     const Clip clip = ReadClip(folder + "/old.tracks");
     EXPECT_FALSE(clip.header.HasRate());
     const Expected all = ExpectedTracks(clip, 0, kLifecycleFrames - 1);
-    RunResult run = RunVantrel({"export", "old.tracks", "--format", "json", "-o", "old.json"}, folder);
+    RunResult run =
+        RunVantrel({"export", "old.tracks", "--format", "json", "-o", "old.json"}, folder);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.err.find("records no frame rate; times are at 30"), std::string::npos) << run.err;
     ExpectTable(ReadBack({"json", "old.json"}, folder), all, 30.0);
