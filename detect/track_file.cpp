@@ -185,6 +185,48 @@ const char* ReadFrameRecord(Reader& r, std::int32_t& index, TrackFrame& f) {
     return nullptr;
 }
 
+// A frame rate as the header writes it ("N" or "N/D") or as a decimal
+// ("29.97": 2997/100), reduced; false for anything else, zero or too large.
+bool ParseRate(const std::string& text, std::int32_t& num, std::int32_t& den) {
+    std::int64_t n = 0;
+    std::int64_t d = 1;
+    std::size_t i = 0;
+    int digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        n = n * 10 + (text[i] - '0');
+        if (digits >= 9) return false;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && text[i] == '.') {
+        int decimals = 0;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals) {
+            if (++digits > 9) return false;
+            n = n * 10 + (text[i] - '0');
+            d *= 10;
+        }
+        if (decimals == 0) return false;
+    } else if (i < text.size() && text[i] == '/') {
+        d = 0;
+        int denominator = 0;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++denominator) {
+            if (denominator >= 9) return false;
+            d = d * 10 + (text[i] - '0');
+        }
+        if (denominator == 0) return false;
+    }
+    if (i != text.size() || n <= 0 || d <= 0) return false;
+    std::int64_t a = n;
+    std::int64_t b = d;
+    while (b != 0) {
+        const std::int64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    num = static_cast<std::int32_t>(n / a);
+    den = static_cast<std::int32_t>(d / a);
+    return true;
+}
+
 std::string LineProblem(std::int64_t line, const char* what) {
     return "line " + std::to_string(line) + ": " + what;
 }
@@ -206,7 +248,17 @@ std::string WriteTrackHeaderLine(const TrackFileHeader& header, std::int32_t fra
     std::snprintf(key, sizeof key, "%016" PRIx64, header.settingsKey);
     out += ",\"settings\":\"";
     out += key;
-    out += "\"}";
+    out += '"';
+    if (header.HasRate()) {
+        out += ",\"rate\":\"";
+        AppendInt(out, header.rateNum);
+        if (header.rateDen != 1) {
+            out += '/';
+            AppendInt(out, header.rateDen);
+        }
+        out += '"';
+    }
+    out += '}';
     return out;
 }
 
@@ -298,14 +350,25 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
     if (!r.Take(',') || !ReadInt32(r, "width", width, 1) || !r.Take(',') ||
         !ReadInt32(r, "height", height, 1) || !r.Take(',') || !r.Key("frames") ||
         !r.Int(count, 0, INT32_MAX) || !r.Take(',') || !r.Key("settings") || !r.String(key) ||
-        key.size() != 16 || !r.Take('}') || !r.LineEnd()) {
+        key.size() != 16) {
         return LineProblem(1, "a damaged header");
     }
+    // The rate is optional: files from before it was recorded have none.
+    std::int32_t rateNum = 0;
+    std::int32_t rateDen = 0;
+    if (r.Take(',')) {
+        std::string rate;
+        if (!r.Key("rate") || !r.String(rate)) return LineProblem(1, "a damaged header");
+        if (!ParseRate(rate, rateNum, rateDen)) return LineProblem(1, "a damaged frame rate");
+    }
+    if (!r.Take('}') || !r.LineEnd()) return LineProblem(1, "a damaged header");
     char* end = nullptr;
     header.settingsKey = std::strtoull(key.c_str(), &end, 16);
     if (end != key.c_str() + 16) return LineProblem(1, "a damaged settings key");
     header.width = width;
     header.height = height;
+    header.rateNum = rateNum;
+    header.rateDen = rateDen;
 
     for (std::int64_t n = 0; n < count; ++n) {
         TrackFrame f;

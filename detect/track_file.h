@@ -2,9 +2,12 @@
 //
 // JSON Lines, one record a line. The first line describes the clip:
 //   {"format":"vantrel-tracks","version":1,"width":W,"height":H,
-//    "frames":N,"settings":"<16 hex digits>"}
+//    "frames":N,"settings":"<16 hex digits>","rate":"<frame rate>"}
 // where settings is the key of the detection and tracking settings the
-// states were made with (a file made with other settings is refused). Then
+// states were made with (a file made with other settings is refused) and
+// rate, which may be absent (files written before it was recorded), is the
+// clip's frame rate as "N" or "N/D" frames per second (a decimal such as
+// "29.97" is read as written, 2997/100). Then
 // one line per frame, frames 0..N-1 in order:
 //   {"frame":n,"steps":s,"nextId":k,"tracks":[{"id":..,"state":"tentative"|
 //    "confirmed"|"lost","age":..,"streak":..,"misses":..,"cx":..,"cy":..,
@@ -31,6 +34,10 @@ struct TrackFileHeader {
     std::int32_t width = 0;         // frame pixels
     std::int32_t height = 0;        // frame pixels
     std::uint64_t settingsKey = 0;  // detection and tracking settings the states belong to
+    std::int32_t rateNum = 0;       // frame rate rateNum / rateDen frames per second;
+    std::int32_t rateDen = 0;       //   0 / 0 when the file records none
+
+    bool HasRate() const { return rateNum > 0 && rateDen > 0; }
 };
 
 // The whole file's text.

@@ -240,8 +240,10 @@ int FramesBackNeeded(const ParamTable& params, Rate rate) {
 namespace {
 
 // The blob list of every frame (blobs) or the track file of the clip
-// (track): one forward pass over the frames either way.
-int RunBlobPass(const std::string& input, const CommandOptions& options, bool trackFile) {
+// (track): one forward pass over the frames either way. With `collect` the
+// track states are kept there instead of written.
+int RunBlobPass(const std::string& input, const CommandOptions& options, bool trackFile,
+                TrackedClip* collect = nullptr) {
     const MediaPath in = ParseInputPath(input);
     if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
         throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
@@ -259,7 +261,9 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
 
     // "-o -", like no -o, is standard output.
     std::unique_ptr<TextOutput> output;
-    if (!options.outputFile.empty() && options.outputFile != "-") {
+    if (collect != nullptr) {
+        SetInterruptReport([](std::int64_t) -> std::string { return "no output written"; });
+    } else if (!options.outputFile.empty() && options.outputFile != "-") {
         CheckOutputPath(options.outputFile, options.force);
         CheckNotInput(source, {options.outputFile});
         const std::string folder = std::filesystem::path(options.outputFile).parent_path().string();
@@ -269,12 +273,14 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     } else {
         output = std::make_unique<TextOutput>();
     }
-    const bool toStandardOutput = options.outputFile.empty() || options.outputFile == "-";
-    SetInterruptReport([toStandardOutput](std::int64_t) -> std::string {
-        return toStandardOutput ? "the blob list on standard output is incomplete"
-                                : "no output written";
-    });
-    std::ostream& out = output->Stream();
+    const bool toStandardOutput =
+        collect == nullptr && (options.outputFile.empty() || options.outputFile == "-");
+    if (collect == nullptr) {
+        SetInterruptReport([toStandardOutput](std::int64_t) -> std::string {
+            return toStandardOutput ? "the blob list on standard output is incomplete"
+                                    : "no output written";
+        });
+    }
 
     // The parameter records as the plug-in's pre-render sees them: entry 0
     // (the layer) absent.
@@ -295,8 +301,12 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
                                              params, info.rate, info.width, info.height));
     std::vector<std::string> trackLines;
     TrackFileHeader trackHeader;
+    trackHeader.rateNum = info.rate.num;
+    trackHeader.rateDen = info.rate.den;
     std::optional<BlobWriter> writer;  // the blob list; none for a track file
-    if (!trackFile) writer.emplace(out, options.format == "csv", persistent && !trackFile);
+    if (!trackFile) {
+        writer.emplace(output->Stream(), options.format == "csv", persistent && !trackFile);
+    }
     TrackFrame trackState;
     bool haveTrackState = false;
     const std::int64_t start = persistent ? 0 : (range.first > 0 ? range.first - 1 : 0);
@@ -343,8 +353,11 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
             TrackFrame state;
             DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
                                 settings, result, haveTrackState ? &trackState : nullptr, &state);
-            if (trackFile)
+            if (collect != nullptr) {
+                collect->frames.push_back(state);
+            } else if (trackFile) {
                 trackLines.push_back(WriteTrackFrameLine(static_cast<std::int32_t>(index), state));
+            }
             trackState = std::move(state);
             haveTrackState = TracksPersistently(settings);
             if (index >= range.first && !trackFile) {
@@ -357,14 +370,22 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
                   currentWorking);  // an 8-bit view still points into its frame's buffer
         havePrevious = true;
     }
-    if (trackFile) {
+    if (collect != nullptr) {
+        collect->header = trackHeader;
+        if (collect->frames.empty()) {
+            collect->header.width = info.width;
+            collect->header.height = info.height;
+        }
+        collect->first = range.first;
+    } else if (trackFile) {
+        std::ostream& out = output->Stream();
         out << WriteTrackHeaderLine(trackHeader, static_cast<std::int32_t>(trackLines.size()))
             << '\n';
         for (const std::string& line : trackLines) out << line << '\n';
     } else {
         writer->Finish();
     }
-    output->Finish();
+    if (output) output->Finish();
     for (const std::string& note : source.Notes()) {
         std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
     }
@@ -379,6 +400,12 @@ int RunBlobs(const std::string& input, const CommandOptions& options) {
 
 int RunTrack(const std::string& input, const CommandOptions& options) {
     return RunBlobPass(input, options, true);
+}
+
+TrackedClip TrackClip(const std::string& input, const CommandOptions& options) {
+    TrackedClip clip;
+    RunBlobPass(input, options, true, &clip);
+    return clip;
 }
 
 }  // namespace vantrel::cli

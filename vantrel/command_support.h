@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/render_settings.h"
+#include "detect/track_file.h"
 #include "vantrel/clip.h"
 #include "vantrel/commands.h"
 #include "vantrel/frame.h"
@@ -55,6 +56,18 @@ Depth ChosenDepth(const CommandOptions& options, Depth own);
 // tracking settings.
 std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
                                         const RenderSettings& settings, bool persistent);
+
+// The persistent track states of a clip as vantrel track computes them:
+// the states of frames 0 to the last of --frames, tracked persistently
+// whatever Track Mode says, with the header vantrel track writes (frame
+// size, settings key, the clip's frame rate). Writes nothing; notes on the
+// source go to standard error.
+struct TrackedClip {
+    TrackFileHeader header;
+    std::vector<TrackFrame> frames;  // frames 0..last, in order
+    std::int64_t first = 0;          // first frame of --frames
+};
+TrackedClip TrackClip(const std::string& input, const CommandOptions& options);
 
 // Throws InputError when a frame of the range lies beyond the plug-in's
 // 32-bit time at the clip's rate, before anything is rendered.

@@ -39,6 +39,7 @@
 #include "vantrel/render_queue.h"
 #include "vantrel/showcase_preset.h"
 #include "vantrel/text_output.h"
+#include "vantrel/track_export.h"
 
 namespace vantrel::cli {
 
@@ -491,14 +492,57 @@ int RunRender(const std::string& input, const std::string& output, const Command
         SettingsOfRequests(params, clipRate, source.Info().width, source.Info().height);
     const bool persistent = TracksPersistently(settings);
     std::vector<std::string> trackLines;
+    // --data: the states are computed once, by the track pass (or read from
+    // --tracks); the render draws from them and the data is written from them.
+    TrackedClip data;
+    if (!options.dataFile.empty()) {
+        const std::string format = DataFormatOf(options.dataFile, options.dataFormat);
+        if (!persistent || !settings.trackIds) {
+            throw InputError("--data " + Quoted(options.dataFile) +
+                             ": the settings do not track persistently (set Track "
+                             "Mode=Persistent and Track IDs=on)");
+        }
+        for (const std::string& name : CsvFileNames(options.dataFile)) {
+            if (format == "json" && name != options.dataFile) continue;
+            CheckOutputPath(name, options.force || options.resume);
+            CheckNotInput(source, {name});
+        }
+        if (options.tracksFile.empty()) {
+            data = TrackClip(input, options);
+            if (data.header.settingsKey != TrackingSettingsKey(settings)) {
+                throw RenderError("--data " + Quoted(options.dataFile) +
+                                  ": the track pass keyed its states differently from the render");
+            }
+            for (std::size_t n = 0; n < data.frames.size(); ++n) {
+                trackLines.push_back(
+                    WriteTrackFrameLine(static_cast<std::int32_t>(n), data.frames[n]));
+            }
+        }
+    }
     if (!options.tracksFile.empty()) {
         trackLines = ReadTrackLines(options.tracksFile, source.Info(), settings, persistent);
-        plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
+        if (!options.dataFile.empty()) {
+            data.header = TrackFileHeader{source.Info().width, source.Info().height,
+                                          TrackingSettingsKey(settings)};
+            for (const std::string& line : trackLines) {
+                std::int32_t index = 0;
+                data.frames.emplace_back();
+                ReadTrackFrameLine(line, index, data.frames.back());
+            }
+        }
     }
+    if (!trackLines.empty()) plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
     // With the states at hand the frames before --frames need no render.
     RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
                persistent && trackLines.empty());
     plugin.SetTrackLines(nullptr, 0);
+    if (!options.dataFile.empty()) {
+        // Exactly the rendered frames: those of --frames.
+        const FrameRange range = ParseFrames(options.frames, source.Info(), input);
+        WriteTrackData(options.dataFile, DataFormatOf(options.dataFile, options.dataFormat),
+                       data.header, data.frames, range.first, range.last, clipRate,
+                       options.force || options.resume);
+    }
     return kExitOk;
 }
 

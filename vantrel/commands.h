@@ -30,6 +30,11 @@ struct CommandOptions {
     bool json = false;                 // params --json
     std::string format = "json";       // blobs --format json|csv
     std::string outputFile;            // blobs -o FILE; "" for standard output
+    std::string exportFormat;          // export --format csv|json|ae-keyframes|ae-script|nuke
+    bool exportScale = false;          // export --scale: Scale keyframes from the box size
+    std::string firstFrame;            // export --first-frame N (nuke); "" for 1
+    std::string dataFile;              // render --data FILE: track data of the rendered frames
+    std::string dataFormat;            // render --data-format csv|json; "" from the extension
 };
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options);

@@ -4,6 +4,7 @@
 //   vantrel render INPUT OUTPUT [options]
 //   vantrel params [--json]
 //   vantrel blobs INPUT [options]
+//   vantrel export TRACKFILE|INPUT --format FORMAT -o OUT [options]
 //   vantrel demo [OUTPUT]
 //   vantrel about
 //
@@ -21,6 +22,7 @@
 #include "vantrel/input_limits.h"
 #include "vantrel/interrupt.h"
 #include "vantrel/memory_budget.h"
+#include "vantrel/track_export.h"
 #include "vantrel/video_io.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -142,6 +144,16 @@ int main(int argc, char** argv) {
                      "Persistent track states from a track file (vantrel track) made with the "
                      "same settings, instead of tracking the frames before --frames")
         ->type_name("FILE");
+    render
+        ->add_option("--data", options.dataFile,
+                     "Also write the track data of the rendered frames (as export does; "
+                     "needs persistent tracking)")
+        ->type_name("FILE.csv|FILE.json");
+    render
+        ->add_option("--data-format", options.dataFormat,
+                     "Format of --data (default: its extension)")
+        ->check(CLI::IsMember({"csv", "json"}))
+        ->type_name("csv|json");
 
     CLI::App* params =
         app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
@@ -174,6 +186,34 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     track->add_flag("--force,-y", options.force, "Overwrite an existing output file");
 
+    CLI::App* exportTracks = app.add_subcommand(
+        "export", "Write the confirmed and lost tracks for other programs (docs/export.md)");
+    exportTracks->add_option("INPUT", input, "Track file (vantrel track), or a clip to track first")
+        ->required();
+    exportTracks
+        ->add_option("--format", options.exportFormat,
+                     "csv, json, ae-keyframes (a folder, one file per track), ae-script (.jsx) "
+                     "or nuke (a folder: tracker files and tracks.nk)")
+        ->check(CLI::IsMember({"csv", "json", "ae-keyframes", "ae-script", "nuke"}))
+        ->required();
+    exportTracks->add_option("-o,--output", options.outputFile, "Output file or folder")
+        ->required()
+        ->type_name("OUT");
+    exportTracks
+        ->add_option("--fps", options.fps,
+                     "Clip frame rate for the times (default: the track file's, else 30; tracks "
+                     "an image sequence at it)")
+        ->type_name("RATE");
+    exportTracks->add_flag("--scale", options.exportScale,
+                           "ae-keyframes, ae-script: Scale keyframes from the box size");
+    exportTracks
+        ->add_option("--first-frame", options.firstFrame,
+                     "nuke: frame number of the clip's first frame (default 1)")
+        ->type_name("N");
+    exportTracks->add_flag("--force,-y", options.force, "Overwrite existing output files");
+    AddParameterOptions(exportTracks, options);
+    AddFrameOptions(exportTracks, options, maxPixels);
+
     CLI::App* demo =
         app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
     demo->add_option("OUTPUT", demoOutput, "Video or image sequence (default demo.mp4)");
@@ -187,9 +227,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
-            command != "track" && command != "demo" && command != "about") {
-            return Fail(kExitUsage, "unknown command \"" + command +
-                                        "\" (commands: render, params, blobs, track, demo, about)");
+            command != "track" && command != "export" && command != "demo" && command != "about") {
+            return Fail(kExitUsage,
+                        "unknown command \"" + command +
+                            "\" (commands: render, params, blobs, track, export, demo, about)");
         }
     }
     try {
@@ -210,6 +251,7 @@ int main(int argc, char** argv) {
         if (*params) return RunParams(options);
         if (*blobs) return RunBlobs(input, options);
         if (*track) return RunTrack(input, options);
+        if (*exportTracks) return RunExport(input, options);
         if (*demo) return RunDemo(demoOutput, options);
         if (*about) return RunAbout(options);
     } catch (const InputError& e) {

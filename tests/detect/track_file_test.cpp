@@ -81,6 +81,48 @@ TEST(TrackFile, ReadsBackEveryBit) {
     }
 }
 
+// The header's frame rate is optional: a file without one (as written
+// before it was recorded) reads with none, and every written rate reads
+// back as written; decimals are taken as written.
+TEST(TrackFile, FrameRateIsOptionalAndReadsBack) {
+    const std::vector<TrackFrame> frames = RandomStates(5);
+    const std::string old = WriteTrackFile(TrackFileHeader{64, 48, 7}, frames);
+    EXPECT_EQ(old.find("rate"), std::string::npos);
+    TrackFileHeader read;
+    std::vector<TrackFrame> back;
+    ASSERT_EQ(ReadTrackFile(old, read, back), "");
+    EXPECT_FALSE(read.HasRate());
+    EXPECT_EQ(back.size(), frames.size());
+
+    struct Case {
+        std::int32_t num, den;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{30, 1, "\"rate\":\"30\"}"}, Case{30000, 1001, "\"rate\":\"30000/1001\"}"},
+          Case{25, 2, "\"rate\":\"25/2\"}"}}) {
+        const std::string text = WriteTrackFile(TrackFileHeader{64, 48, 7, c.num, c.den}, frames);
+        EXPECT_NE(text.substr(0, text.find('\n')).find(c.text), std::string::npos) << text;
+        ASSERT_EQ(ReadTrackFile(text, read, back), "");
+        EXPECT_EQ(read.rateNum, c.num);
+        EXPECT_EQ(read.rateDen, c.den);
+    }
+    const std::string head =
+        "{\"format\":\"vantrel-tracks\",\"version\":1,\"width\":1,\"height\":1,\"frames\":0,"
+        "\"settings\":\"0000000000000000\",\"rate\":";
+    ASSERT_EQ(ReadTrackFile(head + "\"29.97\"}\n", read, back), "");
+    EXPECT_EQ(read.rateNum, 2997);
+    EXPECT_EQ(read.rateDen, 100);
+    ASSERT_EQ(ReadTrackFile(head + "\"60/2\"}\n", read, back), "");
+    EXPECT_EQ(read.rateNum, 30);
+    EXPECT_EQ(read.rateDen, 1);
+    for (const char* bad :
+         {"\"0\"", "\"30/0\"", "\"-30\"", "\"30fps\"", "\"\"", "\"1.\"", "\"9999999999\"", "30"}) {
+        EXPECT_EQ(ReadTrackFile(head + bad + "}\n", read, back).rfind("line 1: a damaged", 0), 0u)
+            << bad;
+    }
+}
+
 TEST(TrackFile, DamagedFilesAreRefusedWithTheirLine) {
     const std::vector<TrackFrame> frames = RandomStates(3);
     const std::string good = WriteTrackFile(TrackFileHeader{64, 48, 7}, frames);

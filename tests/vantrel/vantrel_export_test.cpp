@@ -1,0 +1,429 @@
+// vantrel export and render --data end to end: every format read back by
+// other readers (Python's csv and json, parsers of the After Effects
+// keyframe text and of Nuke's tracker files and curves, the .jsx run under
+// node against a stand-in of the host's scripting objects) and compared
+// with the track file, through the conversions docs/export.md documents.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "detect/track_file.h"
+#include "tests/support/child_process.h"
+#include "tests/vantrel/synthetic_clips.h"
+#include "tests/vantrel/vantrel_run.h"
+
+namespace vantrel::test {
+namespace {
+
+constexpr double kPixelTolerance = 1e-3;
+
+const std::vector<std::string> kLook{
+    "--set", "Detection Quality=Extreme", "--set", "Min Blob Area=4", "--set", "Lost Frames=2",
+    "--set", "Confirm Frames=2"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::string Script(const char* name) {
+    return std::string(VANTREL_TEST_SOURCE_DIR) + "/" + name;
+}
+
+// What a reader made of an export, as export_readback.py prints it.
+nlohmann::json ReadBack(const std::vector<std::string>& args, const std::string& folder) {
+    const RunResult run = RunVantrel(With({Script("export_readback.py")}, args), folder, "python3");
+    EXPECT_EQ(run.code, 0) << run.err;
+    return run.code == 0 ? nlohmann::json::parse(run.out) : nlohmann::json::object();
+}
+
+struct Clip {
+    TrackFileHeader header;
+    std::vector<TrackFrame> states;
+};
+
+Clip ReadClip(const std::string& path) {
+    Clip clip;
+    EXPECT_EQ(ReadTrackFile(ReadText(path), clip.header, clip.states), "") << path;
+    return clip;
+}
+
+// The confirmed and lost states of every numbered track in frames
+// first..last, by id: what every export must hold.
+using Expected = std::map<int, std::vector<std::pair<int, Track>>>;
+Expected ExpectedTracks(const Clip& clip, int first, int last) {
+    Expected tracks;
+    for (int n = first; n <= last; ++n) {
+        for (const Track& t : clip.states[static_cast<std::size_t>(n)].tracks) {
+            if (t.id >= 0 && t.status != TrackStatus::kTentative) tracks[t.id].push_back({n, t});
+        }
+    }
+    return tracks;
+}
+
+std::set<std::string> Ids(const Expected& tracks) {
+    std::set<std::string> ids;
+    for (const auto& [id, samples] : tracks) ids.insert(std::to_string(id));
+    return ids;
+}
+
+std::set<std::string> Ids(const nlohmann::json& byId) {
+    std::set<std::string> ids;
+    for (const auto& [id, rows] : byId.items()) ids.insert(id);
+    return ids;
+}
+
+// Rows [frame, x, y, ...] of one track against the expected samples, x and
+// y through the format's conversion.
+template <typename ToX, typename ToY>
+void ExpectPositions(const nlohmann::json& rows, const std::vector<std::pair<int, Track>>& samples,
+                     int frameOffset, ToX toX, ToY toY, const std::string& what) {
+    ASSERT_EQ(rows.size(), samples.size()) << what;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const auto& [frame, t] = samples[k];
+        EXPECT_EQ(rows[k][0].get<int>(), frame + frameOffset) << what << " row " << k;
+        EXPECT_NEAR(rows[k][1].get<double>(), toX(t), kPixelTolerance)
+            << what << " frame " << frame;
+        EXPECT_NEAR(rows[k][2].get<double>(), toY(t), kPixelTolerance)
+            << what << " frame " << frame;
+    }
+}
+
+// csv and json: every column of every row, and the summary.
+void ExpectTable(const nlohmann::json& back, const Expected& tracks, double fps) {
+    ASSERT_EQ(Ids(back["tracks"]), Ids(tracks));
+    std::vector<std::vector<long long>> summary;
+    for (const auto& [id, samples] : tracks) {
+        const nlohmann::json& rows = back["tracks"][std::to_string(id)];
+        const std::string what = "track " + std::to_string(id);
+        ExpectPositions(
+            rows, samples, 0, [](const Track& t) { return t.cx; },
+            [](const Track& t) { return t.cy; }, what);
+        long long seen = 0;
+        for (std::size_t k = 0; k < samples.size() && k < rows.size(); ++k) {
+            const auto& [frame, t] = samples[k];
+            const nlohmann::json& r = rows[k];
+            EXPECT_NEAR(r[3].get<double>(), frame / fps, 1e-8) << what;
+            EXPECT_EQ(r[4], t.status == TrackStatus::kLost ? "lost" : "confirmed") << what;
+            EXPECT_EQ(r[5], t.age) << what;
+            const float expected[] = {t.left, t.top, t.right, t.bottom, t.vx, t.vy};
+            // Written as the shortest text that reads back as the same float.
+            for (int c = 0; c < 6; ++c) {
+                EXPECT_EQ(static_cast<float>(r[6 + c].get<double>()), expected[c]) << what;
+            }
+            EXPECT_EQ(r[12], t.area) << what;
+            seen += t.status == TrackStatus::kConfirmed;
+        }
+        const long long firstFrame = samples.front().first;
+        const long long lastFrame = samples.back().first;
+        summary.push_back({id, firstFrame, lastFrame, lastFrame - firstFrame + 1, seen,
+                           static_cast<long long>(samples.size()) - seen});
+    }
+    EXPECT_EQ(back["summary"].get<std::vector<std::vector<long long>>>(), summary);
+}
+
+void ExpectAeKeyframes(const nlohmann::json& back, const Expected& tracks, const Clip& clip,
+                       double fps) {
+    ASSERT_EQ(Ids(back["tracks"]), Ids(tracks));
+    const nlohmann::json& h = back["header"];
+    EXPECT_NEAR(h["Units Per Second"].get<double>(), fps, 1e-3);
+    EXPECT_EQ(h["Source Width"], clip.header.width);
+    EXPECT_EQ(h["Source Height"], clip.header.height);
+    EXPECT_EQ(h["Source Pixel Aspect Ratio"], 1);
+    EXPECT_EQ(h["Comp Pixel Aspect Ratio"], 1);
+    for (const auto& [id, samples] : tracks) {
+        const std::string key = std::to_string(id);
+        ExpectPositions(
+            back["tracks"][key], samples, 0, [](const Track& t) { return t.cx + 0.5; },
+            [](const Track& t) { return t.cy + 0.5; }, "keyframes of track " + key);
+        for (const nlohmann::json& row : back["tracks"][key]) EXPECT_EQ(row[3], 0);
+        // Scale: the box size over the first frame's, in percent.
+        const Track& t0 = samples.front().second;
+        ExpectPositions(
+            back["scale"][key], samples, 0,
+            [&](const Track& t) { return 100.0 * (t.right - t.left) / (t0.right - t0.left); },
+            [&](const Track& t) { return 100.0 * (t.bottom - t.top) / (t0.bottom - t0.top); },
+            "scale of track " + key);
+    }
+}
+
+void ExpectNuke(const nlohmann::json& back, const Expected& tracks, const Clip& clip,
+                int firstFrame) {
+    ASSERT_EQ(Ids(back["tracks"]), Ids(tracks));
+    const float height = static_cast<float>(clip.header.height);
+    const auto toX = [](const Track& t) { return t.cx + 0.5; };
+    const auto toY = [height](const Track& t) { return height - (t.cy + 0.5); };
+    ASSERT_EQ(back["nodes"].size(), tracks.size());
+    for (const auto& [id, samples] : tracks) {
+        const std::string key = std::to_string(id);
+        ExpectPositions(back["tracks"][key], samples, firstFrame, toX, toY, "tracker file " + key);
+        const std::string node = std::string("Track") + (id < 10 ? "0" : "") + key;
+        ASSERT_TRUE(back["nodes"].contains(node)) << back["nodes"].dump();
+        ExpectPositions(back["nodes"][node], samples, firstFrame, toX, toY, "node " + node);
+    }
+}
+
+// The lifecycle clip's track file, checked to hold what the exports are
+// about: a track born after the first frame, one lost and revived, one
+// that ends before the clip does, and tentative states (left out).
+Clip TrackLifecycleClip(const std::string& folder) {
+    WriteLifecycleFrames(folder);
+    const RunResult run =
+        RunVantrel(With({"track", "f%d.png", "-o", "clip.tracks"}, kLook), folder);
+    EXPECT_EQ(run.code, 0) << run.err;
+    Clip clip = ReadClip(folder + "/clip.tracks");
+    EXPECT_EQ(clip.header.rateNum, 30);
+    EXPECT_EQ(clip.header.rateDen, 1);
+    const Expected tracks = ExpectedTracks(clip, 0, kLifecycleFrames - 1);
+    bool born = false, revived = false, ended = false, tentative = false;
+    for (const auto& [id, samples] : tracks) {
+        born |= samples.front().first > 1;
+        ended |= samples.back().first < kLifecycleFrames - 1;
+        for (std::size_t k = 1; k < samples.size(); ++k) {
+            revived |= samples[k - 1].second.status == TrackStatus::kLost &&
+                       samples[k].second.status == TrackStatus::kConfirmed;
+        }
+    }
+    for (const TrackFrame& f : clip.states) {
+        for (const Track& t : f.tracks) tentative |= t.status == TrackStatus::kTentative;
+    }
+    EXPECT_TRUE(born && revived && ended && tentative)
+        << born << revived << ended << tentative << "\n"
+        << ReadText(folder + "/clip.tracks");
+    EXPECT_EQ(tracks.size(), 3u);
+    return clip;
+}
+
+TEST(VantrelExport, EveryFormatReadsBackAsTheTrackFile) {
+    const std::string folder = FreshFolder("export_formats");
+    const Clip clip = TrackLifecycleClip(folder);
+    const Expected all = ExpectedTracks(clip, 0, kLifecycleFrames - 1);
+
+    RunResult run = RunVantrel({"export", "clip.tracks", "--format", "csv", "-o", "t.csv"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ExpectTable(ReadBack({"csv", "t.csv", "t.summary.csv"}, folder), all, 30.0);
+
+    // A clip is tracked first exactly as vantrel track does; --frames
+    // selects the frames exported (states still from the clip's start).
+    run = RunVantrel(With({"export", "f%d.png", "--format", "json", "-o", "t.json", "--frames",
+                           "4:11", "--fps", "24"},
+                          kLook),
+                     folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json json = ReadBack({"json", "t.json"}, folder);
+    ExpectTable(json, ExpectedTracks(clip, 4, 11), 24.0);
+    EXPECT_EQ(json["rate"], "24");
+    EXPECT_EQ(json["width"], 96);
+
+    run = RunVantrel({"export", "clip.tracks", "--format", "ae-keyframes", "-o", "ae", "--scale"},
+                     folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(FolderEntries(folder + "/ae"),
+              (std::vector<std::string>{"track_00.txt", "track_01.txt", "track_02.txt"}));
+    ExpectAeKeyframes(ReadBack({"ae-keyframes", "ae"}, folder), all, clip, 30.0);
+
+    for (const int firstFrame : {1, 1001}) {
+        run = RunVantrel({"export", "clip.tracks", "--format", "nuke", "-o", "nk", "--force",
+                          "--first-frame", std::to_string(firstFrame)},
+                         folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        ExpectNuke(ReadBack({"nuke", "nk"}, folder), all, clip, firstFrame);
+    }
+}
+
+// The .jsx passes node's syntax check and, run against the stand-in host,
+// makes one null per track in one undo group with a Position (and Scale)
+// key at every frame of the track, at frame / rate seconds; positions
+// scale with a composition of another size; without an active composition
+// it only alerts.
+TEST(VantrelExport, AeScriptBuildsOneNullPerTrack) {
+    const std::string folder = FreshFolder("export_ae_script");
+    const Clip clip = TrackLifecycleClip(folder);
+    const Expected all = ExpectedTracks(clip, 0, kLifecycleFrames - 1);
+    RunResult run = RunVantrel({"export", "clip.tracks", "--format", "ae-script", "-o", "t.jsx",
+                                "--scale", "--fps", "30000/1001"},
+                               folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    ChildOptions check;
+    check.argv = {"node", "--check", "-"};
+    check.stdinPath = folder + "/t.jsx";
+    const ChildResult checked = RunChild(check);
+    ASSERT_TRUE(checked.Ok()) << checked.Describe();
+
+    const double frameSeconds = 1001.0 / 30000.0;
+    for (const int factor : {1, 2}) {
+        const std::string comp = std::to_string(96 * factor) + "x" + std::to_string(48 * factor);
+        run = RunVantrel({Script("ae_host_stub.js"), "t.jsx", comp}, folder, "node");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const nlohmann::json host = nlohmann::json::parse(run.out);
+        EXPECT_EQ(host["alerts"].size(), 0u);
+        EXPECT_EQ(host["undo"], nlohmann::json::parse(R"(["begin","end"])"));
+        ASSERT_EQ(host["layers"].size(), all.size());
+        std::size_t i = 0;
+        for (const auto& [id, samples] : all) {
+            const nlohmann::json& layer = host["layers"][i++];
+            EXPECT_EQ(layer["name"], std::string("Track 0") + std::to_string(id));
+            const nlohmann::json& keys = layer["position"];
+            ASSERT_EQ(keys.size(), samples.size());
+            const Track& t0 = samples.front().second;
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                const auto& [frame, t] = samples[k];
+                EXPECT_NEAR(keys[k][0].get<double>(), frame * frameSeconds, 1e-9);
+                EXPECT_NEAR(keys[k][1][0].get<double>(), (t.cx + 0.5) * factor, kPixelTolerance);
+                EXPECT_NEAR(keys[k][1][1].get<double>(), (t.cy + 0.5) * factor, kPixelTolerance);
+                const nlohmann::json& scale = layer["scale"][k];
+                EXPECT_NEAR(scale[0].get<double>(), frame * frameSeconds, 1e-9);
+                EXPECT_NEAR(scale[1][0].get<double>(),
+                            100.0 * (t.right - t.left) / (t0.right - t0.left), kPixelTolerance);
+            }
+        }
+    }
+    run = RunVantrel({Script("ae_host_stub.js"), "t.jsx", "none"}, folder, "node");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json none = nlohmann::json::parse(run.out);
+    EXPECT_EQ(none["alerts"].size(), 1u);
+    EXPECT_TRUE(none["undo"].empty());
+    EXPECT_TRUE(none["layers"].empty());
+}
+
+// render --data writes exactly what export writes for the rendered frames,
+// and the render is the one without --data. It needs persistent tracking,
+// and never replaces a file without --force; both refusals come before
+// anything is rendered.
+TEST(VantrelExport, RenderDataEqualsExportOfTheRenderedFrames) {
+    const std::string folder = FreshFolder("export_render_data");
+    TrackLifecycleClip(folder);
+    const std::vector<std::string> persistent =
+        With(kLook, {"--set", "Track IDs=on", "--set", "Track Mode=Persistent"});
+    for (const char* format : {"csv", "json"}) {
+        const std::string data = std::string("d.") + format;
+        const std::string exported = std::string("e.") + format;
+        RunResult run = RunVantrel(With({"render", "f%d.png", "r%d.png", "--frames", "5:12", "-q",
+                                         "--force", "--data", data},
+                                        persistent),
+                                   folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        run = RunVantrel(
+            {"export", "clip.tracks", "--format", format, "--frames", "5:12", "-o", exported},
+            folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadText(folder + "/" + data), ReadText(folder + "/" + exported));
+        if (std::string(format) == "csv") {
+            EXPECT_EQ(ReadText(folder + "/d.summary.csv"), ReadText(folder + "/e.summary.csv"));
+        }
+    }
+    RunResult run = RunVantrel(
+        With({"render", "f%d.png", "p%d.png", "--frames", "12:12", "-q"}, persistent), folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(ReadText(folder + "/p12.png"), ReadText(folder + "/r12.png"));
+
+    run = RunVantrel(With({"render", "f%d.png", "q%d.png", "--data", "q.csv"}, kLook), folder);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err,
+              "vantrel: error: --data \"q.csv\": the settings do not track persistently (set "
+              "Track Mode=Persistent and Track IDs=on)\n");
+    const std::string before = ReadText(folder + "/d.csv");
+    run = RunVantrel(
+        With({"render", "f%d.png", "s%d.png", "--frames", "5:12", "-q", "--data", "d.csv"},
+             persistent),
+        folder);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("\"d.csv\": already exists"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadText(folder + "/d.csv"), before);
+    for (const std::string& name : FolderEntries(folder)) {
+        EXPECT_TRUE(name[0] != 'q' && name[0] != 's' && name[0] != '.') << name;
+    }
+}
+
+// Bad input is one line naming the file, exit 2, and nothing written; an
+// existing output is kept without --force; a track file without a rate
+// (written before it was recorded) exports at 30 fps with a note, or at
+// --fps.
+TEST(VantrelExport, RefusalsAndOldTrackFiles) {
+    const std::string folder = FreshFolder("export_refusals");
+    TrackLifecycleClip(folder);
+    std::string text = ReadText(folder + "/clip.tracks");
+    WriteText(folder + "/damaged.tracks", text.substr(0, text.size() / 2));
+    const std::size_t rate = text.find(",\"rate\":\"30\"");
+    ASSERT_NE(rate, std::string::npos);
+    WriteText(folder + "/old.tracks", text.erase(rate, std::strlen(",\"rate\":\"30\"")));
+    WriteText(folder + "/kept.csv", "mine\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // part of the one error line
+    };
+    const Case cases[] = {
+        {{"damaged.tracks", "--format", "csv", "-o", "a.csv"}, "\"damaged.tracks\": line "},
+        {{"clip.tracks", "--format", "csv", "-o", "kept.csv"}, "\"kept.csv\": already exists"},
+        {{"clip.tracks", "--format", "json", "-o", "b.json", "--set", "Threshold=20"},
+         "\"clip.tracks\": a track file holds its states"},
+        {{"clip.tracks", "--format", "nuke", "-o", "kept.csv"}, "\"kept.csv\": is not a folder"},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--scale"}, "--scale: only"},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--frames", "20:30"}, "--frames"},
+        {{"missing.png", "--format", "csv", "-o", "c.csv"}, "\"missing.png\""},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunVantrel(With({"export"}, c.args), folder);
+        EXPECT_EQ(run.code, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(ReadText(folder + "/kept.csv"), "mine\n");
+    for (const std::string& name : FolderEntries(folder)) {
+        EXPECT_TRUE(name != "a.csv" && name != "b.json" && name != "c.csv" && name[0] != '.')
+            << name;
+    }
+
+    const Clip clip = ReadClip(folder + "/old.tracks");
+    EXPECT_FALSE(clip.header.HasRate());
+    const Expected all = ExpectedTracks(clip, 0, kLifecycleFrames - 1);
+    RunResult run =
+        RunVantrel({"export", "old.tracks", "--format", "json", "-o", "old.json"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("records no frame rate; times are at 30"), std::string::npos) << run.err;
+    ExpectTable(ReadBack({"json", "old.json"}, folder), all, 30.0);
+    run = RunVantrel(
+        {"export", "old.tracks", "--format", "json", "-o", "old25.json", "--fps", "25"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectTable(ReadBack({"json", "old25.json"}, folder), all, 25.0);
+}
+
+// The built-in demo, as its video: tracked from the video, exported from
+// the video directly and from its track file, read back.
+TEST(VantrelExport, DemoVideoExportsItsTracks) {
+    const std::string folder = FreshFolder("export_demo");
+    RunResult run = RunVantrel({"demo", "demo.mp4", "--frames", "0:59", "-q"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    run = RunVantrel({"track", "demo.mp4", "--preset", "showcase", "-o", "demo.tracks"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Clip clip = ReadClip(folder + "/demo.tracks");
+    EXPECT_EQ(clip.header.rateNum, 30);
+    EXPECT_EQ(clip.states.size(), 60u);
+    const Expected all = ExpectedTracks(clip, 0, 59);
+    EXPECT_GE(all.size(), 3u);
+
+    run = RunVantrel(
+        {"export", "demo.mp4", "--preset", "showcase", "--format", "csv", "-o", "demo.csv"},
+        folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ExpectTable(ReadBack({"csv", "demo.csv", "demo.summary.csv"}, folder), all, 30.0);
+    run = RunVantrel({"export", "demo.tracks", "--format", "nuke", "-o", "nk"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ExpectNuke(ReadBack({"nuke", "nk"}, folder), all, clip, 1);
+    run = RunVantrel({"export", "demo.tracks", "--format", "ae-keyframes", "--scale", "-o", "ae"},
+                     folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    ExpectAeKeyframes(ReadBack({"ae-keyframes", "ae"}, folder), all, clip, 30.0);
+}
+
+}  // namespace
+}  // namespace vantrel::test
