@@ -4,6 +4,7 @@
 //   vantrel render INPUT OUTPUT [options]
 //   vantrel params [--json]
 //   vantrel blobs INPUT [options]
+//   vantrel mattes INPUT OUTPUT.%04d.exr [options]
 //   vantrel demo [OUTPUT]
 //   vantrel about
 //
@@ -20,6 +21,7 @@
 #include "vantrel/commands.h"
 #include "vantrel/input_limits.h"
 #include "vantrel/interrupt.h"
+#include "vantrel/mattes.h"
 #include "vantrel/memory_budget.h"
 #include "vantrel/video_io.h"
 
@@ -174,6 +176,17 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     track->add_flag("--force,-y", options.force, "Overwrite an existing output file");
 
+    CLI::App* mattes = app.add_subcommand(
+        "mattes", "Write Cryptomatte ID mattes of the tracked objects, one OpenEXR file a frame");
+    mattes->add_option("INPUT", input, "Image, sequence or video")->required();
+    mattes->add_option("OUTPUT", output, "OpenEXR sequence (mattes.%04d.exr)")->required();
+    AddParameterOptions(mattes, options);
+    AddFrameOptions(mattes, options, maxPixels);
+    mattes->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
+        ->type_name("RATE");
+    mattes->add_flag("--force,-y", options.force, "Overwrite existing output files");
+    mattes->add_flag("--quiet,-q", options.quiet, "No progress bar and no summary");
+
     CLI::App* demo =
         app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
     demo->add_option("OUTPUT", demoOutput, "Video or image sequence (default demo.mp4)");
@@ -187,9 +200,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
-            command != "track" && command != "demo" && command != "about") {
+            command != "track" && command != "mattes" && command != "demo" &&
+            command != "about") {
             return Fail(kExitUsage, "unknown command \"" + command +
-                                        "\" (commands: render, params, blobs, track, demo, about)");
+                                        "\" (commands: render, params, blobs, track, mattes, demo, about)");
         }
     }
     try {
@@ -210,6 +224,7 @@ int main(int argc, char** argv) {
         if (*params) return RunParams(options);
         if (*blobs) return RunBlobs(input, options);
         if (*track) return RunTrack(input, options);
+        if (*mattes) return RunMattes(input, output, options);
         if (*demo) return RunDemo(demoOutput, options);
         if (*about) return RunAbout(options);
     } catch (const InputError& e) {

@@ -11,6 +11,7 @@
 
 #include "detect/track_file.h"
 #include "params/param_table.h"
+#include "tests/vantrel/synthetic_clips.h"
 #include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::test {
@@ -188,24 +189,6 @@ TEST(VantrelBlobs, ReportedBoxesAreTheBoxesRendered) {
 
 namespace vantrel::test {
 namespace {
-
-// Three squares, the middle one hidden on frames 3 and 4; the others move.
-void WriteOcclusionFrames(const std::string& folder, int frames) {
-    for (int n = 0; n < frames; ++n) {
-        Picture p = MakePicture(96, 48, 8);
-        for (int y = 0; y < 48; ++y) {
-            for (int x = 0; x < 96; ++x) {
-                const bool a = x >= 6 + n && x < 16 + n && y >= 6 && y < 16;
-                const bool b = (n < 3 || n > 4) && x >= 40 && x < 50 && y >= 20 && y < 30;
-                const bool c = x >= 76 - n && x < 86 - n && y >= 32 && y < 42;
-                for (int k = 0; k < 3; ++k) p.Int(x, y, k) = a || b || c ? 240 : 30;
-            }
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "/f%d.png", n);
-        WritePicture(folder + name, p, 3);
-    }
-}
 
 // vantrel track writes a track file that reads back, frame by frame, with
 // the ids that blobs reports when tracking persistently (from any frame on).
