@@ -93,7 +93,7 @@ void WriteMatteFile(PendingFile& file, const MatteFrame& frame) {
         }
     }
     spec.alpha_channel = -1;  // the .A channels are ids and coverages, never alpha
-    spec.attribute("compression", "zip");
+    spec.attribute("compression", "zips");
     // Without it OpenImageIO stamps the time of writing: the same frame
     // gives the same bytes.
     spec.attribute("DateTime", "");
@@ -107,21 +107,30 @@ void WriteMatteFile(PendingFile& file, const MatteFrame& frame) {
     // file, whose every write is checked and whose size is counted.
     OIIO::Filesystem::IOVecOutput memory;
     bool ok = out->set_ioproxy(&memory) && out->open(file.FinalPath(), spec);
-    std::vector<float> row(static_cast<std::size_t>(frame.width) * kChannels);
-    for (int y = 0; ok && y < frame.height; ++y) {
-        std::fill(row.begin(), row.end(), 0.0f);
-        for (int x = 0; x < frame.width; ++x) {
-            const std::int32_t owner = frame.owner[static_cast<std::size_t>(y) * frame.width + x];
-            if (owner < 0) continue;
-            const float id = frame.objects[static_cast<std::size_t>(owner)].id;
-            float* pixel = row.data() + static_cast<std::size_t>(x) * kChannels;
-            pixel[0] = id;
-            pixel[1] = PreviewGreen(id);
-            pixel[2] = PreviewBlue(id);
-            pixel[kPreviewChannels] = id;          // rank 0: the id ...
-            pixel[kPreviewChannels + 1] = 1.0f;    // ... covering the whole pixel
+    // Bands of rows: few enough calls for the encoder to compress rows in
+    // parallel, and a band's buffer stays small whatever the frame's height.
+    constexpr int kBandRows = 64;
+    const std::size_t rowValues = static_cast<std::size_t>(frame.width) * kChannels;
+    std::vector<float> band(rowValues * kBandRows);
+    for (int y0 = 0; ok && y0 < frame.height; y0 += kBandRows) {
+        const int y1 = std::min(frame.height, y0 + kBandRows);
+        std::fill(band.begin(), band.end(), 0.0f);
+        for (int y = y0; y < y1; ++y) {
+            const std::int32_t* owners =
+                frame.owner.data() + static_cast<std::size_t>(y) * frame.width;
+            float* row = band.data() + static_cast<std::size_t>(y - y0) * rowValues;
+            for (int x = 0; x < frame.width; ++x) {
+                if (owners[x] < 0) continue;
+                const float id = frame.objects[static_cast<std::size_t>(owners[x])].id;
+                float* pixel = row + static_cast<std::size_t>(x) * kChannels;
+                pixel[0] = id;
+                pixel[1] = PreviewGreen(id);
+                pixel[2] = PreviewBlue(id);
+                pixel[kPreviewChannels] = id;        // rank 0: the id ...
+                pixel[kPreviewChannels + 1] = 1.0f;  // ... covering the whole pixel
+            }
         }
-        ok = out->write_scanline(y, 0, OIIO::TypeDesc::FLOAT, row.data());
+        ok = out->write_scanlines(y0, y1, 0, OIIO::TypeDesc::FLOAT, band.data());
     }
     ok = ok && out->close();
     const std::string why = ok ? "" : OneLine(out->geterror());

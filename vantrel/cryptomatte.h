@@ -20,7 +20,8 @@
 //   cryptomatte/<key>/hash       "MurmurHash3_32"
 //   cryptomatte/<key>/conversion "uint32_to_float32"
 //   cryptomatte/<key>/manifest   {"name": "<8 hex digits of the id's bits>", ...}
-// Pixels are stored with lossless ZIP compression.
+// Pixels are stored with lossless ZIP compression of single rows ("zips"),
+// which compositing tools read a row at a time.
 #pragma once
 
 #include <cstdint>

@@ -10,9 +10,11 @@
 
 namespace vantrel::test {
 
-// A square's pixels: x0 <= x < x1, y0 <= y < y1 (clipped to the frame when drawn).
+// A square's pixels: x0 <= x < x1, y0 <= y < y1 (clipped to the frame when
+// drawn); tag names the object it stands for across frames.
 struct Square {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int tag = 0;
     bool Contains(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
@@ -47,6 +49,7 @@ inline void WriteOcclusionFrames(const std::string& folder, int frames) {
 // Twelve frames of squares that live every part of a track's life, laid on
 // a grid of `unit`-pixel steps (so that at a cell size dividing `unit` every
 // detection cell is wholly inside or outside a square):
+// By tag:
 //   0: moves right a step a frame, all along;
 //   1: still, hidden on frames 3 and 4 (lost, then found again);
 //   2: appears on frame 6 (born late);
@@ -54,17 +57,17 @@ inline void WriteOcclusionFrames(const std::string& folder, int frames) {
 //      frame 10 on (lost for good);
 //   4: on frame 8 only (never confirmed).
 inline std::vector<std::vector<Square>> LifecycleSquares(int unit) {
-    const auto at = [unit](int x0, int y0, int x1, int y1) {
-        return Square{x0 * unit, y0 * unit, x1 * unit, y1 * unit};
+    const auto at = [unit](int tag, int x0, int y0, int x1, int y1) {
+        return Square{x0 * unit, y0 * unit, x1 * unit, y1 * unit, tag};
     };
     std::vector<std::vector<Square>> shapes(12);
     for (int n = 0; n < 12; ++n) {
         auto& frame = shapes[static_cast<std::size_t>(n)];
-        frame.push_back(at(2 + n, 2, 6 + n, 6));
-        if (n != 3 && n != 4) frame.push_back(at(14, 8, 18, 12));
-        if (n >= 6) frame.push_back(at(22, 3, 26, 7));
-        if (n < 10) frame.push_back(at(28, 16, 32, 20));
-        if (n == 8) frame.push_back(at(8, 14, 11, 17));
+        frame.push_back(at(0, 2 + n, 2, 6 + n, 6));
+        if (n != 3 && n != 4) frame.push_back(at(1, 14, 8, 18, 12));
+        if (n >= 6) frame.push_back(at(2, 22, 3, 26, 7));
+        if (n < 10) frame.push_back(at(3, 28, 16, 32, 20));
+        if (n == 8) frame.push_back(at(4, 8, 14, 11, 17));
     }
     return shapes;
 }
