@@ -200,10 +200,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
-            command != "track" && command != "mattes" && command != "demo" &&
-            command != "about") {
-            return Fail(kExitUsage, "unknown command \"" + command +
-                                        "\" (commands: render, params, blobs, track, mattes, demo, about)");
+            command != "track" && command != "mattes" && command != "demo" && command != "about") {
+            return Fail(kExitUsage,
+                        "unknown command \"" + command +
+                            "\" (commands: render, params, blobs, track, mattes, demo, about)");
         }
     }
     try {

@@ -9,9 +9,9 @@
 
 #include "core/render_settings.h"
 #include "detect/detect_and_track.h"
-#include "plugin/smart_render.h"
 #include "params/read_settings.h"
 #include "plugin/deep_color.h"
+#include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
 #include "vantrel/install_paths.h"
@@ -39,7 +39,8 @@ MatteFrame MatteFrameOf(const DetectionResult& detection, int width, int height)
     for (const Blob& b : detection.blobs) {
         if (b.lost == 0 && LabelOf(b) > 0) shown.push_back(&b);
     }
-    std::sort(shown.begin(), shown.end(), [](const Blob* a, const Blob* b) { return a->id < b->id; });
+    std::sort(shown.begin(), shown.end(),
+              [](const Blob* a, const Blob* b) { return a->id < b->id; });
     std::int64_t largestLabel = 0;
     for (const Blob* b : shown) largestLabel = std::max(largestLabel, LabelOf(*b));
     std::vector<std::int32_t> objectOfLabel(static_cast<std::size_t>(largestLabel) + 1, -1);
@@ -53,7 +54,8 @@ MatteFrame MatteFrameOf(const DetectionResult& detection, int width, int height)
     frame.owner.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), -1);
     const std::int32_t s = std::max(detection.mapScale, 1);
     if (detection.labelMap.size() !=
-        static_cast<std::size_t>(detection.mapWidth) * static_cast<std::size_t>(std::max(detection.mapHeight, 0))) {
+        static_cast<std::size_t>(detection.mapWidth) *
+            static_cast<std::size_t>(std::max(detection.mapHeight, 0))) {
         return frame;  // no map: no pixel is covered
     }
     for (int y = 0; y < height; ++y) {
@@ -66,7 +68,8 @@ MatteFrame MatteFrameOf(const DetectionResult& detection, int width, int height)
             const std::int32_t cellX = x / s;
             if (cellX >= detection.mapWidth) break;
             const std::int32_t label = cells[cellX];
-            if (label > 0 && label <= largestLabel) owners[x] = objectOfLabel[static_cast<std::size_t>(label)];
+            if (label > 0 && label <= largestLabel)
+                owners[x] = objectOfLabel[static_cast<std::size_t>(label)];
         }
     }
     return frame;
@@ -151,11 +154,12 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     const std::vector<std::string> names = OutputFileNames(out, numbers);
     for (const std::string& name : names) CheckOutputPath(name, options.force);
     CheckNotInput(source, names);
-    const std::string folder = fs::path(names.empty() ? out.text : names.front()).parent_path().string();
+    const std::string folder =
+        fs::path(names.empty() ? out.text : names.front()).parent_path().string();
     const std::string shownFolder = folder.empty() ? "." : folder;
     RemoveStaleTemporaries(shownFolder);
 
-    std::int64_t committedBefore = CommittedFiles();
+    const std::int64_t committedBefore = CommittedFiles();
     const auto leftBehind = [shownFolder, committedBefore](std::int64_t committed) -> std::string {
         const std::int64_t frames = committed - committedBefore;
         if (frames <= 0) return "no frame written";
@@ -172,8 +176,7 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     const std::int32_t timeStep = info.rate.den;
     const auto timeScale = static_cast<std::uint32_t>(info.rate.num);
 
-    const std::int64_t planned =
-        range.lastIsExact ? range.last - range.first + 1 : -1;
+    const std::int64_t planned = range.lastIsExact ? range.last - range.first + 1 : -1;
     Progress progress(planned, options.quiet);
     std::int64_t written = 0;
     try {
@@ -224,9 +227,9 @@ int RunMattes(const std::string& input, const std::string& output, const Command
             haveTrackState = true;
 
             if (index >= range.first) {
-                const std::string name =
-                    out.kind == MediaKind::kSequence ? SequenceFileName(out, fileNumber(index))
-                                                     : out.text;
+                const std::string name = out.kind == MediaKind::kSequence
+                                             ? SequenceFileName(out, fileNumber(index))
+                                             : out.text;
                 PendingFile file(name, options.force, "matte image");
                 WriteMatteFile(file, MatteFrameOf(result, current.width, current.height));
                 file.Commit();

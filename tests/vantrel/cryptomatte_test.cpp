@@ -79,8 +79,8 @@ TEST(Cryptomatte, ManifestKeyAndNames) {
     EXPECT_EQ(MatteIdHex(MatteIdOfName("bunny_porcelain_mat")), "b24b26d4");
     EXPECT_EQ(MatteLayerKey("CryptoObject"), "3ae39a5");  // MurmurHash3_32 3ae39a58
     EXPECT_EQ(MatteManifest({}), "{}");
-    EXPECT_EQ(MatteManifest({{"track00", MatteIdOfName("track00")},
-                             {"track01", MatteIdOfName("track01")}}),
+    EXPECT_EQ(MatteManifest(
+                  {{"track00", MatteIdOfName("track00")}, {"track01", MatteIdOfName("track01")}}),
               "{\"track00\":\"4519fb2e\",\"track01\":\"ddb4161a\"}");
     EXPECT_EQ(TrackMatteName(0), "track00");
     EXPECT_EQ(TrackMatteName(7), "track07");
@@ -95,8 +95,8 @@ TEST(Cryptomatte, MattesFollowTheCellsAtFrameResolution) {
     d.mapScale = 3;
     d.mapWidth = 3;  // a 7 x 5 frame: the last column holds 1 pixel, the last row 2
     d.mapHeight = 2;
-    d.labelMap = {2, 0, 5,
-                  0, 9, 5};
+    d.labelMap = {2, 0, 5,   //
+                  0, 9, 5};  //
     Blob shownLater;
     shownLater.id = 4;
     shownLater.label = 5;
@@ -114,12 +114,11 @@ TEST(Cryptomatte, MattesFollowTheCellsAtFrameResolution) {
     EXPECT_EQ(frame.objects[0].name, "track01");
     EXPECT_EQ(frame.objects[1].name, "track04");
     EXPECT_EQ(Bits(frame.objects[1].id), Bits(MatteIdOfName("track04")));
-    const std::vector<std::int32_t> want = {
-        0,  0,  0,  -1, -1, -1, 1,   //
-        0,  0,  0,  -1, -1, -1, 1,   //
-        0,  0,  0,  -1, -1, -1, 1,   //
-        -1, -1, -1, -1, -1, -1, 1,   //
-        -1, -1, -1, -1, -1, -1, 1};  //
+    const std::vector<std::int32_t> want = {0,  0,  0,  -1, -1, -1, 1,   //
+                                            0,  0,  0,  -1, -1, -1, 1,   //
+                                            0,  0,  0,  -1, -1, -1, 1,   //
+                                            -1, -1, -1, -1, -1, -1, 1,   //
+                                            -1, -1, -1, -1, -1, -1, 1};  //
     EXPECT_EQ(frame.owner, want);
 }
 

@@ -50,8 +50,9 @@ TEST(VantrelMattes, TrackLifeAndPixelsReadBack) {
         SCOPED_TRACE(quality);
         const std::string folder = FreshFolder("mattes_life_" + quality);
         WriteSquareFrames(folder, kWidth, kHeight, squares);
-        const std::vector<std::string> look{"--set", "Detection Quality=" + quality, "--set",
-                                            "Min Blob Area=4", "--set", "Confirm Frames=2"};
+        const std::vector<std::string> look{"--set", "Detection Quality=" + quality,
+                                            "--set", "Min Blob Area=4",
+                                            "--set", "Confirm Frames=2"};
         std::vector<std::string> track{"track", "f%d.png", "-o", "clip.tracks"};
         track.insert(track.end(), look.begin(), look.end());
         std::vector<std::string> mattes{"mattes", "f%d.png", "m.%04d.exr", "--quiet"};
@@ -80,11 +81,13 @@ TEST(VantrelMattes, TrackLifeAndPixelsReadBack) {
                 }
             }
             EXPECT_EQ(objects.size(), names[n].size()) << "frame " << n;
-            frames.push_back(
-                {{"file", MatteFile(static_cast<int>(n))}, {"width", kWidth}, {"height", kHeight},
-                 {"objects", objects}});
+            frames.push_back({{"file", MatteFile(static_cast<int>(n))},
+                              {"width", kWidth},
+                              {"height", kHeight},
+                              {"objects", objects}});
         }
-        // The lives, square by square (by tag; "" for no name). Confirm Frames 2: named from a square's second frame.
+        // The lives, square by square (by tag; "" for no name). Confirm Frames 2: named from a
+        // square's second frame.
         const auto nameOf = [&names](int n, int tag) {
             const auto it = names[static_cast<std::size_t>(n)].find(tag);
             return it == names[static_cast<std::size_t>(n)].end() ? std::string() : it->second;
@@ -94,12 +97,12 @@ TEST(VantrelMattes, TrackLifeAndPixelsReadBack) {
         EXPECT_EQ(std::set<std::string>({"", mover, still, corner}).size(), 4u);
         EXPECT_EQ(nameOf(11, 0), mover);
         EXPECT_EQ(nameOf(2, 1), still);
-        EXPECT_EQ(nameOf(3, 1) + nameOf(4, 1), "");        // hidden: lost, no name
-        EXPECT_EQ(nameOf(5, 1), still);                    // found again: its own name
-        EXPECT_EQ(nameOf(6, 2), "");                       // newly seen: tentative
-        EXPECT_EQ(nameOf(7, 2), "track03");                // then a name of its own
-        EXPECT_EQ(nameOf(9, 3), corner);                   // the corner's last frame
-        EXPECT_EQ(nameOf(8, 4), "");                       // one frame: never named
+        EXPECT_EQ(nameOf(3, 1) + nameOf(4, 1), "");  // hidden: lost, no name
+        EXPECT_EQ(nameOf(5, 1), still);              // found again: its own name
+        EXPECT_EQ(nameOf(6, 2), "");                 // newly seen: tentative
+        EXPECT_EQ(nameOf(7, 2), "track03");          // then a name of its own
+        EXPECT_EQ(nameOf(9, 3), corner);             // the corner's last frame
+        EXPECT_EQ(nameOf(8, 4), "");                 // one frame: never named
         EXPECT_EQ(names[8].size(), 4u);
         for (int n = 10; n < 12; ++n) EXPECT_EQ(names[static_cast<std::size_t>(n)].size(), 3u) << n;
 
