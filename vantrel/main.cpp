@@ -5,6 +5,7 @@
 //   vantrel params [--json]
 //   vantrel blobs INPUT [options]
 //   vantrel export TRACKFILE|INPUT --format FORMAT -o OUT [options]
+//   vantrel mattes INPUT OUTPUT.%04d.exr [options]
 //   vantrel demo [OUTPUT]
 //   vantrel about
 //
@@ -21,6 +22,7 @@
 #include "vantrel/commands.h"
 #include "vantrel/input_limits.h"
 #include "vantrel/interrupt.h"
+#include "vantrel/mattes.h"
 #include "vantrel/memory_budget.h"
 #include "vantrel/track_export.h"
 #include "vantrel/video_io.h"
@@ -213,6 +215,16 @@ int main(int argc, char** argv) {
     exportTracks->add_flag("--force,-y", options.force, "Overwrite existing output files");
     AddParameterOptions(exportTracks, options);
     AddFrameOptions(exportTracks, options, maxPixels);
+    CLI::App* mattes = app.add_subcommand(
+        "mattes", "Write Cryptomatte ID mattes of the tracked objects, one OpenEXR file a frame");
+    mattes->add_option("INPUT", input, "Image, sequence or video")->required();
+    mattes->add_option("OUTPUT", output, "OpenEXR sequence (mattes.%04d.exr)")->required();
+    AddParameterOptions(mattes, options);
+    AddFrameOptions(mattes, options, maxPixels);
+    mattes->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
+        ->type_name("RATE");
+    mattes->add_flag("--force,-y", options.force, "Overwrite existing output files");
+    mattes->add_flag("--quiet,-q", options.quiet, "No progress bar and no summary");
 
     CLI::App* demo =
         app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
@@ -227,10 +239,11 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
-            command != "track" && command != "export" && command != "demo" && command != "about") {
-            return Fail(kExitUsage,
-                        "unknown command \"" + command +
-                            "\" (commands: render, params, blobs, track, export, demo, about)");
+            command != "track" && command != "export" && command != "mattes" &&
+            command != "demo" && command != "about") {
+            return Fail(kExitUsage, "unknown command \"" + command +
+                                        "\" (commands: render, params, blobs, track, export, "
+                                        "mattes, demo, about)");
         }
     }
     try {
@@ -252,6 +265,7 @@ int main(int argc, char** argv) {
         if (*blobs) return RunBlobs(input, options);
         if (*track) return RunTrack(input, options);
         if (*exportTracks) return RunExport(input, options);
+        if (*mattes) return RunMattes(input, output, options);
         if (*demo) return RunDemo(demoOutput, options);
         if (*about) return RunAbout(options);
     } catch (const InputError& e) {
