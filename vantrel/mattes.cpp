@@ -14,6 +14,7 @@
 #include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
+#include "vantrel/frame_world.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/interrupt.h"
 #include "vantrel/media_path.h"
@@ -74,45 +75,6 @@ MatteFrame MatteFrameOf(const DetectionResult& detection, int width, int height)
     }
     return frame;
 }
-
-namespace {
-
-PF_PixelFormat PixelFormatOf(Depth depth) {
-    switch (depth) {
-        case Depth::k8:
-            return PF_PixelFormat_ARGB32;
-        case Depth::k16:
-            return PF_PixelFormat_ARGB64;
-        case Depth::k32:
-            return PF_PixelFormat_ARGB128;
-    }
-    return PF_PixelFormat_ARGB32;
-}
-
-// A frame as the effect's 8-bit working frame, which detection reads.
-struct WorkingFrame {
-    std::vector<std::uint8_t> storage;  // deep frames: the converted copy
-    FrameBuffer view;
-};
-
-void MakeWorking(Frame& frame, WorkingFrame& working) {
-    if (frame.depth == Depth::k8) {
-        working.storage.clear();
-        working.view =
-            FrameBuffer{frame.pixels.data(), frame.width, frame.height, frame.RowBytes()};
-        return;
-    }
-    PF_EffectWorld world{};
-    world.world_flags = frame.depth == Depth::k16 ? PF_WorldFlag_DEEP : 0;
-    world.rowbytes = frame.RowBytes();
-    world.width = frame.width;
-    world.height = frame.height;
-    world.data = frame.pixels.data();
-    ConvertToWorking8(&world, PixelFormatOf(frame.depth), frame.width, frame.height,
-                      working.storage, working.view);
-}
-
-}  // namespace
 
 int RunMattes(const std::string& input, const std::string& output, const CommandOptions& options) {
     const MediaPath in = ParseInputPath(input);

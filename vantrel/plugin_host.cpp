@@ -7,32 +7,12 @@
 
 #include "hostside/host.h"
 #include "vantrel/cli_error.h"
+#include "vantrel/frame_world.h"
 
 namespace vantrel::cli {
 
 namespace {
 
-PF_PixelFormat FormatOf(Depth depth) {
-    switch (depth) {
-        case Depth::k8:
-            return PF_PixelFormat_ARGB32;
-        case Depth::k16:
-            return PF_PixelFormat_ARGB64;
-        case Depth::k32:
-            return PF_PixelFormat_ARGB128;
-    }
-    return PF_PixelFormat_ARGB32;
-}
-
-PF_EffectWorld WorldOver(const Frame& frame) {
-    PF_EffectWorld world{};
-    world.world_flags = frame.depth == Depth::k16 ? PF_WorldFlag_DEEP : 0;
-    world.rowbytes = frame.RowBytes();
-    world.width = frame.width;
-    world.height = frame.height;
-    world.data = const_cast<std::uint8_t*>(frame.pixels.data());
-    return world;
-}
 
 std::string Described(const hostside::HostResult& result) {
     std::string text = "code " + std::to_string(result.code);
@@ -166,7 +146,7 @@ Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
     job.currentTime = static_cast<std::int32_t>(time);
     job.timeStep = timing.timeStep;
     job.timeScale = timing.timeScale;
-    job.format = FormatOf(current->depth);
+    job.format = PixelFormatOf(current->depth);
     job.layerWidth = current->width;  // always rendered at full resolution
     job.layerHeight = current->height;
     job.output = &outputWorld;
