@@ -33,10 +33,10 @@
 #include "detect/track_file.h"
 #include "params/read_settings.h"
 #include "params/settings_key.h"
-#include "plugin/deep_color.h"
 #include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
+#include "vantrel/detection_pass.h"
 #include "vantrel/frame_world.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/interrupt.h"
@@ -254,12 +254,6 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     std::vector<PF_ParamDef*> array(values.size(), nullptr);
     for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
 
-    const std::int32_t timeStep = info.rate.den;
-    const auto timeScale = static_cast<std::uint32_t>(info.rate.num);
-
-    Frame previous, current;
-    bool havePrevious = false;
-    WorkingFrame previousWorking, currentWorking;
     // Persistent tracking steps from the clip's first frame: the blobs of a
     // frame are the same whichever frames are listed.
     // The track file is the persistent states whatever Track Mode says.
@@ -273,69 +267,27 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     if (!trackFile) {
         writer.emplace(output->Stream(), options.format == "csv", persistent && !trackFile);
     }
-    TrackFrame trackState;
-    bool haveTrackState = false;
-    const std::int64_t start = persistent ? 0 : (range.first > 0 ? range.first - 1 : 0);
-    for (std::int64_t index = start; index <= range.last; ++index) {
-        if (CancelFlag().load()) throw RenderError("interrupted; no output written");
-        if (!source.Read(index, current)) {
-            if (range.given && range.lastIsExact) {
-                throw InputError(Quoted(input) + " ends after " + std::to_string(index) +
-                                 " frames; --frames asks for frames up to " +
-                                 std::to_string(range.last));
-            }
-            break;
+    DetectionPassPlan plan;
+    plan.start = persistent ? 0 : (range.first > 0 ? range.first - 1 : 0);
+    plan.detectBeforeFirst = persistent;
+    plan.forcePersistent = trackFile;
+    plan.interruptedMessage = "interrupted; no output written";
+    RunDetectionPass(source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+        if (trackFile) {
+            trackHeader.width = f.frame->width;
+            trackHeader.height = f.frame->height;
+            trackHeader.settingsKey = TrackingSettingsKey(*f.settings);
         }
-        if (current.depth != depth) current = ConvertDepth(current, depth);
-        MakeWorking(current, currentWorking);
-        if (index >= range.first || persistent) {
-            const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
-            if (time > std::numeric_limits<std::int32_t>::max()) {
-                throw InputError("frame " + std::to_string(index) +
-                                 " lies beyond the plug-in's time range at this frame rate");
-            }
-            PF_InData inData{};
-            inData.width = current.width;
-            inData.height = current.height;
-            inData.current_time = static_cast<std::int32_t>(time);
-            inData.time_step = timeStep;
-            inData.time_scale = timeScale;
-            RenderSettings settings;
-            InitRenderSettings(settings);
-            ReadRenderSettings(&inData, array.data(), settings);
-            if (trackFile) {
-                settings.trackMode = kTrackPersistent;
-                settings.trackIds = true;
-                settings.showMask = false;
-                trackHeader.width = current.width;
-                trackHeader.height = current.height;
-                trackHeader.settingsKey = TrackingSettingsKey(settings);
-            }
-
-            const bool usePrevious = havePrevious &&
-                                     PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
-                                     HasPixels(previousWorking.view);
-            DetectionResult result;
-            TrackFrame state;
-            DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
-                                settings, result, haveTrackState ? &trackState : nullptr, &state);
-            if (collect != nullptr) {
-                collect->frames.push_back(state);
-            } else if (trackFile) {
-                trackLines.push_back(WriteTrackFrameLine(static_cast<std::int32_t>(index), state));
-            }
-            trackState = std::move(state);
-            haveTrackState = TracksPersistently(settings);
-            if (index >= range.first && !trackFile) {
-                writer->AddFrame(index, settings, current.width, current.height, result,
-                                 trackState);
-            }
+        if (collect != nullptr) {
+            collect->frames.push_back(*f.state);
+        } else if (trackFile) {
+            trackLines.push_back(WriteTrackFrameLine(static_cast<std::int32_t>(f.index), *f.state));
         }
-        std::swap(previous, current);
-        std::swap(previousWorking,
-                  currentWorking);  // an 8-bit view still points into its frame's buffer
-        havePrevious = true;
-    }
+        if (f.index >= range.first && !trackFile) {
+            writer->AddFrame(f.index, *f.settings, f.frame->width, f.frame->height, *f.result,
+                             *f.state);
+        }
+    });
     if (collect != nullptr) {
         collect->header = trackHeader;
         if (collect->frames.empty()) {

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <set>
 
 #include "core/render_settings.h"
-#include "detect/detect_and_track.h"
-#include "params/read_settings.h"
-#include "plugin/deep_color.h"
-#include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
+#include "vantrel/detection_pass.h"
 #include "vantrel/frame_world.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/interrupt.h"
@@ -135,74 +131,27 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     std::vector<PF_ParamDef> values = params.Values();
     std::vector<PF_ParamDef*> array(values.size(), nullptr);
     for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
-    const std::int32_t timeStep = info.rate.den;
-    const auto timeScale = static_cast<std::uint32_t>(info.rate.num);
 
     const std::int64_t planned = range.lastIsExact ? range.last - range.first + 1 : -1;
     Progress progress(planned, options.quiet);
     std::int64_t written = 0;
     try {
-        Frame previous, current;
-        bool havePrevious = false;
-        WorkingFrame previousWorking, currentWorking;
-        TrackFrame trackState;
-        bool haveTrackState = false;
-        for (std::int64_t index = 0; index <= range.last; ++index) {
-            if (CancelFlag().load()) throw RenderError("interrupted");
-            if (!source.Read(index, current)) {
-                if (range.given && range.lastIsExact) {
-                    throw InputError(Quoted(input) + " ends after " + std::to_string(index) +
-                                     " frames; --frames asks for frames up to " +
-                                     std::to_string(range.last));
-                }
-                break;
-            }
-            if (current.depth != depth) current = ConvertDepth(current, depth);
-            MakeWorking(current, currentWorking);
-            const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
-            if (time > std::numeric_limits<std::int32_t>::max()) {
-                throw InputError("frame " + std::to_string(index) +
-                                 " lies beyond the plug-in's time range at this frame rate");
-            }
-            PF_InData inData{};
-            inData.width = current.width;
-            inData.height = current.height;
-            inData.current_time = static_cast<std::int32_t>(time);
-            inData.time_step = timeStep;
-            inData.time_scale = timeScale;
-            RenderSettings settings;
-            InitRenderSettings(settings);
-            ReadRenderSettings(&inData, array.data(), settings);
-            // Persistent ids whatever Track Mode says, as the track file has them.
-            settings.trackMode = kTrackPersistent;
-            settings.trackIds = true;
-            settings.showMask = false;
-
-            const bool usePrevious = havePrevious &&
-                                     PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
-                                     HasPixels(previousWorking.view);
-            DetectionResult result;
-            TrackFrame state;
-            DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
-                                settings, result, haveTrackState ? &trackState : nullptr, &state);
-            trackState = std::move(state);
-            haveTrackState = true;
-
-            if (index >= range.first) {
-                const std::string name = out.kind == MediaKind::kSequence
-                                             ? SequenceFileName(out, fileNumber(index))
-                                             : out.text;
-                PendingFile file(name, options.force, "matte image");
-                WriteMatteFile(file, MatteFrameOf(result, current.width, current.height));
-                file.Commit();
-                ++written;
-                progress.FrameDone();
-            }
-            std::swap(previous, current);
-            // An 8-bit view still points into its own frame's buffer.
-            std::swap(previousWorking, currentWorking);
-            havePrevious = true;
-        }
+        // Persistent ids from the clip's first frame, whatever Track Mode
+        // says, as the track file has them.
+        DetectionPassPlan plan;
+        plan.detectBeforeFirst = true;
+        plan.forcePersistent = true;
+        RunDetectionPass(source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+            if (f.index < range.first) return;
+            const std::string name = out.kind == MediaKind::kSequence
+                                         ? SequenceFileName(out, fileNumber(f.index))
+                                         : out.text;
+            PendingFile file(name, options.force, "matte image");
+            WriteMatteFile(file, MatteFrameOf(*f.result, f.frame->width, f.frame->height));
+            file.Commit();
+            ++written;
+            progress.FrameDone();
+        });
         if (written == 0) throw InputError(Quoted(input) + ": has no frames to write");
     } catch (const InputError& e) {
         throw InputError(std::string(e.what()) + "; " + leftBehind(CommittedFiles()));

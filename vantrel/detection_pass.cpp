@@ -1,0 +1,77 @@
+#include "vantrel/detection_pass.h"
+
+#include <limits>
+#include <utility>
+
+#include "detect/detect_and_track.h"
+#include "params/read_settings.h"
+#include "plugin/smart_render.h"
+#include "vantrel/cli_error.h"
+#include "vantrel/frame_world.h"
+#include "vantrel/interrupt.h"
+
+namespace vantrel::cli {
+
+void RunDetectionPass(ClipSource& source, const std::string& input, const FrameRange& range,
+                      Depth depth, const std::vector<PF_ParamDef*>& params,
+                      const DetectionPassPlan& plan,
+                      const std::function<void(const DetectedFrame&)>& visit) {
+    const ClipInfo& info = source.Info();
+    const std::int32_t timeStep = info.rate.den;
+    const auto timeScale = static_cast<std::uint32_t>(info.rate.num);
+    Frame previous, current;
+    bool havePrevious = false;
+    WorkingFrame previousWorking, currentWorking;
+    TrackFrame trackState;
+    bool haveTrackState = false;
+    for (std::int64_t index = plan.start; index <= range.last; ++index) {
+        if (CancelFlag().load()) throw RenderError(plan.interruptedMessage);
+        if (!source.Read(index, current)) {
+            if (range.given && range.lastIsExact) {
+                throw InputError(Quoted(input) + " ends after " + std::to_string(index) +
+                                 " frames; --frames asks for frames up to " +
+                                 std::to_string(range.last));
+            }
+            break;
+        }
+        if (current.depth != depth) current = ConvertDepth(current, depth);
+        MakeWorking(current, currentWorking);
+        if (index >= range.first || plan.detectBeforeFirst) {
+            const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
+            if (time > std::numeric_limits<std::int32_t>::max()) {
+                throw InputError("frame " + std::to_string(index) +
+                                 " lies beyond the plug-in's time range at this frame rate");
+            }
+            PF_InData inData{};
+            inData.width = current.width;
+            inData.height = current.height;
+            inData.current_time = static_cast<std::int32_t>(time);
+            inData.time_step = timeStep;
+            inData.time_scale = timeScale;
+            RenderSettings settings;
+            InitRenderSettings(settings);
+            ReadRenderSettings(&inData, params.data(), settings);
+            if (plan.forcePersistent) {
+                settings.trackMode = kTrackPersistent;
+                settings.trackIds = true;
+                settings.showMask = false;
+            }
+            const bool usePrevious = havePrevious &&
+                                     PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
+                                     HasPixels(previousWorking.view);
+            DetectionResult result;
+            TrackFrame state;
+            DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
+                                settings, result, haveTrackState ? &trackState : nullptr, &state);
+            trackState = std::move(state);
+            haveTrackState = TracksPersistently(settings);
+            visit(DetectedFrame{index, &current, &settings, &result, &trackState});
+        }
+        std::swap(previous, current);
+        // An 8-bit view still points into its own frame's buffer.
+        std::swap(previousWorking, currentWorking);
+        havePrevious = true;
+    }
+}
+
+}  // namespace vantrel::cli

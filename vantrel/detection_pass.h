@@ -1,0 +1,50 @@
+// The detection pass of the commands that read the effect's blobs without
+// drawing (blobs, track, export, mattes): frame by frame from `start`, each
+// frame decoded at the chosen depth, its settings read at its own time as
+// the plug-in's pre-render reads them, and its blobs detected and tracked
+// (Motion against the frame before, persistent tracks stepped from the
+// frame before's state), exactly as the frame pipeline does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/detection_result.h"
+#include "core/render_settings.h"
+#include "detect/persistent_tracks.h"
+#include "hostapi/host_interface.h"
+#include "vantrel/clip.h"
+#include "vantrel/command_support.h"
+#include "vantrel/frame.h"
+
+namespace vantrel::cli {
+
+// One detected frame, handed to the pass's visitor.
+struct DetectedFrame {
+    std::int64_t index = 0;
+    const Frame* frame = nullptr;           // decoded at the pass's depth
+    const RenderSettings* settings = nullptr;
+    const DetectionResult* result = nullptr;  // its blobs (tracked as the settings say)
+    const TrackFrame* state = nullptr;        // its persistent track state (empty when not)
+};
+
+struct DetectionPassPlan {
+    std::int64_t start = 0;          // first frame decoded
+    bool detectBeforeFirst = false;  // detect frames before range.first too (persistent)
+    bool forcePersistent = false;    // Track IDs and Persistent whatever the settings say
+    std::string interruptedMessage = "interrupted";
+};
+
+// Runs the pass over frames plan.start .. range.last; `visit` sees every
+// frame that is detected (range.first on, or every one with
+// detectBeforeFirst). params are the host's parameter records (entry 0
+// absent). Throws InputError when the clip ends before an exact last frame
+// or a time leaves the plug-in's range, RenderError when interrupted.
+void RunDetectionPass(ClipSource& source, const std::string& input, const FrameRange& range,
+                      Depth depth, const std::vector<PF_ParamDef*>& params,
+                      const DetectionPassPlan& plan,
+                      const std::function<void(const DetectedFrame&)>& visit);
+
+}  // namespace vantrel::cli
