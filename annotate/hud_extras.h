@@ -34,7 +34,7 @@ namespace vantrel {
 inline constexpr std::size_t kModeShortNameCount = kDetectionModeCount;
 inline constexpr const char* ModeShortNames[kModeShortNameCount] = {
     "LUMA+", "LUMA-", "KEY",  "ALPHA", "MOTION", "RED",
-    "GREEN", "BLUE",  "SAT+", "SAT-",  "HUE",    "EDGES",
+    "GREEN", "BLUE",  "SAT+", "SAT-",  "HUE",    "EDGES", "BKGND",
 };
 
 inline constexpr std::size_t kPanelTextCapacity = 32;  // bytes per panel line, terminator included
@@ -94,7 +94,7 @@ VelocityArrow ComputeVelocityArrow(const Blob& blob, float vectorScale, float si
 DataPanelLayout LayoutDataPanel(const DetectionResult& result, const RenderSettings& settings,
                                 std::int32_t frameWidth, std::int32_t frameHeight);
 
-// The short name of a detection mode; out-of-range values are limited to 0..11.
+// The short name of a detection mode; out-of-range values are limited to 0..12.
 const char* ModeShortName(std::int32_t detectionMode);
 
 }  // namespace vantrel

@@ -37,6 +37,7 @@ enum DetectionMode : std::int32_t {
     kModeSaturationLow = 9,
     kModeHueRange = 10,
     kModeEdges = 11,
+    kModeBackground = 12,  // difference to a learned background or a clean plate
 };
 inline constexpr ChoiceText kDetectionModeChoices[] = {
     {kModeLumaBright, "Luma Bright"},
@@ -51,6 +52,7 @@ inline constexpr ChoiceText kDetectionModeChoices[] = {
     {kModeSaturationLow, "Saturation Low"},
     {kModeHueRange, "Hue Range"},
     {kModeEdges, "Edges"},
+    {kModeBackground, "Background"},
 };
 inline constexpr std::int32_t kDetectionModeCount =
     static_cast<std::int32_t>(std::size(kDetectionModeChoices));

@@ -27,17 +27,19 @@ TrackerSettings MakeTrackerSettings(const RenderSettings& settings) {
 }
 
 TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& frame,
-                          const FrameBuffer* previousFrame, const RenderSettings& settings) {
+                          const FrameBuffer* previousFrame, const RenderSettings& settings,
+                          const BackgroundModel* background) {
     DetectionResult detection;
-    DetectBlobs(frame, previousFrame, settings, detection);
+    DetectBlobs(frame, previousFrame, settings, detection, background);
     return StepTracks(previousState, detection.blobs, frame.width, frame.height,
                       MakeTrackerSettings(settings));
 }
 
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                          const RenderSettings& settings, DetectionResult& result,
-                         const TrackFrame* previousTrackState, TrackFrame* trackStateOut) {
-    DetectBlobs(frame, previousFrame, settings, result);
+                         const TrackFrame* previousTrackState, TrackFrame* trackStateOut,
+                         const BackgroundModel* background) {
+    DetectBlobs(frame, previousFrame, settings, result, background);
     if (TracksPersistently(settings)) {
         const TrackFrame empty;
         TrackFrame state =
@@ -49,7 +51,8 @@ void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFr
     }
     if (previousFrame == nullptr || !ShouldTrackBlobs(settings)) return;
     DetectionResult previous;
-    DetectBlobs(*previousFrame, nullptr, settings, previous);
+    // Background mode detects the previous frame against this frame's background.
+    DetectBlobs(*previousFrame, nullptr, settings, previous, background);
     TrackBlobs(result, previous, settings);
 }
 

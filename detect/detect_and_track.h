@@ -21,6 +21,7 @@
 #include "core/detection_result.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
+#include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
 
 namespace vantrel {
@@ -42,8 +43,11 @@ TrackerSettings MakeTrackerSettings(const RenderSettings& settings);
 // empty TrackFrame for the first frame of a clip): the frame is detected
 // (Motion mode against previousFrame, which may be null) and stepped.
 // Memory exhaustion propagates as std::bad_alloc.
+// background (may be null) is the model the frame is detected against in
+// Background mode (detect/background_model.h).
 TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& frame,
-                          const FrameBuffer* previousFrame, const RenderSettings& settings);
+                          const FrameBuffer* previousFrame, const RenderSettings& settings,
+                          const BackgroundModel* background = nullptr);
 
 // Fills result for frame, then tracks it when ShouldTrackBlobs: Frame To
 // Frame against previousFrame (may be null); Persistent from
@@ -53,6 +57,7 @@ TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& fr
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                          const RenderSettings& settings, DetectionResult& result,
                          const TrackFrame* previousTrackState = nullptr,
-                         TrackFrame* trackStateOut = nullptr);
+                         TrackFrame* trackStateOut = nullptr,
+                         const BackgroundModel* background = nullptr);
 
 }  // namespace vantrel

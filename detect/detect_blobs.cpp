@@ -235,7 +235,8 @@ Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
 }  // namespace
 
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
-                 const RenderSettings& settings, DetectionResult& result) {
+                 const RenderSettings& settings, DetectionResult& result,
+                 const BackgroundModel* background) {
     result.blobs.clear();
     if (!HasPixels(frame)) {
         result.labelMap.clear();
@@ -246,7 +247,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     }
 
     std::vector<RegionStats> regions;
-    DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings);
+    DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings, background);
     result.mapWidth = maps.mapWidth;
     result.mapHeight = maps.mapHeight;
     result.mapScale = maps.mapScale;

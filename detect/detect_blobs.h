@@ -59,8 +59,10 @@ struct RegionStats {
 // (may be null) is read only by the Motion detection mode. A frame without
 // pixels gives the empty result (no blobs, empty label map, map 0 x 0, scale
 // 1). Memory exhaustion propagates as std::bad_alloc.
+// background (may be null) is read only by the Background mode.
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
-                 const RenderSettings& settings, DetectionResult& result);
+                 const RenderSettings& settings, DetectionResult& result,
+                 const BackgroundModel* background = nullptr);
 
 // Labels the 4-connected regions of the on cells of cellMask (mapWidth x
 // mapHeight, row-major). On return labels holds, per cell, 0 for an off cell

@@ -597,6 +597,8 @@ void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int
             }
             break;
         }
+        case kModeBackground:
+            break;  // against a background model: BackgroundCellValues
         case kModeEdges:
         default: {
             std::vector<std::uint8_t> luma(w * h);
@@ -818,8 +820,39 @@ bool CellValuesFromFastCells(const FrameBuffer& frame, DetectionMaps& maps,
 
 }  // namespace
 
+std::vector<std::uint8_t> CellLuma(const FrameBuffer& frame, std::int32_t mapScale,
+                                   std::int32_t mapWidth, std::int32_t mapHeight) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    std::vector<std::uint8_t> luma(cells, 0);
+    if (cells == 0) return luma;
+    const std::vector<std::uint8_t> colors = DownsampleToCells(frame, mapScale, mapWidth, mapHeight);
+    if (colors.size() < cells * 4) return luma;
+    LumaRow(colors.data(), cells, false, luma.data());
+    return luma;
+}
+
+void BackgroundCellValues(const FrameBuffer& frame, std::int32_t mapScale, std::int32_t mapWidth,
+                          std::int32_t mapHeight, const BackgroundModel* background,
+                          std::uint8_t* values) {
+    const std::size_t cells = CellCount(mapWidth, mapHeight);
+    if (cells == 0) return;
+    std::fill(values, values + cells, std::uint8_t{0});
+    if (background == nullptr || background->mapScale != mapScale ||
+        background->mapWidth != mapWidth || background->mapHeight != mapHeight ||
+        background->luma.size() != cells) {
+        return;
+    }
+    const std::vector<std::uint8_t> luma = CellLuma(frame, mapScale, mapWidth, mapHeight);
+    const float* model = background->luma.data();
+    for (std::size_t i = 0; i < cells; ++i) {
+        const float d = std::fabs(static_cast<float>(luma[i]) - model[i]) + 0.5f;
+        values[i] = static_cast<std::uint8_t>(d < 255.0f ? d : 255.0f);
+    }
+}
+
 DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* previousFrame,
-                                 const RenderSettings& settings) {
+                                 const RenderSettings& settings,
+                                 const BackgroundModel* background) {
     DetectionMaps maps;
     maps.mapScale = MapScaleForQuality(settings.detectionQuality);
     const std::int64_t s = maps.mapScale;
@@ -839,7 +872,12 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
 
     maps.cellValues.assign(CellCount(maps.mapWidth, maps.mapHeight), 0);
     const std::uint8_t* previous = havePrevious ? previousColors.data() : nullptr;
-    if (maps.mapScale == 1 && HasPixels(frame) && frame.rowBytes >= frame.width * 4) {
+    if (mode == kModeBackground) {
+        if (HasPixels(frame)) {
+            BackgroundCellValues(frame, maps.mapScale, maps.mapWidth, maps.mapHeight, background,
+                                 maps.cellValues.data());
+        }
+    } else if (maps.mapScale == 1 && HasPixels(frame) && frame.rowBytes >= frame.width * 4) {
         // One pixel per cell: each cell's mean colour is its pixel, so the
         // values are read from the frame's rows without a colour grid.
         CellValuesFromRows(frame.data, static_cast<std::size_t>(frame.rowBytes), maps.mapWidth,

@@ -6,7 +6,8 @@
 // mean alpha, red, green and blue (integer sums divided by the pixel count)
 // form the cell-colour grid; Detection Mode turns each cell colour into a
 // value 0..255 (luma, key similarity, a channel, saturation, hue window, the
-// luma difference to the previous frame's grid, or a Sobel gradient). A
+// luma difference to the previous frame's grid, a Sobel gradient, or the
+// luma difference to a background model, detect/background_model.h). A
 // separable box blur of radius round(Softness / 10) softens the values, and
 // the Threshold cut (reversed in Color Key mode) with optional inversion
 // gives the mask. All float work is single precision in a fixed order of
@@ -33,6 +34,7 @@
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
+#include "detect/background_model.h"
 
 namespace vantrel {
 
@@ -63,9 +65,23 @@ std::int32_t SoftnessRadius(float softness);
 std::uint8_t ThresholdCut(float threshold, std::int32_t mode);
 
 // Runs the whole detection-mask chain on frame, which must have pixels.
-// previousFrame (may be null) is read only in Motion mode.
+// previousFrame (may be null) is read only in Motion mode, background (may
+// be null) only in Background mode.
 DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* previousFrame,
-                                 const RenderSettings& settings);
+                                 const RenderSettings& settings,
+                                 const BackgroundModel* background = nullptr);
+
+// The luma byte (LumaByte) of each cell's mean colour, mapWidth * mapHeight
+// cells, row-major.
+std::vector<std::uint8_t> CellLuma(const FrameBuffer& frame, std::int32_t mapScale,
+                                   std::int32_t mapWidth, std::int32_t mapHeight);
+
+// Background mode's values: per cell |luma - background|, plus 0.5, at most
+// 255, truncated (single precision). Without a background of the map's very
+// grid every value is 0. values must hold the map's cells.
+void BackgroundCellValues(const FrameBuffer& frame, std::int32_t mapScale, std::int32_t mapWidth,
+                          std::int32_t mapHeight, const BackgroundModel* background,
+                          std::uint8_t* values);
 
 // Mean colour of each cell: 4 bytes per cell (alpha, red, green, blue),
 // mapWidth * mapHeight cells, row-major. The frame's own width and height
@@ -79,7 +95,8 @@ std::vector<std::uint8_t> DownsampleToCells(const FrameBuffer& frame, std::int32
 std::vector<std::uint8_t> DownsampleToCellsPlain(const FrameBuffer& frame, std::int32_t mapScale,
                                                  std::int32_t mapWidth, std::int32_t mapHeight);
 
-// One detection value per cell for the mode (clamped to 0..11).
+// One detection value per cell for the mode (clamped to 0..12; Background
+// gives 0 here: its values come from BackgroundCellValues).
 // previousCellColors (may be null) is the previous frame's colour grid for
 // Motion mode; one of another size counts as none.
 std::vector<std::uint8_t> ComputeCellValues(const std::vector<std::uint8_t>& cellColors,

@@ -56,7 +56,8 @@ std::int32_t TrackHistoryWanted(const RenderSettings& settings) {
 
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
-                      TrackHistory history, TrackFrame* trackStateOut) {
+                      TrackHistory history, TrackFrame* trackStateOut,
+                      const BackgroundModel* background) {
     // Blobs of the current frame (Motion compares it with the previous
     // frame), then, when tracking is wanted, matched against the previous
     // frame's own detection. Tracking never runs with Show Mask on.
@@ -64,7 +65,7 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
     DetectionResult current;
     TrackFrame state;
     DetectAndTrackBlobs(frame, previousFrame, settings, current, history.Previous(),
-                        persistent ? &state : nullptr);
+                        persistent ? &state : nullptr, background);
 
     // Show Mask draws the detection mask in place of the frame and nothing
     // else: no base, no region effects, no HUD.

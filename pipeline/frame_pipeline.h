@@ -32,6 +32,7 @@
 #include "core/frame_types.h"
 #include "core/numeric.h"  // ColorChannelToByte, the byte of the Solid Color base
 #include "core/render_settings.h"
+#include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
 
 namespace vantrel {
@@ -42,9 +43,11 @@ namespace vantrel {
 // persistently: its last entry is the state this frame steps from (none:
 // this frame is the first of its clip), the entries before it feed trails
 // and label memory. This frame's state goes to trackStateOut when given.
+// background (may be null) is the model Background mode detects against.
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
-                      TrackHistory history = {}, TrackFrame* trackStateOut = nullptr);
+                      TrackHistory history = {}, TrackFrame* trackStateOut = nullptr,
+                      const BackgroundModel* background = nullptr);
 
 // How many states of the frames before the current one RunFramePipeline
 // reads: 0 unless the settings track persistently, else 1 (the state to

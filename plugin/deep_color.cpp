@@ -234,7 +234,8 @@ void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                      const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
                      PF_PixelFormat format, const RenderSettings& settings,
                      TrackHistory history, TrackFrame* trackStateOut,
-                     std::uint64_t* frameHash) {
+                     std::uint64_t* frameHash, const BackgroundModel* background,
+                     BackgroundModel* learnedOut) {
     std::vector<std::uint8_t> working;
     FrameBuffer frame;
     ConvertToWorking8(&input, format, output.width, output.height, working, frame);
@@ -256,9 +257,13 @@ void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
     }
 
     if (frameHash != nullptr) *frameHash = HashFramePixels(frame);
+    if (learnedOut != nullptr) {
+        *learnedOut = LearnBackground(background != nullptr ? *background : BackgroundModel{},
+                                      frame, settings);
+    }
     RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                      HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
-                     history, trackStateOut);
+                     history, trackStateOut, background);
     WriteBackChanged(frame, snapshot, &output, format);
 }
 

@@ -29,6 +29,7 @@
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
+#include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
 #include "hostapi/host_interface.h"
 
@@ -80,6 +81,8 @@ void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                      const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
                      PF_PixelFormat format, const RenderSettings& settings,
                      TrackHistory history = {}, TrackFrame* trackStateOut = nullptr,
-                     std::uint64_t* frameHash = nullptr);
+                     std::uint64_t* frameHash = nullptr,
+                     const BackgroundModel* background = nullptr,
+                     BackgroundModel* learnedOut = nullptr);
 
 }  // namespace vantrel

@@ -63,11 +63,11 @@ TEST(DrawHudExtras, FrameWithoutPixelsIsIgnored) {
 
 TEST(ModeShortNames, OneNamePerDetectionMode) {
     const char* expected[] = {"LUMA+", "LUMA-", "KEY",  "ALPHA", "MOTION", "RED",
-                              "GREEN", "BLUE",  "SAT+", "SAT-",  "HUE",    "EDGES"};
-    ASSERT_EQ(kModeShortNameCount, 12u);
+                              "GREEN", "BLUE",  "SAT+", "SAT-",  "HUE",    "EDGES", "BKGND"};
+    ASSERT_EQ(kModeShortNameCount, 13u);
     for (std::size_t i = 0; i < kModeShortNameCount; ++i)
         EXPECT_STREQ(ModeShortNames[i], expected[i]);
-    EXPECT_STREQ(ModeShortName(15), "EDGES");
+    EXPECT_STREQ(ModeShortName(15), "BKGND");
     EXPECT_STREQ(ModeShortName(-2), "LUMA+");
 }
 
@@ -125,12 +125,12 @@ TEST(DataPanel, Corners) {
 
 TEST(DataPanel, ClampedModeNameAndEmptyList) {
     RenderSettings s;
-    s.detectionMode = kModeEdges + 4;  // past the last mode
+    s.detectionMode = kModeBackground + 4;  // past the last mode
     s.frameIndex = -3;
     const DataPanelLayout p = LayoutDataPanel(DetectionResult{}, s, 64, 64);
     EXPECT_STREQ(p.lines[0], "BLOBS 0");
     EXPECT_STREQ(p.lines[1], "FRAME -3");
-    EXPECT_STREQ(p.lines[2], "MODE EDGES");
+    EXPECT_STREQ(p.lines[2], "MODE BKGND");
 }
 
 TEST(DataPanel, TooSmallFrameIsClippedNotMoved) {

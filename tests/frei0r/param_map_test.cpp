@@ -215,8 +215,8 @@ TEST(Frei0rValues, PopupTextsNameChoicesInAnyCaseOrByNumber) {
         {"+4", HostPopupValue(kModeAlpha)},
         {"0", HostPopupValue(kModeLumaBright)},
         {"-4", HostPopupValue(kModeLumaBright)},
-        {"99", HostPopupValue(kModeEdges)},
-        {"123456789012", HostPopupValue(kModeEdges)},
+        {"99", HostPopupValue(kModeBackground)},
+        {"123456789012", HostPopupValue(kModeBackground)},
         {"nonsense", kNoChoice},
         {"", kNoChoice},
         {"   ", kNoChoice},
@@ -371,8 +371,8 @@ TEST_F(Frei0rParamValues, PopupsReportTheirChoiceAndFallBackToTheDefault) {
     EXPECT_EQ(Settings().detectionMode, kModeSaturationLow);
     EXPECT_EQ(Text(mode), "Saturation Low");
     SetText(mode, "99");
-    EXPECT_EQ(Settings().detectionMode, kModeEdges);
-    EXPECT_EQ(Text(mode), "Edges");
+    EXPECT_EQ(Settings().detectionMode, kModeBackground);
+    EXPECT_EQ(Text(mode), "Background");
     SetText(mode, "no such mode");
     EXPECT_EQ(Settings().detectionMode, kModeLumaBright);
     EXPECT_EQ(Text(mode), "Luma Bright");
