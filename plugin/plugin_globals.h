@@ -5,12 +5,14 @@
 #pragma once
 
 #include "hostapi/host_interface.h"
+#include "plugin/background_cache.h"
 #include "plugin/track_cache.h"
 
 namespace vantrel {
 
 struct PluginGlobals {
     TrackCache tracks;  // persistent track states by settings and clip
+    BackgroundCache backgrounds;  // learned background models by settings and clip
 };
 
 // The globals of a command, or null.

@@ -109,6 +109,10 @@ TrackCacheKey TrackKeyOf(const RenderSettings& settings, std::int32_t width, std
     return TrackCacheKey{TrackingSettingsKey(settings), width, height};
 }
 
+BackgroundCacheKey BackgroundKeyOf(const FramePlan& plan) {
+    return BackgroundCacheKey{BackgroundModelKey(plan.settings), plan.frameWidth, plan.frameHeight};
+}
+
 // The states of the frames before the current one that the pipeline reads
 // (the window), from our own host's track suite, when it offers every one
 // of them for these settings.
@@ -154,24 +158,46 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
     plan.frameIndex = FrameIndexOf(inData);
     plan.frameWidth = current.max_result_rect.right - current.max_result_rect.left;
     plan.frameHeight = current.max_result_rect.bottom - current.max_result_rect.top;
-    if (!TracksPersistently(plan.settings) || plan.frameIndex <= 0) return;
-    const std::int32_t wanted = TrackHistoryWanted(plan.settings);
-    plan.windowFirst = plan.frameIndex - std::min(wanted, plan.frameIndex);
-    if (HostTrackStates(inData, plan)) return;
+    plan.learnsBackground = UsesBackground(plan.settings);
+    const bool persistent = TracksPersistently(plan.settings);
+    if (plan.frameIndex <= 0 || (!persistent && !plan.learnsBackground)) return;
     PluginGlobals* globals = GlobalsOf(&inData);
-    std::int32_t cached = -1;
-    if (globals != nullptr) {
-        const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
-        cached = globals->tracks.LatestBefore(key, plan.frameIndex);
-        // The window's states before the resumed frame come from the cache.
-        if (cached > plan.windowFirst &&
-            !globals->tracks.CopyRange(key, plan.windowFirst, cached - 1, plan.window)) {
-            plan.window.clear();
-            cached = globals->tracks.LatestBefore(key, plan.windowFirst + 1);
-        }
+    if (persistent) {
+        const std::int32_t wanted = TrackHistoryWanted(plan.settings);
+        plan.windowFirst = plan.frameIndex - std::min(wanted, plan.frameIndex);
     }
-    plan.resumeFromFirst = cached >= 0;
-    plan.historyFirst = cached >= 0 ? cached : 0;
+    if (persistent && !HostTrackStates(inData, plan)) {
+        std::int32_t cached = -1;
+        if (globals != nullptr) {
+            const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
+            cached = globals->tracks.LatestBefore(key, plan.frameIndex);
+            // The window's states before the resumed frame come from the cache.
+            if (cached > plan.windowFirst &&
+                !globals->tracks.CopyRange(key, plan.windowFirst, cached - 1, plan.window)) {
+                plan.window.clear();
+                cached = globals->tracks.LatestBefore(key, plan.windowFirst + 1);
+            }
+        }
+        plan.resumeFromFirst = cached >= 0;
+        plan.trackFirst = cached >= 0 ? cached : 0;
+    }
+    std::int32_t first = plan.trackFirst >= 0 ? plan.trackFirst : plan.frameIndex;
+    if (plan.learnsBackground) {
+        // The first model the pass needs: that of the frame the tracks
+        // resume from (frames after it are detected against it), else the
+        // previous frame's (the current frame is).
+        const std::int32_t needed = plan.trackFirst >= 0 ? plan.trackFirst : plan.frameIndex - 1;
+        const std::int32_t cached =
+            globals != nullptr ? globals->backgrounds.LatestAtOrBefore(
+                                     BackgroundKeyOf(plan), needed, plan.resumeModel,
+                                     plan.resumeHash)
+                               : -1;
+        plan.backgroundResume = cached >= 0;
+        plan.backgroundFirst = cached >= 0 ? cached : 0;
+        first = std::min(first, plan.backgroundFirst);
+    }
+    if (first >= plan.frameIndex) return;
+    plan.historyFirst = first;
     plan.historyCount = plan.frameIndex - plan.historyFirst;
     for (std::int32_t j = 0; j < plan.historyCount; ++j) {
         const std::int64_t time =
@@ -332,22 +358,38 @@ struct WorkingFrame {
     }
 };
 
+// What the forward pass through the history frames gives the current frame.
+struct SteppedHistory {
+    std::vector<TrackFrame> window;  // track states of the window, oldest first
+    BackgroundModel model;           // the model of the frames before the current one
+    bool modelStorable = true;       // false: learned afresh past a changed clip
+};
+
 // The persistent track states of the window (the frames before the current
-// one that the pipeline reads, oldest first), stepped through the history
-// frames pre-render checked out; empty when the current frame is the first
-// of its clip. Stores every state it makes in the cache unless the cached
-// state it was to resume from belongs to other pixels (the clip changed):
-// it then tracks afresh from there and stores nothing.
-std::vector<TrackFrame> StepTrackHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
-                                         PF_PixelFormat format, const FramePlan& plan) {
-    if (plan.hostStatesGiven) return plan.window;
-    std::vector<TrackFrame> window;
-    if (plan.historyFirst < 0 || plan.historyCount <= 0) return window;
-    window = plan.window;  // the states from the cache, up to the resumed frame
+// one that the pipeline reads, oldest first) and the background model,
+// stepped through the history frames pre-render checked out; empty when the
+// current frame is the first of its clip. Each frame is detected against
+// the model of the frames before it. Stores every state and model it makes
+// in the caches unless the cached one it was to resume from belongs to other
+// pixels (the clip changed): that pass then starts afresh from there and
+// stores nothing.
+SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
+                           PF_PixelFormat format, const FramePlan& plan) {
+    SteppedHistory out;
+    const bool persistent = TracksPersistently(plan.settings);
+    if (persistent && plan.hostStatesGiven) out.window = plan.window;
+    if (plan.historyFirst < 0 || plan.historyCount <= 0) return out;
+    const bool stepsTracks = persistent && !plan.hostStatesGiven && plan.trackFirst >= 0;
+    std::vector<TrackFrame>& window = out.window;
+    if (stepsTracks) window = plan.window;  // the states from the cache, up to the resumed frame
     PluginGlobals* globals = GlobalsOf(&inData);
     TrackCache* cache = globals != nullptr ? &globals->tracks : nullptr;
+    BackgroundCache* models = globals != nullptr ? &globals->backgrounds : nullptr;
     const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
+    const BackgroundCacheKey modelKey = BackgroundKeyOf(plan);
     bool storing = cache != nullptr;
+    bool storingModels = models != nullptr;
+    BackgroundModel& model = out.model;
     TrackFrame state;
     WorkingFrame previous;
     WorkingFrame frame;
@@ -373,21 +415,41 @@ std::vector<TrackFrame> StepTrackHistory(PF_InData& inData, const PF_SmartRender
         frame.From(held ? world : nullptr, format);
         const std::int32_t index = plan.historyFirst + j;
         const std::uint64_t hash = HashFramePixels(frame.view);
-        const bool resumed = j == 0 && plan.resumeFromFirst && cache != nullptr &&
-                             cache->Find(key, index, hash, state);
-        if (j == 0 && plan.resumeFromFirst && !resumed) {
-            // Other pixels than the cached state's: tracking starts afresh
-            // here, and the cached states before it no longer belong.
-            storing = false;
-            window.clear();
+        const BackgroundModel* before = model.Empty() ? nullptr : &model;
+        if (stepsTracks && index >= plan.trackFirst) {
+            const bool first = index == plan.trackFirst;
+            const bool resumed = first && plan.resumeFromFirst && cache != nullptr &&
+                                 cache->Find(key, index, hash, state);
+            if (first && plan.resumeFromFirst && !resumed) {
+                // Other pixels than the cached state's: tracking starts afresh
+                // here, and the cached states before it no longer belong.
+                storing = false;
+                window.clear();
+            }
+            if (!resumed) {
+                state = NextTrackFrame(state, frame.view,
+                                       HasPixels(previous.view) ? &previous.view : nullptr,
+                                       plan.settings, before);
+                if (storing) cache->Store(key, index, hash, state);
+            }
+            if (index >= plan.windowFirst) window.push_back(state);
         }
-        if (!resumed) {
-            state =
-                NextTrackFrame(state, frame.view,
-                               HasPixels(previous.view) ? &previous.view : nullptr, plan.settings);
-            if (storing) cache->Store(key, index, hash, state);
+        if (plan.learnsBackground && index >= plan.backgroundFirst) {
+            const bool first = index == plan.backgroundFirst;
+            const bool resumed = first && plan.backgroundResume && hash == plan.resumeHash;
+            if (resumed) model = plan.resumeModel;
+            if (first && plan.backgroundResume && !resumed) {
+                // Other pixels than the cached model's: the clip changed, so
+                // the model is learned afresh from here and nothing is stored.
+                storingModels = false;
+                out.modelStorable = false;
+                if (models != nullptr) models->Forget(modelKey);
+            }
+            if (!resumed && HasPixels(frame.view)) {
+                model = LearnBackground(model, frame.view, plan.settings);
+                if (storingModels) models->Store(modelKey, index, hash, model);
+            }
         }
-        if (index >= plan.windowFirst) window.push_back(state);
         // This frame becomes the previous one (an 8-bit view still points into
         // its world, so that stays checked out until the next step is done).
         previousHeld.CheckIn();
@@ -396,7 +458,7 @@ std::vector<TrackFrame> StepTrackHistory(PF_InData& inData, const PF_SmartRender
         frameHeld.id = -1;
     }
     previousHeld.CheckIn();
-    return window;
+    return out;
 }
 
 // Pointers to a window's states, for the pipeline's TrackHistory.
@@ -438,14 +500,19 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     CopyWorldPixels(&input, &output, bpp);
 
     // Persistent tracking: the previous frame's state, stepped through the
-    // history frames, and a place for this frame's.
+    // history frames, and a place for this frame's; Background mode: the
+    // model of the frames before this one, and the one learned through it.
     const bool persistent = TracksPersistently(settings);
-    const std::vector<TrackFrame> window =
-        persistent ? StepTrackHistory(inData, cb, format, plan) : std::vector<TrackFrame>{};
-    const std::vector<const TrackFrame*> windowPointers = PointersTo(window);
+    const SteppedHistory stepped = persistent || plan.learnsBackground
+                                       ? StepHistory(inData, cb, format, plan)
+                                       : SteppedHistory{};
+    const std::vector<const TrackFrame*> windowPointers = PointersTo(stepped.window);
     const TrackHistory history{windowPointers};
+    const BackgroundModel* background = stepped.model.Empty() ? nullptr : &stepped.model;
+    BackgroundModel learned;
     TrackFrame state;
     std::uint64_t frameHash = 0;
+    const bool hashes = persistent || plan.learnsBackground;
 
     if (format == PF_PixelFormat_ARGB32) {
         FrameBuffer frame = ViewOf8BitWorld(output);
@@ -454,13 +521,23 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         FrameBuffer timeShiftFrame;
         if (IsUsableWorld(previous, bpp)) previousFrame = ViewOf8BitWorld(*previous);
         if (IsUsableWorld(timeShift, bpp)) timeShiftFrame = ViewOf8BitWorld(*timeShift);
-        if (persistent) frameHash = HashFramePixels(frame);
+        if (hashes) frameHash = HashFramePixels(frame);
+        if (plan.learnsBackground) {
+            learned = LearnBackground(background != nullptr ? *background : BackgroundModel{},
+                                      frame, settings);
+        }
         RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                          HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
-                         history, persistent ? &state : nullptr);
+                         history, persistent ? &state : nullptr, background);
     } else {
-        RenderDeepFrame(input, output, previous, timeShift, format, settings,
-                        history, persistent ? &state : nullptr, persistent ? &frameHash : nullptr);
+        RenderDeepFrame(input, output, previous, timeShift, format, settings, history,
+                        persistent ? &state : nullptr, hashes ? &frameHash : nullptr, background,
+                        plan.learnsBackground ? &learned : nullptr);
+    }
+    if (plan.learnsBackground && stepped.modelStorable && !learned.Empty()) {
+        if (PluginGlobals* globals = GlobalsOf(&inData)) {
+            globals->backgrounds.Store(BackgroundKeyOf(plan), plan.frameIndex, frameHash, learned);
+        }
     }
     if (persistent) {
         if (PluginGlobals* globals = GlobalsOf(&inData)) {

@@ -13,6 +13,15 @@
 // the stepping does not make are copied from the cache into the plan. The output's result rectangles grow to cover the
 // current frame's.
 //
+// Background mode with a learned model checks out history frames too: from
+// the latest frame at or before the first one the pass needs (the frame the
+// tracks resume from, else the previous frame) whose model the plug-in has
+// cached (plugin/background_cache.h), or from frame 0. Render steps the model
+// through them together with the tracks (each frame is detected against the
+// model of the frames before it), detects the current frame against the
+// previous frame's model and caches the model learned through the current
+// frame, so a sequential render checks out one history frame per frame.
+//
 // Persistent tracking: render steps the cached state through those frames
 // (detecting each against the frame before it, checking each in as soon as
 // it is used), caches every state it makes (plugin/track_cache.h), and
@@ -46,6 +55,7 @@
 #include <vector>
 
 #include "core/render_settings.h"
+#include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
 #include "hostapi/host_interface.h"
 
@@ -64,9 +74,16 @@ enum LayerCheckoutId : std::int32_t {
 struct FramePlan {
     RenderSettings settings;
     std::int32_t frameIndex = 0;     // the current frame's index (time / time step)
-    std::int32_t historyFirst = -1;  // first frame checked out for tracking; -1: none
+    std::int32_t historyFirst = -1;  // first frame checked out for tracking or the background
+                                     // model; -1: none
     std::int32_t historyCount = 0;   // frames historyFirst .. historyFirst + count - 1
-    bool resumeFromFirst = false;    // historyFirst's state is cached: start from it
+    std::int32_t trackFirst = -1;    // first history frame the tracks step through; -1: none
+    bool resumeFromFirst = false;    // trackFirst's state is cached: start from it
+    bool learnsBackground = false;   // Background mode with a learned model (no plate)
+    std::int32_t backgroundFirst = -1;  // first history frame the model steps through
+    bool backgroundResume = false;      // backgroundFirst's model is cached: start from it
+    BackgroundModel resumeModel;        // that model, copied from the cache
+    std::uint64_t resumeHash = 0;       // the hash of its frame's pixels
     std::int32_t windowFirst = 0;    // first frame of the window: the states before the
                                      // current frame that the pipeline reads
     bool hostStatesGiven = false;    // the host handed over the whole window (no history

@@ -1,0 +1,142 @@
+// Detection Mode Background through the plug-in: the learned model is a
+// pure function of the clip, so every frame gives the same bytes alone, in
+// sequence, shuffled and on four threads, in every pixel format, and with
+// persistent tracking stepping the model together with the tracks; a
+// sequential render checks out one history frame per frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/choices.h"
+#include "params/param_index.h"
+#include "tests/hostside/plugin_fixture.h"
+#include "tests/support/background_scene.h"
+#include "tests/support/host_popup.h"
+
+namespace vantrel {
+namespace {
+
+using hostside::Host;
+using hostside::RenderOutcome;
+using ParamValues = std::vector<std::pair<std::int32_t, double>>;
+
+constexpr int kFrames = 40;  // past two model checkpoints
+
+test::FrameList SquareClip(PF_PixelFormat format) {
+    test::FrameList list;
+    list.timeStep = 100;
+    for (int n = 0; n < kFrames; ++n) {
+        list.frames.push_back(hostside::WorldFromFrame(test::BackgroundSceneFrame(n).view, format));
+    }
+    return list;
+}
+
+Host BackgroundHost(const ParamValues& extra = {}) {
+    Host host = test::StartedHost();
+    ParamValues values = {
+        {kParamDetectionMode, test::HostPopupValue(kModeBackground)},
+        {kParamBackgroundLearn, 5},
+        {kParamThreshold, 30},
+        {kParamMinBlobArea, 0},
+        {kParamEnableLabels, 1},
+        {kParamEnableMarkers, 1},
+    };
+    values.insert(values.end(), extra.begin(), extra.end());
+    for (const auto& [index, value] : values) {
+        EXPECT_TRUE(hostside::SetParamValue(host, index, value)) << index;
+    }
+    return host;
+}
+
+const ParamValues kPersistent = {
+    {kParamTrackIds, 1},
+    {kParamTrackMode, test::HostPopupValue(kTrackPersistent)},
+    {kParamMaxMove, 60},
+    {kParamConfirmFrames, 1},
+};
+
+std::vector<std::uint8_t> Render(const Host& host, const test::FrameList& clip, int frame,
+                                 PF_PixelFormat format, RenderOutcome* outcome = nullptr) {
+    RenderOutcome r = hostside::RenderFrame(host, test::JobAt(clip, frame, format));
+    EXPECT_EQ(r.code, 0) << r.message;
+    EXPECT_TRUE(hostside::LayersBalanced(r.counts)) << "frame " << frame;
+    std::vector<std::uint8_t> bytes = r.output.storage;
+    if (outcome != nullptr) *outcome = std::move(r);
+    return bytes;
+}
+
+struct ModeCase {
+    const char* name;
+    PF_PixelFormat format;
+    ParamValues values;
+};
+
+class BackgroundModeRenders : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(BackgroundModeRenders, EveryFrameIsTheSameAloneInSequenceShuffledAndThreaded) {
+    const ModeCase& c = GetParam();
+    const test::FrameList clip = SquareClip(c.format);
+    const Host sequential = BackgroundHost(c.values);
+    std::vector<std::vector<std::uint8_t>> expected;
+    int drawn = 0;
+    for (int n = 0; n < kFrames; ++n) {
+        RenderOutcome r;
+        expected.push_back(Render(sequential, clip, n, c.format, &r));
+        // Only the previous frame, to check the cached model against.
+        EXPECT_EQ(r.counts.historyPixelCheckouts, n > 0 ? 1 : 0) << "frame " << n;
+        drawn += expected.back() != hostside::PackedBytes(clip.frames[n]) ? 1 : 0;
+    }
+    EXPECT_GE(drawn, kFrames - 1);  // the square is found on every frame but the first
+
+    // Cold single frames learn from frame 0.
+    for (int n : {0, 1, 17, kFrames - 1}) {
+        const Host cold = BackgroundHost(c.values);
+        RenderOutcome r;
+        EXPECT_EQ(Render(cold, clip, n, c.format, &r), expected[static_cast<std::size_t>(n)])
+            << "frame " << n << " alone";
+        EXPECT_EQ(r.counts.historyPixelCheckouts, n) << "frame " << n;
+    }
+
+    // Shuffled on one cache: a seek resumes from a checkpoint.
+    std::vector<int> order(kFrames);
+    for (int n = 0; n < kFrames; ++n) order[static_cast<std::size_t>(n)] = n;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    const Host shuffled = BackgroundHost(c.values);
+    for (int n : order) {
+        EXPECT_EQ(Render(shuffled, clip, n, c.format), expected[static_cast<std::size_t>(n)])
+            << "frame " << n << " shuffled";
+    }
+
+    // Four threads sharing one plug-in, each taking every fourth frame.
+    const Host shared = BackgroundHost(c.values);
+    std::vector<std::vector<std::uint8_t>> threaded(kFrames);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = t; n < kFrames; n += 4) {
+                threaded[static_cast<std::size_t>(n)] =
+                    hostside::RenderFrame(shared, test::JobAt(clip, n, c.format)).output.storage;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int n = 0; n < kFrames; ++n) {
+        EXPECT_EQ(threaded[static_cast<std::size_t>(n)], expected[static_cast<std::size_t>(n)])
+            << "frame " << n << " threaded";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BackgroundModeRenders,
+    ::testing::Values(ModeCase{"bytes", PF_PixelFormat_ARGB32, {}},
+                      ModeCase{"deep16", PF_PixelFormat_ARGB64, {}},
+                      ModeCase{"float", PF_PixelFormat_ARGB128, {}},
+                      ModeCase{"persistent_bytes", PF_PixelFormat_ARGB32, kPersistent},
+                      ModeCase{"persistent_float", PF_PixelFormat_ARGB128, kPersistent}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vantrel
