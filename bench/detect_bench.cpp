@@ -7,10 +7,14 @@
 //   DetectBlobs   1920 x 1080  Standard  1.1 ms   Extreme   4.6 ms
 //                 3840 x 2160  Standard  5.4 ms   Extreme  26 ms
 //   RenderMaskView 3840 x 2160 Standard  8 ms     Extreme  11 ms
+//   DetectMode    1920 x 1080  Standard  Luma Bright 0.59 ms, Background 0.68 ms (1.15x)
+//                              Extreme   Luma Bright 2.8 ms,  Background 3.8 ms  (1.35x)
+//   LearnBackground 1920 x 1080 Standard 0.50 ms  Extreme   2.5 ms
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
+#include "detect/background_model.h"
 #include "detect/detect_blobs.h"
 #include "detect/mask_view.h"
 #include "tests/support/perf_scene.h"
@@ -42,6 +46,50 @@ BENCHMARK(BM_DetectBlobs)
     ->Args({1280, 720, kQualityExtreme})
     ->Args({1920, 1080, kQualityExtreme})
     ->Args({3840, 2160, kQualityExtreme})
+    ->Unit(benchmark::kMillisecond);
+
+// Background mode against Luma Bright on the same frame: the model is a
+// black plate, so both find the same cells and only the cell values differ.
+// Arguments: width, height, Detection Quality, Detection Mode.
+void BM_DetectMode(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const test::OwnedFrame frame = test::MakePerfScene(width, height);
+    RenderSettings settings;
+    settings.detectionQuality = static_cast<std::int32_t>(state.range(2));
+    settings.detectionMode = static_cast<std::int32_t>(state.range(3));
+    const test::OwnedFrame black = test::MakeFrame(width, height);
+    const BackgroundModel model = PlateBackground(black.view, width, height, settings);
+    DetectionResult result;
+    for (auto _ : state) {
+        DetectBlobs(frame.view, nullptr, settings, result, &model);
+        benchmark::DoNotOptimize(result.labelMap.data());
+    }
+    state.counters["blobs"] = static_cast<double>(result.blobs.size());
+}
+BENCHMARK(BM_DetectMode)
+    ->ArgNames({"w", "h", "quality", "mode"})
+    ->Args({1920, 1080, kQualityStandard, kModeLumaBright})
+    ->Args({1920, 1080, kQualityStandard, kModeBackground})
+    ->Args({1920, 1080, kQualityExtreme, kModeLumaBright})
+    ->Args({1920, 1080, kQualityExtreme, kModeBackground})
+    ->Unit(benchmark::kMillisecond);
+
+// One frame learned into the model (the forward pass's cost per frame).
+void BM_LearnBackground(benchmark::State& state) {
+    const test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
+    RenderSettings settings;
+    settings.detectionQuality = static_cast<std::int32_t>(state.range(0));
+    BackgroundModel model = LearnBackground({}, frame.view, settings);
+    for (auto _ : state) {
+        model = LearnBackground(model, frame.view, settings);
+        benchmark::DoNotOptimize(model.luma.data());
+    }
+}
+BENCHMARK(BM_LearnBackground)
+    ->ArgNames({"quality"})
+    ->Arg(kQualityStandard)
+    ->Arg(kQualityExtreme)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RenderMaskView(benchmark::State& state) {

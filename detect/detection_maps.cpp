@@ -825,6 +825,16 @@ std::vector<std::uint8_t> CellLuma(const FrameBuffer& frame, std::int32_t mapSca
     const std::size_t cells = CellCount(mapWidth, mapHeight);
     std::vector<std::uint8_t> luma(cells, 0);
     if (cells == 0) return luma;
+    if (mapScale == 1 && HasPixels(frame) && frame.width == mapWidth &&
+        frame.height == mapHeight && frame.rowBytes >= frame.width * 4) {
+        // One pixel per cell: the luma straight from the frame's rows.
+        const std::size_t w = static_cast<std::size_t>(mapWidth);
+        for (std::int32_t r = 0; r < mapHeight; ++r) {
+            LumaRow(frame.data + static_cast<std::size_t>(r) * static_cast<std::size_t>(frame.rowBytes),
+                    w, false, luma.data() + static_cast<std::size_t>(r) * w);
+        }
+        return luma;
+    }
     const std::vector<std::uint8_t> colors = DownsampleToCells(frame, mapScale, mapWidth, mapHeight);
     if (colors.size() < cells * 4) return luma;
     LumaRow(colors.data(), cells, false, luma.data());

@@ -153,6 +153,8 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         case FrameLink::kJump:
             instance.kept.clear();
             instance.trackStates.clear();
+            instance.backgroundBefore = BackgroundModel{};
+            instance.backgroundThrough = BackgroundModel{};
             break;
         case FrameLink::kRepeat:
             // The frame's own earlier input; its predecessors stay.
@@ -161,6 +163,8 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
             break;
         case FrameLink::kNext:
             statesBefore = instance.trackStates.size();
+            instance.backgroundBefore = std::move(instance.backgroundThrough);
+            instance.backgroundThrough = BackgroundModel{};
             break;
     }
 
@@ -210,11 +214,24 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         for (std::size_t i = from; i < statesBefore; ++i) window.push_back(&instance.trackStates[i]);
     }
 
+    // Background mode: this frame against the model of the frames before
+    // it, and the model learned through it for the next frame.
+    const bool background = UsesBackground(settings);
+    if (background) {
+        instance.backgroundThrough =
+            LearnBackground(instance.backgroundBefore, ViewOf(instance.input, w, h), settings);
+    } else {
+        instance.backgroundBefore = BackgroundModel{};
+        instance.backgroundThrough = BackgroundModel{};
+    }
+    const BackgroundModel* model =
+        background && !instance.backgroundBefore.Empty() ? &instance.backgroundBefore : nullptr;
+
     FrameBuffer frame = ViewOf(instance.working, w, h);
     TrackFrame state;
     RunFramePipeline(frame, HasPixels(previous) ? &previous : nullptr,
                      HasPixels(shifted) ? &shifted : nullptr, settings, TrackHistory{window},
-                     &state);
+                     &state, model);
     ArgbToRgba(instance.working.data(), reinterpret_cast<std::uint8_t*>(outframe), pixels);
     window.clear();
     // This frame's state joins the window (replacing its own earlier one on

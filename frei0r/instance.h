@@ -31,6 +31,11 @@
 // a render of the whole clip; a file that cannot be read, or does not suit,
 // is not used.
 //
+// Detection Mode Background learns its model the same way: from the frames
+// that arrived one step apart since the last jump (a seek starts it afresh,
+// as if the clip began there, so the first frame after it detects nothing);
+// a repeat of the last frame is detected against the model before it.
+//
 // Memory: the working frame, the current input, and the kept inputs: one
 // (the previous frame) or, with Time Shift on, n (at most 15); all width *
 // height * 4 bytes. Buffers are reused from frame to frame; the kept count
@@ -48,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
 #include "detect/track_file.h"
 #include "frei0r/frame_clock.h"
@@ -75,6 +81,10 @@ struct Frei0rInstance {
     bool trackFileRead = false;
     TrackFileHeader trackFileHeader;
     std::vector<TrackFrame> trackFileStates;
+    // Detection Mode Background: the model learned from the frames before
+    // the last one, and through it, while frames arrive one step apart.
+    BackgroundModel backgroundBefore;
+    BackgroundModel backgroundThrough;
 };
 
 // Bytes of one width x height frame, or 0 when the size is not positive or

@@ -218,6 +218,31 @@ TEST(Frei0rRender, PersistentTrackingRestartsAtASeek) {
                       Frei0rRenders(s, frames, ContentsOf(timeline), SecondsOf(timeline)));
 }
 
+// Detection Mode Background learns its model while frames arrive in order
+// and starts afresh at a jump, as the plug-in does for a clip that begins
+// there; with persistent tracking the model steps with the tracks.
+TEST(Frei0rRender, BackgroundModeLearnsInOrderAndRestartsAtASeek) {
+    const std::vector<OwnedFrame> frames = SceneFrames({0, 3, 6, 9, 14, 17, 6, 8});
+    const std::vector<TimelineFrame> timeline = {
+        {0, 0, true},  {1, 1, false}, {2, 2, false}, {3, 3, false}, {7, 4, true},
+        {8, 5, false}, {3, 6, true},  {4, 7, false}, {4, 7, false},
+    };
+    Scenario s = OverlayScenario();
+    s.values.push_back({kParamDetectionMode, HostPopupValue(kModeBackground)});
+    s.values.push_back({kParamBackgroundLearn, 2});
+    s.values.push_back({kParamThreshold, 8});
+    Scenario tracked = s;
+    tracked.values.push_back({kParamTrackIds, 1});
+    tracked.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
+    for (const Scenario& c : {s, tracked}) {
+        const auto expected = PluginRenders(c, frames, timeline);
+        ExpectSameRenders(expected,
+                          Frei0rRenders(c, frames, ContentsOf(timeline), SecondsOf(timeline)));
+        // The model draws: the second frame of a run differs from its first.
+        EXPECT_NE(expected[1], expected[0]);
+    }
+}
+
 // With a Track File the ids after a seek are those of a render of the
 // whole clip: each frame equals the plug-in's render of it in a run from
 // the clip's first frame.
