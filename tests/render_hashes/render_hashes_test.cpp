@@ -57,7 +57,7 @@ std::vector<RenderCase> RenderCases() {
         std::vector<std::pair<std::int32_t, double>> context;
     };
     const std::vector<Popup> popups = {
-        {"detection_mode", kParamDetectionMode, 12, {{kParamEnableLabels, 1}}},
+        {"detection_mode", kParamDetectionMode, kDetectionModeCount, {{kParamEnableLabels, 1}}},
         {"detection_quality", kParamDetectionQuality, 6, {{kParamEnableMarkers, 1}}},
         {"sort_by", kParamSortBy, 3, {{kParamEnableLabels, 1}, {kParamMaxBlobCount, 12}}},
         {"shape_style",
