@@ -211,6 +211,13 @@ bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
 
 namespace {
 
+// True when the region's box reaches the first or last cell column or row:
+// its blob box then touches the frame edge.
+bool TouchesMapEdge(const RegionStats& region, std::int32_t mapWidth, std::int32_t mapHeight) {
+    return region.cellX0 == 0 || region.cellY0 == 0 || region.cellX1 >= mapWidth ||
+           region.cellY1 >= mapHeight;
+}
+
 Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
               std::int32_t frameWidth, std::int32_t frameHeight) {
     const std::int64_t s = mapScale;
@@ -263,6 +270,10 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     std::vector<std::int32_t> kept;
     kept.reserve(regions.size());
     for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (settings.ignoreEdgeBlobs &&
+            TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight)) {
+            continue;
+        }
         const double area = static_cast<double>(regions[i].cellCount) * s * s;
         if (minArea > area) continue;
         if (maxArea > 0.0 && area > maxArea) continue;

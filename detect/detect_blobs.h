@@ -9,6 +9,8 @@
 // horizontal runs of on cells: each run takes one label and is joined with
 // every distinct label above it. The second pass numbers the
 // regions in the order their first cell is met and gathers every statistic.
+// With Ignore Edge Blobs, a region whose box reaches the first or last cell
+// column or row (its blob box touches the frame edge) is dropped first.
 // Regions outside the Min/Max Blob Area limits (frame pixels, compared in
 // double) are dropped, the rest ordered by CompareRegions (a total order that
 // ends in the region index) and cut to Max Blob Count. Each kept region

@@ -166,6 +166,8 @@ std::vector<RenderCase> RenderCases() {
                       {kParamAvoidOverlaps, 1},
                       {kParamLabelOutline, 1},
                       {kParamHudScale, HostPopupValue(kHudScaleRelative1080p)}}});
+    // Blob Filters, one case per control away from its default.
+    cases.push_back({"ignore_edge_blobs_inverted", {{kParamIgnoreEdgeBlobs, 1}, {kParamInvertMask, 1}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
