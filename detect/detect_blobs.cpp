@@ -211,6 +211,13 @@ bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
 
 namespace {
 
+// Frame pixels per unit of Min and Max Blob Area: 1, or with Area Units
+// "Percent of Frame" one hundredth of the frame's area.
+double AreaUnitInPixels(const RenderSettings& settings, const FrameBuffer& frame) {
+    if (settings.areaUnits != kAreaUnitsPercent) return 1.0;
+    return static_cast<double>(frame.width) * static_cast<double>(frame.height) / 100.0;
+}
+
 // True when the region's box reaches the first or last cell column or row:
 // its blob box then touches the frame edge.
 bool TouchesMapEdge(const RegionStats& region, std::int32_t mapWidth, std::int32_t mapHeight) {
@@ -265,8 +272,9 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     const std::int32_t s = result.mapScale;
 
     // Area filter, in frame pixels and double precision; a limit is inclusive.
-    const double minArea = settings.minBlobArea;
-    const double maxArea = settings.maxBlobArea;
+    const double areaUnit = AreaUnitInPixels(settings, frame);
+    const double minArea = settings.minBlobArea * areaUnit;
+    const double maxArea = settings.maxBlobArea * areaUnit;
     std::vector<std::int32_t> kept;
     kept.reserve(regions.size());
     for (std::size_t i = 0; i < regions.size(); ++i) {

@@ -11,8 +11,9 @@
 // regions in the order their first cell is met and gathers every statistic.
 // With Ignore Edge Blobs, a region whose box reaches the first or last cell
 // column or row (its blob box touches the frame edge) is dropped first.
-// Regions outside the Min/Max Blob Area limits (frame pixels, compared in
-// double) are dropped, the rest ordered by CompareRegions (a total order that
+// Regions outside the Min/Max Blob Area limits (frame pixels, or with Area
+// Units "Percent of Frame" percent of width * height; compared in double)
+// are dropped, the rest ordered by CompareRegions (a total order that
 // ends in the region index) and cut to Max Blob Count. Each kept region
 // becomes a Blob in frame pixels, and the label map names each cell's blob
 // by its id + 1.

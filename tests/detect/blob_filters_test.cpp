@@ -48,5 +48,34 @@ TEST(BlobFilters, IgnoreEdgeBlobsDropsEveryBoxThatTouchesAFrameEdge) {
     EXPECT_TRUE(Detect(frame, s).blobs.empty());
 }
 
+// ---------------------------------------------------------------- Area Units
+
+TEST(BlobFilters, PercentAreaUnitsCountInHundredthsOfTheFrame) {
+    // 40 x 20 pixels = 800: the blobs are 16 pixels (2 %) and 64 pixels (8 %).
+    const OwnedFrame frame = FrameFromText({"..........",
+                                            ".#....##..",
+                                            "......##..",
+                                            "..........",
+                                            ".........."},
+                                           4);
+    const struct {
+        float minArea, maxArea;
+        std::size_t blobs;
+        std::int32_t firstArea;
+    } cases[] = {
+        {0.0f, 0.0f, 2, 64}, {2.0f, 0.0f, 2, 64}, {2.1f, 0.0f, 1, 64},
+        {0.0f, 7.9f, 1, 16}, {8.0f, 8.0f, 1, 64}, {9.0f, 0.0f, 0, 0},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = PlainDetection();
+        s.areaUnits = kAreaUnitsPercent;
+        s.minBlobArea = c.minArea;
+        s.maxBlobArea = c.maxArea;
+        const DetectionResult r = Detect(frame, s);
+        ASSERT_EQ(r.blobs.size(), c.blobs) << c.minArea << " .. " << c.maxArea;
+        if (c.blobs > 0) EXPECT_EQ(r.blobs[0].area, c.firstArea);
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -168,6 +168,10 @@ std::vector<RenderCase> RenderCases() {
                       {kParamHudScale, HostPopupValue(kHudScaleRelative1080p)}}});
     // Blob Filters, one case per control away from its default.
     cases.push_back({"ignore_edge_blobs_inverted", {{kParamIgnoreEdgeBlobs, 1}, {kParamInvertMask, 1}}});
+    cases.push_back({"area_units_percent",
+                     {{kParamAreaUnits, HostPopupValue(kAreaUnitsPercent)},
+                      {kParamMinBlobArea, 0.2},
+                      {kParamMaxBlobArea, 2}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
