@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/numeric.h"
+#include "detect/region_filters.h"
 
 namespace vantrel {
 
@@ -225,6 +226,32 @@ bool TouchesMapEdge(const RegionStats& region, std::int32_t mapWidth, std::int32
            region.cellY1 >= mapHeight;
 }
 
+// The shape filters' limits; any is false when all three are off.
+struct ShapeLimits {
+    double minCircularity = 0.0;
+    double maxElongation = 0.0;
+    double minFill = 0.0;
+    bool any = false;
+};
+
+ShapeLimits ShapeLimitsOf(const RenderSettings& settings) {
+    ShapeLimits l;
+    l.minCircularity = settings.minCircularity > 0.0f ? settings.minCircularity : 0.0;
+    l.maxElongation = settings.maxElongation > 0.0f ? settings.maxElongation : 0.0;
+    l.minFill = settings.minFill > 0.0f ? settings.minFill : 0.0;
+    l.any = l.minCircularity > 0.0 || l.maxElongation > 0.0 || l.minFill > 0.0;
+    return l;
+}
+
+// A limit that is 0 is off; the others are inclusive.
+bool PassesShapeLimits(const RegionStats& region, const RegionMeasures& measures,
+                       const ShapeLimits& l) {
+    if (l.minCircularity > 0.0 && Circularity(region, measures) < l.minCircularity) return false;
+    if (l.maxElongation > 0.0 && Elongation(region, measures) > l.maxElongation) return false;
+    if (l.minFill > 0.0 && FillPercent(region) < l.minFill) return false;
+    return true;
+}
+
 Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
               std::int32_t frameWidth, std::int32_t frameHeight) {
     const std::int64_t s = mapScale;
@@ -268,8 +295,27 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     // place below, so no second cell-sized array is needed.
     LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, result.labelMap,
                  regions);
-    std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
     const std::int32_t s = result.mapScale;
+
+    // Regions dropped before merging: those touching the frame edge (so the
+    // background of real footage cannot swallow the blobs near it).
+    std::vector<std::uint8_t> dropped;
+    if (settings.ignoreEdgeBlobs) {
+        dropped.assign(regions.size(), 0);
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            dropped[i] = TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight) ? 1 : 0;
+        }
+    }
+
+    const ShapeLimits shape = ShapeLimitsOf(settings);
+    MeasureNeeds needs;
+    needs.shape = shape.any;
+    std::vector<RegionMeasures> measures;
+    if (needs.shape) {
+        MeasureRegions(result.labelMap, maps.cellValues, result.mapWidth, result.mapHeight,
+                       regions.size(), needs, measures);
+    }
+    std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
 
     // Area filter, in frame pixels and double precision; a limit is inclusive.
     const double areaUnit = AreaUnitInPixels(settings, frame);
@@ -278,13 +324,11 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     std::vector<std::int32_t> kept;
     kept.reserve(regions.size());
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (settings.ignoreEdgeBlobs &&
-            TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight)) {
-            continue;
-        }
+        if (!dropped.empty() && dropped[i] != 0) continue;
         const double area = static_cast<double>(regions[i].cellCount) * s * s;
         if (minArea > area) continue;
         if (maxArea > 0.0 && area > maxArea) continue;
+        if (shape.any && !PassesShapeLimits(regions[i], measures[i], shape)) continue;
         kept.push_back(static_cast<std::int32_t>(i));
     }
 

@@ -13,7 +13,9 @@
 // column or row (its blob box touches the frame edge) is dropped first.
 // Regions outside the Min/Max Blob Area limits (frame pixels, or with Area
 // Units "Percent of Frame" percent of width * height; compared in double)
-// are dropped, the rest ordered by CompareRegions (a total order that
+// are dropped, then those failing Min Circularity, Max Elongation or Min
+// Fill (shape measures in region_filters.h; each limit off at 0), the rest
+// ordered by CompareRegions (a total order that
 // ends in the region index) and cut to Max Blob Count. Each kept region
 // becomes a Blob in frame pixels, and the label map names each cell's blob
 // by its id + 1.

@@ -2,10 +2,12 @@
 // that has a blob it must keep and one it must drop or change.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "detect/detect_blobs.h"
+#include "detect/region_filters.h"
 #include "tests/detect/detect_test_util.h"
 
 namespace vantrel {
@@ -74,6 +76,77 @@ TEST(BlobFilters, PercentAreaUnitsCountInHundredthsOfTheFrame) {
         const DetectionResult r = Detect(frame, s);
         ASSERT_EQ(r.blobs.size(), c.blobs) << c.minArea << " .. " << c.maxArea;
         if (c.blobs > 0) EXPECT_EQ(r.blobs[0].area, c.firstArea);
+    }
+}
+
+// ---------------------------------------------------------------- Shape filters
+
+// A 120 x 60 frame at Extreme quality: a white disc of radius 14 centred at
+// (30, 30), a horizontal bar 40 x 3 at the top right and a diagonal line 3
+// pixels wide at the bottom right.
+OwnedFrame ShapesFrame() {
+    OwnedFrame f = test::MakeFrame(120, 60);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            if ((x - 30) * (x - 30) + (y - 30) * (y - 30) <= 14 * 14) {
+                PaintRect(f, x, y, x + 1, y + 1, 255, 255, 255);
+            }
+        }
+    }
+    PaintRect(f, 70, 5, 110, 8, 255, 255, 255);
+    for (int k = 0; k < 30; ++k) PaintRect(f, 75 + k, 25 + k, 78 + k, 26 + k, 255, 255, 255);
+    return f;
+}
+
+TEST(BlobFilters, ShapeMeasuresOfADiscABarAndADiagonal) {
+    const OwnedFrame frame = ShapesFrame();
+    std::vector<std::int32_t> labels;
+    std::vector<RegionStats> regions;
+    const DetectionMaps maps = BuildDetectionMaps(frame.view, nullptr, PlainDetection());
+    LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, labels, regions);
+    ASSERT_EQ(regions.size(), 3u);  // bar (top row 5), diagonal (25), disc (16)
+    std::vector<RegionMeasures> m;
+    MeasureRegions(labels, maps.cellValues, maps.mapWidth, maps.mapHeight, regions.size(),
+                   MeasureNeeds{true, false, false}, m);
+    const RegionStats& bar = regions[0];
+    const RegionStats& disc = regions[1];
+    const RegionStats& diagonal = regions[2];
+    ASSERT_EQ(disc.cellX0, 16);
+    // 0.93: the edge count runs one cell wider than the ideal circle.
+    EXPECT_NEAR(Circularity(disc, m[1]), 1.0, 0.08);
+    EXPECT_EQ(m[0].perimeter, 2 * (40 + 3));
+    EXPECT_NEAR(Circularity(bar, m[0]), 4.0 * 3.14159265 * 120 / std::pow(86 * 3.14159265 / 4, 2),
+                1e-9);
+    EXPECT_NEAR(Elongation(disc, m[1]), 1.0, 0.01);
+    EXPECT_NEAR(Elongation(bar, m[0]), 40.0 / 3.0, 1e-9);  // unit-square cells: exactly L / w
+    EXPECT_GT(Elongation(diagonal, m[2]), 8.0);
+    EXPECT_NEAR(FillPercent(disc), 100.0 * disc.cellCount / (29.0 * 29.0), 1e-12);
+    EXPECT_EQ(FillPercent(bar), 100.0);
+    EXPECT_LT(FillPercent(diagonal), 12.0);
+}
+
+TEST(BlobFilters, ShapeFiltersKeepTheDiscAndDropTheLines) {
+    const OwnedFrame frame = ShapesFrame();
+    const struct {
+        const char* name;
+        float circularity, elongation, fill;
+        std::vector<std::int32_t> keptLeftEdges;  // blobs' x0 in area order
+    } cases[] = {
+        {"off", 0.0f, 0.0f, 0.0f, {16, 70, 75}},
+        {"circularity", 0.8f, 0.0f, 0.0f, {16}},
+        {"elongation", 0.0f, 2.0f, 0.0f, {16}},
+        {"elongation lets the bar through", 0.0f, 13.4f, 0.0f, {16, 70}},
+        {"fill", 0.0f, 0.0f, 50.0f, {16, 70}},
+        {"fill and elongation", 0.0f, 3.0f, 50.0f, {16}},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = PlainDetection();
+        s.minCircularity = c.circularity;
+        s.maxElongation = c.elongation;
+        s.minFill = c.fill;
+        std::vector<std::int32_t> left;
+        for (const Blob& b : Detect(frame, s).blobs) left.push_back(b.x0);
+        EXPECT_EQ(left, c.keptLeftEdges) << c.name;
     }
 }
 

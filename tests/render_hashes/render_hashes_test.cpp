@@ -172,6 +172,8 @@ std::vector<RenderCase> RenderCases() {
                      {{kParamAreaUnits, HostPopupValue(kAreaUnitsPercent)},
                       {kParamMinBlobArea, 0.2},
                       {kParamMaxBlobArea, 2}}});
+    cases.push_back({"shape_filters",
+                     {{kParamMinCircularity, 0.9}, {kParamMaxElongation, 1.5}, {kParamMinFill, 75}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
