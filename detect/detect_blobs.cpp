@@ -7,6 +7,7 @@
 #include "detect/detect_blobs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -219,6 +220,16 @@ double AreaUnitInPixels(const RenderSettings& settings, const FrameBuffer& frame
     return static_cast<double>(frame.width) * static_cast<double>(frame.height) / 100.0;
 }
 
+// Merge Distance in frame pixels: as set, or with Area Units "Percent of
+// Frame" that percentage of the frame's diagonal; 0 or less is off.
+double MergeDistanceInPixels(const RenderSettings& settings, const FrameBuffer& frame) {
+    if (!(settings.mergeDistance > 0.0f)) return 0.0;
+    if (settings.areaUnits != kAreaUnitsPercent) return settings.mergeDistance;
+    const double diagonal = std::hypot(static_cast<double>(frame.width),
+                                       static_cast<double>(frame.height));
+    return settings.mergeDistance * diagonal / 100.0;
+}
+
 // True when the region's box reaches the first or last cell column or row:
 // its blob box then touches the frame edge.
 bool TouchesMapEdge(const RegionStats& region, std::int32_t mapWidth, std::int32_t mapHeight) {
@@ -317,6 +328,15 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     }
     std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
 
+    // Merging before the area and shape filters: fragments too small to pass
+    // on their own are judged as the blob they make together.
+    std::vector<std::int32_t> mergedInto;
+    const double mergeDistance = MergeDistanceInPixels(settings, frame);
+    if (mergeDistance > 0.0) {
+        MergeNearbyRegions(regions, measures, dropped, s, frame.width, frame.height,
+                           mergeDistance, mergedInto);
+    }
+
     // Area filter, in frame pixels and double precision; a limit is inclusive.
     const double areaUnit = AreaUnitInPixels(settings, frame);
     const double minArea = settings.minBlobArea * areaUnit;
@@ -325,6 +345,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     kept.reserve(regions.size());
     for (std::size_t i = 0; i < regions.size(); ++i) {
         if (!dropped.empty() && dropped[i] != 0) continue;
+        if (!mergedInto.empty() && mergedInto[i] != static_cast<std::int32_t>(i)) continue;
         const double area = static_cast<double>(regions[i].cellCount) * s * s;
         if (minArea > area) continue;
         if (maxArea > 0.0 && area > maxArea) continue;
@@ -351,6 +372,10 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         const std::size_t region = static_cast<std::size_t>(kept[position]);
         result.blobs.push_back(MakeBlob(regions[region], id, s, frame.width, frame.height));
         newLabel[region + 1] = id + 1;
+    }
+    // A merged region's cells take the label of the set it joined.
+    for (std::size_t i = 0; i < mergedInto.size(); ++i) {
+        newLabel[i + 1] = newLabel[static_cast<std::size_t>(mergedInto[i]) + 1];
     }
     // Renaming walks the runs of on cells (labelled exactly where the mask is
     // on); every cell of a run carries the same region, so one look-up

@@ -11,7 +11,10 @@
 // regions in the order their first cell is met and gathers every statistic.
 // With Ignore Edge Blobs, a region whose box reaches the first or last cell
 // column or row (its blob box touches the frame edge) is dropped first.
-// Regions outside the Min/Max Blob Area limits (frame pixels, or with Area
+// With Merge Distance, the remaining regions whose boxes come closer than it
+// are then joined into one (region_filters.h): before the area and shape
+// filters, so fragments too small or too ragged on their own are judged as
+// the blob they make together. Regions outside the Min/Max Blob Area limits (frame pixels, or with Area
 // Units "Percent of Frame" percent of width * height; compared in double)
 // are dropped, then those failing Min Circularity, Max Elongation or Min
 // Fill (shape measures in region_filters.h; each limit off at 0), the rest

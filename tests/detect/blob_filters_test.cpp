@@ -150,5 +150,77 @@ TEST(BlobFilters, ShapeFiltersKeepTheDiscAndDropTheLines) {
     }
 }
 
+// ---------------------------------------------------------------- Merge Distance
+
+// Standard quality (3-pixel cells): two fragments, 16 and 8 cells, 12
+// pixels apart; and one connected shape with the same cell count, index
+// sums and box (a bridge row added, four cells with the same sums taken
+// away), which detection finds as one region without merging.
+const std::vector<std::string> kFragments = {"............",
+                                             ".####....##.",
+                                             ".####....##.",
+                                             ".####....##.",
+                                             ".####....##.",
+                                             "............"};
+const std::vector<std::string> kBridged = {"............",
+                                           ".###......#.",
+                                           ".##########.",
+                                           ".###......#.",
+                                           ".####....##.",
+                                           "............"};
+
+TEST(BlobFilters, MergedFragmentsHaveTheStatisticsOfTheirUnion) {
+    RenderSettings s = PlainDetection();
+    s.detectionQuality = kQualityStandard;
+    const DetectionResult whole = Detect(FrameFromText(kBridged, 3), s);
+    ASSERT_EQ(whole.blobs.size(), 1u);
+    s.sortBy = kSortBrightness;  // any order: one blob is left
+    s.mergeDistance = 12.5f;
+    const DetectionResult merged = Detect(FrameFromText(kFragments, 3), s);
+    ASSERT_EQ(merged.blobs.size(), 1u);
+    const Blob& a = merged.blobs[0];
+    const Blob& b = whole.blobs[0];
+    EXPECT_EQ(a.area, b.area);
+    EXPECT_EQ(std::vector<std::int32_t>({a.x0, a.y0, a.x1, a.y1}),
+              std::vector<std::int32_t>({b.x0, b.y0, b.x1, b.y1}));
+    EXPECT_EQ(a.cx, b.cx);  // the same bits: both from the integer sums
+    EXPECT_EQ(a.cy, b.cy);
+    std::size_t labelled = 0;
+    for (const std::int32_t label : merged.labelMap) {
+        EXPECT_TRUE(label == 0 || label == 1);
+        labelled += label == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(labelled, 24u);
+}
+
+TEST(BlobFilters, MergeDistanceJoinsBoxesCloserThanItTransitively) {
+    // Extreme quality, 2-pixel characters: boxes 4 pixels apart in a chain
+    // (first to last 12 apart), and one box 6 below the middle one and 4
+    // to the side of it (gap sqrt(16 + 36) = 7.2).
+    const OwnedFrame frame = FrameFromText({"#..#..#.....",
+                                            "............",
+                                            "............",
+                                            "............",
+                                            ".........#.."},
+                                           2);
+    // 24 x 10 pixels: the diagonal is 26 pixels, 1 percent 0.26.
+    const struct {
+        float distance;
+        std::int32_t units;
+        std::size_t blobs;
+    } cases[] = {
+        {0.0f, kAreaUnitsPixels, 4},  {4.0f, kAreaUnitsPixels, 4},
+        {4.1f, kAreaUnitsPixels, 2},  {7.2f, kAreaUnitsPixels, 2},
+        {7.3f, kAreaUnitsPixels, 1},  {15.0f, kAreaUnitsPercent, 4},
+        {16.0f, kAreaUnitsPercent, 2}, {28.0f, kAreaUnitsPercent, 1},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = PlainDetection();
+        s.mergeDistance = c.distance;
+        s.areaUnits = c.units;
+        EXPECT_EQ(Detect(frame, s).blobs.size(), c.blobs) << c.distance << " units " << c.units;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel
