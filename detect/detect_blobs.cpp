@@ -308,13 +308,24 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  regions);
     const std::int32_t s = result.mapScale;
 
-    // Regions dropped before merging: those touching the frame edge (so the
+    // Regions dropped before merging: with Hysteresis those without a cell
+    // that passes the main cut, and those touching the frame edge (so the
     // background of real footage cannot swallow the blobs near it).
     std::vector<std::uint8_t> dropped;
+    if (!maps.strongMask.empty()) {
+        dropped.assign(regions.size(), 1);
+        const std::size_t cells = std::min(maps.strongMask.size(), result.labelMap.size());
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (maps.strongMask[i] != 0 && result.labelMap[i] != 0) {
+                dropped[static_cast<std::size_t>(result.labelMap[i] - 1)] = 0;
+            }
+        }
+        std::vector<std::uint8_t>().swap(maps.strongMask);
+    }
     if (settings.ignoreEdgeBlobs) {
-        dropped.assign(regions.size(), 0);
+        dropped.resize(regions.size(), 0);
         for (std::size_t i = 0; i < regions.size(); ++i) {
-            dropped[i] = TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight) ? 1 : 0;
+            if (TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight)) dropped[i] = 1;
         }
     }
 

@@ -222,5 +222,50 @@ TEST(BlobFilters, MergeDistanceJoinsBoxesCloserThanItTransitively) {
     }
 }
 
+// ---------------------------------------------------------------- Hysteresis
+
+TEST(BlobFilters, HysteresisKeepsDimCellsOnlyBesideABrightOne) {
+    // A bright part with a dim part attached, and a dim part alone; the
+    // inverted frame has dark for bright and light grey for dim.
+    const std::vector<std::string> normal = {"..........",
+                                             ".###44....",
+                                             ".###44.44.",
+                                             ".........."};
+    const std::vector<std::string> inverted = {"##########",
+                                               "#...66####",
+                                               "#...66#66#",
+                                               "##########"};
+    const struct {
+        const char* name;
+        bool invert;
+        float hysteresis;
+        std::vector<std::int32_t> areas;  // 4-pixel cells
+    } cases[] = {
+        {"off", false, 0.0f, {6 * 16}},
+        {"dim joins the bright part", false, 15.0f, {10 * 16}},
+        {"too dim to join", false, 10.0f, {6 * 16}},  // 100 < cut of 40 % (102)
+        {"inverted off", true, 0.0f, {6 * 16}},
+        {"inverted: light grey joins", true, 15.0f, {10 * 16}},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = PlainDetection();
+        s.invertMask = c.invert;
+        s.hysteresis = c.hysteresis;
+        std::vector<std::int32_t> areas;
+        for (const Blob& b : Detect(FrameFromText(c.invert ? inverted : normal, 4), s).blobs) {
+            areas.push_back(b.area);
+        }
+        EXPECT_EQ(areas, c.areas) << c.name;
+    }
+}
+
+TEST(BlobFilters, LenientCutIsMoreLenientInEveryMode) {
+    EXPECT_EQ(LenientCut(50.0f, 10.0f, kModeLumaBright, false), ThresholdCut(40.0f, kModeLumaBright));
+    EXPECT_EQ(LenientCut(50.0f, 10.0f, kModeLumaBright, true), ThresholdCut(60.0f, kModeLumaBright));
+    EXPECT_EQ(LenientCut(30.0f, 10.0f, kModeColorKey, false), ThresholdCut(40.0f, kModeColorKey));
+    EXPECT_EQ(LenientCut(30.0f, 10.0f, kModeColorKey, true), ThresholdCut(20.0f, kModeColorKey));
+    EXPECT_LT(LenientCut(30.0f, 10.0f, kModeColorKey, false), ThresholdCut(30.0f, kModeColorKey));
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -175,6 +175,7 @@ std::vector<RenderCase> RenderCases() {
     cases.push_back({"shape_filters",
                      {{kParamMinCircularity, 0.9}, {kParamMaxElongation, 1.5}, {kParamMinFill, 75}}});
     cases.push_back({"merge_distance", {{kParamMergeDistance, 12}, {kParamEnableLabels, 1}}});
+    cases.push_back({"hysteresis", {{kParamThreshold, 70}, {kParamHysteresis, 30}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
