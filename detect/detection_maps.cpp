@@ -866,6 +866,7 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
     } else {
         ThresholdCells(maps.cellValues, cut, settings.invertMask, maps.cellMask);
     }
+    ClearCellsOutsideRoi(maps, frame.width, frame.height, settings);
     return maps;
 }
 

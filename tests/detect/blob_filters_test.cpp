@@ -267,5 +267,45 @@ TEST(BlobFilters, LenientCutIsMoreLenientInEveryMode) {
     EXPECT_LT(LenientCut(30.0f, 10.0f, kModeColorKey, false), ThresholdCut(30.0f, kModeColorKey));
 }
 
+// ---------------------------------------------------------------- ROI
+
+TEST(BlobFilters, RoiDetectsOnlyCellsWhoseCentreLiesInside) {
+    // 40 x 20 pixels at Standard quality (3-pixel cells): one blob in each
+    // quarter; the top right one's first cell column spans x 30..33.
+    const OwnedFrame frame = FrameFromText({"..........",
+                                            ".##....##.",
+                                            "..........",
+                                            ".##....##.",
+                                            ".........."},
+                                           4);
+    const struct {
+        const char* name;
+        float left, top, right, bottom;
+        std::vector<std::int32_t> boxes;  // x0, y0 of each blob, in area order
+    } cases[] = {
+        {"full frame", 0, 0, 100, 100, {6, 3, 30, 3, 3, 12, 27, 12}},
+        {"left half", 0, 0, 50, 100, {6, 3, 3, 12}},
+        {"bottom right", 50, 50, 100, 100, {27, 12}},
+        // Cell column 10 has its centre at x 31.5: inside from 78.75 %.
+        {"centre on the edge", 78.75f, 0, 100, 40, {30, 3}},
+        {"centre just outside", 78.8f, 0, 100, 40, {33, 3}},
+        {"empty rectangle", 60, 0, 40, 100, {}},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = PlainDetection();
+        s.detectionQuality = kQualityStandard;
+        s.roiLeft = c.left;
+        s.roiTop = c.top;
+        s.roiRight = c.right;
+        s.roiBottom = c.bottom;
+        std::vector<std::int32_t> boxes;
+        for (const Blob& b : Detect(frame, s).blobs) {
+            boxes.push_back(b.x0);
+            boxes.push_back(b.y0);
+        }
+        EXPECT_EQ(boxes, c.boxes) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

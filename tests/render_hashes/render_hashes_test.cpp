@@ -176,6 +176,9 @@ std::vector<RenderCase> RenderCases() {
                      {{kParamMinCircularity, 0.9}, {kParamMaxElongation, 1.5}, {kParamMinFill, 75}}});
     cases.push_back({"merge_distance", {{kParamMergeDistance, 12}, {kParamEnableLabels, 1}}});
     cases.push_back({"hysteresis", {{kParamThreshold, 70}, {kParamHysteresis, 30}}});
+    cases.push_back({"roi",
+                     {{kParamRoiLeft, 20}, {kParamRoiTop, 10}, {kParamRoiRight, 70},
+                      {kParamRoiBottom, 80}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
