@@ -284,6 +284,18 @@ Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
     return blob;
 }
 
+// Centroid "Weighted": the weighted mean of the cell centres (cell centres
+// as in MakeBlob), the quotient in double; a blob whose weights add up to 0
+// keeps its cell centroid.
+void WeightCentroid(const RegionMeasures& m, std::int32_t mapScale, Blob& blob) {
+    if (m.weight <= 0) return;
+    const double w = static_cast<double>(m.weight);
+    const float scale = static_cast<float>(mapScale);
+    const float halfCell = static_cast<float>(mapScale - 1) * 0.5f;
+    blob.cx = scale * static_cast<float>(static_cast<double>(m.weightX) / w) + halfCell;
+    blob.cy = scale * static_cast<float>(static_cast<double>(m.weightY) / w) + halfCell;
+}
+
 }  // namespace
 
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
@@ -332,8 +344,10 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     const ShapeLimits shape = ShapeLimitsOf(settings);
     MeasureNeeds needs;
     needs.shape = shape.any;
+    needs.weights = settings.centroid == kCentroidWeighted;
+    needs.invertWeights = settings.invertMask;
     std::vector<RegionMeasures> measures;
-    if (needs.shape) {
+    if (needs.shape || needs.weights) {
         MeasureRegions(result.labelMap, maps.cellValues, result.mapWidth, result.mapHeight,
                        regions.size(), needs, measures);
     }
@@ -382,6 +396,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         const std::int32_t id = static_cast<std::int32_t>(position);
         const std::size_t region = static_cast<std::size_t>(kept[position]);
         result.blobs.push_back(MakeBlob(regions[region], id, s, frame.width, frame.height));
+        if (needs.weights) WeightCentroid(measures[region], s, result.blobs.back());
         newLabel[region + 1] = id + 1;
     }
     // A merged region's cells take the label of the set it joined.

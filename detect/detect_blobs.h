@@ -21,7 +21,13 @@
 // ordered by CompareRegions (a total order that
 // ends in the region index) and cut to Max Blob Count. Each kept region
 // becomes a Blob in frame pixels, and the label map names each cell's blob
-// by its id + 1.
+// by its id + 1 (a merged blob's cells all carry its label). Centroids are
+// the mean of the cells' centres (integer sums, so merging is exact); with
+// Centroid "Weighted" each cell centre is weighted by its softened
+// detection value 0..255, the value Threshold cuts (255 minus it under
+// Invert Mask, where low values are the detected ones), so a blob's
+// centroid leans toward its most strongly detected cells instead of
+// sitting on the cell grid's mean.
 //
 // Memory: the detection maps (see detection_maps.h) plus one int32 per cell
 // that is first the provisional label grid and then becomes the result's

@@ -307,5 +307,30 @@ TEST(BlobFilters, RoiDetectsOnlyCellsWhoseCentreLiesInside) {
     }
 }
 
+// ---------------------------------------------------------------- Centroid
+
+TEST(BlobFilters, WeightedCentroidMovesTowardTheStrongerCells) {
+    // Columns 1..5 at 150, 175, 200, 225, 255 (Extreme quality, 1-pixel
+    // cells, three rows): the cell centroid is x 3, the weighted one
+    // (150 + 2 * 175 + 3 * 200 + 4 * 225 + 5 * 255) / 1005 = 3275 / 1005.
+    // Inverted, the dark surround's weights are 255 minus its values.
+    const OwnedFrame frame =
+        FrameFromText({".......", ".6789#.", ".6789#.", ".6789#.", "......."}, 1);
+    RenderSettings s = PlainDetection();
+    const Blob cells = Detect(frame, s).blobs.at(0);
+    s.centroid = kCentroidWeighted;
+    const Blob weighted = Detect(frame, s).blobs.at(0);
+    EXPECT_EQ(cells.cx, 3.0f);
+    EXPECT_EQ(weighted.cx, static_cast<float>(3275.0 / 1005.0));
+    EXPECT_EQ(weighted.cy, cells.cy);
+    EXPECT_EQ(weighted.area, cells.area);
+
+    // A dark bar 1..3 at 0, 25, 50 on white: weights 255, 230, 205.
+    const OwnedFrame dark = FrameFromText({"#####", "#012#", "#####"}, 1);
+    s.invertMask = true;
+    const Blob bar = Detect(dark, s).blobs.at(0);
+    EXPECT_EQ(bar.cx, static_cast<float>((255.0 + 2 * 230 + 3 * 205) / 690.0));
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -179,6 +179,11 @@ std::vector<RenderCase> RenderCases() {
     cases.push_back({"roi",
                      {{kParamRoiLeft, 20}, {kParamRoiTop, 10}, {kParamRoiRight, 70},
                       {kParamRoiBottom, 80}}});
+    cases.push_back({"centroid_weighted",
+                     {{kParamCentroid, HostPopupValue(kCentroidWeighted)},
+                      {kParamSoftness, 30},
+                      {kParamEnableMarkers, 1},
+                      {kParamEnableLabels, 1}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
