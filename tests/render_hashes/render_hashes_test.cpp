@@ -184,6 +184,13 @@ std::vector<RenderCase> RenderCases() {
                       {kParamSoftness, 30},
                       {kParamEnableMarkers, 1},
                       {kParamEnableLabels, 1}}});
+    for (const int at : {kMarkerAtBoxCenter, kMarkerAtInsideMask}) {
+        cases.push_back({"marker_at_" + std::to_string(HostPopupValue(at)),
+                         {{kParamMarkerAt, HostPopupValue(at)},
+                          {kParamEnableMarkers, 1},
+                          {kParamMarkerType, HostPopupValue(kMarkerCrosshair)},
+                          {kParamMergeDistance, 12}}});
+    }
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
