@@ -900,10 +900,11 @@ void ClearCellsOutsideRoi(DetectionMaps& maps, std::int32_t frameWidth, std::int
     if (full || cells == 0 || maps.cellMask.size() != cells) return;
     const double w = frameWidth;
     const double h = frameHeight;
-    const double left = settings.roiLeft * w / 100.0;
-    const double right = settings.roiRight * w / 100.0;
-    const double top = settings.roiTop * h / 100.0;
-    const double bottom = settings.roiBottom * h / 100.0;
+    // An edge beyond the frame (or NaN) counts as the frame's own edge.
+    const double left = (settings.roiLeft > 0.0f ? settings.roiLeft : 0.0f) * w / 100.0;
+    const double right = (settings.roiRight < 100.0f ? settings.roiRight : 100.0f) * w / 100.0;
+    const double top = (settings.roiTop > 0.0f ? settings.roiTop : 0.0f) * h / 100.0;
+    const double bottom = (settings.roiBottom < 100.0f ? settings.roiBottom : 100.0f) * h / 100.0;
     const std::int64_t s = maps.mapScale;
     // A cell's centre is the middle of its pixels inside the frame.
     auto centre = [s](std::int64_t i, double limit) {

@@ -75,7 +75,9 @@ TEST(BlobFilters, PercentAreaUnitsCountInHundredthsOfTheFrame) {
         s.maxBlobArea = c.maxArea;
         const DetectionResult r = Detect(frame, s);
         ASSERT_EQ(r.blobs.size(), c.blobs) << c.minArea << " .. " << c.maxArea;
-        if (c.blobs > 0) EXPECT_EQ(r.blobs[0].area, c.firstArea);
+        if (c.blobs > 0) {
+            EXPECT_EQ(r.blobs[0].area, c.firstArea);
+        }
     }
 }
 
