@@ -10,6 +10,22 @@
 //   DetectMode    1920 x 1080  Standard  Luma Bright 0.59 ms, Background 0.68 ms (1.15x)
 //                              Extreme   Luma Bright 2.8 ms,  Background 3.8 ms  (1.35x)
 //   LearnBackground 1920 x 1080 Standard 0.50 ms  Extreme   2.5 ms
+//
+// Blob Filters, one at a time on the 1080p scene (BM_DetectBlobFilters,
+// medians of 9; Standard figures vary by about 0.3 ms between runs on the
+// shared machine, so read them as rough):
+//                        Standard   Extreme
+//   none                 1.0 ms     3.4 ms
+//   Ignore Edge Blobs    +0         +0
+//   Area Units Percent   +0         +0
+//   shape filters        +0.1..0.4  +1.2 ms  (one measuring pass over the labels)
+//   Merge Distance 20    +0         +0       (60 blobs; the sweep is per region)
+//   Hysteresis 10        +0.4       +1.5 ms  (second cut, strong-cell scan)
+//   ROI 10..90 %         -0.2       -0.6 ms  (fewer cells to label)
+//   Centroid Weighted    +0.4       +1.1 ms  (one weighting pass over the labels)
+// Hysteresis 20 on this scene costs far more (Extreme 21 ms): its lenient
+// cut of 30 % reaches the background's noise, which then labels as some
+// 60 000 regions; the cost follows the lenient mask's region count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,6 +62,73 @@ BENCHMARK(BM_DetectBlobs)
     ->Args({1280, 720, kQualityExtreme})
     ->Args({1920, 1080, kQualityExtreme})
     ->Args({3840, 2160, kQualityExtreme})
+    ->Unit(benchmark::kMillisecond);
+
+// One Blob Filters control at a time, away from its default, on the 1080p
+// scene: the cost of each filter is its time minus the "none" row's.
+enum BenchFilter : std::int64_t {
+    kFilterNone,
+    kFilterEdge,
+    kFilterPercentAreas,
+    kFilterShape,
+    kFilterMerge,
+    kFilterHysteresis,
+    kFilterRoi,
+    kFilterWeighted,
+};
+
+void SetFilter(std::int64_t filter, RenderSettings& s) {
+    switch (filter) {
+        case kFilterEdge:
+            s.ignoreEdgeBlobs = true;
+            break;
+        case kFilterPercentAreas:
+            s.areaUnits = kAreaUnitsPercent;
+            s.minBlobArea = 0.001f;
+            break;
+        case kFilterShape:
+            s.minCircularity = 0.3f;
+            s.maxElongation = 4.0f;
+            s.minFill = 30.0f;
+            break;
+        case kFilterMerge:
+            s.mergeDistance = 20.0f;
+            break;
+        case kFilterHysteresis:
+            s.hysteresis = 10.0f;
+            break;
+        case kFilterRoi:
+            s.roiLeft = 10.0f;
+            s.roiTop = 10.0f;
+            s.roiRight = 90.0f;
+            s.roiBottom = 90.0f;
+            break;
+        case kFilterWeighted:
+            s.centroid = kCentroidWeighted;
+            break;
+        default:
+            break;
+    }
+}
+
+void BM_DetectBlobFilters(benchmark::State& state) {
+    const test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
+    RenderSettings settings;
+    settings.detectionQuality = static_cast<std::int32_t>(state.range(1));
+    SetFilter(state.range(0), settings);
+    DetectionResult result;
+    for (auto _ : state) {
+        DetectBlobs(frame.view, nullptr, settings, result);
+        benchmark::DoNotOptimize(result.labelMap.data());
+    }
+    state.counters["blobs"] = static_cast<double>(result.blobs.size());
+}
+// Arguments: BenchFilter, Detection Quality index.
+BENCHMARK(BM_DetectBlobFilters)
+    ->ArgNames({"filter", "quality"})
+    ->ArgsProduct({{kFilterNone, kFilterEdge, kFilterPercentAreas, kFilterShape, kFilterMerge,
+                    kFilterHysteresis, kFilterRoi, kFilterWeighted},
+                   {kQualityStandard, kQualityExtreme}})
     ->Unit(benchmark::kMillisecond);
 
 // Background mode against Luma Bright on the same frame: the model is a

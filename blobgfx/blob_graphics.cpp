@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "blobgfx/box_shapes.h"
+#include "blobgfx/marker_position.h"
 #include "blobgfx/markers.h"
 #include "blobgfx/polygon_spans.h"
 #include "core/numeric.h"
@@ -357,7 +358,8 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
             }
         }
         if (settings.enableMarkers) {
-            DrawMarker(frame, blob.cx, blob.cy, marker,
+            const MarkerPoint at = MarkerPosition(result, blob, settings.markerAt);
+            DrawMarker(frame, at.x, at.y, marker,
                        BlobColor(blob, settings.markerColor, settings), settings.markerSize,
                        settings.markerLineThickness, overlay * fade);
         }

@@ -1,5 +1,7 @@
-// Centre markers: a small symbol at a blob's centroid (Dot, Plus, Cross,
-// Ring, Crosshair), drawn with the antialiased raster primitives.
+// Centre markers: a small symbol at a blob's centre point (Dot, Plus, Cross,
+// Ring, Crosshair), drawn with the antialiased raster primitives. Which
+// point (centroid, box centre, or the blob's own cell nearest the centroid)
+// is Marker At's choice, in marker_position.h.
 //
 // Size s is the radius of Dot and Ring and the half-length of the arms of
 // Plus, Cross (diagonals of the square of half-side s) and Crosshair (Plus

@@ -7,11 +7,13 @@
 #include "detect/detect_blobs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
 
 #include "core/numeric.h"
+#include "detect/region_filters.h"
 
 namespace vantrel {
 
@@ -211,6 +213,56 @@ bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
 
 namespace {
 
+// Frame pixels per unit of Min and Max Blob Area: 1, or with Area Units
+// "Percent of Frame" one hundredth of the frame's area.
+double AreaUnitInPixels(const RenderSettings& settings, const FrameBuffer& frame) {
+    if (settings.areaUnits != kAreaUnitsPercent) return 1.0;
+    return static_cast<double>(frame.width) * static_cast<double>(frame.height) / 100.0;
+}
+
+// Merge Distance in frame pixels: as set, or with Area Units "Percent of
+// Frame" that percentage of the frame's diagonal; 0 or less is off.
+double MergeDistanceInPixels(const RenderSettings& settings, const FrameBuffer& frame) {
+    if (!(settings.mergeDistance > 0.0f)) return 0.0;
+    if (settings.areaUnits != kAreaUnitsPercent) return settings.mergeDistance;
+    const double diagonal = std::hypot(static_cast<double>(frame.width),
+                                       static_cast<double>(frame.height));
+    return settings.mergeDistance * diagonal / 100.0;
+}
+
+// True when the region's box reaches the first or last cell column or row:
+// its blob box then touches the frame edge.
+bool TouchesMapEdge(const RegionStats& region, std::int32_t mapWidth, std::int32_t mapHeight) {
+    return region.cellX0 == 0 || region.cellY0 == 0 || region.cellX1 >= mapWidth ||
+           region.cellY1 >= mapHeight;
+}
+
+// The shape filters' limits; any is false when all three are off.
+struct ShapeLimits {
+    double minCircularity = 0.0;
+    double maxElongation = 0.0;
+    double minFill = 0.0;
+    bool any = false;
+};
+
+ShapeLimits ShapeLimitsOf(const RenderSettings& settings) {
+    ShapeLimits l;
+    l.minCircularity = settings.minCircularity > 0.0f ? settings.minCircularity : 0.0;
+    l.maxElongation = settings.maxElongation > 0.0f ? settings.maxElongation : 0.0;
+    l.minFill = settings.minFill > 0.0f ? settings.minFill : 0.0;
+    l.any = l.minCircularity > 0.0 || l.maxElongation > 0.0 || l.minFill > 0.0;
+    return l;
+}
+
+// A limit that is 0 is off; the others are inclusive.
+bool PassesShapeLimits(const RegionStats& region, const RegionMeasures& measures,
+                       const ShapeLimits& l) {
+    if (l.minCircularity > 0.0 && Circularity(region, measures) < l.minCircularity) return false;
+    if (l.maxElongation > 0.0 && Elongation(region, measures) > l.maxElongation) return false;
+    if (l.minFill > 0.0 && FillPercent(region) < l.minFill) return false;
+    return true;
+}
+
 Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
               std::int32_t frameWidth, std::int32_t frameHeight) {
     const std::int64_t s = mapScale;
@@ -230,6 +282,18 @@ Blob MakeBlob(const RegionStats& region, std::int32_t id, std::int32_t mapScale,
     blob.vx = 0.0f;
     blob.vy = 0.0f;
     return blob;
+}
+
+// Centroid "Weighted": the weighted mean of the cell centres (cell centres
+// as in MakeBlob), the quotient in double; a blob whose weights add up to 0
+// keeps its cell centroid.
+void WeightCentroid(const RegionMeasures& m, std::int32_t mapScale, Blob& blob) {
+    if (m.weight <= 0) return;
+    const double w = static_cast<double>(m.weight);
+    const float scale = static_cast<float>(mapScale);
+    const float halfCell = static_cast<float>(mapScale - 1) * 0.5f;
+    blob.cx = scale * static_cast<float>(static_cast<double>(m.weightX) / w) + halfCell;
+    blob.cy = scale * static_cast<float>(static_cast<double>(m.weightY) / w) + halfCell;
 }
 
 }  // namespace
@@ -255,18 +319,63 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     // place below, so no second cell-sized array is needed.
     LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, result.labelMap,
                  regions);
-    std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
     const std::int32_t s = result.mapScale;
 
+    // Regions dropped before merging: with Hysteresis those without a cell
+    // that passes the main cut, and those touching the frame edge (so the
+    // background of real footage cannot swallow the blobs near it).
+    std::vector<std::uint8_t> dropped;
+    if (!maps.strongMask.empty()) {
+        dropped.assign(regions.size(), 1);
+        const std::size_t cells = std::min(maps.strongMask.size(), result.labelMap.size());
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (maps.strongMask[i] != 0 && result.labelMap[i] != 0) {
+                dropped[static_cast<std::size_t>(result.labelMap[i] - 1)] = 0;
+            }
+        }
+        std::vector<std::uint8_t>().swap(maps.strongMask);
+    }
+    if (settings.ignoreEdgeBlobs) {
+        dropped.resize(regions.size(), 0);
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            if (TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight)) dropped[i] = 1;
+        }
+    }
+
+    const ShapeLimits shape = ShapeLimitsOf(settings);
+    MeasureNeeds needs;
+    needs.shape = shape.any;
+    needs.weights = settings.centroid == kCentroidWeighted;
+    needs.invertWeights = settings.invertMask;
+    std::vector<RegionMeasures> measures;
+    if (needs.shape || needs.weights) {
+        MeasureRegions(result.labelMap, maps.cellValues, result.mapWidth, result.mapHeight,
+                       regions.size(), needs, measures);
+    }
+    std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
+
+    // Merging before the area and shape filters: fragments too small to pass
+    // on their own are judged as the blob they make together.
+    std::vector<std::int32_t> mergedInto;
+    const double mergeDistance = MergeDistanceInPixels(settings, frame);
+    if (mergeDistance > 0.0) {
+        MergeNearbyRegions(regions, measures, dropped, s, frame.width, frame.height,
+                           mergeDistance, mergedInto);
+    }
+
     // Area filter, in frame pixels and double precision; a limit is inclusive.
-    const double minArea = settings.minBlobArea;
-    const double maxArea = settings.maxBlobArea;
+    const double areaUnit = AreaUnitInPixels(settings, frame);
+    const double minArea = settings.minBlobArea * areaUnit;
+    const double maxArea = settings.maxBlobArea * areaUnit;
     std::vector<std::int32_t> kept;
     kept.reserve(regions.size());
     for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (!dropped.empty() && dropped[i] != 0) continue;
+        if (!mergedInto.empty() && mergedInto[i] != static_cast<std::int32_t>(i)) continue;
         const double area = static_cast<double>(regions[i].cellCount) * s * s;
         if (minArea > area) continue;
         if (maxArea > 0.0 && area > maxArea) continue;
+        if (shape.any && !PassesShapeLimits(regions[i], measures[i], shape)) continue;
         kept.push_back(static_cast<std::int32_t>(i));
     }
 
@@ -288,7 +397,12 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         const std::int32_t id = static_cast<std::int32_t>(position);
         const std::size_t region = static_cast<std::size_t>(kept[position]);
         result.blobs.push_back(MakeBlob(regions[region], id, s, frame.width, frame.height));
+        if (needs.weights) WeightCentroid(measures[region], s, result.blobs.back());
         newLabel[region + 1] = id + 1;
+    }
+    // A merged region's cells take the label of the set it joined.
+    for (std::size_t i = 0; i < mergedInto.size(); ++i) {
+        newLabel[i + 1] = newLabel[static_cast<std::size_t>(mergedInto[i]) + 1];
     }
     // Renaming walks the runs of on cells (labelled exactly where the mask is
     // on); every cell of a run carries the same region, so one look-up

@@ -1,5 +1,6 @@
 // Blob detection: cell grid, detection values, softening, threshold,
-// 4-connected labelling, area filter, Sort By order and Max Blob Count.
+// 4-connected labelling, Blob Filters, area filter, Sort By order and Max
+// Blob Count.
 //
 // Algorithm: BuildDetectionMaps gives the on/off cell mask and the softened
 // values. LabelRegions finds the 4-connected regions of on cells in two
@@ -9,17 +10,38 @@
 // horizontal runs of on cells: each run takes one label and is joined with
 // every distinct label above it. The second pass numbers the
 // regions in the order their first cell is met and gathers every statistic.
-// Regions outside the Min/Max Blob Area limits (frame pixels, compared in
-// double) are dropped, the rest ordered by CompareRegions (a total order that
-// ends in the region index) and cut to Max Blob Count. Each kept region
-// becomes a Blob in frame pixels, and the label map names each cell's blob
-// by its id + 1.
+// Blob Filters, in this order (ROI and Hysteresis already shaped the mask,
+// detection_maps.h):
+//   1. dropped before merging: with Hysteresis the regions holding no cell
+//      past the main cut; with Ignore Edge Blobs those whose box reaches the
+//      first or last cell column or row (the blob box touches the frame
+//      edge), so the background of real footage cannot swallow a neighbour;
+//   2. Merge Distance joins the remaining regions whose boxes come closer
+//      than it (region_filters.h), before the area and shape filters, so
+//      fragments too small or too ragged on their own are judged as the blob
+//      they make together;
+//   3. the Min/Max Blob Area limits (frame pixels, or with Area Units
+//      "Percent of Frame" percent of width * height; compared in double);
+//   4. Min Circularity, Max Elongation and Min Fill (region_filters.h; each
+//      off at 0).
+// The rest are ordered by CompareRegions (a total order that ends in the
+// region index) and cut to Max Blob Count. Each kept region becomes a Blob
+// in frame pixels, and the label map names each cell's blob by its id + 1
+// (a merged blob's cells all carry its label). Centroids are the mean of
+// the cells' centres (integer sums, so merging is exact); with Centroid
+// "Weighted" each cell centre is weighted by its softened detection value
+// 0..255, the value Threshold cuts (255 minus it under Invert Mask, where
+// low values are the detected ones), so a centroid leans toward the most
+// strongly detected cells instead of sitting on the cell grid's mean; a
+// blob whose weights add up to 0 keeps its cell centroid.
 //
 // Memory: the detection maps (see detection_maps.h) plus one int32 per cell
 // that is first the provisional label grid and then becomes the result's
 // label map, one int32 per provisional label (union-find parents and the
 // root-to-region table) and one RegionStats per region (56 bytes per region
-// in all). At Extreme quality on 3840 x 2160 the peak is about 50 MB (85 MB
+// in all), plus with the shape filters or Weighted centroids one
+// 56-byte RegionMeasures per region and with Hysteresis a second byte mask.
+// At Extreme quality on 3840 x 2160 the peak is about 50 MB (85 MB
 // in Motion mode) plus the per-region tables, which a checkerboard-like mask
 // can make much larger.
 //
@@ -29,7 +51,9 @@
 // half of cv::connectedComponentsWithStats on the same mask). At Standard the
 // pixel pass dominates; at Extreme the per-cell passes, which are memory
 // bound. The label grid is cleared run by run in the first pass and renamed
-// along the mask's on runs, so off cells are written once.
+// along the mask's on runs, so off cells are written once. The Blob
+// Filters' own costs at 1080p are in bench/detect_bench.cpp (at most about
+// 1.5 ms at Extreme each; none when off).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 //   Per-cell detection values
 //   Box blur
 //   The whole chain
+//   Threshold, hysteresis and ROI
 #include "detect/detection_maps.h"
 
 #include <algorithm>
@@ -904,14 +905,78 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
     BoxBlurCells(maps.cellValues, maps.mapWidth, maps.mapHeight, SoftnessRadius(settings.softness));
 
     const std::uint8_t cut = ThresholdCut(settings.threshold, mode);
-    const std::uint8_t on = settings.invertMask ? 0 : 1;
-    const std::uint8_t off = static_cast<std::uint8_t>(1 - on);
-    const std::size_t cells = maps.cellValues.size();
-    maps.cellMask.resize(cells);
-    const std::uint8_t* values = maps.cellValues.data();
-    std::uint8_t* mask = maps.cellMask.data();
-    for (std::size_t i = 0; i < cells; ++i) mask[i] = values[i] >= cut ? on : off;
+    if (settings.hysteresis > 0.0f) {
+        // The lenient cut labels; the main cut marks the cells a region needs.
+        ThresholdCells(maps.cellValues, cut, settings.invertMask, maps.strongMask);
+        const std::uint8_t lenient =
+            LenientCut(settings.threshold, settings.hysteresis, mode, settings.invertMask);
+        ThresholdCells(maps.cellValues, lenient, settings.invertMask, maps.cellMask);
+    } else {
+        ThresholdCells(maps.cellValues, cut, settings.invertMask, maps.cellMask);
+    }
+    ClearCellsOutsideRoi(maps, frame.width, frame.height, settings);
     return maps;
+}
+
+// ---------------------------------------------------------------- Threshold, hysteresis and ROI
+
+void ThresholdCells(const std::vector<std::uint8_t>& values, std::uint8_t cut, bool invert,
+                    std::vector<std::uint8_t>& mask) {
+    const std::uint8_t on = invert ? 0 : 1;
+    const std::uint8_t off = static_cast<std::uint8_t>(1 - on);
+    const std::size_t cells = values.size();
+    mask.resize(cells);
+    const std::uint8_t* v = values.data();
+    std::uint8_t* m = mask.data();
+    for (std::size_t i = 0; i < cells; ++i) m[i] = v[i] >= cut ? on : off;
+}
+
+std::uint8_t LenientCut(float threshold, float hysteresis, std::int32_t mode, bool invert) {
+    // The cut falls (rises under Invert Mask) with Threshold in every mode
+    // but Color Key, where Threshold counts the other way.
+    const bool raise = (mode == kModeColorKey) != invert;
+    const float h = hysteresis > 0.0f ? hysteresis : 0.0f;
+    return ThresholdCut(raise ? threshold + h : threshold - h, mode);
+}
+
+void ClearCellsOutsideRoi(DetectionMaps& maps, std::int32_t frameWidth, std::int32_t frameHeight,
+                          const RenderSettings& settings) {
+    // The full frame (and anything wider, or NaN) leaves the masks alone.
+    const bool full = !(settings.roiLeft > 0.0f) && !(settings.roiTop > 0.0f) &&
+                      !(settings.roiRight < 100.0f) && !(settings.roiBottom < 100.0f);
+    const std::size_t cells = CellCount(maps.mapWidth, maps.mapHeight);
+    if (full || cells == 0 || maps.cellMask.size() != cells) return;
+    const double w = frameWidth;
+    const double h = frameHeight;
+    // An edge beyond the frame (or NaN) counts as the frame's own edge.
+    const double left = (settings.roiLeft > 0.0f ? settings.roiLeft : 0.0f) * w / 100.0;
+    const double right = (settings.roiRight < 100.0f ? settings.roiRight : 100.0f) * w / 100.0;
+    const double top = (settings.roiTop > 0.0f ? settings.roiTop : 0.0f) * h / 100.0;
+    const double bottom = (settings.roiBottom < 100.0f ? settings.roiBottom : 100.0f) * h / 100.0;
+    const std::int64_t s = maps.mapScale;
+    // A cell's centre is the middle of its pixels inside the frame.
+    auto centre = [s](std::int64_t i, double limit) {
+        const double a = static_cast<double>(i * s);
+        return 0.5 * (a + std::min(limit, a + static_cast<double>(s)));
+    };
+    std::vector<std::uint8_t> columnInside(static_cast<std::size_t>(maps.mapWidth));
+    for (std::int32_t c = 0; c < maps.mapWidth; ++c) {
+        const double x = centre(c, w);
+        columnInside[static_cast<std::size_t>(c)] = x >= left && x <= right ? 1 : 0;
+    }
+    const std::size_t mw = static_cast<std::size_t>(maps.mapWidth);
+    for (std::vector<std::uint8_t>* mask : {&maps.cellMask, &maps.strongMask}) {
+        if (mask->size() != cells) continue;
+        for (std::int32_t r = 0; r < maps.mapHeight; ++r) {
+            const double y = centre(r, h);
+            std::uint8_t* row = mask->data() + static_cast<std::size_t>(r) * mw;
+            if (!(y >= top && y <= bottom)) {
+                std::fill(row, row + mw, 0);
+                continue;
+            }
+            for (std::size_t c = 0; c < mw; ++c) row[c] &= columnInside[c];
+        }
+    }
 }
 
 }  // namespace vantrel

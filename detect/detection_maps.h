@@ -10,7 +10,11 @@
 // luma difference to a background model, detect/background_model.h). A
 // separable box blur of radius round(Softness / 10) softens the values, and
 // the Threshold cut (reversed in Color Key mode) with optional inversion
-// gives the mask. All float work is single precision in a fixed order of
+// gives the mask. With Hysteresis the mask comes from a cut that many points
+// more lenient and the main cut's mask is kept beside it (detection keeps
+// only the lenient regions holding a main-cut cell); every detection mode
+// thresholds its values this way, so Hysteresis applies to all of them.
+// ROI then clears the cells whose centre lies outside it. All float work is single precision in a fixed order of
 // operations; the gradient magnitude alone is double.
 //
 // Memory: per call, 4 bytes per cell of colours (none at Extreme quality,
@@ -45,7 +49,10 @@ struct DetectionMaps {
     std::vector<std::uint8_t>
         cellValues;  // per cell, row-major: detection value 0..255 after softening
     std::vector<std::uint8_t>
-        cellMask;  // per cell, row-major: 1 = on, 0 = off (after threshold, inversion)
+        cellMask;  // per cell, row-major: 1 = on, 0 = off (after threshold, inversion, ROI;
+                   // with Hysteresis the lenient cut's mask)
+    std::vector<std::uint8_t>
+        strongMask;  // with Hysteresis: the main cut's mask (within cellMask); else empty
 };
 
 // Frame pixels per cell edge for a Detection Quality index (clamped to 0..5):
@@ -63,6 +70,24 @@ std::int32_t SoftnessRadius(float softness);
 // The threshold cut 0..255 for a Threshold percentage in the given (clamped)
 // mode: t * 2.55 clamped and truncated, t = 100 - threshold in Color Key mode.
 std::uint8_t ThresholdCut(float threshold, std::int32_t mode);
+
+// The on/off mask of values: on where value >= cut, the other way round
+// when invert is set; mask is resized to the values' size.
+void ThresholdCells(const std::vector<std::uint8_t>& values, std::uint8_t cut, bool invert,
+                    std::vector<std::uint8_t>& mask);
+
+// Hysteresis's lenient cut: the Threshold cut of a threshold hysteresis
+// points more lenient (lower, or higher in Color Key mode; the other way
+// under Invert Mask), so it passes every cell the main cut passes.
+std::uint8_t LenientCut(float threshold, float hysteresis, std::int32_t mode, bool invert);
+
+// ROI: clears, in cellMask and strongMask, every cell whose centre (the
+// middle of its pixels inside the frame) lies outside the rectangle
+// roiLeft..roiRight x roiTop..roiBottom (percent of the frame width and
+// height, edges inclusive; an empty rectangle clears everything). The full
+// frame (0, 0, 100, 100) and anything wider leave the masks untouched.
+void ClearCellsOutsideRoi(DetectionMaps& maps, std::int32_t frameWidth, std::int32_t frameHeight,
+                          const RenderSettings& settings);
 
 // Runs the whole detection-mask chain on frame, which must have pixels.
 // previousFrame (may be null) is read only in Motion mode, background (may

@@ -101,6 +101,8 @@ struct ParamRow {
     const char* unit = "";                   // sliders and angles: what the value counts ("pixels",
                                              // "percent", "degrees", ...); "" for other kinds
     PixelScale scale = PixelScale::kNone;    // float sliders: how the value follows the preview
+    bool followsAreaUnits = false;           // true: with Area Units "Percent of Frame" the value
+                                             // is a percentage and the preview scaling is skipped
     SettingsField field;                     // where the reader puts the value
     bool read = true;                        // false: registered for saved projects, never read
     const char* description = "";            // one line on what the control does; "" for none yet
@@ -286,6 +288,14 @@ constexpr ParamRow Scaled(ParamRow r, PixelScale scale) {
     return r;
 }
 
+// A pixel-sized slider that Area Units can switch to a percentage of the
+// frame (area) or of its diagonal (length); a percentage is already
+// independent of the resolution, so the reader then applies no scaling.
+constexpr ParamRow FollowsAreaUnits(ParamRow r) {
+    r.followsAreaUnits = true;
+    return r;
+}
+
 // A row the host keeps (and saved projects store) whose value nothing reads.
 constexpr ParamRow NeverRead(ParamRow r) {
     r.read = false;
@@ -327,10 +337,12 @@ inline constexpr auto kParamTable = [] {
                        &RenderSettings::softness),
         PopupRow<kDetectionQualityChoices>(9, "Detection Quality", "Detection", kQualityStandard,
                                            &RenderSettings::detectionQuality),
-        FloatSliderRow(10, "Min Blob Area", "Detection", 0.0f, 100000.0f, 0.0f, 5000.0f, 16.0f, 1,
-                       "square pixels", &RenderSettings::minBlobArea),
-        FloatSliderRow(91, "Max Blob Area", "Detection", 0.0f, 1000000.0f, 0.0f, 50000.0f, 0.0f, 1,
-                       "square pixels, 0 for no limit", &RenderSettings::maxBlobArea),
+        FollowsAreaUnits(FloatSliderRow(10, "Min Blob Area", "Detection", 0.0f, 100000.0f, 0.0f,
+                                        5000.0f, 16.0f, 1, "square pixels",
+                                        &RenderSettings::minBlobArea)),
+        FollowsAreaUnits(FloatSliderRow(91, "Max Blob Area", "Detection", 0.0f, 1000000.0f, 0.0f,
+                                        50000.0f, 0.0f, 1, "square pixels, 0 for no limit",
+                                        &RenderSettings::maxBlobArea)),
         IntSliderRow(11, "Max Blob Count", "Detection", 1, 512, 1, 512, 64, "blobs",
                      &RenderSettings::maxBlobCount),
         PopupRow<kSortByChoices>(12, "Sort By", "Detection", kSortArea, &RenderSettings::sortBy),
@@ -567,9 +579,10 @@ inline constexpr auto kParamTable = [] {
         Described(FloatSliderRow(144, "Min Fill", "Blob Filters", 0.0f, 100.0f, 0.0f, 100.0f, 0.0f,
                                  1, "percent of the box", &RenderSettings::minFill),
                   "Drop blobs that fill less of their box than this"),
-        Described(FloatSliderRow(145, "Merge Distance", "Blob Filters", 0.0f, 1000.0f, 0.0f, 100.0f,
-                                 0.0f, 1, "pixels, or percent of the diagonal; 0 for off",
-                                 &RenderSettings::mergeDistance),
+        Described(FollowsAreaUnits(FloatSliderRow(
+                      145, "Merge Distance", "Blob Filters", 0.0f, 1000.0f, 0.0f, 100.0f, 0.0f, 1,
+                      "pixels, or percent of the diagonal; 0 for off",
+                      &RenderSettings::mergeDistance)),
                   "Join blobs whose boxes come closer than this into one"),
         Described(FloatSliderRow(146, "Hysteresis", "Blob Filters", 0.0f, 100.0f, 0.0f, 50.0f, 0.0f,
                                  1, "percent below Threshold, 0 for off",
@@ -702,6 +715,15 @@ constexpr bool NamesFitTheRecord() {
     return true;
 }
 
+constexpr bool AreaUnitRowsArePixelSliders() {
+    for (const ParamRow& r : kParamTable) {
+        if (r.followsAreaUnits && (r.kind != ParamKind::kFloatSlider || r.scale == PixelScale::kNone)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static_assert(kParamTable[0].kind == ParamKind::kLayer, "position 0 is the input layer");
 static_assert(IdentifiersOneToCountOnce(), "parameter identifiers must be 1..N-1, each once");
 static_assert(EveryValueRowBindsOwnField(),
@@ -712,6 +734,8 @@ static_assert(NamesFitTheRecord(), "a display name is longer than 31 characters"
 static_assert(PixelSizesFollowThePreview(),
               "a value in pixels does not follow the preview, or a row other than a float "
               "slider does");
+static_assert(AreaUnitRowsArePixelSliders(),
+              "a row that follows Area Units is not a pixel-sized float slider");
 
 }  // namespace param_rows
 

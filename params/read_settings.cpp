@@ -53,15 +53,23 @@ bool RelativeTo1080p(PF_ParamDef* const* params) {
     return p != nullptr && p->u.pd.value - 1 == kHudScaleRelative1080p;
 }
 
+// True when Area Units asks for percentages. Read ahead of the other rows:
+// its row comes after the areas it switches.
+bool AreaUnitsPercent(PF_ParamDef* const* params) {
+    const PF_ParamDef* p = params[kParamAreaUnits];
+    return p != nullptr && p->u.pd.value - 1 == kAreaUnitsPercent;
+}
+
 void ReadRow(const ParamRow& row, const PF_ParamDef& p, const PreviewFactors& preview,
-             RenderSettings& settings) {
+             bool percentAreas, RenderSettings& settings) {
     const SettingsField& f = row.field;
     switch (row.kind) {
         case ParamKind::kPopup:
             settings.*f.integer = p.u.pd.value - 1;
             break;
         case ParamKind::kFloatSlider: {
-            const double factor = FactorOf(row.scale, preview);
+            const double factor =
+                percentAreas && row.followsAreaUnits ? 1.0 : FactorOf(row.scale, preview);
             const double value = p.u.fs_d.value;
             settings.*f.number = static_cast<float>(factor == 1.0 ? value : value * factor);
             break;
@@ -118,9 +126,12 @@ void ReadRenderSettings(const PF_InData* inData, PF_ParamDef* const* params,
         }
         settings.sizeFactor = static_cast<float>(LengthFactor(preview) * preview.design);
     }
+    const bool percentAreas = AreaUnitsPercent(params);
     for (const ParamRow& row : kParamTable) {
         if (!row.read) continue;
-        if (const PF_ParamDef* p = params[row.index]) ReadRow(row, *p, preview, settings);
+        if (const PF_ParamDef* p = params[row.index]) {
+            ReadRow(row, *p, preview, percentAreas, settings);
+        }
     }
 }
 

@@ -27,6 +27,11 @@
 // the fixed sizes the stages draw with. With "Pixels" (the default)
 // sizeFactor stays exactly 1 and every value reads as it always has.
 //
+// Area Units: with "Percent of Frame" the rows marked as following it (Min
+// and Max Blob Area, Merge Distance) are percentages of the frame's area or
+// diagonal, which do not depend on the resolution: they are read as they
+// stand, without the preview or HUD Scale factor.
+//
 // Time: seconds are the single-precision quotient of current time and time
 // scale; the frame index is the 32-bit quotient of current time and time
 // step, truncated toward zero. A zero divisor leaves the field's default.

@@ -143,6 +143,31 @@ TEST(HudScale, PixelsModeIgnoresTheFrameHeight) {
     EXPECT_EQ(std::memcmp(&relative1080, &pixels1080, sizeof pixels1080), 0);
 }
 
+// Area Units "Percent of Frame": the rows that follow it are percentages
+// and read as they stand at any preview and HUD Scale; every other size row
+// is scaled as before, and "Pixels" scales the marked rows too.
+TEST(HudScale, PercentAreaUnitsReadTheirRowsUnscaled) {
+    const PF_InData in = InData(1440, {1, 2}, {1, 2});  // lengths x 2/3, areas x 4/9
+    AllParams percent(kHudScaleRelative1080p);
+    percent.defs[kParamAreaUnits].u.pd.value = test::HostPopupValue(kAreaUnitsPercent);
+    const AllParams pixels(kHudScaleRelative1080p);
+    const RenderSettings p = Read(in, percent);
+    const RenderSettings px = Read(in, pixels);
+    int marked = 0;
+    for (const ParamRow& row : kParamTable) {
+        if (row.kind != ParamKind::kFloatSlider) continue;
+        const float unscaled = static_cast<float>(percent.Value(row));
+        if (row.followsAreaUnits) {
+            ++marked;
+            EXPECT_EQ(p.*row.field.number, unscaled) << row.name;
+            EXPECT_NE(px.*row.field.number, unscaled) << row.name;
+        } else {
+            EXPECT_EQ(p.*row.field.number, px.*row.field.number) << row.name;
+        }
+    }
+    EXPECT_EQ(marked, 3);  // Min and Max Blob Area, Merge Distance
+}
+
 // The key is taken over the effective areas: a relative look at 540 rows
 // keys like the Pixels look whose areas are a quarter of its own.
 TEST(HudScale, TrackingKeyFollowsTheEffectiveAreas) {

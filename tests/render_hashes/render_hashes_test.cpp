@@ -166,6 +166,31 @@ std::vector<RenderCase> RenderCases() {
                       {kParamAvoidOverlaps, 1},
                       {kParamLabelOutline, 1},
                       {kParamHudScale, HostPopupValue(kHudScaleRelative1080p)}}});
+    // Blob Filters, one case per control away from its default.
+    cases.push_back({"ignore_edge_blobs_inverted", {{kParamIgnoreEdgeBlobs, 1}, {kParamInvertMask, 1}}});
+    cases.push_back({"area_units_percent",
+                     {{kParamAreaUnits, HostPopupValue(kAreaUnitsPercent)},
+                      {kParamMinBlobArea, 0.2},
+                      {kParamMaxBlobArea, 2}}});
+    cases.push_back({"shape_filters",
+                     {{kParamMinCircularity, 0.9}, {kParamMaxElongation, 1.5}, {kParamMinFill, 75}}});
+    cases.push_back({"merge_distance", {{kParamMergeDistance, 12}, {kParamEnableLabels, 1}}});
+    cases.push_back({"hysteresis", {{kParamThreshold, 70}, {kParamHysteresis, 30}}});
+    cases.push_back({"roi",
+                     {{kParamRoiLeft, 20}, {kParamRoiTop, 10}, {kParamRoiRight, 70},
+                      {kParamRoiBottom, 80}}});
+    cases.push_back({"centroid_weighted",
+                     {{kParamCentroid, HostPopupValue(kCentroidWeighted)},
+                      {kParamSoftness, 30},
+                      {kParamEnableMarkers, 1},
+                      {kParamEnableLabels, 1}}});
+    for (const int at : {kMarkerAtBoxCenter, kMarkerAtInsideMask}) {
+        cases.push_back({"marker_at_" + std::to_string(HostPopupValue(at)),
+                         {{kParamMarkerAt, HostPopupValue(at)},
+                          {kParamEnableMarkers, 1},
+                          {kParamMarkerType, HostPopupValue(kMarkerCrosshair)},
+                          {kParamMergeDistance, 12}}});
+    }
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},

@@ -1,0 +1,210 @@
+// Region measures, shape measures and merging.
+//
+// Sections:
+//   Measures
+//   Shape measures
+//   Merging
+#include "detect/region_filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+
+#include "core/numeric.h"
+
+namespace vantrel {
+
+// ---------------------------------------------------------------- Measures
+
+void MeasureRegions(const std::vector<std::int32_t>& labels,
+                    const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
+                    std::int32_t mapHeight, std::size_t regionCount, const MeasureNeeds& needs,
+                    std::vector<RegionMeasures>& measures) {
+    measures.assign(regionCount, RegionMeasures{});
+    if (mapWidth < 1 || mapHeight < 1) return;
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
+    const std::size_t h = static_cast<std::size_t>(mapHeight);
+    if (labels.size() < w * h || (needs.weights && cellValues.size() < w * h)) return;
+    for (std::size_t r = 0; r < h; ++r) {
+        const std::int32_t* row = labels.data() + r * w;
+        const std::int32_t* above = r > 0 ? row - w : nullptr;
+        const std::int32_t* below = r + 1 < h ? row + w : nullptr;
+        const std::uint8_t* values = needs.weights ? cellValues.data() + r * w : nullptr;
+        const std::int64_t y = static_cast<std::int64_t>(r);
+        for (std::size_t c = 0; c < w;) {
+            const std::int32_t label = row[c];
+            if (label == 0) {
+                ++c;
+                continue;
+            }
+            // A run of one label: its two ends are boundary edges (the cells
+            // beside it are off or outside), each cell adds its edges up and down.
+            RegionMeasures& m = measures[static_cast<std::size_t>(label - 1)];
+            const std::size_t start = c;
+            std::int64_t weight = 0;
+            std::int64_t weightX = 0;
+            std::int64_t vertical = 0;
+            for (; c < w && row[c] == label; ++c) {
+                if (needs.shape) {
+                    vertical += (above == nullptr || above[c] != label) ? 1 : 0;
+                    vertical += (below == nullptr || below[c] != label) ? 1 : 0;
+                }
+                if (values != nullptr) {
+                    const std::int64_t v = needs.invertWeights ? 255 - values[c] : values[c];
+                    weight += v;
+                    weightX += v * static_cast<std::int64_t>(c);
+                }
+            }
+            const std::int64_t x0 = static_cast<std::int64_t>(start);
+            const std::int64_t n = static_cast<std::int64_t>(c - start);
+            if (needs.shape) {
+                const std::int64_t sumX = n * x0 + n * (n - 1) / 2;
+                // x0^2 + ... + (x0 + n - 1)^2
+                const std::int64_t sumSquares =
+                    n * x0 * x0 + x0 * n * (n - 1) + (n - 1) * n * (2 * n - 1) / 6;
+                m.perimeter += 2 + vertical;
+                m.sumXX += sumSquares;
+                m.sumYY += n * y * y;
+                m.sumXY += sumX * y;
+            }
+            if (values != nullptr) {
+                m.weight += weight;
+                m.weightX += weightX;
+                m.weightY += weight * y;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Shape measures
+
+double Circularity(const RegionStats& region, const RegionMeasures& measures) {
+    if (measures.perimeter <= 0) return 0.0;
+    const double perimeter = static_cast<double>(measures.perimeter) * (kPiDouble / 4.0);
+    return 4.0 * kPiDouble * static_cast<double>(region.cellCount) / (perimeter * perimeter);
+}
+
+double Elongation(const RegionStats& region, const RegionMeasures& measures) {
+    const double n = static_cast<double>(region.cellCount);
+    if (!(n > 0.0)) return 1.0;
+    const double mx = static_cast<double>(region.sumX) / n;
+    const double my = static_cast<double>(region.sumY) / n;
+    const double cxx = static_cast<double>(measures.sumXX) / n - mx * mx + 1.0 / 12.0;
+    const double cyy = static_cast<double>(measures.sumYY) / n - my * my + 1.0 / 12.0;
+    const double cxy = static_cast<double>(measures.sumXY) / n - mx * my;
+    const double mean = 0.5 * (cxx + cyy);
+    const double half = 0.5 * (cxx - cyy);
+    const double root = std::sqrt(half * half + cxy * cxy);
+    const double large = mean + root;
+    const double small = mean - root;
+    if (!(small > 0.0)) return HUGE_VAL;
+    return std::sqrt(large / small);
+}
+
+double FillPercent(const RegionStats& region) {
+    const double box = static_cast<double>(region.cellX1 - region.cellX0) *
+                       static_cast<double>(region.cellY1 - region.cellY0);
+    return box > 0.0 ? 100.0 * static_cast<double>(region.cellCount) / box : 0.0;
+}
+
+// ---------------------------------------------------------------- Merging
+
+namespace {
+
+struct PixelBox {
+    std::int64_t x0, y0, x1, y1;
+};
+
+PixelBox BoxOf(const RegionStats& r, std::int64_t s, std::int64_t width, std::int64_t height) {
+    return {r.cellX0 * s, r.cellY0 * s, std::min(width, r.cellX1 * s),
+            std::min(height, r.cellY1 * s)};
+}
+
+std::int32_t Root(std::vector<std::int32_t>& parent, std::int32_t x) {
+    while (parent[static_cast<std::size_t>(x)] != x) {
+        const std::int32_t grand =
+            parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+        parent[static_cast<std::size_t>(x)] = grand;
+        x = grand;
+    }
+    return x;
+}
+
+void Combine(RegionStats& into, const RegionStats& from) {
+    into.cellX0 = std::min(into.cellX0, from.cellX0);
+    into.cellY0 = std::min(into.cellY0, from.cellY0);
+    into.cellX1 = std::max(into.cellX1, from.cellX1);
+    into.cellY1 = std::max(into.cellY1, from.cellY1);
+    into.sumX += from.sumX;
+    into.sumY += from.sumY;
+    into.cellCount += from.cellCount;
+    into.sumValue += from.sumValue;  // whole numbers below 2^53: exact
+}
+
+void Combine(RegionMeasures& into, const RegionMeasures& from) {
+    into.perimeter += from.perimeter;
+    into.sumXX += from.sumXX;
+    into.sumYY += from.sumYY;
+    into.sumXY += from.sumXY;
+    into.weight += from.weight;
+    into.weightX += from.weightX;
+    into.weightY += from.weightY;
+}
+
+}  // namespace
+
+void MergeNearbyRegions(std::vector<RegionStats>& regions, std::vector<RegionMeasures>& measures,
+                        const std::vector<std::uint8_t>& dropped, std::int32_t mapScale,
+                        std::int32_t frameWidth, std::int32_t frameHeight, double distance,
+                        std::vector<std::int32_t>& mergedInto) {
+    const std::size_t n = regions.size();
+    mergedInto.resize(n);
+    std::iota(mergedInto.begin(), mergedInto.end(), 0);
+    if (!(distance > 0.0) || n < 2) return;
+    auto live = [&](std::size_t i) { return dropped.empty() || dropped[i] == 0; };
+
+    std::vector<PixelBox> boxes(n);
+    std::vector<std::int32_t> order;
+    order.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        boxes[i] = BoxOf(regions[i], mapScale, frameWidth, frameHeight);
+        if (live(i)) order.push_back(static_cast<std::int32_t>(i));
+    }
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+        const std::int64_t xa = boxes[static_cast<std::size_t>(a)].x0;
+        const std::int64_t xb = boxes[static_cast<std::size_t>(b)].x0;
+        return xa != xb ? xa < xb : a < b;
+    });
+
+    const double limit = distance * distance;
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const std::int32_t i = order[p];
+        const PixelBox& a = boxes[static_cast<std::size_t>(i)];
+        for (std::size_t q = p + 1; q < order.size(); ++q) {
+            const std::int32_t j = order[q];
+            const PixelBox& b = boxes[static_cast<std::size_t>(j)];
+            // b starts at or right of a's left edge, so this is the horizontal
+            // gap, and it only grows along the order.
+            const double gx = static_cast<double>(std::max<std::int64_t>(0, b.x0 - a.x1));
+            if (gx >= distance) break;
+            const double gy = static_cast<double>(
+                std::max<std::int64_t>(0, std::max(a.y0, b.y0) - std::min(a.y1, b.y1)));
+            if (gx * gx + gy * gy >= limit) continue;
+            const std::int32_t ri = Root(mergedInto, i);
+            const std::int32_t rj = Root(mergedInto, j);
+            if (ri != rj) mergedInto[static_cast<std::size_t>(std::max(ri, rj))] = std::min(ri, rj);
+        }
+    }
+    // Flatten, then add every member into its set's first region (members come
+    // after their root in index order, so a root is never added away).
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t root = Root(mergedInto, static_cast<std::int32_t>(i));
+        mergedInto[i] = root;
+        if (root == static_cast<std::int32_t>(i)) continue;
+        Combine(regions[static_cast<std::size_t>(root)], regions[i]);
+        if (!measures.empty()) Combine(measures[static_cast<std::size_t>(root)], measures[i]);
+    }
+}
+
+}  // namespace vantrel
