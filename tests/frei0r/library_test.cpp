@@ -112,6 +112,23 @@ TEST(Frei0rRender, StillMatchesThePlugin) {
     EXPECT_NE(expected[0], frames[0].pixels) << "the scenario draws nothing";
 }
 
+// The Blob Filters rows reach detection through the filter as through the
+// plug-in, and change what is drawn.
+TEST(Frei0rRender, BlobFiltersMatchThePlugin) {
+    const std::vector<OwnedFrame> frames = SceneFrames({0});
+    const std::vector<TimelineFrame> timeline = ConsecutiveFrames(1);
+    Scenario filtered = OverlayScenario();
+    filtered.values.push_back({kParamMergeDistance, 30});
+    filtered.values.push_back({kParamHysteresis, 20});
+    filtered.values.push_back({kParamRoiRight, 80});
+    filtered.values.push_back({kParamCentroid, HostPopupValue(kCentroidWeighted)});
+    filtered.values.push_back({kParamMarkerAt, HostPopupValue(kMarkerAtInsideMask)});
+    filtered.values.push_back({kParamEnableMarkers, 1});
+    const auto expected = PluginRenders(filtered, frames, timeline);
+    ExpectSameRenders(expected, Frei0rRenders(filtered, frames, {0}, {0.0}));
+    EXPECT_NE(expected, PluginRenders(OverlayScenario(), frames, timeline));
+}
+
 // HUD Scale "Relative to 1080p" measures the frame height both hosts give:
 // the filter's frame and our host's layer read alike, and unlike "Pixels".
 TEST(Frei0rRender, RelativeHudScaleMatchesThePlugin) {
