@@ -14,24 +14,13 @@
 
 #include "core/numeric.h"
 #include "detect/region_filters.h"
+#include "detect/union_find.h"
 
 namespace vantrel {
 
 // ------------------------------------------------------ Union-find labelling and region statistics
 
 namespace {
-
-// Root of label x, halving the path on the way (every visited label is made
-// to point to its grandparent).
-std::int32_t FindRoot(std::vector<std::int32_t>& parent, std::int32_t x) {
-    while (parent[static_cast<std::size_t>(x)] != x) {
-        const std::int32_t grand =
-            parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-        parent[static_cast<std::size_t>(x)] = grand;
-        x = grand;
-    }
-    return x;
-}
 
 // First on cell at or after column c of a mask row of w cells (w when none);
 // runs of off cells are skipped eight at a time.
@@ -106,7 +95,7 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
                     const std::int32_t up = above[x];
                     if (up == 0 || up == previousUp) continue;
                     previousUp = up;
-                    const std::int32_t root = FindRoot(parent, up);
+                    const std::int32_t root = UnionFindRoot(parent, up);
                     if (label == 0) {
                         label = root;
                     } else if (root != label) {
@@ -143,7 +132,7 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
                 continue;
             }
             const std::size_t runStart = c;
-            const std::int32_t root = FindRoot(parent, row[c]);
+            const std::int32_t root = UnionFindRoot(parent, row[c]);
             std::int32_t index = regionOfRoot[static_cast<std::size_t>(root)];
             if (index < 0) {
                 index = static_cast<std::int32_t>(regions.size());

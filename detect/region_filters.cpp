@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "core/numeric.h"
+#include "detect/union_find.h"
 
 namespace vantrel {
 
@@ -121,16 +122,6 @@ PixelBox BoxOf(const RegionStats& r, std::int64_t s, std::int64_t width, std::in
             std::min(height, r.cellY1 * s)};
 }
 
-std::int32_t Root(std::vector<std::int32_t>& parent, std::int32_t x) {
-    while (parent[static_cast<std::size_t>(x)] != x) {
-        const std::int32_t grand =
-            parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-        parent[static_cast<std::size_t>(x)] = grand;
-        x = grand;
-    }
-    return x;
-}
-
 void Combine(RegionStats& into, const RegionStats& from) {
     into.cellX0 = std::min(into.cellX0, from.cellX0);
     into.cellY0 = std::min(into.cellY0, from.cellY0);
@@ -191,15 +182,15 @@ void MergeNearbyRegions(std::vector<RegionStats>& regions, std::vector<RegionMea
             const double gy = static_cast<double>(
                 std::max<std::int64_t>(0, std::max(a.y0, b.y0) - std::min(a.y1, b.y1)));
             if (gx * gx + gy * gy >= limit) continue;
-            const std::int32_t ri = Root(mergedInto, i);
-            const std::int32_t rj = Root(mergedInto, j);
+            const std::int32_t ri = UnionFindRoot(mergedInto, i);
+            const std::int32_t rj = UnionFindRoot(mergedInto, j);
             if (ri != rj) mergedInto[static_cast<std::size_t>(std::max(ri, rj))] = std::min(ri, rj);
         }
     }
     // Flatten, then add every member into its set's first region (members come
     // after their root in index order, so a root is never added away).
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t root = Root(mergedInto, static_cast<std::int32_t>(i));
+        const std::int32_t root = UnionFindRoot(mergedInto, static_cast<std::int32_t>(i));
         mergedInto[i] = root;
         if (root == static_cast<std::int32_t>(i)) continue;
         Combine(regions[static_cast<std::size_t>(root)], regions[i]);
