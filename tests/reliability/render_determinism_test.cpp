@@ -167,6 +167,17 @@ const Case kCases[] = {
      {"Track Mode=Persistent", "Detection Mode=Motion", "Confirm Frames=2"},
      {8},
      3},
+    // A learned background, blob filters and the looks that read earlier
+    // frames' states: all forward passes.
+    {"png8_background_looks",
+     false,
+     "png",
+     "8",
+     {"Detection Mode=Background", "Background Learn=4", "Track Mode=Persistent",
+      "Enable Trails=on", "Fade Out=3", "Avoid Overlaps=on", "Color By Track=Palette",
+      "Merge Distance=10", "Hysteresis=10", "Marker At=Inside Mask"},
+     {8},
+     3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Looks, RenderDeterminism, ::testing::ValuesIn(kCases),
