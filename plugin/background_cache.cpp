@@ -4,6 +4,9 @@
 
 namespace vantrel {
 
+using background_cache_detail::Entry;
+using background_cache_detail::Stored;
+
 namespace {
 
 std::size_t BytesOf(const BackgroundModel& model) {
@@ -15,19 +18,6 @@ bool IsCheckpoint(std::int32_t frame) {
 }
 
 }  // namespace
-
-void BackgroundCache::Touch(const BackgroundCacheKey& key) {
-    recency_.remove(key);
-    recency_.push_front(key);
-}
-
-void BackgroundCache::Drop(const BackgroundCacheKey& key) {
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) return;
-    bytes_ -= found->second.bytes;
-    entries_.erase(found);
-    recency_.remove(key);
-}
 
 std::int32_t BackgroundCache::LatestAtOrBefore(const BackgroundCacheKey& key,
                                                std::int32_t frame, BackgroundModel& model,

@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include "detect/background_model.h"
+#include "plugin/lru_entries.h"
 
 namespace vantrel {
 
@@ -37,7 +38,23 @@ struct BackgroundCacheKey {
     auto operator<=>(const BackgroundCacheKey&) const = default;
 };
 
-class BackgroundCache {
+namespace background_cache_detail {
+
+// One stored model with the hash of its frame's pixels.
+struct Stored {
+    std::uint64_t frameHash = 0;
+    BackgroundModel model;
+};
+
+// One key's models by frame, and the bytes they hold.
+struct Entry {
+    std::map<std::int32_t, Stored> frames;
+    std::size_t bytes = 0;
+};
+
+}  // namespace background_cache_detail
+
+class BackgroundCache : private LruEntries<BackgroundCacheKey, background_cache_detail::Entry> {
 public:
     static constexpr std::int32_t kCheckpointEvery = 16;
     static constexpr std::size_t kMaxBytes = 128u << 20;
@@ -65,21 +82,7 @@ public:
     std::size_t Bytes();
 
 private:
-    struct Stored {
-        std::uint64_t frameHash = 0;
-        BackgroundModel model;
-    };
-    struct Entry {
-        std::map<std::int32_t, Stored> frames;
-        std::size_t bytes = 0;
-    };
-    void Touch(const BackgroundCacheKey& key);
-    void Drop(const BackgroundCacheKey& key);
-
     std::mutex mutex_;
-    std::map<BackgroundCacheKey, Entry> entries_;
-    std::list<BackgroundCacheKey> recency_;  // most recently used first
-    std::size_t bytes_ = 0;
 };
 
 }  // namespace vantrel

@@ -5,6 +5,9 @@
 
 namespace vantrel {
 
+using track_cache_detail::Entry;
+using track_cache_detail::Stored;
+
 namespace {
 
 std::size_t BytesOf(const TrackFrame& state) {
@@ -12,19 +15,6 @@ std::size_t BytesOf(const TrackFrame& state) {
 }
 
 }  // namespace
-
-void TrackCache::Touch(const TrackCacheKey& key) {
-    recency_.remove(key);
-    recency_.push_front(key);
-}
-
-void TrackCache::Drop(const TrackCacheKey& key) {
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) return;
-    bytes_ -= found->second.bytes;
-    entries_.erase(found);
-    recency_.remove(key);
-}
 
 std::int32_t TrackCache::LatestBefore(const TrackCacheKey& key, std::int32_t frame) {
     std::lock_guard<std::mutex> lock(mutex_);

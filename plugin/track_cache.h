@@ -27,6 +27,7 @@
 
 #include "core/frame_types.h"
 #include "detect/persistent_tracks.h"
+#include "plugin/lru_entries.h"
 
 namespace vantrel {
 
@@ -45,7 +46,23 @@ struct TrackCacheKey {
     }
 };
 
-class TrackCache {
+namespace track_cache_detail {
+
+// One stored state with the hash of its frame's pixels.
+struct Stored {
+    std::uint64_t frameHash = 0;
+    TrackFrame state;
+};
+
+// One key's states by frame, and the bytes they hold.
+struct Entry {
+    std::map<std::int32_t, Stored> frames;
+    std::size_t bytes = 0;
+};
+
+}  // namespace track_cache_detail
+
+class TrackCache : private LruEntries<TrackCacheKey, track_cache_detail::Entry> {
 public:
     static constexpr std::size_t kMaxBytes = 256u << 20;
 
@@ -71,21 +88,7 @@ public:
     std::size_t Bytes();
 
 private:
-    struct Stored {
-        std::uint64_t frameHash = 0;
-        TrackFrame state;
-    };
-    struct Entry {
-        std::map<std::int32_t, Stored> frames;
-        std::size_t bytes = 0;
-    };
-    void Touch(const TrackCacheKey& key);
-    void Drop(const TrackCacheKey& key);
-
     std::mutex mutex_;
-    std::map<TrackCacheKey, Entry> entries_;
-    std::list<TrackCacheKey> recency_;  // most recently used first
-    std::size_t bytes_ = 0;
 };
 
 // A 64-bit hash of a frame's size and of a sample of its pixels (every
