@@ -225,20 +225,45 @@ bool PointInConvexPolygon(const Outline& outline, float x, float y) {
     return PointInConvexVertices(outline.xs.data(), outline.ys.data(), n, x, y);
 }
 
-void ScaleOutline(Outline& outline, float factor) {
+PointF VertexMean(const Outline& outline) {
     const std::size_t n =
         outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
-    if (n == 0) return;
+    if (n == 0) return {0.0f, 0.0f};
     float sumX = 0.0f, sumY = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         sumX += outline.xs[i];
         sumY += outline.ys[i];
     }
-    const float mx = sumX / static_cast<float>(n);
-    const float my = sumY / static_cast<float>(n);
+    return {sumX / static_cast<float>(n), sumY / static_cast<float>(n)};
+}
+
+void ScaleOutlineAbout(Outline& outline, PointF centre, float factor) {
+    const std::size_t n =
+        outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
     for (std::size_t i = 0; i < n; ++i) {
-        outline.xs[i] = (outline.xs[i] - mx) * factor + mx;
-        outline.ys[i] = (outline.ys[i] - my) * factor + my;
+        outline.xs[i] = (outline.xs[i] - centre.x) * factor + centre.x;
+        outline.ys[i] = (outline.ys[i] - centre.y) * factor + centre.y;
+    }
+}
+
+void ScaleOutline(Outline& outline, float factor) {
+    const std::size_t n =
+        outline.xs.size() < outline.ys.size() ? outline.xs.size() : outline.ys.size();
+    if (n == 0) return;
+    ScaleOutlineAbout(outline, VertexMean(outline), factor);
+}
+
+void JoinPieces(const std::vector<Outline>& pieces, std::size_t count, Outline& joined) {
+    if (count == 1) {
+        joined.xs = pieces[0].xs;
+        joined.ys = pieces[0].ys;
+        return;
+    }
+    joined.xs.clear();
+    joined.ys.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        joined.xs.insert(joined.xs.end(), pieces[i].xs.begin(), pieces[i].xs.end());
+        joined.ys.insert(joined.ys.end(), pieces[i].ys.begin(), pieces[i].ys.end());
     }
 }
 
@@ -296,7 +321,8 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
 
     // Work storage, reused for every blob.
     OutlineScratch scratch;
-    Outline contour;
+    std::vector<Outline> pieces;  // a blob's outlines, one per piece of its cells
+    Outline contour;              // the one outline, or every piece's vertices together
     Outline hull;
     std::vector<PointF> path;
 
@@ -314,10 +340,14 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
                 HashSigned(settings.randomSeed, id, kSaltHatchOffset) * spacing;
             std::int32_t boxStyle = style;
             bool outlined = false;
+            std::size_t pieceCount = 0;
             // A lost track's coasting box has no cells to trace.
             if ((style == kShapeContour || style == kShapeConvexHull) && blob.lost == 0) {
-                if (BuildBlobOutline(result, blob, settings.cornerRadius, scratch, contour)) {
+                pieceCount =
+                    BuildBlobOutlines(result, blob, settings.cornerRadius, scratch, pieces);
+                if (pieceCount > 0) {
                     outlined = true;
+                    JoinPieces(pieces, pieceCount, contour);
                 } else {
                     boxStyle = kShapeRectangle;  // for this blob only
                 }
@@ -332,6 +362,27 @@ void DrawBlobGraphics(FrameBuffer& frame, const DetectionResult& result,
                               settings.timeSeconds, path, settings.sizeFactor);
                 ScanSweep(frame, OutlineBounds(hull), PolygonInside{&hull}, blob.id, settings,
                           border, strokeAlpha);
+            } else if (outlined && pieceCount > 1) {
+                // The fill and the sweep take the cells inside all pieces' bounds
+                // once; each piece has its own stroke, scaled about the blob's
+                // common centre when it pops.
+                if (pop) {
+                    const PointF centre = VertexMean(contour);
+                    for (std::size_t i = 0; i < pieceCount; ++i) {
+                        ScaleOutlineAbout(pieces[i], centre, kBirthPopScale);
+                    }
+                    ScaleOutlineAbout(contour, centre, kBirthPopScale);
+                }
+                FillOutline(frame, contour, true, result, blob, fill, fillColor,
+                            settings.fillOpacity, spacing, settings.hatchAngle, hatchOffset,
+                            strokeAlpha);
+                for (std::size_t i = 0; i < pieceCount; ++i) {
+                    StrokeOutline(frame, pieces[i], thickness, border, strokeAlpha,
+                                  settings.antsSpeed, settings.timeSeconds, path,
+                                  settings.sizeFactor);
+                }
+                ScanSweep(frame, OutlineBounds(contour), LabelInside{&result, &blob}, blob.id,
+                          settings, border, strokeAlpha);
             } else if (outlined) {
                 if (pop) ScaleOutline(contour, kBirthPopScale);
                 FillOutline(frame, contour, true, result, blob, fill, fillColor,

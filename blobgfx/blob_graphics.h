@@ -79,6 +79,16 @@ bool PointInConvexPolygon(const Outline& outline, float x, float y);
 // Scales the outline in place about the mean of its vertices.
 void ScaleOutline(Outline& outline, float factor);
 
+// The mean of the outline's vertices ((0, 0) for none), and scaling in place
+// about a given centre.
+PointF VertexMean(const Outline& outline);
+void ScaleOutlineAbout(Outline& outline, PointF centre, float factor);
+
+// joined = the vertices of pieces[0..count) one after another: the single
+// outline itself, or, for several, a vertex set whose bounds and hull are
+// those of all pieces together.
+void JoinPieces(const std::vector<Outline>& pieces, std::size_t count, Outline& joined);
+
 // The scan sweep's band for one blob: pixel columns [x0, x1) and rows
 // [y0, y1), clipped to the frame, and its blend factor. Empty (alpha 0) when
 // the sweep is off, the region has no width or height or the factor is 0.

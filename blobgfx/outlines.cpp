@@ -49,48 +49,48 @@ bool FloatLess(float a, float b) {
 
 // ---------------------------------------------------------------- Boundary trace
 
-bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
-                         std::vector<float>& columns, std::vector<float>& rows) {
+namespace {
+
+// The blob's search window in cells: its box grown by one cell on every side.
+struct CellWindow {
+    std::int64_t col0 = 0, row0 = 0, col1 = 0, row1 = 0;  // [col0, col1) x [row0, row1)
+};
+
+CellWindow SearchWindow(const DetectionResult& detection, const Blob& blob) {
+    const std::int64_t mapW = detection.mapWidth;
+    const std::int64_t mapH = detection.mapHeight;
+    const std::int64_t s = LabelMapScale(detection);
+    CellWindow w;
+    w.col0 = ClampI64(blob.x0 / s - 1, 0, mapW - 1);
+    w.row0 = ClampI64(blob.y0 / s - 1, 0, mapH - 1);
+    w.col1 = ClampI64((static_cast<std::int64_t>(blob.x1) + s - 1) / s + 1, 0, mapW);
+    w.row1 = ClampI64((static_cast<std::int64_t>(blob.y1) + s - 1) / s + 1, 0, mapH);
+    return w;
+}
+
+// A traced piece of cells: its first cell in raster order and its extent.
+struct CellPiece {
+    std::int64_t startCol = -1, startRow = -1;
+    std::int64_t minCol = 0, maxCol = -1, minRow = 0, maxRow = -1;
+};
+
+// Moore-neighbour trace of the outer boundary of the label's 8-connected
+// piece whose first cell in raster order is piece.start.
+bool TracePiece(const DetectionResult& detection, std::int64_t label, const CellPiece& piece,
+                std::vector<float>& columns, std::vector<float>& rows) {
     columns.clear();
     rows.clear();
-    // Also refuses a map shorter than its stated size (it would be read out of bounds).
-    if (!LabelMapUsable(detection)) return false;
     const std::int64_t mapW = detection.mapWidth;
     const std::int64_t mapH = detection.mapHeight;
     const std::int32_t* map = detection.labelMap.data();
-    const std::int64_t label = LabelOf(blob);
-    const std::int64_t s = LabelMapScale(detection);
-
-    // Search window: the box in cells grown by one cell on every side.
-    const std::int64_t col0 = ClampI64(blob.x0 / s - 1, 0, mapW - 1);
-    const std::int64_t row0 = ClampI64(blob.y0 / s - 1, 0, mapH - 1);
-    const std::int64_t col1 =
-        ClampI64((static_cast<std::int64_t>(blob.x1) + s - 1) / s + 1, 0, mapW);
-    const std::int64_t row1 =
-        ClampI64((static_cast<std::int64_t>(blob.y1) + s - 1) / s + 1, 0, mapH);
-
-    std::int64_t startCol = -1, startRow = -1;
-    std::int64_t minCol = 0, maxCol = -1, minRow = 0, maxRow = -1;
-    for (std::int64_t r = row0; r < row1; ++r) {
-        const std::int32_t* rowCells = map + r * mapW;
-        for (std::int64_t c = col0; c < col1; ++c) {
-            if (rowCells[c] != label) continue;
-            if (startCol < 0) {
-                startCol = c;
-                startRow = r;
-                minCol = maxCol = c;
-                minRow = maxRow = r;
-            }
-            minCol = std::min(minCol, c);
-            maxCol = std::max(maxCol, c);
-            minRow = std::min(minRow, r);
-            maxRow = std::max(maxRow, r);
-        }
-    }
+    const std::int64_t startCol = piece.startCol, startRow = piece.startRow;
     if (startCol < 0) return false;
-    if (maxCol - minCol + 1 < 3 || maxRow - minRow + 1 < 3) return false;  // thin regions
+    if (piece.maxCol - piece.minCol + 1 < 3 || piece.maxRow - piece.minRow + 1 < 3) {
+        return false;  // thin regions
+    }
 
-    const std::int64_t stepLimit = ((maxRow - minRow) + (maxCol - minCol)) * 8 + 80;
+    const std::int64_t stepLimit =
+        ((piece.maxRow - piece.minRow) + (piece.maxCol - piece.minCol)) * 8 + 80;
     columns.push_back(static_cast<float>(startCol));
     rows.push_back(static_cast<float>(startRow));
 
@@ -141,6 +141,41 @@ bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
         curRow = nextRow;
     }
     return columns.size() >= 3;
+}
+
+}  // namespace
+
+bool TraceRegionBoundary(const DetectionResult& detection, const Blob& blob,
+                         std::vector<float>& columns, std::vector<float>& rows) {
+    columns.clear();
+    rows.clear();
+    // Also refuses a map shorter than its stated size (it would be read out of bounds).
+    if (!LabelMapUsable(detection)) return false;
+    const std::int64_t mapW = detection.mapWidth;
+    const std::int32_t* map = detection.labelMap.data();
+    const std::int64_t label = LabelOf(blob);
+    const CellWindow w = SearchWindow(detection, blob);
+
+    // The start is the first cell in raster order; the extent covers every
+    // cell of the label in the window.
+    CellPiece piece;
+    for (std::int64_t r = w.row0; r < w.row1; ++r) {
+        const std::int32_t* rowCells = map + r * mapW;
+        for (std::int64_t c = w.col0; c < w.col1; ++c) {
+            if (rowCells[c] != label) continue;
+            if (piece.startCol < 0) {
+                piece.startCol = c;
+                piece.startRow = r;
+                piece.minCol = piece.maxCol = c;
+                piece.minRow = piece.maxRow = r;
+            }
+            piece.minCol = std::min(piece.minCol, c);
+            piece.maxCol = std::max(piece.maxCol, c);
+            piece.minRow = std::min(piece.minRow, r);
+            piece.maxRow = std::max(piece.maxRow, r);
+        }
+    }
+    return TracePiece(detection, label, piece, columns, rows);
 }
 
 // ---------------------------------------------------------------- Polyline simplification
@@ -319,11 +354,11 @@ void ConvexHull(const Outline& input, Outline& output) {
 
 // ---------------------------------------------------------------- Blob outline
 
-bool BuildBlobOutline(const DetectionResult& detection, const Blob& blob, float cornerRadius,
-                      OutlineScratch& scratch, Outline& outline) {
-    outline.xs.clear();
-    outline.ys.clear();
-    if (!TraceRegionBoundary(detection, blob, scratch.rawXs, scratch.rawYs)) return false;
+namespace {
+
+// Steps 2 to 4 of an outline, from the trace in scratch.raw*.
+bool OutlineOfTrace(const DetectionResult& detection, float cornerRadius,
+                    OutlineScratch& scratch, Outline& outline) {
     SimplifyPolyline(scratch.rawXs, scratch.rawYs, kOutlineTolerance, scratch.simpleXs,
                      scratch.simpleYs, scratch.simplifyWork);
     const std::size_t n = scratch.simpleXs.size();
@@ -348,6 +383,73 @@ bool BuildBlobOutline(const DetectionResult& detection, const Blob& blob, float 
         }
     }
     return outline.xs.size() >= 3;
+}
+
+}  // namespace
+
+bool BuildBlobOutline(const DetectionResult& detection, const Blob& blob, float cornerRadius,
+                      OutlineScratch& scratch, Outline& outline) {
+    outline.xs.clear();
+    outline.ys.clear();
+    if (!TraceRegionBoundary(detection, blob, scratch.rawXs, scratch.rawYs)) return false;
+    return OutlineOfTrace(detection, cornerRadius, scratch, outline);
+}
+
+std::size_t BuildBlobOutlines(const DetectionResult& detection, const Blob& blob,
+                              float cornerRadius, OutlineScratch& scratch,
+                              std::vector<Outline>& outlines) {
+    if (!blob.merged) {
+        if (outlines.empty()) outlines.resize(1);
+        return BuildBlobOutline(detection, blob, cornerRadius, scratch, outlines[0]) ? 1 : 0;
+    }
+    if (!LabelMapUsable(detection)) return 0;
+    const std::int64_t mapW = detection.mapWidth;
+    const std::int32_t* map = detection.labelMap.data();
+    const std::int64_t label = LabelOf(blob);
+    const CellWindow w = SearchWindow(detection, blob);
+    const std::int64_t winW = w.col1 - w.col0;
+    const std::int64_t winH = w.row1 - w.row0;
+    if (winW < 1 || winH < 1) return 0;
+
+    // Pieces in raster order of their first cells: each found by a flood over
+    // its 8-connected cells (the neighbourhood the trace follows).
+    std::vector<std::uint8_t>& seen = scratch.pieceSeen;
+    std::vector<std::int64_t>& stack = scratch.pieceStack;
+    seen.assign(static_cast<std::size_t>(winW * winH), 0);
+    std::size_t count = 0;
+    for (std::int64_t r = w.row0; r < w.row1; ++r) {
+        for (std::int64_t c = w.col0; c < w.col1; ++c) {
+            const std::size_t at = static_cast<std::size_t>((r - w.row0) * winW + (c - w.col0));
+            if (seen[at] != 0 || map[r * mapW + c] != label) continue;
+            CellPiece piece;
+            piece.startCol = piece.minCol = piece.maxCol = c;
+            piece.startRow = piece.minRow = piece.maxRow = r;
+            seen[at] = 1;
+            stack.assign(1, r * mapW + c);
+            while (!stack.empty()) {
+                const std::int64_t cell = stack.back();
+                stack.pop_back();
+                const std::int64_t cr = cell / mapW, cc = cell % mapW;
+                piece.minCol = std::min(piece.minCol, cc);
+                piece.maxCol = std::max(piece.maxCol, cc);
+                piece.minRow = std::min(piece.minRow, cr);
+                piece.maxRow = std::max(piece.maxRow, cr);
+                for (int d = 0; d < 8; ++d) {
+                    const std::int64_t nc = cc + kDirColumn[d], nr = cr + kDirRow[d];
+                    if (nc < w.col0 || nr < w.row0 || nc >= w.col1 || nr >= w.row1) continue;
+                    const std::size_t n =
+                        static_cast<std::size_t>((nr - w.row0) * winW + (nc - w.col0));
+                    if (seen[n] != 0 || map[nr * mapW + nc] != label) continue;
+                    seen[n] = 1;
+                    stack.push_back(nr * mapW + nc);
+                }
+            }
+            if (!TracePiece(detection, label, piece, scratch.rawXs, scratch.rawYs)) continue;
+            if (outlines.size() <= count) outlines.resize(count + 1);
+            if (OutlineOfTrace(detection, cornerRadius, scratch, outlines[count])) ++count;
+        }
+    }
+    return count;
 }
 
 }  // namespace vantrel

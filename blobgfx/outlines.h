@@ -56,6 +56,8 @@ struct OutlineScratch {
     Outline smooth;                       // each smoothing pass's output before the exchange
     PolylineSimplifyWork simplifyWork;    // marks and span stack of the simplification
     std::vector<std::int32_t> hullOrder;  // vertex order of ConvexHull
+    std::vector<std::uint8_t> pieceSeen;  // BuildBlobOutlines: window cells already in a piece
+    std::vector<std::int64_t> pieceStack; // BuildBlobOutlines: cells still to flood
 };
 
 // Simplification tolerance of outlines, in map cells.
@@ -68,6 +70,16 @@ inline constexpr float kOutlineTolerance = 1.25f;
 // simplification leaves fewer than 3 points.
 bool BuildBlobOutline(const DetectionResult& detection, const Blob& blob, float cornerRadius,
                       OutlineScratch& scratch, Outline& outline);
+
+// The outlines of a blob, one per 8-connected piece of its cells: a blob
+// joined from several regions (Blob::merged) may have several pieces, any
+// other has one, built as BuildBlobOutline does. Pieces come in raster order
+// of their first cells; those too thin or too small to outline are left out.
+// Fills outlines[0..count) (growing the vector, never shrinking it, so its
+// records are reused) and returns count.
+std::size_t BuildBlobOutlines(const DetectionResult& detection, const Blob& blob,
+                              float cornerRadius, OutlineScratch& scratch,
+                              std::vector<Outline>& outlines);
 
 // Moore-neighbour trace of the outer boundary of the blob's cells (label
 // id + 1), starting at the top row's left-most cell of the region inside the

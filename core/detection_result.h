@@ -30,6 +30,8 @@ struct Blob {
     float opacity = 1.0f;      // 0..1: how far its graphics have faded in (or not yet out)
     std::uint8_t lost = 0;     // 1: a lost track's coasting box, shown while it fades out;
                                // it has no cells (label -1)
+    std::uint8_t merged = 0;   // 1: joined from several regions (Merge Distance), so its
+                               // cells may lie in several separate pieces
 };
 
 // The label map's value for blob's cells.

@@ -339,7 +339,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     std::vector<RegionMeasures> measures;
     if (needs.shape || needs.weights) {
         MeasureRegions(result.labelMap, maps.cellValues, result.mapWidth, result.mapHeight,
-                       regions.size(), needs, measures);
+                       regions, dropped, needs, measures);
     }
     std::vector<std::uint8_t>().swap(maps.cellValues);  // only the mask is needed from here on
 
@@ -388,6 +388,17 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         result.blobs.push_back(MakeBlob(regions[region], id, s, frame.width, frame.height));
         if (needs.weights) WeightCentroid(measures[region], s, result.blobs.back());
         newLabel[region + 1] = id + 1;
+    }
+    // A set's first region carries the set; any other member marks it merged.
+    if (!mergedInto.empty()) {
+        std::vector<std::uint8_t> joined(regions.size(), 0);
+        for (std::size_t i = 0; i < mergedInto.size(); ++i) {
+            const std::size_t root = static_cast<std::size_t>(mergedInto[i]);
+            if (root != i) joined[root] = 1;
+        }
+        for (std::size_t position = 0; position < kept.size(); ++position) {
+            result.blobs[position].merged = joined[static_cast<std::size_t>(kept[position])];
+        }
     }
     // A merged region's cells take the label of the set it joined.
     for (std::size_t i = 0; i < mergedInto.size(); ++i) {

@@ -18,10 +18,68 @@ namespace vantrel {
 
 // ---------------------------------------------------------------- Measures
 
+namespace {
+
+// The region's boundary edges toward the outside (see the header): a flood
+// over the cells that are not the region's, 8-connected, from the border of
+// its box grown by one cell (cells beyond the map are outside), then each
+// region cell's 4 sides that face a flooded cell.
+std::int64_t OuterBoundaryEdges(const std::vector<std::int32_t>& labels, std::int64_t mapW,
+                                std::int64_t mapH, std::int32_t label, const RegionStats& region,
+                                std::vector<std::uint8_t>& outside,
+                                std::vector<std::int64_t>& stack) {
+    const std::int64_t x0 = region.cellX0 - 1, y0 = region.cellY0 - 1;
+    const std::int64_t ww = region.cellX1 - region.cellX0 + 2;
+    const std::int64_t wh = region.cellY1 - region.cellY0 + 2;
+    if (ww < 3 || wh < 3) return 0;
+    auto inRegion = [&](std::int64_t c, std::int64_t r) {
+        return c >= 0 && r >= 0 && c < mapW && r < mapH &&
+               labels[static_cast<std::size_t>(r * mapW + c)] == label;
+    };
+    outside.assign(static_cast<std::size_t>(ww * wh), 0);
+    stack.clear();
+    for (std::int64_t i = 0; i < ww * wh; ++i) {
+        const std::int64_t c = i % ww, r = i / ww;
+        if (c != 0 && r != 0 && c != ww - 1 && r != wh - 1) continue;
+        outside[static_cast<std::size_t>(i)] = 1;  // never a region cell: outside the box
+        stack.push_back(i);
+    }
+    while (!stack.empty()) {
+        const std::int64_t i = stack.back();
+        stack.pop_back();
+        const std::int64_t c = i % ww, r = i / ww;
+        for (std::int64_t dr = -1; dr <= 1; ++dr) {
+            for (std::int64_t dc = -1; dc <= 1; ++dc) {
+                const std::int64_t nc = c + dc, nr = r + dr;
+                if (nc < 0 || nr < 0 || nc >= ww || nr >= wh) continue;
+                const std::size_t n = static_cast<std::size_t>(nr * ww + nc);
+                if (outside[n] != 0 || inRegion(x0 + nc, y0 + nr)) continue;
+                outside[n] = 1;
+                stack.push_back(static_cast<std::int64_t>(n));
+            }
+        }
+    }
+    std::int64_t edges = 0;
+    for (std::int64_t r = 1; r < wh - 1; ++r) {
+        for (std::int64_t c = 1; c < ww - 1; ++c) {
+            if (!inRegion(x0 + c, y0 + r)) continue;
+            edges += outside[static_cast<std::size_t>((r - 1) * ww + c)];
+            edges += outside[static_cast<std::size_t>((r + 1) * ww + c)];
+            edges += outside[static_cast<std::size_t>(r * ww + c - 1)];
+            edges += outside[static_cast<std::size_t>(r * ww + c + 1)];
+        }
+    }
+    return edges;
+}
+
+}  // namespace
+
 void MeasureRegions(const std::vector<std::int32_t>& labels,
                     const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
-                    std::int32_t mapHeight, std::size_t regionCount, const MeasureNeeds& needs,
+                    std::int32_t mapHeight, const std::vector<RegionStats>& regions,
+                    const std::vector<std::uint8_t>& dropped, const MeasureNeeds& needs,
                     std::vector<RegionMeasures>& measures) {
+    const std::size_t regionCount = regions.size();
     measures.assign(regionCount, RegionMeasures{});
     if (mapWidth < 1 || mapHeight < 1) return;
     const std::size_t w = static_cast<std::size_t>(mapWidth);
@@ -29,8 +87,6 @@ void MeasureRegions(const std::vector<std::int32_t>& labels,
     if (labels.size() < w * h || (needs.weights && cellValues.size() < w * h)) return;
     for (std::size_t r = 0; r < h; ++r) {
         const std::int32_t* row = labels.data() + r * w;
-        const std::int32_t* above = r > 0 ? row - w : nullptr;
-        const std::int32_t* below = r + 1 < h ? row + w : nullptr;
         const std::uint8_t* values = needs.weights ? cellValues.data() + r * w : nullptr;
         const std::int64_t y = static_cast<std::int64_t>(r);
         for (std::size_t c = 0; c < w;) {
@@ -39,18 +95,12 @@ void MeasureRegions(const std::vector<std::int32_t>& labels,
                 ++c;
                 continue;
             }
-            // A run of one label: its two ends are boundary edges (the cells
-            // beside it are off or outside), each cell adds its edges up and down.
+            // A run of one label: its moments and weights in closed form.
             RegionMeasures& m = measures[static_cast<std::size_t>(label - 1)];
             const std::size_t start = c;
             std::int64_t weight = 0;
             std::int64_t weightX = 0;
-            std::int64_t vertical = 0;
             for (; c < w && row[c] == label; ++c) {
-                if (needs.shape) {
-                    vertical += (above == nullptr || above[c] != label) ? 1 : 0;
-                    vertical += (below == nullptr || below[c] != label) ? 1 : 0;
-                }
                 if (values != nullptr) {
                     const std::int64_t v = needs.invertWeights ? 255 - values[c] : values[c];
                     weight += v;
@@ -64,7 +114,6 @@ void MeasureRegions(const std::vector<std::int32_t>& labels,
                 // x0^2 + ... + (x0 + n - 1)^2
                 const std::int64_t sumSquares =
                     n * x0 * x0 + x0 * n * (n - 1) + (n - 1) * n * (2 * n - 1) / 6;
-                m.perimeter += 2 + vertical;
                 m.sumXX += sumSquares;
                 m.sumYY += n * y * y;
                 m.sumXY += sumX * y;
@@ -74,6 +123,16 @@ void MeasureRegions(const std::vector<std::int32_t>& labels,
                 m.weightX += weightX;
                 m.weightY += weight * y;
             }
+        }
+    }
+    if (needs.shape) {
+        std::vector<std::uint8_t> outside;
+        std::vector<std::int64_t> stack;
+        for (std::size_t i = 0; i < regionCount; ++i) {
+            if (!dropped.empty() && dropped[i] != 0) continue;
+            measures[i].perimeter =
+                OuterBoundaryEdges(labels, mapWidth, mapHeight, static_cast<std::int32_t>(i + 1),
+                                   regions[i], outside, stack);
         }
     }
 }

@@ -5,7 +5,11 @@
 // Measures (MeasureRegions), gathered in one pass over the label map's runs
 // and only when a control needs them:
 //   perimeter   the number of cell edges between a region cell and a cell
-//               that is not the region's (or the map's outside);
+//               outside the region's traced outline: not the region's and
+//               joined to the outside of its box (8-connected, through
+//               cells that are not the region's) or beyond the map; the
+//               edges around holes do not count, so a disc with holes
+//               (a coin's highlights) is as round as the same disc whole;
 //   moments     sums of column^2, row^2 and column * row over the cells;
 //   weights     the sums of each cell's weight and of weight * column and
 //               weight * row (Centroid "Weighted"; the weight is in
@@ -67,9 +71,12 @@ struct MeasureNeeds {
 
 // One RegionMeasures per region for labels (0 or region index + 1 per cell,
 // as LabelRegions leaves them); cellValues is read for the weights only.
+// Regions whose dropped entry is not 0 get no perimeter (dropped may be
+// empty: none dropped); the perimeter costs a flood of each region's box.
 void MeasureRegions(const std::vector<std::int32_t>& labels,
                     const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
-                    std::int32_t mapHeight, std::size_t regionCount, const MeasureNeeds& needs,
+                    std::int32_t mapHeight, const std::vector<RegionStats>& regions,
+                    const std::vector<std::uint8_t>& dropped, const MeasureNeeds& needs,
                     std::vector<RegionMeasures>& measures);
 
 double Circularity(const RegionStats& region, const RegionMeasures& measures);

@@ -6,6 +6,7 @@
 
 #include "blobgfx/box_shapes.h"
 #include "blobgfx/markers.h"
+#include "blobgfx/outlines.h"
 #include "raster/hash.h"
 #include "raster/primitives.h"
 #include "tests/blobgfx/outline_fixtures.h"
@@ -265,6 +266,35 @@ TEST(DrawBlobGraphics, HullFillsTheLNotchAndContourDoesNot) {
     EXPECT_EQ(Red(contour, 8, 26), 255);  // both fill the blob's own cells
     EXPECT_EQ(Red(hull, 8, 26), 255);
     EXPECT_EQ(Red(hull, 36, 6), 0);  // beyond the diagonal
+}
+
+// A blob merged from two squares: every piece is outlined and stroked, and
+// the hull spans both; without the merged mark only the first piece would be.
+TEST(DrawBlobGraphics, MergedBlobOutlinesEveryPiece) {
+    const std::vector<std::string> rows = {
+        "..............", ".aaaa....aaaa.", ".aaaa....aaaa.", ".aaaa....aaaa.",
+        ".aaaa....aaaa.", "..............",
+    };
+    DetectionResult d = MapFromRows(rows, 4);
+    d.blobs.push_back(BlobFromMap(d, 0));
+    d.blobs[0].merged = 1;
+    OutlineScratch scratch;
+    std::vector<Outline> pieces;
+    ASSERT_EQ(BuildBlobOutlines(d, d.blobs[0], 0.0f, scratch, pieces), 2u);
+    EXPECT_EQ(pieces[0].xs[0], 6.0f);  // cell (1, 1): the left square first
+    EXPECT_EQ(pieces[1].xs[0], 38.0f);  // cell (9, 1)
+
+    RenderSettings s = Plain();
+    s.cornerRadius = 0.0f;
+    for (std::int32_t style : {kShapeContour, kShapeConvexHull}) {
+        s.shapeStyle = style;
+        OwnedFrame f = Draw(d, s);
+        EXPECT_GT(Red(f, 6, 12), 0) << style;   // left square's left side
+        EXPECT_GT(Red(f, 50, 12), 0) << style;  // right square's right side
+        // The gap between the squares: only the hull's top edge crosses it.
+        EXPECT_EQ(Red(f, 28, 6) > 0, style == kShapeConvexHull) << style;
+        EXPECT_EQ(Red(f, 28, 12), 0) << style;
+    }
 }
 
 TEST(DrawBlobGraphics, LaterBlobsPaintOverEarlierOnes) {

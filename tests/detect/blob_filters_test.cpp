@@ -108,7 +108,7 @@ TEST(BlobFilters, ShapeMeasuresOfADiscABarAndADiagonal) {
     LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, labels, regions);
     ASSERT_EQ(regions.size(), 3u);  // bar (top row 5), diagonal (25), disc (16)
     std::vector<RegionMeasures> m;
-    MeasureRegions(labels, maps.cellValues, maps.mapWidth, maps.mapHeight, regions.size(),
+    MeasureRegions(labels, maps.cellValues, maps.mapWidth, maps.mapHeight, regions, {},
                    MeasureNeeds{true, false, false}, m);
     const RegionStats& bar = regions[0];
     const RegionStats& disc = regions[1];
@@ -125,6 +125,39 @@ TEST(BlobFilters, ShapeMeasuresOfADiscABarAndADiagonal) {
     EXPECT_NEAR(FillPercent(disc), 100.0 * disc.cellCount / (29.0 * 29.0), 1e-12);
     EXPECT_EQ(FillPercent(bar), 100.0);
     EXPECT_LT(FillPercent(diagonal), 12.0);
+}
+
+// Holes (a coin's highlights) leave the outline, and so the circularity,
+// as it is; the frame-edge map border counts as outside.
+TEST(BlobFilters, CircularityCountsTheOuterOutlineOnly) {
+    OwnedFrame whole = ShapesFrame();
+    OwnedFrame holed = ShapesFrame();
+    for (const int x : {22, 32}) {
+        for (const int y : {22, 32}) PaintRect(holed, x, y, x + 4, y + 4, 0, 0, 0);
+    }
+    std::vector<double> circularity;
+    std::vector<std::int64_t> perimeter;
+    for (const OwnedFrame* f : {&whole, &holed}) {
+        std::vector<std::int32_t> labels;
+        std::vector<RegionStats> regions;
+        const DetectionMaps maps = BuildDetectionMaps(f->view, nullptr, PlainDetection());
+        LabelRegions(maps.cellMask, maps.cellValues, maps.mapWidth, maps.mapHeight, labels,
+                     regions);
+        ASSERT_EQ(regions.size(), 3u);
+        std::vector<RegionMeasures> m;
+        MeasureRegions(labels, maps.cellValues, maps.mapWidth, maps.mapHeight, regions, {},
+                       MeasureNeeds{true, false, false}, m);
+        circularity.push_back(Circularity(regions[1], m[1]));
+        perimeter.push_back(m[1].perimeter);
+    }
+    EXPECT_EQ(perimeter[0], perimeter[1]);
+    EXPECT_GT(circularity[1], 0.8);  // only the area shrinks, by a tenth
+    EXPECT_LT(circularity[0] - circularity[1], 0.11);
+
+    RenderSettings s = PlainDetection();
+    s.minCircularity = 0.75f;
+    ASSERT_EQ(Detect(holed, s).blobs.size(), 1u);
+    EXPECT_EQ(Detect(holed, s).blobs[0].x0, 16);
 }
 
 TEST(BlobFilters, ShapeFiltersKeepTheDiscAndDropTheLines) {
