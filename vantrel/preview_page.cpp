@@ -173,7 +173,7 @@ function requestFrame() {
 function sameValue(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
 function changed(key, value) {
   values[key] = value; V.changes++;
-  lastChangeAt = performance.now(); changeRequest = counter + 1;
+  lastChangeAt = performance.now(); changeRequest = counter + 1; V.changeRequest = changeRequest;
   mark(key);
   if (key === "Detection/Show Mask") $("mask").checked = !!value;
   requestFrame();
@@ -183,7 +183,7 @@ function setWidget(key) { const r = rows[key]; if (r) { r.set(values[key]); mark
 function resetKeys(keys) {
   for (const k of keys) { values[k] = defaults[k]; setWidget(k); }
   $("mask").checked = !!values["Detection/Show Mask"];
-  lastChangeAt = performance.now(); changeRequest = counter + 1; V.changes++;
+  lastChangeAt = performance.now(); changeRequest = counter + 1; V.changeRequest = changeRequest; V.changes++;
   requestFrame();
 }
 function el(tag, props, ...kids) { const e = document.createElement(tag); Object.assign(e, props || {}); for (const k of kids) e.append(k); return e; }
@@ -257,6 +257,7 @@ function buildGroups() {
 // ---- time
 function goTo(n) {
   frame = Math.max(0, Math.min(frames - 1, n | 0));
+  V.changeRequest = counter + 1;
   $("scrub").value = frame; $("frameno").value = frame;
   requestFrame();
 }
