@@ -151,6 +151,15 @@ public:
     const ClipInfo& Info() const { return info_; }
     Depth RenderDepth() const { return depth_; }
 
+    // Decodes frames first..last in increasing order into the cache, so
+    // that a render asking for its frame before the earlier ones does not
+    // make the reader start over for each.
+    void Prefetch(std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = std::max<std::int64_t>(0, first); i <= last; ++i) {
+            if (!Get(i)) break;
+        }
+    }
+
     // The clip's frame `index` at the render depth, or null past its end.
     std::shared_ptr<const Frame> Get(std::int64_t index) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -375,10 +384,14 @@ struct PreviewSession::Impl {
             auto it = stepped.find(historyKey);
             std::int64_t at = it == stepped.end() ? -1 : it->second;
             while (index > at + kHistoryStep) {
+                frames->Prefetch(at, at + kHistoryStep);
                 at += kHistoryStep;
                 Store(key.first, at, plugin->Render(at, timing, getter), table, settings, 0.0);
             }
+            frames->Prefetch(std::max<std::int64_t>(0, at), index);
             stepped[historyKey] = std::max(at, index);
+        } else {
+            frames->Prefetch(index - FramesBackNeeded(table, info.rate), index);
         }
         const Clock::time_point start = Clock::now();
         Frame output = plugin->Render(index, timing, getter);

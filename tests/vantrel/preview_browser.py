@@ -241,12 +241,14 @@ def functional(program, work):
         preview.stop()
 
 
-def latency(program, work, sizes, changes):
+def latency(program, work, sizes, changes, preset):
     results = []
     for width, height in sizes:
         folder = os.path.join(work, "latency_%dx%d" % (width, height))
-        write_blob_clip(folder, "lat", width, height, 2)
-        preview = Preview(program, [os.path.join(folder, "lat.%d.png")], work)
+        if not os.path.exists(os.path.join(folder, "lat.1.png")):
+            write_blob_clip(folder, "lat", width, height, 2)
+        preview = Preview(program, [os.path.join(folder, "lat.%d.png")] +
+                          (["--preset", preset] if preset else []), work)
         driver = browser(1600, 1000)
         try:
             driver.get(preview.url)
@@ -265,11 +267,13 @@ def latency(program, work, sizes, changes):
         samples = sorted(samples)
         median = statistics.median(samples)
         p95 = samples[min(len(samples) - 1, int(round(0.95 * (len(samples) - 1))))]
-        results.append({"size": "%dx%d" % (width, height), "changes": len(samples),
+        results.append({"size": "%dx%d" % (width, height), "look": preset or "default",
+                        "changes": len(samples),
                         "median_ms": round(median, 1), "p95_ms": round(p95, 1),
                         "last_render_ms": render_ms})
-        print("latency %dx%d over %d changes: median %.1f ms, p95 %.1f ms (plug-in render %.1f ms)"
-              % (width, height, len(samples), median, p95, render_ms))
+        print("latency %dx%d, %s look, over %d changes: median %.1f ms, p95 %.1f ms "
+              "(plug-in render %.1f ms)" % (width, height, preset or "default", len(samples), median,
+                                            p95, render_ms))
     return results
 
 
@@ -297,6 +301,7 @@ def main():
     parser.add_argument("--latency", default="", help="sizes, e.g. 1280x720,1920x1080")
     parser.add_argument("--changes", type=int, default=50)
     parser.add_argument("--latency-json", default="")
+    parser.add_argument("--latency-preset", default="", help="a look other than the defaults")
     parser.add_argument("--no-functional", action="store_true")
     parser.add_argument("--screenshot", default="")
     parser.add_argument("--screenshot-clip", default="")
@@ -310,7 +315,7 @@ def main():
         functional(args.vantrel, args.work)
     if args.latency:
         sizes = [tuple(int(v) for v in s.split("x")) for s in args.latency.split(",")]
-        results = latency(args.vantrel, args.work, sizes, args.changes)
+        results = latency(args.vantrel, args.work, sizes, args.changes, args.latency_preset)
         if args.latency_json:
             json.dump(results, open(args.latency_json, "w"), indent=2)
     if args.screenshot:
