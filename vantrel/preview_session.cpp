@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,7 +27,6 @@
 #include <list>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "core/choices.h"
@@ -124,9 +124,18 @@ std::string ValueText(const nlohmann::json& value) {
     return value.dump();
 }
 
-// Names chosen on the page: a plain file name, no folders, no hidden files.
-bool PlainName(const std::string& name, const std::regex& pattern) {
-    return name.size() <= 100 && std::regex_match(name, pattern) && name.find("..") == std::string::npos;
+// Names chosen on the page: a plain file name, no folders, no hidden files:
+// a letter or digit, then letters, digits and the characters of `others`.
+bool PlainName(const std::string& name, std::size_t maxLength, const char* others) {
+    if (name.empty() || name.size() > maxLength || name.find("..") != std::string::npos) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (std::isalnum(c) && c < 0x80) continue;
+        if (i == 0 || c == 0 || !std::strchr(others, c)) return false;
+    }
+    return true;
 }
 
 HttpResponse JsonResponse(const nlohmann::json& body) {
@@ -686,8 +695,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
                                      "no presets folder: start the preview with --presets-dir DIR");
             }
             const std::string name = body.value("name", "");
-            static const std::regex kName("[A-Za-z0-9][A-Za-z0-9 _.-]{0,63}");
-            if (!PlainName(name, kName) || name.back() == '.' || name.back() == ' ') {
+            if (!PlainName(name, 64, " _.-") || name.back() == '.' || name.back() == ' ') {
                 return ErrorResponse(400,
                                      "a preset name is letters, digits, spaces, '.', '_' and "
                                      "'-', up to 64, starting with a letter or digit");
@@ -724,8 +732,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         }
         if (request.path == "/api/render") {
             const std::string output = body.value("output", "");
-            static const std::regex kOutput("[A-Za-z0-9][A-Za-z0-9_.%#-]{0,99}");
-            if (!PlainName(output, kOutput)) {
+            if (!PlainName(output, 100, "_.%#-")) {
                 return ErrorResponse(400,
                                      "an output name is a plain file name (letters, digits, '.', "
                                      "'_', '-', '%', '#'), written into the renders folder");
