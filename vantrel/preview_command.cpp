@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "vantrel/cli_error.h"
+#include "vantrel/interrupt.h"
 #include "vantrel/preview_server.h"
 #include "vantrel/preview_session.h"
 
@@ -35,7 +36,7 @@ void CheckFolder(const std::string& option, const std::string& folder) {
 int RunPreview(const PreviewOptions& given, int port) {
     PreviewOptions options = given;
     if (!options.presetsFolder.empty()) CheckFolder("--presets-dir", options.presetsFolder);
-    if (options.rendersFolder.empty()) options.rendersFolder = ".";
+    if (options.rendersFolder.empty()) options.rendersFolder.push_back('.');
     CheckFolder("--renders-dir", options.rendersFolder);
     if (options.program.empty()) options.program = OwnProgram();
     PreviewSession session(options);
@@ -44,6 +45,11 @@ int RunPreview(const PreviewOptions& given, int port) {
     serverOptions.token = RandomToken();
     PreviewServer server(serverOptions,
                          [&session](const HttpRequest& request) { return session.Handle(request); });
+    // Ctrl-C ends the program at once; a background render goes with it.
+    SetInterruptReport([&session](std::int64_t) {
+        session.StopRenders();
+        return std::string("the preview stopped");
+    });
     std::printf("vantrel preview: open %s\n", server.Url().c_str());
     if (server.HasIpv6()) {
         std::printf("vantrel preview: also at http://[::1]:%d/?t=%s\n", server.Port(),

@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,9 +154,12 @@ public:
         Open();
         depth_ = ChosenDepth(options.command, source_->Info().depth);
         info_ = source_->Info();
+        count_.store(info_.frameCount);
     }
 
     const ClipInfo& Info() const { return info_; }
+    // Frames in the clip: its recorded count until a read finds it shorter.
+    std::int64_t Count() const { return count_.load(); }
     Depth RenderDepth() const { return depth_; }
 
     // Decodes frames first..last in increasing order into the cache, so
@@ -172,15 +174,14 @@ public:
     // The clip's frame `index` at the render depth, or null past its end.
     std::shared_ptr<const Frame> Get(std::int64_t index) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (index < 0 || index >= info_.frameCount) return nullptr;
+        if (index < 0 || index >= count_.load()) return nullptr;
         if (auto found = cache_.Find(index)) return found;
         if (index < next_) Open();
         Frame frame;
         while (true) {
             if (!source_->Read(index, frame)) {
                 // The clip is shorter than its estimate.
-                info_.frameCount = std::max<std::int64_t>(1, index);
-                info_.countExact = true;
+                count_.store(std::max<std::int64_t>(1, index));
                 return nullptr;
             }
             break;
@@ -210,6 +211,7 @@ private:
     ClipInfo info_;
     Depth depth_ = Depth::k8;
     std::int64_t next_ = 0;
+    std::atomic<std::int64_t> count_{0};
     LruCache<std::int64_t, Frame> cache_;
 };
 
@@ -249,17 +251,15 @@ public:
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid < 0) {
             ::close(master);
             throw RenderError("cannot start the render");
         }
         if (pid == 0) {
-            // Only system calls between fork and exec.
-            ::setsid();
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(127);
+            // Only system calls between fork and exec. The child stays in
+            // the preview's process group, so Ctrl-C in its terminal stops
+            // both.
             const int tty = ::open(slave.c_str(), O_RDWR);
             const int null = ::open("/dev/null", O_RDWR);
             if (tty < 0 || null < 0) ::_exit(127);
@@ -466,7 +466,7 @@ struct PreviewSession::Impl {
             --aheadCount;
             lock.unlock();
             try {
-                if (index < frames->Info().frameCount && request >= newestRequest.load()) {
+                if (index < frames->Count() && request >= newestRequest.load()) {
                     const ParamTable table = TableOf(values);
                     std::lock_guard<std::mutex> render(renderMutex);
                     if (request >= newestRequest.load()) RenderLocked(index, table);
@@ -490,7 +490,7 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.frames = std::make_unique<FrameStore>(s.options, s.budget * 3 / 5);
     s.rendered = std::make_unique<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>>(
         s.budget * 2 / 5);
-    CheckTimeRange(s.frames->Info(), FrameRange{0, s.frames->Info().frameCount - 1}, options.input);
+    CheckTimeRange(s.frames->Info(), FrameRange{0, s.frames->Count() - 1}, options.input);
     s.aheadThread = std::thread([this] { impl_->RenderAhead(); });
 }
 
@@ -506,7 +506,7 @@ PreviewSession::~PreviewSession() {
 std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
                                                            const nlohmann::json& values) {
     const ParamTable table = impl_->TableOf(values);
-    const std::int64_t count = impl_->frames->Info().frameCount;
+    const std::int64_t count = impl_->frames->Count();
     if (index < 0 || index >= count) {
         throw InputError("frame " + std::to_string(index) + " is not in the clip (0 to " +
                          std::to_string(count - 1) + ")");
@@ -562,7 +562,7 @@ nlohmann::ordered_json PreviewSession::Info() const {
                                    {"kind", kind},
                                    {"width", info.width},
                                    {"height", info.height},
-                                   {"frames", info.frameCount},
+                                   {"frames", s.frames->Count()},
                                    {"countExact", info.countExact},
                                    {"rate", {info.rate.num, info.rate.den}},
                                    {"depth", DepthName(s.frames->RenderDepth())}};
@@ -656,7 +656,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
             stale.fields.emplace_back("X-Superseded", "1");
             if (id < s.newestRequest.load()) return stale;
             const ParamTable table = s.TableOf(values);
-            const std::int64_t count = s.frames->Info().frameCount;
+            const std::int64_t count = s.frames->Count();
             if (index < 0 || index >= count) {
                 return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
             }
@@ -686,7 +686,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
                                {"X-Blobs", std::to_string(frame->blobs)},
                                {"X-Render-Ms", ms},
                                {"X-Request", std::to_string(id)},
-                               {"X-Frames", std::to_string(s.frames->Info().frameCount)}};
+                               {"X-Frames", std::to_string(s.frames->Count())}};
             return response;
         }
         if (request.path == "/api/preset") {
@@ -737,7 +737,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
                                      "an output name is a plain file name (letters, digits, '.', "
                                      "'_', '-', '%', '#'), written into the renders folder");
             }
-            const std::int64_t count = s.frames->Info().frameCount;
+            const std::int64_t count = s.frames->Count();
             const std::int64_t first = IntegerField(body, "first", 0);
             const std::int64_t last = IntegerField(body, "last", count - 1);
             if (first < 0 || last < first || last >= count) {
@@ -774,9 +774,15 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         return ErrorResponse(404, "no such page");
     } catch (const InputError& e) {
         return ErrorResponse(400, e.what());
+    } catch (const nlohmann::json::exception&) {
+        return ErrorResponse(400, "a field of the request has the wrong type");
     } catch (const RenderError& e) {
         return ErrorResponse(500, e.what());
     }
+}
+
+void PreviewSession::StopRenders() {
+    impl_->background.Cancel();
 }
 
 }  // namespace vantrel::cli

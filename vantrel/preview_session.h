@@ -78,6 +78,8 @@ public:
     std::shared_ptr<const PreviewFrame> Render(std::int64_t index, const nlohmann::json& values);
     // The preset text Save preset writes for these values.
     std::string PresetText(const nlohmann::json& values, bool all) const;
+    // Stops a background render (the preview is closing).
+    void StopRenders();
     // The render command line for these values.
     std::string CommandLine(const nlohmann::json& values, const std::string& output) const;
 
