@@ -19,8 +19,21 @@ ParseOutcome Refuse(int status, std::string reason) {
 bool IsTokenChar(unsigned char c) {
     if (std::isalnum(c)) return true;
     switch (c) {
-        case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-        case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+        case '!':
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '\'':
+        case '*':
+        case '+':
+        case '-':
+        case '.':
+        case '^':
+        case '_':
+        case '`':
+        case '|':
+        case '~':
             return true;
         default:
             return false;
@@ -174,7 +187,8 @@ ParseOutcome ParseHttpRequest(std::string_view data, const HttpLimits& limits,
         start = end + 2;
     }
     for (std::string_view line : lines) {
-        if (line.find('\r') != std::string_view::npos || line.find('\n') != std::string_view::npos) {
+        if (line.find('\r') != std::string_view::npos ||
+            line.find('\n') != std::string_view::npos) {
             return Refuse(400, "bare CR or LF in the request header");
         }
     }
@@ -182,8 +196,7 @@ ParseOutcome ParseHttpRequest(std::string_view data, const HttpLimits& limits,
     // Request line: METHOD SP TARGET SP HTTP/1.x
     const std::string_view requestLine = lines.front();
     const std::size_t sp1 = requestLine.find(' ');
-    const std::size_t sp2 =
-        sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
+    const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : requestLine.find(' ', sp1 + 1);
     if (sp1 == std::string_view::npos || sp2 == std::string_view::npos ||
         requestLine.find(' ', sp2 + 1) != std::string_view::npos) {
         return Refuse(400, "malformed request line");

@@ -43,8 +43,8 @@ int RunPreview(const PreviewOptions& given, int port) {
     ServerOptions serverOptions;
     serverOptions.port = port;
     serverOptions.token = RandomToken();
-    PreviewServer server(serverOptions,
-                         [&session](const HttpRequest& request) { return session.Handle(request); });
+    PreviewServer server(
+        serverOptions, [&session](const HttpRequest& request) { return session.Handle(request); });
     // Ctrl-C ends the program at once; a background render goes with it.
     SetInterruptReport([&session](std::int64_t) {
         session.StopRenders();

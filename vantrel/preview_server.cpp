@@ -29,24 +29,42 @@ using Clock = std::chrono::steady_clock;
 
 const char* StatusText(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 415: return "Unsupported Media Type";
-        case 413: return "Content Too Large";
-        case 414: return "URI Too Long";
-        case 421: return "Misdirected Request";
-        case 429: return "Too Many Requests";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        case 505: return "HTTP Version Not Supported";
-        default: return status < 400 ? "OK" : status < 500 ? "Bad Request" : "Server Error";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 415:
+            return "Unsupported Media Type";
+        case 413:
+            return "Content Too Large";
+        case 414:
+            return "URI Too Long";
+        case 421:
+            return "Misdirected Request";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return status < 400 ? "OK" : status < 500 ? "Bad Request" : "Server Error";
     }
 }
 
@@ -62,8 +80,8 @@ bool SendAll(int fd, const char* data, std::size_t size) {
 }
 
 bool SendResponse(int fd, const HttpResponse& response, bool keepAlive, bool headOnly) {
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                       StatusText(response.status) + "\r\n";
+    std::string head =
+        "HTTP/1.1 " + std::to_string(response.status) + " " + StatusText(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
     head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     head += "Cache-Control: no-store\r\n";
@@ -154,9 +172,9 @@ struct PreviewServer::Impl {
     bool TakeRequestSlot() {
         std::lock_guard<std::mutex> lock(rateMutex);
         const Clock::time_point now = Clock::now();
-        allowance = std::min(options.burst,
-                             allowance + options.requestsPerSecond *
-                                             std::chrono::duration<double>(now - lastRefill).count());
+        allowance = std::min(
+            options.burst, allowance + options.requestsPerSecond *
+                                           std::chrono::duration<double>(now - lastRefill).count());
         lastRefill = now;
         if (allowance < 1.0) return false;
         allowance -= 1.0;
@@ -366,9 +384,8 @@ std::string PreviewServer::Url() const {
 
 void PreviewServer::Run() {
     while (!impl_->stopping.load()) {
-        pollfd fds[3] = {{impl_->wakeRead, POLLIN, 0},
-                         {impl_->listen4, POLLIN, 0},
-                         {impl_->listen6, POLLIN, 0}};
+        pollfd fds[3] = {
+            {impl_->wakeRead, POLLIN, 0}, {impl_->listen4, POLLIN, 0}, {impl_->listen6, POLLIN, 0}};
         const int count = impl_->listen6 >= 0 ? 3 : 2;
         const int ready = ::poll(fds, static_cast<nfds_t>(count), 1000);
         if (ready <= 0) continue;

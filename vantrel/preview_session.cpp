@@ -226,7 +226,10 @@ public:
 
     nlohmann::json State() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return {{"state", state_}, {"done", done_}, {"total", total_}, {"message", message_},
+        return {{"state", state_},
+                {"done", done_},
+                {"total", total_},
+                {"message", message_},
                 {"output", output_}};
     }
 
@@ -236,8 +239,8 @@ public:
     }
 
     // Starts the child; false when one is still running.
-    bool Start(const std::vector<std::string>& argv, const std::string& output,
-               std::int64_t total, std::string presetFile) {
+    bool Start(const std::vector<std::string>& argv, const std::string& output, std::int64_t total,
+               std::string presetFile) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (state_ == "running") return false;
         if (reader_.joinable()) reader_.join();
@@ -416,8 +419,8 @@ struct PreviewSession::Impl {
         frame->width = output.width;
         frame->height = output.height;
         frame->renderMs = ms;
-        const Frame eight = output.depth == Depth::k8 ? std::move(output)
-                                                      : ConvertDepth(output, Depth::k8);
+        const Frame eight =
+            output.depth == Depth::k8 ? std::move(output) : ConvertDepth(output, Depth::k8);
         frame->rgba.resize(static_cast<std::size_t>(eight.width) * eight.height * 4);
         const std::uint8_t* in = eight.pixels.data();
         std::uint8_t* out = frame->rgba.data();
@@ -515,7 +518,8 @@ std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
     return impl_->RenderLocked(index, table);
 }
 
-// ---------------------------------------------------------------- Info, presets and the command line
+// ---------------------------------------------------------------- Info, presets and the command
+// line
 
 nlohmann::ordered_json PreviewSession::Info() const {
     const Impl& s = *impl_;
@@ -535,12 +539,25 @@ nlohmann::ordered_json PreviewSession::Info() const {
         c["key"] = key;
         c["name"] = e.name;
         switch (e.def.param_type) {
-            case PF_Param_POPUP: c["kind"] = "popup"; c["choices"] = PopupChoices(e.def); break;
-            case PF_Param_CHECKBOX: c["kind"] = "checkbox"; break;
-            case PF_Param_COLOR: c["kind"] = "color"; break;
-            case PF_Param_ANGLE: c["kind"] = "angle"; break;
-            case PF_Param_SLIDER: c["kind"] = "integer"; break;
-            default: c["kind"] = "float"; break;
+            case PF_Param_POPUP:
+                c["kind"] = "popup";
+                c["choices"] = PopupChoices(e.def);
+                break;
+            case PF_Param_CHECKBOX:
+                c["kind"] = "checkbox";
+                break;
+            case PF_Param_COLOR:
+                c["kind"] = "color";
+                break;
+            case PF_Param_ANGLE:
+                c["kind"] = "angle";
+                break;
+            case PF_Param_SLIDER:
+                c["kind"] = "integer";
+                break;
+            default:
+                c["kind"] = "float";
+                break;
         }
         if (row.kind == ParamKind::kFloatSlider || row.kind == ParamKind::kIntSlider) {
             c["min"] = row.validMin;
@@ -554,7 +571,7 @@ nlohmann::ordered_json PreviewSession::Info() const {
         c["default"] = defaults[key];
         groups[groupAt[group]]["controls"].push_back(c);
     }
-    const char* kind = info.isDemo                          ? "demo"
+    const char* kind = info.isDemo                         ? "demo"
                        : info.kind == MediaKind::kVideo    ? "video"
                        : info.kind == MediaKind::kSequence ? "sequence"
                                                            : "image";
@@ -644,7 +661,8 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         if (request.path == "/api/frame") {
             const std::int64_t index = IntegerField(body, "frame", 0);
             const std::int64_t number = IntegerField(body, "request", 0);
-            const std::int64_t ahead = std::clamp<std::int64_t>(IntegerField(body, "ahead", 0), 0, 30);
+            const std::int64_t ahead =
+                std::clamp<std::int64_t>(IntegerField(body, "ahead", 0), 0, 30);
             const auto id = static_cast<std::uint64_t>(std::max<std::int64_t>(0, number));
             // The newest request number seen; older ones are not rendered.
             std::uint64_t seen = s.newestRequest.load();
@@ -712,15 +730,18 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
             }
             // Written beside its final name and renamed into place.
             const fs::path temporary = folder / (".preset-" + RandomToken().substr(0, 16) + ".tmp");
-            const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            const int fd = ::open(temporary.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0) return ErrorResponse(500, "cannot write into the presets folder");
-            const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            const bool written =
+                ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
             const bool closed = ::close(fd) == 0;
             if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
                 ::unlink(temporary.c_str());
                 return ErrorResponse(500, "cannot write the preset");
             }
-            return JsonResponse({{"saved", name + ".json"}, {"preset", nlohmann::json::parse(text)}});
+            return JsonResponse(
+                {{"saved", name + ".json"}, {"preset", nlohmann::json::parse(text)}});
         }
         if (request.path == "/api/command") {
             const std::string output = body.value("output", "OUTPUT");
@@ -741,8 +762,8 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
             const std::int64_t first = IntegerField(body, "first", 0);
             const std::int64_t last = IntegerField(body, "last", count - 1);
             if (first < 0 || last < first || last >= count) {
-                return ErrorResponse(400, "the range must lie within frames 0 to " +
-                                              std::to_string(count - 1));
+                return ErrorResponse(
+                    400, "the range must lie within frames 0 to " + std::to_string(count - 1));
             }
             // The settings go to the child as a preset in a private folder.
             char folderTemplate[] = "/tmp/vantrel-preview-XXXXXX";
@@ -754,10 +775,13 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
                 if (!out) return ErrorResponse(500, "cannot write the render's settings");
             }
             const std::string target = (fs::path(s.options.rendersFolder) / output).string();
-            std::vector<std::string> argv = {s.options.program, "render", s.options.input, target,
-                                             "--preset", presetFile, "--frames",
-                                             std::to_string(first) + ":" + std::to_string(last)};
-            if (!s.options.command.fps.empty()) argv.insert(argv.end(), {"--fps", s.options.command.fps});
+            std::vector<std::string> argv = {
+                s.options.program, "render",
+                s.options.input,   target,
+                "--preset",        presetFile,
+                "--frames",        std::to_string(first) + ":" + std::to_string(last)};
+            if (!s.options.command.fps.empty())
+                argv.insert(argv.end(), {"--fps", s.options.command.fps});
             if (s.options.command.depth != 0) {
                 argv.insert(argv.end(), {"--depth", std::to_string(s.options.command.depth)});
             }

@@ -56,8 +56,8 @@ struct PreviewFrame {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
-    int blobs = -1;           // blobs detected in it; -1 where not counted (Background mode)
-    double renderMs = 0.0;    // plug-in render time
+    int blobs = -1;         // blobs detected in it; -1 where not counted (Background mode)
+    double renderMs = 0.0;  // plug-in render time
 };
 
 class PreviewSession {

@@ -45,16 +45,11 @@ TEST(PreviewBrowser, PageShowsTheRenderedPixelsAndSavesPresets) {
                      << "; the browser test of vantrel preview is skipped";
     }
     ChildOptions run;
-    run.argv = {VANTREL_PYTHON,
-                VANTREL_PREVIEW_BROWSER_SCRIPT,
-                "--vantrel",
-                vantrel::test::VantrelProgram(),
-                "--work",
-                vantrel::test::FreshFolder("preview_browser"),
-                "--latency",
-                "1280x720",
-                "--changes",
-                "10"};
+    run.argv = {VANTREL_PYTHON, VANTREL_PREVIEW_BROWSER_SCRIPT,
+                "--vantrel",    vantrel::test::VantrelProgram(),
+                "--work",       vantrel::test::FreshFolder("preview_browser"),
+                "--latency",    "1280x720",
+                "--changes",    "10"};
     run.timeLimitSeconds = 150;
     run.mergeStderr = true;
     const auto result = RunChild(run);

@@ -42,7 +42,8 @@ struct ParseCase {
 TEST(PreviewHttpRequest, ParsesOrRefusesEachCase) {
     const std::string host = "Host: 127.0.0.1:9\r\n";
     const std::vector<ParseCase> cases = {
-        {"plain GET", "GET /api/info?t=ab%20c+d HTTP/1.1\r\n" + host + "\r\n", ParseState::kComplete, 0},
+        {"plain GET", "GET /api/info?t=ab%20c+d HTTP/1.1\r\n" + host + "\r\n",
+         ParseState::kComplete, 0},
         {"POST with body", "POST /api/frame HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}",
          ParseState::kComplete, 0},
         {"body still coming", "POST / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nab",
@@ -51,24 +52,28 @@ TEST(PreviewHttpRequest, ParsesOrRefusesEachCase) {
         {"no Host", "GET / HTTP/1.1\r\n\r\n", ParseState::kRefused, 400},
         {"two Hosts", "GET / HTTP/1.1\r\n" + host + host + "\r\n", ParseState::kRefused, 400},
         {"dot segment", "GET /a/../b HTTP/1.1\r\n" + host + "\r\n", ParseState::kRefused, 400},
-        {"percent in path", "GET /%2e%2e/x HTTP/1.1\r\n" + host + "\r\n", ParseState::kRefused, 400},
+        {"percent in path", "GET /%2e%2e/x HTTP/1.1\r\n" + host + "\r\n", ParseState::kRefused,
+         400},
         {"absolute form", "GET http://x/ HTTP/1.1\r\n" + host + "\r\n", ParseState::kRefused, 400},
         {"chunked", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n",
          ParseState::kRefused, 400},
-        {"two lengths", "POST / HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx",
+        {"two lengths",
+         "POST / HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx",
          ParseState::kRefused, 400},
         {"negative length", "POST / HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n",
          ParseState::kRefused, 400},
         {"huge length", "POST / HTTP/1.1\r\n" + host + "Content-Length: 99999999999\r\n\r\n",
          ParseState::kRefused, 413},
-        {"folded field", "GET / HTTP/1.1\r\n" + host + "X: a\r\n b\r\n\r\n", ParseState::kRefused, 400},
+        {"folded field", "GET / HTTP/1.1\r\n" + host + "X: a\r\n b\r\n\r\n", ParseState::kRefused,
+         400},
         {"bare LF", "GET / HTTP/1.1\n" + host, ParseState::kRefused, 400},
         {"NUL in value", std::string("GET / HTTP/1.1\r\nX: a\0b\r\n", 24) + host + "\r\n",
          ParseState::kRefused, 400},
         {"HTTP/2", "GET / HTTP/2.0\r\n" + host + "\r\n", ParseState::kRefused, 505},
         {"long target", "GET /" + std::string(3000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
          ParseState::kRefused, 414},
-        {"huge header", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'a'), ParseState::kRefused, 431},
+        {"huge header", "GET / HTTP/1.1\r\nX: " + std::string(20000, 'a'), ParseState::kRefused,
+         431},
         {"bad escape", "GET /?t=%zz HTTP/1.1\r\n" + host + "\r\n", ParseState::kRefused, 400},
         {"escaped control", "GET /?t=%0a HTTP/1.1\r\n" + host + "\r\n", ParseState::kRefused, 400},
     };
@@ -193,7 +198,8 @@ TEST(PreviewServer, AnswersOnlyTheTokenUnderItsLoopbackNames) {
     const std::string token = "?t=s3cret-token-0123456789";
     const std::vector<Case> cases = {
         {"token in the query", s.Get("/" + token, "127.0.0.1" + p), 200},
-        {"token in the field", s.Get("/", "localhost" + p, "X-Vantrel-Token: s3cret-token-0123456789\r\n"), 200},
+        {"token in the field",
+         s.Get("/", "localhost" + p, "X-Vantrel-Token: s3cret-token-0123456789\r\n"), 200},
         {"IPv6 name", s.Get("/" + token, "[::1]" + p), 200},
         {"no token", s.Get("/", "127.0.0.1" + p), 403},
         {"wrong token", s.Get("/?t=s3cret-token-0123456788", "127.0.0.1" + p), 403},
@@ -201,12 +207,16 @@ TEST(PreviewServer, AnswersOnlyTheTokenUnderItsLoopbackNames) {
         {"rebound name", s.Get("/" + token, "attacker.example" + p), 421},
         {"other port", s.Get("/" + token, "127.0.0.1:1"), 421},
         {"no port", s.Get("/" + token, "127.0.0.1"), 421},
-        {"foreign origin", s.Get("/" + token, "127.0.0.1" + p, "Origin: http://attacker.example\r\n"), 403},
-        {"own origin", s.Get("/" + token, "127.0.0.1" + p, "Origin: http://127.0.0.1" + p + "\r\n"), 200},
+        {"foreign origin",
+         s.Get("/" + token, "127.0.0.1" + p, "Origin: http://attacker.example\r\n"), 403},
+        {"own origin", s.Get("/" + token, "127.0.0.1" + p, "Origin: http://127.0.0.1" + p + "\r\n"),
+         200},
         {"malformed", "GET /../x HTTP/1.1\r\nHost: 127.0.0.1" + p + "\r\n\r\n", 400},
         {"garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15), 400},
-        {"body too large", "POST /" + token + " HTTP/1.1\r\nHost: 127.0.0.1" + p +
-                               "\r\nContent-Length: 2000000\r\n\r\n", 413},
+        {"body too large",
+         "POST /" + token + " HTTP/1.1\r\nHost: 127.0.0.1" + p +
+             "\r\nContent-Length: 2000000\r\n\r\n",
+         413},
     };
     for (const Case& c : cases) {
         Client client(port);
@@ -297,11 +307,12 @@ HttpRequest Post(const std::string& path, const nlohmann::json& body) {
 // The session's frame `index` against `vantrel render` of that frame with
 // the same settings, as a PNG, pixel for pixel.
 void ExpectSameAsRender(PreviewSession& session, const std::string& folder,
-                        const std::string& input, std::int64_t index,
-                        const nlohmann::json& values, const std::vector<std::string>& extra = {}) {
+                        const std::string& input, std::int64_t index, const nlohmann::json& values,
+                        const std::vector<std::string>& extra = {}) {
     const auto frame = session.Render(index, values);
-    std::vector<std::string> args = {"render", input, "out.png", "--frames",
-                                     std::to_string(index) + ":" + std::to_string(index), "-y", "-q"};
+    std::vector<std::string> args = {
+        "render", input, "out.png", "--frames", std::to_string(index) + ":" + std::to_string(index),
+        "-y",     "-q"};
     for (const auto& [key, value] : values.items()) {
         args.push_back("--set");
         args.push_back(key + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
@@ -337,8 +348,10 @@ PreviewOptions OptionsFor(const std::string& folder, const std::string& input) {
 TEST(PreviewSession, ShowsWhatRenderWritesForStillsSequencesAndVideo) {
     const std::string folder = FreshFolder("preview_kinds");
     vantrel::test::WriteOcclusionFrames(folder, 8);
-    const nlohmann::json look = {{"Detection/Track IDs", true}, {"Shape Style", "Brackets"},
-                                 {"Border Color", "#20C0FF"}, {"Threshold", 40}};
+    const nlohmann::json look = {{"Detection/Track IDs", true},
+                                 {"Shape Style", "Brackets"},
+                                 {"Border Color", "#20C0FF"},
+                                 {"Threshold", 40}};
     {
         PreviewSession still(OptionsFor(folder, "f2.png"));
         ExpectSameAsRender(still, folder, folder + "/f2.png", 0, look);
@@ -359,8 +372,8 @@ TEST(PreviewSession, ShowsWhatRenderWritesForStillsSequencesAndVideo) {
 TEST(PreviewSession, HistoryDependentFramesMatchAFullRender) {
     const std::string folder = FreshFolder("preview_history");
     vantrel::test::WriteLifecycleFrames(folder);
-    const nlohmann::json persistent = {{"Track IDs", true}, {"Track Mode", "Persistent"},
-                                       {"Lost Frames", 2}, {"Threshold", 40}};
+    const nlohmann::json persistent = {
+        {"Track IDs", true}, {"Track Mode", "Persistent"}, {"Lost Frames", 2}, {"Threshold", 40}};
     PreviewSession session(OptionsFor(folder, "f%d.png"));
     // Cold far frames (reached in steps), then one before them.
     ExpectSameAsRender(session, folder, folder + "/f%d.png", 13, persistent);
@@ -384,9 +397,10 @@ TEST(PreviewSession, SavesPresetsByNameInsideItsFolderOnly) {
     options.presetsFolder = folder + "/presets";
     PreviewSession session(options);
     const nlohmann::json values = {{"Threshold", 33}, {"Shape Style", "Ellipse"}};
-    for (const std::string& bad : std::vector<std::string>{"../evil", "/tmp/evil", "a/b", ".hidden",
-                                                           "", "x.", "a\\b", std::string(65, 'a')}) {
-        const HttpResponse r = session.Handle(Post("/api/preset", {{"name", bad}, {"values", values}}));
+    for (const std::string& bad : std::vector<std::string>{
+             "../evil", "/tmp/evil", "a/b", ".hidden", "", "x.", "a\\b", std::string(65, 'a')}) {
+        const HttpResponse r =
+            session.Handle(Post("/api/preset", {{"name", bad}, {"values", values}}));
         EXPECT_EQ(r.status, 400) << bad;
     }
     HttpResponse r = session.Handle(Post("/api/preset", {{"name", "my look"}, {"values", values}}));
@@ -395,18 +409,25 @@ TEST(PreviewSession, SavesPresetsByNameInsideItsFolderOnly) {
               std::vector<std::string>{"my look.json"});
     const nlohmann::json saved =
         nlohmann::json::parse(vantrel::test::ReadText(folder + "/presets/my look.json"));
-    EXPECT_EQ(saved, nlohmann::json({{"Detection/Threshold", 33}, {"Blob Boxes/Shape Style", "Ellipse"}}));
+    EXPECT_EQ(saved,
+              nlohmann::json({{"Detection/Threshold", 33}, {"Blob Boxes/Shape Style", "Ellipse"}}));
     // It exists: replaced only when asked; "all" writes the whole preset.
-    EXPECT_EQ(session.Handle(Post("/api/preset", {{"name", "my look"}, {"values", values}})).status, 409);
-    r = session.Handle(Post("/api/preset",
-                            {{"name", "my look"}, {"values", values}, {"all", true}, {"replace", true}}));
+    EXPECT_EQ(session.Handle(Post("/api/preset", {{"name", "my look"}, {"values", values}})).status,
+              409);
+    r = session.Handle(
+        Post("/api/preset",
+             {{"name", "my look"}, {"values", values}, {"all", true}, {"replace", true}}));
     ASSERT_EQ(r.status, 200);
-    const auto params = RunVantrel({"params", "--json", "--preset", folder + "/presets/my look.json"}, folder);
+    const auto params =
+        RunVantrel({"params", "--json", "--preset", folder + "/presets/my look.json"}, folder);
     EXPECT_EQ(vantrel::test::ReadText(folder + "/presets/my look.json"), params.out);
     // A link in the folder is not followed.
     std::filesystem::create_symlink(folder + "/outside.json", folder + "/presets/link.json");
-    EXPECT_EQ(session.Handle(Post("/api/preset", {{"name", "link"}, {"values", values}, {"replace", true}})).status,
-              409);
+    EXPECT_EQ(
+        session
+            .Handle(Post("/api/preset", {{"name", "link"}, {"values", values}, {"replace", true}}))
+            .status,
+        409);
     EXPECT_FALSE(vantrel::test::FileExists(folder + "/outside.json"));
     // Bad values and bodies are 4xx.
     EXPECT_EQ(session.Handle(Post("/api/frame", {{"values", {{"Threshold", 1000}}}})).status, 400);
@@ -426,12 +447,16 @@ TEST(PreviewSession, CommandLineRendersTheSameFrameAndOldRequestsAreDropped) {
     vantrel::test::WriteOcclusionFrames(folder, 2);
     std::filesystem::rename(folder + "/f1.png", folder + "/it's.png");
     PreviewSession session(OptionsFor(folder, "it's.png"));
-    const nlohmann::json values = {{"Border Color", "#102030"}, {"Hatch Angle", 30}, {"Enable Boxes", false}};
-    const HttpResponse r = session.Handle(Post("/api/command", {{"values", values}, {"output", "o.png"}}));
+    const nlohmann::json values = {
+        {"Border Color", "#102030"}, {"Hatch Angle", 30}, {"Enable Boxes", false}};
+    const HttpResponse r =
+        session.Handle(Post("/api/command", {{"values", values}, {"output", "o.png"}}));
     ASSERT_EQ(r.status, 200);
     const std::string command = Body(r)["command"];
-    EXPECT_EQ(command, "vantrel render '" + folder + "/it'\\''s.png' o.png --set 'Blob Boxes/Enable Boxes=off'"
-                       " --set 'Blob Boxes/Border Color=#102030' --set 'Blob Boxes/Hatch Angle=30'");
+    EXPECT_EQ(command,
+              "vantrel render '" + folder +
+                  "/it'\\''s.png' o.png --set 'Blob Boxes/Enable Boxes=off'"
+                  " --set 'Blob Boxes/Border Color=#102030' --set 'Blob Boxes/Hatch Angle=30'");
     EXPECT_EQ(session.Handle(Post("/api/frame", {{"request", 10}})).status, 200);
     EXPECT_EQ(session.Handle(Post("/api/frame", {{"request", 9}})).status, 204);
     const HttpResponse frame = session.Handle(Post("/api/frame", {{"request", 11}}));
@@ -445,8 +470,8 @@ TEST(PreviewSession, RendersTheClipInTheBackground) {
     PreviewSession session(OptionsFor(folder, "f%d.png"));
     EXPECT_EQ(session.Handle(Post("/api/render", {{"output", "../x.png"}})).status, 400);
     const nlohmann::json values = {{"Threshold", 45}};
-    HttpResponse r = session.Handle(
-        Post("/api/render", {{"output", "out.%d.png"}, {"first", 1}, {"last", 4}, {"values", values}}));
+    HttpResponse r = session.Handle(Post(
+        "/api/render", {{"output", "out.%d.png"}, {"first", 1}, {"last", 4}, {"values", values}}));
     ASSERT_EQ(r.status, 200) << r.body;
     HttpRequest poll;
     poll.method = "GET";
@@ -461,7 +486,8 @@ TEST(PreviewSession, RendersTheClipInTheBackground) {
     EXPECT_EQ(state["done"], 4);
     EXPECT_EQ(vantrel::test::FolderEntries(folder).size(), 6u + 4u);
     ExpectSameAsRender(session, folder, folder + "/f%d.png", 3, values);
-    EXPECT_EQ(vantrel::test::ReadText(folder + "/out.3.png"), vantrel::test::ReadText(folder + "/out.png"));
+    EXPECT_EQ(vantrel::test::ReadText(folder + "/out.3.png"),
+              vantrel::test::ReadText(folder + "/out.png"));
 }
 
 }  // namespace
