@@ -166,6 +166,7 @@ function requestFrame() {
   }).catch(e => message(String(e))).finally(() => {
     inFlight = false;
     if (pending) requestFrame();
+    else if (playing) setTimeout(playStep, Math.max(0, nextAt - performance.now()));
   });
 }
 
@@ -263,15 +264,17 @@ function goTo(n) {
 }
 $("scrub").oninput = () => goTo(+$("scrub").value);
 $("frameno").onchange = () => goTo(+$("frameno").value);
-let playTimer = null;
+// Playing: the next frame is asked for once the one before is shown, and
+// no sooner than one frame period after it was asked for.
+let nextAt = 0;
+function playStep() {
+  if (!playing) return;
+  nextAt = performance.now() + 1000 * info.clip.rate[1] / info.clip.rate[0];
+  goTo(frame + 1 >= frames ? 0 : frame + 1);
+}
 $("play").onclick = () => {
   playing = !playing; $("play").textContent = playing ? "Pause" : "Play";
-  if (!playing) { clearInterval(playTimer); return; }
-  const period = 1000 * info.clip.rate[1] / info.clip.rate[0];
-  playTimer = setInterval(() => {
-    if (inFlight) return;  // the clip's rate where renders keep up, slower where not
-    goTo(frame + 1 >= frames ? 0 : frame + 1);
-  }, period);
+  if (playing) playStep();
 };
 $("mask").onchange = () => { changed("Detection/Show Mask", $("mask").checked); setWidget("Detection/Show Mask"); };
 $("resetall").onclick = () => resetKeys(Object.keys(defaults));

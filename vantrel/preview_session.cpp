@@ -359,7 +359,6 @@ struct PreviewSession::Impl {
     std::condition_variable aheadWake;
     nlohmann::json aheadValues;
     std::int64_t aheadFrom = 0, aheadCount = 0;
-    std::uint64_t aheadRequest = 0;
     bool stopping = false;
     std::thread aheadThread;
 
@@ -463,16 +462,15 @@ struct PreviewSession::Impl {
             aheadWake.wait(lock, [this] { return stopping || aheadCount > 0; });
             if (stopping) break;
             const std::int64_t index = aheadFrom;
-            const std::uint64_t request = aheadRequest;
             const nlohmann::json values = aheadValues;
             ++aheadFrom;
             --aheadCount;
             lock.unlock();
             try {
-                if (index < frames->Count() && request >= newestRequest.load()) {
+                if (index < frames->Count()) {
                     const ParamTable table = TableOf(values);
                     std::lock_guard<std::mutex> render(renderMutex);
-                    if (request >= newestRequest.load()) RenderLocked(index, table);
+                    RenderLocked(index, table);
                 }
             } catch (const std::exception&) {
                 // A frame rendered ahead that fails is rendered again when asked for.
@@ -685,12 +683,13 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
                 frame = s.RenderLocked(index, table);
             }
             if (id < s.newestRequest.load()) return stale;
-            if (ahead > 0) {
+            {
+                // Each frame request replaces the frames to render ahead
+                // (none when the page is not playing).
                 std::lock_guard<std::mutex> lock(s.aheadMutex);
                 s.aheadValues = values;
                 s.aheadFrom = index + 1;
                 s.aheadCount = std::min<std::int64_t>(ahead, count - index - 1);
-                s.aheadRequest = id;
                 s.aheadWake.notify_all();
             }
             HttpResponse response;
