@@ -137,6 +137,11 @@ bool PlainName(const std::string& name, std::size_t maxLength, const char* other
     return true;
 }
 
+// A float as the shortest decimal that reads back as it (0.1, not 0.100000001).
+double ShortestNumber(float value) {
+    return std::strtod(FloatText(value).c_str(), nullptr);
+}
+
 HttpResponse JsonResponse(const nlohmann::json& body) {
     HttpResponse response;
     response.body = body.dump();
@@ -531,7 +536,13 @@ nlohmann::ordered_json PreviewSession::Info() const {
             groupAt[group] = groups.size();
             groups.push_back({{"name", group}, {"controls", nlohmann::ordered_json::array()}});
         }
-        const ParamRow& row = kParamTable[static_cast<std::size_t>(e.index)];
+        // The table's units, precision and descriptions; a plug-in of
+        // another build (--plugin) may register rows this program lacks.
+        static const ParamRow kNoRow{};
+        const bool known =
+            e.index < kParamCount &&
+            std::string(kParamTable[static_cast<std::size_t>(e.index)].name) == e.name;
+        const ParamRow& row = known ? kParamTable[static_cast<std::size_t>(e.index)] : kNoRow;
         const std::string key = ParamTable::FullName(e);
         nlohmann::ordered_json c;
         c["key"] = key;
@@ -557,12 +568,19 @@ nlohmann::ordered_json PreviewSession::Info() const {
                 c["kind"] = "float";
                 break;
         }
-        if (row.kind == ParamKind::kFloatSlider || row.kind == ParamKind::kIntSlider) {
-            c["min"] = row.validMin;
-            c["max"] = row.validMax;
-            c["sliderMin"] = row.sliderMin;
-            c["sliderMax"] = row.sliderMax;
-            c["precision"] = row.kind == ParamKind::kIntSlider ? 0 : row.precision;
+        // Ranges as the plug-in registered them.
+        if (e.def.param_type == PF_Param_FLOAT_SLIDER) {
+            c["min"] = ShortestNumber(e.def.u.fs_d.valid_min);
+            c["max"] = ShortestNumber(e.def.u.fs_d.valid_max);
+            c["sliderMin"] = ShortestNumber(e.def.u.fs_d.slider_min);
+            c["sliderMax"] = ShortestNumber(e.def.u.fs_d.slider_max);
+            c["precision"] = known ? row.precision : e.def.u.fs_d.precision;
+        } else if (e.def.param_type == PF_Param_SLIDER) {
+            c["min"] = e.def.u.sd.valid_min;
+            c["max"] = e.def.u.sd.valid_max;
+            c["sliderMin"] = e.def.u.sd.slider_min;
+            c["sliderMax"] = e.def.u.sd.slider_max;
+            c["precision"] = 0;
         }
         if (row.unit[0] != 0) c["unit"] = row.unit;
         if (row.description[0] != 0) c["description"] = row.description;
