@@ -7,6 +7,7 @@
 //   vantrel export TRACKFILE|INPUT --format FORMAT -o OUT [options]
 //   vantrel mattes INPUT OUTPUT.%04d.exr [options]
 //   vantrel demo [OUTPUT]
+//   vantrel preview INPUT [--port N] [--presets-dir DIR]
 //   vantrel about
 //
 // Exit codes: 0 success, 2 usage or input error, 1 failed render. Every
@@ -24,6 +25,7 @@
 #include "vantrel/interrupt.h"
 #include "vantrel/mattes.h"
 #include "vantrel/memory_budget.h"
+#include "vantrel/preview_session.h"
 #include "vantrel/track_export.h"
 #include "vantrel/video_io.h"
 
@@ -233,6 +235,30 @@ int main(int argc, char** argv) {
     AddFrameOptions(demo, options, maxPixels);
     AddRenderOptions(demo, options, memory);
 
+    // vantrel preview: a live view in the browser, served on the loopback address.
+    PreviewOptions previewOptions;
+    int previewPort = 0;
+    CLI::App* preview = app.add_subcommand(
+        "preview", "Show the effect live in a web browser on this computer, with every control");
+    preview->add_option("INPUT", input, "Image, sequence or video")->required();
+    AddParameterOptions(preview, options);
+    preview->add_option("--port", previewPort, "Port on 127.0.0.1 (and ::1) (default: any free one)")
+        ->check(CLI::Range(0, 65535))
+        ->type_name("N");
+    preview->add_option("--presets-dir", previewOptions.presetsFolder,
+                        "Folder \"Save preset\" writes into (default: saving is off)")
+        ->type_name("DIR");
+    preview->add_option("--renders-dir", previewOptions.rendersFolder,
+                        "Folder \"Render\" writes into (default: the current folder)")
+        ->type_name("DIR");
+    preview->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
+        ->type_name("RATE");
+    preview->add_option("--depth", options.depth, "Bits per channel to render at")
+        ->check(CLI::IsMember({8, 16, 32}))
+        ->type_name("8|16|32");
+    preview->add_flag("--strict", options.strict, "Refuse a video with frames that cannot be decoded");
+    preview->add_option("--memory", memory, "Memory for cached frames, e.g. 1G")->type_name("LIMIT");
+
     CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
     about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
 
@@ -240,10 +266,10 @@ int main(int argc, char** argv) {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
             command != "track" && command != "export" && command != "mattes" &&
-            command != "demo" && command != "about") {
+            command != "demo" && command != "about" && command != "preview") {
             return Fail(kExitUsage, "unknown command \"" + command +
                                         "\" (commands: render, params, blobs, track, export, "
-                                        "mattes, demo, about)");
+                                        "mattes, demo, preview, about)");
         }
     }
     try {
@@ -268,6 +294,12 @@ int main(int argc, char** argv) {
         if (*mattes) return RunMattes(input, output, options);
         if (*demo) return RunDemo(demoOutput, options);
         if (*about) return RunAbout(options);
+        if (*preview) {
+            previewOptions.input = input;
+            previewOptions.command = options;
+            previewOptions.memory = options.memory;
+            return RunPreview(previewOptions, previewPort);
+        }
     } catch (const InputError& e) {
         return Fail(kExitUsage, e.what());
     } catch (const RenderError& e) {
