@@ -1,6 +1,7 @@
 #include "vantrel/plugin_host.h"
 
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -161,18 +162,29 @@ Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
             return &(*lines)[static_cast<std::size_t>(frame)];
         };
     }
+    // This runs inside the plug-in's call: nothing may be thrown through it.
+    // A frame the window cannot give (or memory running out) is a failed
+    // checkout there and the render's error once it has returned.
+    std::exception_ptr servingError;
     job.frames = [&](std::int32_t at) -> const PF_EffectWorld* {
         const std::int64_t i = FrameIndexAt(at, timing.timeStep);
         if (i == index) return &worlds.front();
-        std::shared_ptr<const Frame> frame = frames(i);
-        if (!frame) return nullptr;
-        std::lock_guard<std::mutex> lock(mutex);
-        held.push_back(frame);
-        worlds.push_back(WorldOver(*frame));
-        return &worlds.back();
+        try {
+            std::shared_ptr<const Frame> frame = frames(i);
+            if (!frame) return nullptr;
+            std::lock_guard<std::mutex> lock(mutex);
+            held.push_back(frame);
+            worlds.push_back(WorldOver(*frame));
+            return &worlds.back();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!servingError) servingError = std::current_exception();
+            return nullptr;
+        }
     };
 
     const hostside::RenderOutcome outcome = hostside::RenderFrame(impl_->host, job);
+    if (servingError) std::rethrow_exception(servingError);
     if (outcome.code != PF_Err_NONE) {
         hostside::HostResult failure;
         failure.code = outcome.code;
