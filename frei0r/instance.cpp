@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "detect/detect_and_track.h"
+#include "detect/detection_maps.h"
+#include "frei0r/plate_image.h"
 #include "params/settings_key.h"
 #include "pipeline/frame_pipeline.h"
 #include "plugin/smart_render.h"
@@ -127,6 +129,28 @@ bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings) {
            instance.trackFileHeader.settingsKey == TrackingSettingsKey(settings);
 }
 
+// Reads the Clean Plate when its path changed; its model for the instance's
+// frames under these settings, or null when there is no readable plate.
+const BackgroundModel* UsePlate(Frei0rInstance& instance, const RenderSettings& settings) {
+    const char* path = instance.params.cleanPlate;
+    if (instance.platePath != path) {
+        instance.platePath = path;
+        instance.plateModel = BackgroundModel{};
+        if (path[0] == 0 ||
+            !ReadPlatePng(path, instance.plate, instance.plateWidth, instance.plateHeight)) {
+            instance.plate.clear();
+        }
+    }
+    if (instance.plate.empty()) return nullptr;
+    if (instance.plateModel.Empty() ||
+        instance.plateModel.mapScale != MapScaleForQuality(settings.detectionQuality)) {
+        const FrameBuffer view{instance.plate.data(), instance.plateWidth, instance.plateHeight,
+                               instance.plateWidth * 4};
+        instance.plateModel = PlateBackground(view, instance.width, instance.height, settings);
+    }
+    return instance.plateModel.Empty() ? nullptr : &instance.plateModel;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- update
@@ -217,7 +241,8 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
     // Background mode: this frame against the model of the frames before
     // it, and the model learned through it for the next frame.
     const bool background = UsesBackground(settings);
-    if (background) {
+    const BackgroundModel* plate = background ? UsePlate(instance, settings) : nullptr;
+    if (background && plate == nullptr) {
         instance.backgroundThrough =
             LearnBackground(instance.backgroundBefore, ViewOf(instance.input, w, h), settings);
     } else {
@@ -225,7 +250,9 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         instance.backgroundThrough = BackgroundModel{};
     }
     const BackgroundModel* model =
-        background && !instance.backgroundBefore.Empty() ? &instance.backgroundBefore : nullptr;
+        plate != nullptr ? plate
+        : background && !instance.backgroundBefore.Empty() ? &instance.backgroundBefore
+                                                           : nullptr;
 
     FrameBuffer frame = ViewOf(instance.working, w, h);
     TrackFrame state;

@@ -28,6 +28,7 @@
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
 #include "vantrel/demo_scene.h"
+#include "vantrel/detection_pass.h"
 #include "vantrel/image_io.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/interrupt.h"
@@ -486,6 +487,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
     plugin.SetValues(params.Values());
+    plugin.SetPlate(ReadPlate(options.plate));
     ClipSource source(in, rate, options.strict);
     const Rate clipRate = source.Info().rate;
     const RenderSettings settings =
@@ -588,6 +590,7 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     const ParamTable params =
         BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
+    plugin.SetPlate(ReadPlate(options.plate));
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
     const Rate clipRate = source->Info().rate;
     RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),

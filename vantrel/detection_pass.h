@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,15 @@ struct DetectionPassPlan {
     bool detectBeforeFirst = false;  // detect frames before range.first too (persistent)
     bool forcePersistent = false;    // Track IDs and Persistent whatever the settings say
     std::string interruptedMessage = "interrupted";
+    // The Clean Plate (--plate): in Background mode every frame is detected
+    // against it, converted to the pass's depth and then to the 8-bit working
+    // frame as the frames are, and stretched to the frame as in the plug-in.
+    std::shared_ptr<const Frame> plate;
 };
+
+// --plate IMAGE: the image, read with the renderer's image reader; null for
+// "". Throws InputError naming the file when it cannot be read.
+std::shared_ptr<const Frame> ReadPlate(const std::string& path);
 
 // Runs the pass over frames plan.start .. range.last; `visit` sees every
 // frame that is detected (range.first on, or every one with
