@@ -249,10 +249,10 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         instance.backgroundBefore = BackgroundModel{};
         instance.backgroundThrough = BackgroundModel{};
     }
-    const BackgroundModel* model =
-        plate != nullptr ? plate
-        : background && !instance.backgroundBefore.Empty() ? &instance.backgroundBefore
-                                                           : nullptr;
+    const BackgroundModel* model = plate != nullptr ? plate
+                                   : background && !instance.backgroundBefore.Empty()
+                                       ? &instance.backgroundBefore
+                                       : nullptr;
 
     FrameBuffer frame = ViewOf(instance.working, w, h);
     TrackFrame state;

@@ -387,8 +387,7 @@ struct SteppedHistory {
 // pixels (the clip changed): that pass then starts afresh from there and
 // stores nothing.
 SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
-                           PF_PixelFormat format, const FramePlan& plan,
-                           const CleanPlate* plate) {
+                           PF_PixelFormat format, const FramePlan& plan, const CleanPlate* plate) {
     SteppedHistory out;
     const bool persistent = TracksPersistently(plan.settings);
     if (persistent && plan.hostStatesGiven) out.window = plan.window;
@@ -657,14 +656,14 @@ PF_Err LegacyRender(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* par
     FrameBuffer frame = ViewOf8BitWorld(*output);
     if (!HasPixels(frame)) return PF_Err_NONE;
     // Background mode's Clean Plate comes in the parameter array here.
-    const PF_EffectWorld* plateWorld =
-        params != nullptr && params[kParamCleanPlate] != nullptr ? &params[kParamCleanPlate]->u.ld
-                                                                 : nullptr;
+    const PF_EffectWorld* plateWorld = params != nullptr && params[kParamCleanPlate] != nullptr
+                                           ? &params[kParamCleanPlate]->u.ld
+                                           : nullptr;
     CleanPlate plate;
     const bool plated = UsesBackground(settings) && plateWorld != nullptr &&
                         (plateWorld->world_flags & PF_WorldFlag_DEEP) == 0 &&
-                        TakeCleanPlate(plateWorld, PF_PixelFormat_ARGB32, frame.width,
-                                       frame.height, settings, plate);
+                        TakeCleanPlate(plateWorld, PF_PixelFormat_ARGB32, frame.width, frame.height,
+                                       settings, plate);
     RunFramePipeline(frame, nullptr, nullptr, settings, TrackHistory{}, nullptr,
                      plated ? &plate.model : nullptr);
     return PF_Err_NONE;

@@ -76,8 +76,8 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
                                      HasPixels(previousWorking.view);
             const bool plated = plan.plate && UsesBackground(settings);
             if (plated) {
-                plateModel = PlateBackground(plateWorking.view, current.width, current.height,
-                                             settings);
+                plateModel =
+                    PlateBackground(plateWorking.view, current.width, current.height, settings);
             }
             DetectionResult result;
             TrackFrame state;

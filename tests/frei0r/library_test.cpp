@@ -317,7 +317,8 @@ TEST(Frei0rRender, CleanPlateIsSubtractedAsInThePlugin) {
         OwnedFrame f = MakeFrame(width, height);
         for (int by = 0; by < height; by += step) {
             for (int bx = 0; bx < width; bx += step) {
-                const auto v = static_cast<std::uint8_t>(30 + ((bx / step * 7 + by / step * 13) % 15) * 6);
+                const auto v =
+                    static_cast<std::uint8_t>(30 + ((bx / step * 7 + by / step * 13) % 15) * 6);
                 PaintRect(f, bx, by, bx + step, by + step, v, static_cast<std::uint8_t>(v + 10),
                           static_cast<std::uint8_t>(v / 2));
             }
@@ -338,14 +339,14 @@ TEST(Frei0rRender, CleanPlateIsSubtractedAsInThePlugin) {
     std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
 
     Scenario s;
-    s.values = {{kParamDetectionMode, static_cast<double>(HostPopupValue(kModeBackground)),
-                 "background"},
-                {kParamThreshold, 30},
-                {kParamMinBlobArea, 0},
-                {kParamEnableLabels, 1}};
+    s.values = {
+        {kParamDetectionMode, static_cast<double>(HostPopupValue(kModeBackground)), "background"},
+        {kParamThreshold, 30},
+        {kParamMinBlobArea, 0},
+        {kParamEnableLabels, 1}};
     s.plate = full;
-    const std::vector<TimelineFrame> jumping = {{0, 0, true}, {1, 1, false}, {5, 5, true},
-                                                {6, 6, false}, {2, 2, true}, {7, 7, true}};
+    const std::vector<TimelineFrame> jumping = {{0, 0, true},  {1, 1, false}, {5, 5, true},
+                                                {6, 6, false}, {2, 2, true},  {7, 7, true}};
     const auto expected = PluginRenders(s, frames, ConsecutiveFrames(8));
     for (const std::string& plate : {full, half}) {
         Scenario with = s;

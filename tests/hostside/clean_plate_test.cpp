@@ -234,8 +234,8 @@ TEST(CleanPlate, LegacyRenderSubtractsThePlateFromTheParameterArray) {
     const OwnedWorld plate = Plate(format);
     const Host host = PlateHost();
     const std::vector<std::uint8_t> smart = Render(host, clip, 4, format, &plate);
-    OwnedWorld output = hostside::MakeWorld(test::kBackgroundSceneWidth,
-                                            test::kBackgroundSceneHeight, format);
+    OwnedWorld output =
+        hostside::MakeWorld(test::kBackgroundSceneWidth, test::kBackgroundSceneHeight, format);
     const RenderOutcome r = hostside::RenderLegacy(host, PlateJob(clip, 4, format, &plate),
                                                    clip.frames[4].world, output.world);
     EXPECT_EQ(r.code, 0);

@@ -28,8 +28,12 @@ constexpr int kFrames = 4;
 constexpr int kSquare = 12;
 
 // On the cell grid of every Detection Quality but Extreme's 8-pixel cells.
-int SquareX(int n) { return (n % 4) * 24; }
-int SquareY(int n) { return 12 + (n / 4 % 2) * 24; }
+int SquareX(int n) {
+    return (n % 4) * 24;
+}
+int SquareY(int n) {
+    return 12 + (n / 4 % 2) * 24;
+}
 
 // Grey blocks of `step` pixels, and the white square of frame n (none for
 // n < 0): the plate and the frames.
@@ -74,10 +78,9 @@ std::vector<std::uint8_t> ArgbOf(const Picture& p) {
     return out;
 }
 
-const std::vector<std::string> kLook = {"--set", "Detection Mode=Background",
-                                        "--set", "Threshold=30",
-                                        "--set", "Min Blob Area=0",
-                                        "--set", "Enable Labels=on"};
+const std::vector<std::string> kLook = {
+    "--set", "Detection Mode=Background", "--set", "Threshold=30",
+    "--set", "Min Blob Area=0",           "--set", "Enable Labels=on"};
 
 std::string Folder(const std::string& name) {
     const std::string folder = FreshFolder(name);
@@ -93,7 +96,7 @@ std::string Folder(const std::string& name) {
 }
 
 RunResult RunWithLook(const std::vector<std::string>& head, const std::string& folder,
-              const std::vector<std::string>& tail) {
+                      const std::vector<std::string>& tail) {
     std::vector<std::string> args = head;
     args.insert(args.end(), kLook.begin(), kLook.end());
     args.insert(args.end(), tail.begin(), tail.end());
@@ -102,16 +105,19 @@ RunResult RunWithLook(const std::vector<std::string>& head, const std::string& f
 
 TEST(VantrelPlate, RenderMatchesThePluginAloneAndInSequenceAndStretchesAHalfPlate) {
     const std::string folder = Folder("plate_render");
-    RunResult run = RunWithLook({"render", "f%d.png", "out%d.png", "--quiet"}, folder, {"--plate", "plate.png"});
+    RunResult run = RunWithLook({"render", "f%d.png", "out%d.png", "--quiet"}, folder,
+                                {"--plate", "plate.png"});
     ASSERT_EQ(run.code, 0) << run.err;
-    run = RunWithLook({"render", "f%d.png", "half%d.png", "--quiet"}, folder, {"--plate", "half.png"});
+    run = RunWithLook({"render", "f%d.png", "half%d.png", "--quiet"}, folder,
+                      {"--plate", "half.png"});
     ASSERT_EQ(run.code, 0) << run.err;
     run = RunWithLook({"render", "f%d.png", "alone%d.png", "--quiet", "--frames", "2:2"}, folder,
-              {"--plate", "plate.png"});
+                      {"--plate", "plate.png"});
     ASSERT_EQ(run.code, 0) << run.err;
 
     hostside::Host host = StartedHost();
-    ASSERT_TRUE(hostside::SetParamValue(host, kParamDetectionMode, HostPopupValue(kModeBackground)));
+    ASSERT_TRUE(
+        hostside::SetParamValue(host, kParamDetectionMode, HostPopupValue(kModeBackground)));
     ASSERT_TRUE(hostside::SetParamValue(host, kParamThreshold, 30));
     ASSERT_TRUE(hostside::SetParamValue(host, kParamMinBlobArea, 0));
     ASSERT_TRUE(hostside::SetParamValue(host, kParamEnableLabels, 1));
@@ -137,7 +143,8 @@ TEST(VantrelPlate, RenderMatchesThePluginAloneAndInSequenceAndStretchesAHalfPlat
 
 TEST(VantrelPlate, BlobsAndTrackFindExactlyTheMovingSquareFromTheFirstFrame) {
     const std::string folder = Folder("plate_blobs");
-    RunResult run = RunWithLook({"blobs", "f%d.png", "-o", "blobs.json"}, folder, {"--plate", "plate.png"});
+    RunResult run =
+        RunWithLook({"blobs", "f%d.png", "-o", "blobs.json"}, folder, {"--plate", "plate.png"});
     ASSERT_EQ(run.code, 0) << run.err;
     const nlohmann::json report = nlohmann::json::parse(ReadText(folder + "/blobs.json"));
     ASSERT_EQ(report["frames"].size(), static_cast<std::size_t>(kFrames));
@@ -183,8 +190,9 @@ TEST(VantrelPlate, ParamsListTheLayerAndSetPointsToThePlateOption) {
     const std::string folder = FreshFolder("plate_params");
     RunResult run = RunVantrel({"params"}, folder);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("Clean Plate         layer     default None; an image with --plate IMAGE"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("Clean Plate         layer     default None; an image with --plate IMAGE"),
+        std::string::npos)
         << run.out;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"params", "--set", "Clean Plate=plate.png"},
