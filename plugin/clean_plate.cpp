@@ -18,7 +18,6 @@ bool TakeCleanPlate(const PF_EffectWorld* world, PF_PixelFormat format, std::int
         ConvertToWorking8(world, format, world->width, world->height, plate.storage, plate.view);
     }
     if (!HasPixels(plate.view)) return false;
-    plate.hash = HashPlatePixels(plate.view);
     plate.model = PlateBackground(plate.view, frameWidth, frameHeight, settings);
     return !plate.model.Empty();
 }

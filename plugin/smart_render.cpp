@@ -526,6 +526,7 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     // history frames, and a place for this frame's; Background mode: the
     // model of the frames before this one, and the one learned through it.
     const bool persistent = TracksPersistently(settings);
+    if (plated && persistent) cleanPlate.hash = HashPlatePixels(cleanPlate.view);
     const SteppedHistory stepped =
         persistent || plan.learnsBackground
             ? StepHistory(inData, cb, format, plan, plated ? &cleanPlate : nullptr)
