@@ -137,7 +137,9 @@ TEST(VantrelPlate, RenderMatchesThePluginAloneAndInSequenceAndStretchesAHalfPlat
         const std::string number = std::to_string(n);
         EXPECT_EQ(ArgbOf(ReadPicture(folder + "/out" + number + ".png")), expected) << n;
         EXPECT_EQ(ArgbOf(ReadPicture(folder + "/half" + number + ".png")), expected) << n;
-        if (n == 2) EXPECT_EQ(ArgbOf(ReadPicture(folder + "/alone2.png")), expected);
+        if (n == 2) {
+            EXPECT_EQ(ArgbOf(ReadPicture(folder + "/alone2.png")), expected);
+        }
     }
 }
 
