@@ -39,7 +39,9 @@
 // detected against the plate instead and nothing is learned: the frame is a
 // pure function of the frame and the plate, also after a seek. The plate is
 // read when its path changes, and its model made again when the frame's
-// cell grid changes (Detection Quality).
+// cell grid changes (Detection Quality). A Track File made with a plate
+// (vantrel track --plate) suits only the same plate, and one made without
+// suits only no plate: its key carries the plate's hash.
 //
 // Memory: the working frame, the current input, and the kept inputs: one
 // (the previous frame) or, with Time Shift on, n (at most 15); all width *
@@ -96,6 +98,7 @@ struct Frei0rInstance {
     std::vector<std::uint8_t> plate;
     std::int32_t plateWidth = 0;
     std::int32_t plateHeight = 0;
+    std::uint64_t plateHash = 0;  // HashPlatePixels of the plate, which Track File keys carry
     BackgroundModel plateModel;
 };
 

@@ -277,7 +277,7 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
         if (trackFile) {
             trackHeader.width = f.frame->width;
             trackHeader.height = f.frame->height;
-            trackHeader.settingsKey = TrackingSettingsKey(*f.settings);
+            trackHeader.settingsKey = f.trackFileKey;
         }
         if (collect != nullptr) {
             collect->frames.push_back(*f.state);

@@ -29,6 +29,7 @@ struct DetectedFrame {
     const RenderSettings* settings = nullptr;
     const DetectionResult* result = nullptr;  // its blobs (tracked as the settings say)
     const TrackFrame* state = nullptr;        // its persistent track state (empty when not)
+    std::uint64_t trackFileKey = 0;           // TrackFileKey of its settings and the plate
 };
 
 struct DetectionPassPlan {
@@ -45,6 +46,16 @@ struct DetectionPassPlan {
 // --plate IMAGE: the image, read with the renderer's image reader; null for
 // "". Throws InputError naming the file when it cannot be read.
 std::shared_ptr<const Frame> ReadPlate(const std::string& path);
+
+// The hash of a plate as detection reads it (its working bytes at `depth`,
+// plugin/clean_plate.h); 0 for none.
+std::uint64_t PlateHash(const Frame* plate, Depth depth);
+
+// The settings key of a track file: TrackingSettingsKey, with the plate's
+// hash mixed in when Background mode subtracts a plate (plateHash not 0),
+// so that states tracked against one plate are never taken for another
+// plate's, or for the learned background's.
+std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHash);
 
 // Runs the pass over frames plan.start .. range.last; `visit` sees every
 // frame that is detected (range.first on, or every one with

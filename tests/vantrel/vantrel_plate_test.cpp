@@ -168,7 +168,45 @@ TEST(VantrelPlate, BlobsAndTrackFindExactlyTheMovingSquareFromTheFirstFrame) {
     ASSERT_EQ(run.code, 0) << run.err;
     run = RunWithLook({"track", "f%d.png", "-o", "full.tracks"}, folder, {"--plate", "plate.png"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(ReadText(folder + "/plate.tracks"), ReadText(folder + "/full.tracks"));
+    // The same states; the headers' keys differ, as the plates' pixels do.
+    const std::string half = ReadText(folder + "/plate.tracks");
+    const std::string full = ReadText(folder + "/full.tracks");
+    EXPECT_EQ(half.substr(half.find('\n')), full.substr(full.find('\n')));
+    EXPECT_NE(half.substr(0, half.find('\n')), full.substr(0, full.find('\n')));
+}
+
+// A track file made against a plate carries the plate in its key: a render
+// takes it with the same plate only, and one made without a plate only
+// without one; render --data keys its own pass the same way.
+TEST(VantrelPlate, TrackFilesSuitOnlyTheirPlate) {
+    const std::string folder = Folder("plate_tracks");
+    RunResult run = RunWithLook({"track", "f%d.png", "-o", "plate.tracks"}, folder,
+                                {"--plate", "plate.png"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    run = RunWithLook({"track", "f%d.png", "-o", "learned.tracks"}, folder, {});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> persistent = {"--quiet", "--set", "Track Mode=Persistent",
+                                                 "--set", "Track IDs=on"};
+    struct Case {
+        const char* tracks;
+        const char* plate;
+        int code;
+    };
+    for (const Case& c : {Case{"plate.tracks", "plate.png", 0}, Case{"learned.tracks", "", 0},
+                          Case{"plate.tracks", "", 2}, Case{"learned.tracks", "plate.png", 2}}) {
+        std::vector<std::string> tail = persistent;
+        tail.insert(tail.end(), {"--tracks", c.tracks, "--force"});
+        if (c.plate[0] != 0) tail.insert(tail.end(), {"--plate", c.plate});
+        run = RunWithLook({"render", "f%d.png", "out%d.png"}, folder, tail);
+        EXPECT_EQ(run.code, c.code) << c.tracks << " with plate '" << c.plate << "': " << run.err;
+        if (c.code != 0) {
+            EXPECT_NE(run.err.find("another Clean Plate"), std::string::npos) << run.err;
+        }
+    }
+    std::vector<std::string> tail = persistent;
+    tail.insert(tail.end(), {"--plate", "plate.png", "--data", "data.csv", "--force"});
+    run = RunWithLook({"render", "f%d.png", "out%d.png"}, folder, tail);
+    EXPECT_EQ(run.code, 0) << run.err;
 }
 
 TEST(VantrelPlate, AnUnreadablePlateIsOneLineNamingIt) {
