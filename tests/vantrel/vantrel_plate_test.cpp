@@ -180,8 +180,8 @@ TEST(VantrelPlate, BlobsAndTrackFindExactlyTheMovingSquareFromTheFirstFrame) {
 // without one; render --data keys its own pass the same way.
 TEST(VantrelPlate, TrackFilesSuitOnlyTheirPlate) {
     const std::string folder = Folder("plate_tracks");
-    RunResult run = RunWithLook({"track", "f%d.png", "-o", "plate.tracks"}, folder,
-                                {"--plate", "plate.png"});
+    RunResult run =
+        RunWithLook({"track", "f%d.png", "-o", "plate.tracks"}, folder, {"--plate", "plate.png"});
     ASSERT_EQ(run.code, 0) << run.err;
     run = RunWithLook({"track", "f%d.png", "-o", "learned.tracks"}, folder, {});
     ASSERT_EQ(run.code, 0) << run.err;
