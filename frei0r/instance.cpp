@@ -13,8 +13,11 @@
 #include <utility>
 
 #include "detect/detect_and_track.h"
+#include "detect/detection_maps.h"
+#include "frei0r/plate_image.h"
 #include "params/settings_key.h"
 #include "pipeline/frame_pipeline.h"
+#include "plugin/clean_plate.h"
 #include "plugin/smart_render.h"
 
 namespace vantrel::frei0r {
@@ -106,8 +109,10 @@ void ResetAfterFailure(Frei0rInstance& instance, const std::uint32_t* inframe,
 namespace {
 
 // Reads the Track File when its path changed; true when it suits the
-// instance's frame size and these settings.
-bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings) {
+// instance's frame size, these settings and the plate in use (plate: the
+// Clean Plate's model, or null).
+bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings,
+                  const BackgroundModel* plate) {
     const char* path = instance.params.trackFile;
     if (instance.trackFilePath != path) {
         instance.trackFilePath = path;
@@ -122,9 +127,39 @@ bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings) {
                           .empty();
         }
     }
+    const std::uint64_t key = plate != nullptr
+                                  ? MixPlateHash(TrackingSettingsKey(settings), instance.plateHash)
+                                  : TrackingSettingsKey(settings);
     return instance.trackFileRead && instance.trackFileHeader.width == instance.width &&
            instance.trackFileHeader.height == instance.height &&
-           instance.trackFileHeader.settingsKey == TrackingSettingsKey(settings);
+           instance.trackFileHeader.settingsKey == key;
+}
+
+// Reads the Clean Plate when its path changed; its model for the instance's
+// frames under these settings, or null when there is no readable plate.
+const BackgroundModel* UsePlate(Frei0rInstance& instance, const RenderSettings& settings) {
+    const char* path = instance.params.cleanPlate;
+    if (instance.platePath != path) {
+        instance.platePath = path;
+        instance.plateModel = BackgroundModel{};
+        instance.plateHash = 0;
+        if (path[0] == 0 ||
+            !ReadPlatePng(path, instance.plate, instance.plateWidth, instance.plateHeight)) {
+            instance.plate.clear();
+        } else {
+            instance.plateHash = HashPlatePixels(FrameBuffer{
+                instance.plate.data(), instance.plateWidth, instance.plateHeight,
+                instance.plateWidth * 4});
+        }
+    }
+    if (instance.plate.empty()) return nullptr;
+    if (instance.plateModel.Empty() ||
+        instance.plateModel.mapScale != MapScaleForQuality(settings.detectionQuality)) {
+        const FrameBuffer view{instance.plate.data(), instance.plateWidth, instance.plateHeight,
+                               instance.plateWidth * 4};
+        instance.plateModel = PlateBackground(view, instance.width, instance.height, settings);
+    }
+    return instance.plateModel.Empty() ? nullptr : &instance.plateModel;
 }
 
 }  // namespace
@@ -196,11 +231,15 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
         }
     }
 
+    // Background mode with a Clean Plate that can be read.
+    const bool background = UsesBackground(settings);
+    const BackgroundModel* plate = background ? UsePlate(instance, settings) : nullptr;
+
     // The window: the states of the frames before this one, from a Track
     // File that suits these settings, or as stepped here.
     const std::size_t wanted = static_cast<std::size_t>(TrackHistoryWanted(settings));
     std::vector<const TrackFrame*> window;
-    if (TracksPersistently(settings) && UseTrackFile(instance, settings)) {
+    if (TracksPersistently(settings) && UseTrackFile(instance, settings, plate)) {
         const std::int64_t n = frameTime.frame;
         const std::int64_t available =
             std::min<std::int64_t>(n, static_cast<std::int64_t>(instance.trackFileStates.size()));
@@ -216,16 +255,17 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
 
     // Background mode: this frame against the model of the frames before
     // it, and the model learned through it for the next frame.
-    const bool background = UsesBackground(settings);
-    if (background) {
+    if (background && plate == nullptr) {
         instance.backgroundThrough =
             LearnBackground(instance.backgroundBefore, ViewOf(instance.input, w, h), settings);
     } else {
         instance.backgroundBefore = BackgroundModel{};
         instance.backgroundThrough = BackgroundModel{};
     }
-    const BackgroundModel* model =
-        background && !instance.backgroundBefore.Empty() ? &instance.backgroundBefore : nullptr;
+    const BackgroundModel* model = plate != nullptr ? plate
+                                   : background && !instance.backgroundBefore.Empty()
+                                       ? &instance.backgroundBefore
+                                       : nullptr;
 
     FrameBuffer frame = ViewOf(instance.working, w, h);
     TrackFrame state;

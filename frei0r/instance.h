@@ -34,7 +34,14 @@
 // Detection Mode Background learns its model the same way: from the frames
 // that arrived one step apart since the last jump (a seek starts it afresh,
 // as if the clip began there, so the first frame after it detects nothing);
-// a repeat of the last frame is detected against the model before it.
+// a repeat of the last frame is detected against the model before it. With
+// a Clean Plate that can be read (frei0r/plate_image.h), every frame is
+// detected against the plate instead and nothing is learned: the frame is a
+// pure function of the frame and the plate, also after a seek. The plate is
+// read when its path changes, and its model made again when the frame's
+// cell grid changes (Detection Quality). A Track File made with a plate
+// (vantrel track --plate) suits only the same plate, and one made without
+// suits only no plate: its key carries the plate's hash.
 //
 // Memory: the working frame, the current input, and the kept inputs: one
 // (the previous frame) or, with Time Shift on, n (at most 15); all width *
@@ -85,6 +92,14 @@ struct Frei0rInstance {
     // the last one, and through it, while frames arrive one step apart.
     BackgroundModel backgroundBefore;
     BackgroundModel backgroundThrough;
+    // The Clean Plate as last read: its path, its pixels (ARGB; empty when
+    // it could not be read) and its model for this instance's frames.
+    std::string platePath;
+    std::vector<std::uint8_t> plate;
+    std::int32_t plateWidth = 0;
+    std::int32_t plateHeight = 0;
+    std::uint64_t plateHash = 0;  // HashPlatePixels of the plate, which Track File keys carry
+    BackgroundModel plateModel;
 };
 
 // Bytes of one width x height frame, or 0 when the size is not positive or

@@ -209,20 +209,23 @@ void InitFrei0rParams(Frei0rParams& params) {
     ParseFrameRateSetting(kDefaultFrameRateText, params.frameRate);
     StoreRate(params.values[kFrei0rFrameRate].text, params.frameRate);
     params.trackFile[0] = 0;
+    params.cleanPlate[0] = 0;
 }
 
 void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
     if (param == nullptr || index < 0 || index >= kFrei0rParamCount) return;
     Frei0rValue& value = params.values[static_cast<std::size_t>(index)];
 
-    if (index == kFrei0rTrackFile) {
+    if (index == kFrei0rTrackFile || index == kFrei0rCleanPlate) {
         // A path longer than the buffer names no file.
+        char(&path)[kTrackFileCapacity] =
+            index == kFrei0rTrackFile ? params.trackFile : params.cleanPlate;
         const char* text = *static_cast<const char* const*>(param);
         const std::size_t n = text != nullptr ? std::strlen(text) : 0;
-        if (n >= sizeof params.trackFile) {
-            params.trackFile[0] = 0;
+        if (n >= sizeof path) {
+            path[0] = 0;
         } else {
-            std::memcpy(params.trackFile, text != nullptr ? text : "", n + 1);
+            std::memcpy(path, text != nullptr ? text : "", n + 1);
         }
         return;
     }
@@ -288,8 +291,9 @@ void GetFrei0rParam(const Frei0rParams& params, int index, void* param) {
             *static_cast<f0r_param_color_t*>(param) = value.color;
             break;
         case F0R_PARAM_STRING:
-            *static_cast<const char**>(param) =
-                index == kFrei0rTrackFile ? params.trackFile : value.text;
+            *static_cast<const char**>(param) = index == kFrei0rTrackFile    ? params.trackFile
+                                                : index == kFrei0rCleanPlate ? params.cleanPlate
+                                                                             : value.text;
             break;
         default:
             *static_cast<double*>(param) = value.number;

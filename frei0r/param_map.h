@@ -7,7 +7,10 @@
 // the filter has always had it, and hosts store frei0r values by position,
 // so controls added to the table later come after Frame Rate; Track File,
 // also this build's own, sits after the five Tracking controls (index 97)
-// for the same reason, and the controls added after it follow. Everything
+// for the same reason, and the controls added after it follow; Clean Plate,
+// a path where the plug-in has a layer, sits after the 125 controls and the
+// two parameters of this build's own there were when it came (index 127),
+// and the controls added after it follow it in turn. Everything
 // about a control comes from its table row; this file only decides how
 // frei0r carries it:
 //
@@ -18,6 +21,8 @@
 //   integer slider  double     0..1 mapped linearly onto the valid range, rounded
 //   angle           double     0..1 mapped linearly onto -360..360 degrees
 //   Frame Rate      string     "auto", or "25", "29.97", "30000/1001"
+//   Track File      string     a path; "" for none
+//   Clean Plate     string     a path of a PNG image; "" for none (frei0r/plate_image.h)
 //
 // Names are the display names; a display name that two controls share is
 // written "Group/Name" for both ("Center Markers/Line Thickness",
@@ -151,16 +156,21 @@ inline constexpr int kFrei0rFrameRate = 91;  // index of Frame Rate, after the f
 // first 91, Frame Rate, the five Tracking controls); later controls follow
 // it, so values hosts saved by position keep their places.
 inline constexpr int kFrei0rTrackFile = 97;
+// Index of Clean Plate: after the 127 parameters there were when it came
+// (125 controls, Frame Rate, Track File); later controls follow it.
+inline constexpr int kFrei0rCleanPlate = 127;
 inline constexpr int kFrei0rParamCount =
-    kFrei0rControlCount + 2;  // controls, Frame Rate, Track File
+    kFrei0rControlCount + 3;  // controls, Frame Rate, Track File, Clean Plate
 
 // True for the parameters only the frei0r filter has (no table row).
 constexpr bool IsFrei0rOwnParam(int index) {
-    return index == kFrei0rFrameRate || index == kFrei0rTrackFile;
+    return index == kFrei0rFrameRate || index == kFrei0rTrackFile || index == kFrei0rCleanPlate;
 }
 static_assert(kFrei0rControlCount >= kFrei0rFrameRate, "Frame Rate follows the first 91 controls");
 static_assert(kFrei0rControlCount >= kFrei0rTrackFile - 1,
               "Track File follows the first 96 controls and Frame Rate");
+static_assert(kFrei0rControlCount >= kFrei0rCleanPlate - 2,
+              "Clean Plate follows the first 125 controls, Frame Rate and Track File");
 
 // The angle range frei0r's 0..1 is mapped onto, degrees.
 inline constexpr double kAngleMin = -360.0;
@@ -292,6 +302,7 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
         if (!IsControl(r)) continue;
         if (n == kFrei0rFrameRate) ++n;
         if (n == kFrei0rTrackFile) ++n;
+        if (n == kFrei0rCleanPlate) ++n;
         Frei0rParamInfo& p = list[static_cast<std::size_t>(n++)];
         p.row = r.index;
         p.type = Frei0rType(r.kind);
@@ -321,6 +332,16 @@ constexpr std::array<Frei0rParamInfo, kFrei0rParamCount> BuildParams() {
         "settings: with Track Mode Persistent every frame takes its ids from it, also after a "
         "seek; empty (the default): the states are stepped while frames arrive in order and "
         "start afresh at a seek");
+    Frei0rParamInfo& plate = list[kFrei0rCleanPlate];
+    plate.row = kParamInputLayer;
+    plate.type = F0R_PARAM_STRING;
+    plate.name.Append("Clean Plate");
+    plate.explanation.Append(
+        "Background: path of a PNG image (the only format this filter reads) of the background "
+        "without the objects, which Detection Mode Background subtracts instead of the learned "
+        "background, stretched to the frame (nearest pixel) when its size differs; every frame "
+        "is then detected against it alone, also after a seek; empty (the default) or a file "
+        "that cannot be read: the background is learned");
     return list;
 }
 
@@ -390,6 +411,7 @@ inline constexpr std::size_t kTrackFileCapacity = 4096;  // bytes of the Track F
 struct Frei0rParams {
     std::array<Frei0rValue, kFrei0rParamCount> values;  // as GetFrei0rParam reports them
     char trackFile[kTrackFileCapacity] = {};            // Track File; "" for none
+    char cleanPlate[kTrackFileCapacity] = {};           // Clean Plate; "" for none
     std::array<PF_ParamDef, kParamCount> records;       // host records by table index
     FrameRateSetting frameRate;                         // Frame Rate in effect
 };

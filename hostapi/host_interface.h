@@ -80,6 +80,10 @@ enum {
 // World flag: the world holds 16-bit channels.
 enum { PF_WorldFlag_DEEP = 1 << 0 };
 
+// A layer parameter's default layer (PF_LayerDef.dephault): the effect's own
+// layer, or none.
+enum { PF_LayerDefault_MYSELF = -1, PF_LayerDefault_NONE = 0 };
+
 // ---------------------------------------------------------------- pixel formats
 
 // Codes the world suite reports; the bytes of each code in memory spell
@@ -670,6 +674,7 @@ PF_AT(PF_ParamDef, u.ld.data, 80);
 PF_AT(PF_ParamDef, u.ld.rowbytes, 88);
 PF_AT(PF_ParamDef, u.ld.width, 92);
 PF_AT(PF_ParamDef, u.ld.height, 96);
+PF_AT(PF_ParamDef, u.ld.dephault, 172);
 PF_AT(PF_ParamDef, u.pd.value, 56);
 PF_AT(PF_ParamDef, u.pd.num_choices, 60);
 PF_AT(PF_ParamDef, u.pd.default_value, 62);

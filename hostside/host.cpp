@@ -314,12 +314,20 @@ PF_Err HostCheckoutLayer(PF_ProgPtr ref, PF_ParamIndex index, std::int32_t check
     CallContext* ctx = ContextOf(ref);
     if (ctx == nullptr || ctx->job == nullptr || result == nullptr) return kHostError;
     *result = PF_CheckoutResult{};
-    if (index != 0) return kHostError;  // the input layer is the only layer
-    const HostFaults& faults = ctx->host->faults;
+    const Host& host = *ctx->host;
+    // The input layer, or one of the effect's own layer parameters.
+    const bool input = index == 0;
+    if (!input && (index < 0 || static_cast<std::size_t>(index) >= host.params.size() ||
+                   host.params[static_cast<std::size_t>(index)].def.param_type != PF_Param_LAYER)) {
+        return kHostError;
+    }
+    const HostFaults& faults = host.faults;
     if (faults.failCheckoutLayerId == checkout_id) return faults.failCheckoutLayerCode;
     if (ctx->requestCount >= kMaxRequests) return kHostError;
 
-    const PF_EffectWorld* frame = ctx->job->frames ? ctx->job->frames(what_time) : nullptr;
+    const RenderJob& job = *ctx->job;
+    const PF_EffectWorld* frame = input ? (job.frames ? job.frames(what_time) : nullptr)
+                                        : (job.layers ? job.layers(index, what_time) : nullptr);
     ctx->requests.emplace_back();
     ++ctx->requestCount;
     LayerRequest& r = ctx->requests.back();
@@ -366,7 +374,9 @@ PF_Err HostCheckoutLayerPixels(PF_ProgPtr ref, std::int32_t checkout_id, PF_Effe
     handed = *request->frame;
     ctx->handed[position] = 1;
     *pixels = &handed;
-    if (static_cast<std::size_t>(checkout_id) < ctx->counts.pixelCheckouts.size()) {
+    if (request->layerIndex != 0) {
+        ++ctx->counts.layerParamPixelCheckouts;
+    } else if (static_cast<std::size_t>(checkout_id) < ctx->counts.pixelCheckouts.size()) {
         ++ctx->counts.pixelCheckouts[static_cast<std::size_t>(checkout_id)];
     } else {
         ++ctx->counts.historyPixelCheckouts;
@@ -389,10 +399,13 @@ PF_Err HostCheckoutOutput(PF_ProgPtr ref, PF_EffectWorld** output) {
 PF_Err HostCheckinLayerPixels(PF_ProgPtr ref, std::int32_t checkout_id) {
     CallContext* ctx = ContextOf(ref);
     if (ctx == nullptr) return kHostError;
-    if (checkout_id >= 0 &&
-        static_cast<std::size_t>(checkout_id) < ctx->counts.pixelCheckins.size()) {
+    const LayerRequest* request = FindRequest(*ctx, checkout_id);
+    if (request != nullptr && request->layerIndex != 0) {
+        ++ctx->counts.layerParamPixelCheckins;
+    } else if (checkout_id >= 0 &&
+               static_cast<std::size_t>(checkout_id) < ctx->counts.pixelCheckins.size()) {
         ++ctx->counts.pixelCheckins[static_cast<std::size_t>(checkout_id)];
-    } else if (FindRequest(*ctx, checkout_id) != nullptr) {
+    } else if (request != nullptr) {
         ++ctx->counts.historyPixelCheckins;
     } else {
         ++ctx->counts.otherCheckins;
@@ -640,7 +653,8 @@ bool LayersBalanced(const RenderCounters& counts) {
     for (std::size_t id = 1; id < counts.pixelCheckins.size(); ++id) {
         if (counts.pixelCheckins[id] != counts.pixelCheckouts[id]) return false;
     }
-    return counts.historyPixelCheckins == counts.historyPixelCheckouts;
+    return counts.historyPixelCheckins == counts.historyPixelCheckouts &&
+           counts.layerParamPixelCheckins == counts.layerParamPixelCheckouts;
 }
 
 namespace {
@@ -765,6 +779,13 @@ RenderOutcome RenderLegacy(const Host& host, const RenderJob& job, const PF_Effe
         defs[i] = host.params[i].def;
         if (i > 0 && host.paramAtTime) {
             host.paramAtTime(static_cast<std::int32_t>(i), job.currentTime, defs[i]);
+        }
+        if (i > 0 && defs[i].param_type == PF_Param_LAYER) {
+            const PF_EffectWorld* layer =
+                job.layers ? job.layers(static_cast<std::int32_t>(i), job.currentTime) : nullptr;
+            const std::int32_t dephault = defs[i].u.ld.dephault;
+            defs[i].u.ld = layer != nullptr ? *layer : PF_EffectWorld{};
+            defs[i].u.ld.dephault = dephault;
         }
         entries[i] = &defs[i];
     }

@@ -14,7 +14,10 @@
 // sprintf (bounded to the message buffer), the basic suite and the world
 // suite's pixel-format query, checkout_layer and checkout_layer_pixels
 // (served from a frame source the caller supplies, for the current, previous
-// and time-shifted frames), checkout_output and checkin_layer_pixels. It
+// and time-shifted frames, and from a second source for the effect's own
+// layer parameters, such as the Clean Plate; a layer parameter without one
+// is set to None: its checkout succeeds with no area and gives no pixels),
+// checkout_output and checkin_layer_pixels. It
 // keeps the pre-render data and calls its delete function, and counts every
 // checkout and check-in so that tests can assert the balance. Errors come
 // back as values together with the message the plug-in wrote.
@@ -174,12 +177,19 @@ bool SetColorValue(Host& host, std::int32_t index, std::uint8_t red, std::uint8_
 // must stay valid until the render returns and be in the render's format.
 using FrameSource = std::function<const PF_EffectWorld*(std::int32_t time)>;
 
+// The layer chosen in the effect's layer parameter at array index `index`, at
+// a time (ticks); null for None. The same lifetime and format rules apply.
+using LayerParamSource =
+    std::function<const PF_EffectWorld*(std::int32_t index, std::int32_t time)>;
+
 struct RenderJob {
     std::int32_t currentTime = 0;                   // ticks
     std::int32_t timeStep = 1;                      // ticks per frame
     std::uint32_t timeScale = 1;                    // ticks per second
     PF_PixelFormat format = PF_PixelFormat_ARGB32;  // what the world suite reports
     FrameSource frames;                             // the input layer over time
+    LayerParamSource layers;                        // the layer parameters' layers; empty:
+                                                    // every one set to None
     PF_LRect requestRect{};            // area asked for; empty = the current frame's area
     PF_EffectWorld* output = nullptr;  // output world to hand out; null = one the host makes
                                        // at the size of the merged result rectangle
@@ -219,6 +229,8 @@ struct RenderCounters {
     std::array<std::int32_t, 3> pixelCheckins{};   // checkin_layer_pixels, by id
     std::int32_t historyPixelCheckouts = 0;        // checkout_layer_pixels of ids above 2
     std::int32_t historyPixelCheckins = 0;         // checkin_layer_pixels of requested ids above 2
+    std::int32_t layerParamPixelCheckouts = 0;     // of those, the ones of a layer parameter's
+    std::int32_t layerParamPixelCheckins = 0;      // layer (not the input), counted here instead
     std::int32_t otherCheckins = 0;                // check-ins of ids never requested
     std::int32_t outputCheckouts = 0;              // checkout_output calls
     std::int32_t suiteAcquires = 0;                // successful AcquireSuite calls
@@ -253,7 +265,9 @@ struct RenderOutcome {
 RenderOutcome RenderFrame(const Host& host, const RenderJob& job);
 
 // One frame through PF_Cmd_RENDER: params[0] is input, the others the held
-// values at job.currentTime. job.frames, format and output are not used.
+// values at job.currentTime, a layer parameter's record holding the world
+// job.layers gives for it (none: no pixels). job.frames, format and output
+// are not used.
 RenderOutcome RenderLegacy(const Host& host, const RenderJob& job, const PF_EffectWorld& input,
                            PF_EffectWorld& output);
 

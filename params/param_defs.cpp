@@ -64,9 +64,11 @@ PF_ParamDef MakeParamDef(const ParamRow& row) {
             def.u.bd.value = def.u.bd.default_value;
             def.u.bd.u.nameptr = "";
             break;
+        case ParamKind::kLayer:
+            def.u.ld.dephault = PF_LayerDefault_NONE;
+            break;
         case ParamKind::kGroupStart:
         case ParamKind::kGroupEnd:
-        case ParamKind::kLayer:
             break;
     }
     def.uu.id = row.id;

@@ -179,6 +179,7 @@ enum ParamIndex : int {
     // Background
     kParamBackgroundGroupStart = GroupRowIndex("Background", ParamKind::kGroupStart),
     kParamBackgroundLearn = ParamIndexOf(&RenderSettings::backgroundLearn),
+    kParamCleanPlate = LayerParamIndex("Clean Plate"),
     kParamBackgroundGroupEnd = GroupRowIndex("Background", ParamKind::kGroupEnd),
 };
 

@@ -42,7 +42,7 @@
 namespace vantrel {
 
 enum class ParamKind : std::uint8_t {
-    kLayer,        // the input layer (index 0, supplied by the host)
+    kLayer,        // a layer: the input (index 0, supplied by the host) or a layer parameter
     kGroupStart,   // PF_Param_GROUP_START
     kGroupEnd,     // PF_Param_GROUP_END; empty name
     kPopup,        // PF_Param_POPUP
@@ -188,6 +188,13 @@ constexpr ParamRow Row(std::int32_t id, const char* name, const char* group, Par
     r.kind = kind;
     r.group = group;
     return r;
+}
+
+// A layer parameter the effect registers: a layer of the composition chosen
+// by the user, "None" by default. It binds no settings field: its pixels are
+// checked out at render time.
+constexpr ParamRow LayerParamRow(std::int32_t id, const char* name, const char* group) {
+    return Row(id, name, group, ParamKind::kLayer);
 }
 
 // A popup over the choice list kChoices; defaultChoice is one of its values.
@@ -614,6 +621,11 @@ inline constexpr auto kParamTable = [] {
         Described(IntSliderRow(155, "Background Learn", "Background", 1, 1000, 1, 300, 50,
                                "frames", &RenderSettings::backgroundLearn),
                   "Frames the learned background of Detection Mode Background adapts over"),
+        // The group's last member, so the group end alone moved one place
+        // (it holds no value, and hosts match it by its identifier).
+        Described(LayerParamRow(156, "Clean Plate", "Background"),
+                  "A still of the background without the objects, subtracted by Detection Mode "
+                  "Background instead of the learned background; None: learned from the clip"),
         GroupEndRow(154, "Background"),
     }));
 }();
@@ -724,7 +736,19 @@ constexpr bool AreaUnitRowsArePixelSliders() {
     return true;
 }
 
+constexpr bool LayerParamsAreNamedAndUnbound() {
+    for (int i = 1; i < kParamCount; ++i) {
+        const ParamRow& r = kParamTable[i];
+        if (r.kind == ParamKind::kLayer && (r.name[0] == 0 || BoundFieldCount(r.field) != 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static_assert(kParamTable[0].kind == ParamKind::kLayer, "position 0 is the input layer");
+static_assert(LayerParamsAreNamedAndUnbound(),
+              "a layer parameter has no name, or binds a settings field");
 static_assert(IdentifiersOneToCountOnce(), "parameter identifiers must be 1..N-1, each once");
 static_assert(EveryValueRowBindsOwnField(),
               "a value row binds no field, a field of another kind, or a field another row binds");
@@ -773,6 +797,22 @@ consteval int GroupRowIndex(const char* group, ParamKind kind) {
         if (*a == *b) return r.index;
     }
     throw "no such parameter group";
+}
+
+// Position of the layer parameter with this display name (index 0, the
+// input layer, excluded). Evaluated at compile time only.
+consteval int LayerParamIndex(const char* name) {
+    for (const ParamRow& r : kParamTable) {
+        if (r.kind != ParamKind::kLayer || r.index == 0) continue;
+        const char* a = r.name;
+        const char* b = name;
+        while (*a != 0 && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b) return r.index;
+    }
+    throw "no such layer parameter";
 }
 
 // The host's type code of a row's kind.

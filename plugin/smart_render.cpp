@@ -26,6 +26,7 @@
 #include "params/read_settings.h"
 #include "params/settings_key.h"
 #include "pipeline/frame_pipeline.h"
+#include "plugin/clean_plate.h"
 #include "plugin/command_error.h"
 #include "plugin/deep_color.h"
 #include "plugin/plugin_globals.h"
@@ -158,7 +159,7 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
     plan.frameIndex = FrameIndexOf(inData);
     plan.frameWidth = current.max_result_rect.right - current.max_result_rect.left;
     plan.frameHeight = current.max_result_rect.bottom - current.max_result_rect.top;
-    plan.learnsBackground = UsesBackground(plan.settings);
+    plan.learnsBackground = UsesBackground(plan.settings) && !plan.usesPlate;
     const bool persistent = TracksPersistently(plan.settings);
     if (plan.frameIndex <= 0 || (!persistent && !plan.learnsBackground)) return;
     PluginGlobals* globals = GlobalsOf(&inData);
@@ -269,6 +270,18 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
                                   inData->time_step, inData->time_scale, &shifted);
     }
 
+    // Background mode: the Clean Plate layer, when one is chosen (a layer
+    // set to None checks out with no area). Its code counts: a plate the
+    // host cannot give would otherwise silently become the learned model.
+    if (UsesBackground(*settings)) {
+        PF_CheckoutResult plate{};
+        err = extra->cb->checkout_layer(inData->effect_ref, kParamCleanPlate, kCheckoutPlate,
+                                        &request, inData->current_time, inData->time_step,
+                                        inData->time_scale, &plate);
+        if (err != PF_Err_NONE) return err;
+        plan->usesPlate = !IsEmptyRect(plate.max_result_rect);
+    }
+
     PlanTrackHistory(*inData, *extra, request, current, *plan);
 
     MergeResultRect(extra->output->result_rect, current.result_rect);
@@ -286,12 +299,12 @@ namespace {
 struct LayerCheckins {
     PF_ProgPtr effectRef = nullptr;
     PF_Err (*checkin)(PF_ProgPtr, std::int32_t) = nullptr;
-    bool held[3] = {false, false, false};  // by checkout id
+    bool held[4] = {false, false, false, false};  // by checkout id
 
-    // Checks in 0, then 1, then 2, each if held; the first non-zero code.
+    // Checks in 0, 1, 2, then 3, each if held; the first non-zero code.
     PF_Err CheckInAll() {
         PF_Err first = PF_Err_NONE;
-        for (std::int32_t id = kCheckoutCurrent; id <= kCheckoutTimeShift; ++id) {
+        for (std::int32_t id = kCheckoutCurrent; id <= kCheckoutPlate; ++id) {
             if (!held[id]) continue;
             held[id] = false;
             const PF_Err err = checkin(effectRef, id);
@@ -374,7 +387,7 @@ struct SteppedHistory {
 // pixels (the clip changed): that pass then starts afresh from there and
 // stores nothing.
 SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
-                           PF_PixelFormat format, const FramePlan& plan) {
+                           PF_PixelFormat format, const FramePlan& plan, const CleanPlate* plate) {
     SteppedHistory out;
     const bool persistent = TracksPersistently(plan.settings);
     if (persistent && plan.hostStatesGiven) out.window = plan.window;
@@ -414,12 +427,16 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
         frameHeld.id = held ? id : -1;
         frame.From(held ? world : nullptr, format);
         const std::int32_t index = plan.historyFirst + j;
-        const std::uint64_t hash = HashFramePixels(frame.view);
-        const BackgroundModel* before = model.Empty() ? nullptr : &model;
+        const std::uint64_t pixelsHash = HashFramePixels(frame.view);
+        // Track states made against a plate carry its hash too.
+        const std::uint64_t stateHash =
+            plate != nullptr ? MixPlateHash(pixelsHash, plate->hash) : pixelsHash;
+        const BackgroundModel* before =
+            plate != nullptr ? &plate->model : (model.Empty() ? nullptr : &model);
         if (stepsTracks && index >= plan.trackFirst) {
             const bool first = index == plan.trackFirst;
             const bool resumed = first && plan.resumeFromFirst && cache != nullptr &&
-                                 cache->Find(key, index, hash, state);
+                                 cache->Find(key, index, stateHash, state);
             if (first && plan.resumeFromFirst && !resumed) {
                 // Other pixels than the cached state's: tracking starts afresh
                 // here, and the cached states before it no longer belong.
@@ -430,13 +447,13 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
                 state = NextTrackFrame(state, frame.view,
                                        HasPixels(previous.view) ? &previous.view : nullptr,
                                        plan.settings, before);
-                if (storing) cache->Store(key, index, hash, state);
+                if (storing) cache->Store(key, index, stateHash, state);
             }
             if (index >= plan.windowFirst) window.push_back(state);
         }
         if (plan.learnsBackground && index >= plan.backgroundFirst) {
             const bool first = index == plan.backgroundFirst;
-            const bool resumed = first && plan.backgroundResume && hash == plan.resumeHash;
+            const bool resumed = first && plan.backgroundResume && pixelsHash == plan.resumeHash;
             if (resumed) model = plan.resumeModel;
             if (first && plan.backgroundResume && !resumed) {
                 // Other pixels than the cached model's: the clip changed, so
@@ -447,7 +464,7 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
             }
             if (!resumed && HasPixels(frame.view)) {
                 model = LearnBackground(model, frame.view, plan.settings);
-                if (storingModels) models->Store(modelKey, index, hash, model);
+                if (storingModels) models->Store(modelKey, index, pixelsHash, model);
             }
         }
         // This frame becomes the previous one (an 8-bit view still points into
@@ -474,8 +491,9 @@ std::vector<const TrackFrame*> PointersTo(const std::vector<TrackFrame>& window)
 // suite is missing.
 PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectWorld& input,
                               PF_EffectWorld& output, const PF_EffectWorld* previous,
-                              const PF_EffectWorld* timeShift, const FramePlan& plan,
-                              const PF_SmartRenderCallbacks& cb, LayerCheckins& layers) {
+                              const PF_EffectWorld* timeShift, const PF_EffectWorld* plateWorld,
+                              const FramePlan& plan, const PF_SmartRenderCallbacks& cb,
+                              LayerCheckins& layers) {
     const RenderSettings& settings = plan.settings;
     WorldSuiteLease lease(inData.pica_basicP);
     if (!lease.Usable()) {
@@ -499,16 +517,24 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     }
     CopyWorldPixels(&input, &output, bpp);
 
+    // Background mode with a Clean Plate: every frame is detected against it.
+    CleanPlate cleanPlate;
+    const bool plated = plan.usesPlate && TakeCleanPlate(plateWorld, format, output.width,
+                                                         output.height, settings, cleanPlate);
+
     // Persistent tracking: the previous frame's state, stepped through the
     // history frames, and a place for this frame's; Background mode: the
     // model of the frames before this one, and the one learned through it.
     const bool persistent = TracksPersistently(settings);
-    const SteppedHistory stepped = persistent || plan.learnsBackground
-                                       ? StepHistory(inData, cb, format, plan)
-                                       : SteppedHistory{};
+    if (plated && persistent) cleanPlate.hash = HashPlatePixels(cleanPlate.view);
+    const SteppedHistory stepped =
+        persistent || plan.learnsBackground
+            ? StepHistory(inData, cb, format, plan, plated ? &cleanPlate : nullptr)
+            : SteppedHistory{};
     const std::vector<const TrackFrame*> windowPointers = PointersTo(stepped.window);
     const TrackHistory history{windowPointers};
-    const BackgroundModel* background = stepped.model.Empty() ? nullptr : &stepped.model;
+    const BackgroundModel* background =
+        plated ? &cleanPlate.model : (stepped.model.Empty() ? nullptr : &stepped.model);
     BackgroundModel learned;
     TrackFrame state;
     std::uint64_t frameHash = 0;
@@ -540,6 +566,7 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         }
     }
     if (persistent) {
+        if (plated) frameHash = MixPlateHash(frameHash, cleanPlate.hash);
         if (PluginGlobals* globals = GlobalsOf(&inData)) {
             globals->tracks.Store(TrackKeyOf(settings, plan.frameWidth, plan.frameHeight),
                                   plan.frameIndex, frameHash, state);
@@ -591,10 +618,16 @@ PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* 
             layers.held[kCheckoutTimeShift] = true;
         }
     }
+    // The plate's code counts, as in pre-render; no world means no plate.
+    PF_EffectWorld* plate = nullptr;
+    if (err == PF_Err_NONE && plan.usesPlate) {
+        err = cb->checkout_layer_pixels(ref, kCheckoutPlate, &plate);
+        layers.held[kCheckoutPlate] = err == PF_Err_NONE && plate != nullptr;
+    }
 
     if (err == PF_Err_NONE && input != nullptr && output != nullptr) {
-        err = RenderCheckedOutFrames(*inData, outData, *input, *output, previous, timeShift, plan,
-                                     *cb, layers);
+        err = RenderCheckedOutFrames(*inData, outData, *input, *output, previous, timeShift, plate,
+                                     plan, *cb, layers);
     }
 
     const PF_Err checkinErr = layers.CheckInAll();
@@ -622,7 +655,18 @@ PF_Err LegacyRender(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* par
     if (deep) return PF_Err_NONE;  // 16-bit: the plain copy, no graphics
 
     FrameBuffer frame = ViewOf8BitWorld(*output);
-    if (HasPixels(frame)) RunFramePipeline(frame, nullptr, nullptr, settings);
+    if (!HasPixels(frame)) return PF_Err_NONE;
+    // Background mode's Clean Plate comes in the parameter array here.
+    const PF_EffectWorld* plateWorld = params != nullptr && params[kParamCleanPlate] != nullptr
+                                           ? &params[kParamCleanPlate]->u.ld
+                                           : nullptr;
+    CleanPlate plate;
+    const bool plated = UsesBackground(settings) && plateWorld != nullptr &&
+                        (plateWorld->world_flags & PF_WorldFlag_DEEP) == 0 &&
+                        TakeCleanPlate(plateWorld, PF_PixelFormat_ARGB32, frame.width, frame.height,
+                                       settings, plate);
+    RunFramePipeline(frame, nullptr, nullptr, settings, TrackHistory{}, nullptr,
+                     plated ? &plate.model : nullptr);
     return PF_Err_NONE;
 }
 

@@ -22,6 +22,12 @@
 // previous frame's model and caches the model learned through the current
 // frame, so a sequential render checks out one history frame per frame.
 //
+// Background mode with a Clean Plate layer (one whose checkout has an area;
+// a layer set to None has none) checks out that layer at the current time
+// (3) instead: every frame, the history frames of persistent tracking
+// included, is detected against the plate (plugin/clean_plate.h), so no
+// history is checked out for the background and no model is learned.
+//
 // Persistent tracking: render steps the cached state through those frames
 // (detecting each against the frame before it, checking each in as soon as
 // it is used), caches every state it makes (plugin/track_cache.h), and
@@ -38,8 +44,9 @@
 // check-ins.
 //
 // The legacy render runs the pipeline on 8-bit output only, from the host's
-// own parameter array, without previous or time-shifted frames; 16-bit
-// output gets a plain copy of the input.
+// own parameter array, without previous or time-shifted frames (Background
+// mode detects against the Clean Plate layer's 8-bit pixels there, when the
+// array holds them); 16-bit output gets a plain copy of the input.
 //
 // Worlds that cannot be addressed safely (data present but row bytes shorter
 // than a row of pixels, or negative) are never touched: the render returns
@@ -66,6 +73,7 @@ enum LayerCheckoutId : std::int32_t {
     kCheckoutCurrent = 0,    // the current frame, always
     kCheckoutPrevious = 1,   // one time step back, when tracking or Motion needs it
     kCheckoutTimeShift = 2,  // n time steps back (not below 0), for Region FX Time Shift
+    kCheckoutPlate = 3,      // the Clean Plate layer at the current time, in Background mode
     kCheckoutHistory = 16    // and up: the frames persistent tracking steps through, in order
 };
 
@@ -79,6 +87,7 @@ struct FramePlan {
     std::int32_t historyCount = 0;   // frames historyFirst .. historyFirst + count - 1
     std::int32_t trackFirst = -1;    // first history frame the tracks step through; -1: none
     bool resumeFromFirst = false;    // trackFirst's state is cached: start from it
+    bool usesPlate = false;          // Background mode with a Clean Plate layer (checkout 3)
     bool learnsBackground = false;   // Background mode with a learned model (no plate)
     std::int32_t backgroundFirst = -1;  // first history frame the model steps through
     bool backgroundResume = false;      // backgroundFirst's model is cached: start from it

@@ -272,11 +272,12 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     plan.detectBeforeFirst = persistent;
     plan.forcePersistent = trackFile;
     plan.interruptedMessage = "interrupted; no output written";
+    plan.plate = ReadPlate(options.plate);
     RunDetectionPass(source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
         if (trackFile) {
             trackHeader.width = f.frame->width;
             trackHeader.height = f.frame->height;
-            trackHeader.settingsKey = TrackingSettingsKey(*f.settings);
+            trackHeader.settingsKey = f.trackFileKey;
         }
         if (collect != nullptr) {
             collect->frames.push_back(*f.state);

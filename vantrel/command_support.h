@@ -50,12 +50,12 @@ RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate, std::int3
 Depth ChosenDepth(const CommandOptions& options, Depth own);
 
 // The frame lines of a track file (vantrel track) for a render of clip
-// `info` with these settings. Throws InputError naming the file when the
-// settings do not track persistently, the file cannot be read or is
-// damaged, or it was made for another frame size or other detection and
-// tracking settings.
+// `info` with settings whose TrackFileKey is fileKey. Throws InputError
+// naming the file when the settings do not track persistently,
+// the file cannot be read or is damaged, or it was made for another frame
+// size, other detection and tracking settings or another Clean Plate.
 std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
-                                        const RenderSettings& settings, bool persistent);
+                                        bool persistent, std::uint64_t fileKey);
 
 // The persistent track states of a clip as vantrel track computes them:
 // the states of frames 0 to the last of --frames, tracked persistently

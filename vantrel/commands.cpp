@@ -28,6 +28,7 @@
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
 #include "vantrel/demo_scene.h"
+#include "vantrel/detection_pass.h"
 #include "vantrel/image_io.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/interrupt.h"
@@ -486,10 +487,14 @@ int RunRender(const std::string& input, const std::string& output, const Command
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
     plugin.SetValues(params.Values());
+    const std::shared_ptr<const Frame> plate = ReadPlate(options.plate);
+    plugin.SetPlate(plate);
     ClipSource source(in, rate, options.strict);
     const Rate clipRate = source.Info().rate;
     const RenderSettings settings =
         SettingsOfRequests(params, clipRate, source.Info().width, source.Info().height);
+    const std::uint64_t fileKey =
+        TrackFileKey(settings, PlateHash(plate.get(), ChosenDepth(options, source.Info().depth)));
     const bool persistent = TracksPersistently(settings);
     std::vector<std::string> trackLines;
     // --data: the states are computed once, by the track pass (or read from
@@ -509,7 +514,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
         }
         if (options.tracksFile.empty()) {
             data = TrackClip(input, options);
-            if (data.header.settingsKey != TrackingSettingsKey(settings)) {
+            if (data.header.settingsKey != fileKey) {
                 throw RenderError("--data " + Quoted(options.dataFile) +
                                   ": the track pass keyed its states differently from the render");
             }
@@ -520,10 +525,11 @@ int RunRender(const std::string& input, const std::string& output, const Command
         }
     }
     if (!options.tracksFile.empty()) {
-        trackLines = ReadTrackLines(options.tracksFile, source.Info(), settings, persistent);
+        trackLines =
+            ReadTrackLines(options.tracksFile, source.Info(), persistent, fileKey);
         if (!options.dataFile.empty()) {
             data.header = TrackFileHeader{source.Info().width, source.Info().height,
-                                          TrackingSettingsKey(settings)};
+                                          fileKey};
             for (const std::string& line : trackLines) {
                 std::int32_t index = 0;
                 data.frames.emplace_back();
@@ -547,7 +553,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
 }
 
 std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
-                                        const RenderSettings& settings, bool persistent) {
+                                        bool persistent, std::uint64_t fileKey) {
     const std::string name = Quoted(path);
     if (!persistent) {
         throw InputError("--tracks " + name +
@@ -567,10 +573,10 @@ std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo&
                          std::to_string(header.height) + " frames, the clip's are " +
                          std::to_string(info.width) + "x" + std::to_string(info.height));
     }
-    if (header.settingsKey != TrackingSettingsKey(settings)) {
+    if (header.settingsKey != fileKey) {
         throw InputError(name +
-                         ": made with other detection or tracking settings (run vantrel track "
-                         "with the settings of this render)");
+                         ": made with other detection or tracking settings, or another Clean "
+                         "Plate (run vantrel track with the settings of this render)");
     }
     std::vector<std::string> lines;
     lines.reserve(frames.size());
@@ -588,6 +594,7 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     const ParamTable params =
         BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
+    plugin.SetPlate(ReadPlate(options.plate));
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
     const Rate clipRate = source->Info().rate;
     RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),

@@ -25,6 +25,7 @@ struct CommandOptions {
     bool force = false;                // --force / -y
     bool strict = false;               // --strict: a video frame that cannot be decoded is an error
     std::string tracksFile;            // render --tracks FILE: persistent states from a track file
+    std::string plate;                 // --plate IMAGE: the Clean Plate; "" for none
     bool resume = false;               // --resume: keep the complete output frames already there
     bool quiet = false;                // --quiet
     bool json = false;                 // params --json

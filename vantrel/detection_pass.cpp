@@ -3,14 +3,36 @@
 #include <limits>
 #include <utility>
 
+#include "detect/background_model.h"
 #include "detect/detect_and_track.h"
 #include "params/read_settings.h"
+#include "params/settings_key.h"
+#include "plugin/clean_plate.h"
 #include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/frame_world.h"
+#include "vantrel/image_io.h"
 #include "vantrel/interrupt.h"
 
 namespace vantrel::cli {
+
+std::shared_ptr<const Frame> ReadPlate(const std::string& path) {
+    if (path.empty()) return nullptr;
+    return std::make_shared<const Frame>(ReadImage(path));
+}
+
+std::uint64_t PlateHash(const Frame* plate, Depth depth) {
+    if (plate == nullptr) return 0;
+    const Frame converted = plate->depth == depth ? Frame{} : ConvertDepth(*plate, depth);
+    WorkingFrame working;
+    MakeWorking(plate->depth == depth ? *plate : converted, working);
+    return HashPlatePixels(working.view);
+}
+
+std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHash) {
+    const std::uint64_t key = TrackingSettingsKey(settings);
+    return plateHash != 0 && UsesBackground(settings) ? MixPlateHash(key, plateHash) : key;
+}
 
 void RunDetectionPass(ClipSource& source, const std::string& input, const FrameRange& range,
                       Depth depth, const std::vector<PF_ParamDef*>& params,
@@ -24,6 +46,15 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
     WorkingFrame previousWorking, currentWorking;
     TrackFrame trackState;
     bool haveTrackState = false;
+    // The plate at the pass's depth and as working pixels, made once.
+    Frame plateFrame;
+    WorkingFrame plateWorking;
+    if (plan.plate) {
+        plateFrame = plan.plate->depth == depth ? *plan.plate : ConvertDepth(*plan.plate, depth);
+        MakeWorking(plateFrame, plateWorking);
+    }
+    const std::uint64_t plateHash = plan.plate ? HashPlatePixels(plateWorking.view) : 0;
+    BackgroundModel plateModel;
     for (std::int64_t index = plan.start; index <= range.last; ++index) {
         if (CancelFlag().load()) throw RenderError(plan.interruptedMessage);
         if (!source.Read(index, current)) {
@@ -59,13 +90,20 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
             const bool usePrevious = havePrevious &&
                                      PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
                                      HasPixels(previousWorking.view);
+            const bool plated = plan.plate && UsesBackground(settings);
+            if (plated) {
+                plateModel =
+                    PlateBackground(plateWorking.view, current.width, current.height, settings);
+            }
             DetectionResult result;
             TrackFrame state;
             DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
-                                settings, result, haveTrackState ? &trackState : nullptr, &state);
+                                settings, result, haveTrackState ? &trackState : nullptr, &state,
+                                plated && !plateModel.Empty() ? &plateModel : nullptr);
             trackState = std::move(state);
             haveTrackState = TracksPersistently(settings);
-            visit(DetectedFrame{index, &current, &settings, &result, &trackState});
+            visit(DetectedFrame{index, &current, &settings, &result, &trackState,
+                                TrackFileKey(settings, plateHash)});
         }
         std::swap(previous, current);
         // An 8-bit view still points into its own frame's buffer.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct DetectedFrame {
     const RenderSettings* settings = nullptr;
     const DetectionResult* result = nullptr;  // its blobs (tracked as the settings say)
     const TrackFrame* state = nullptr;        // its persistent track state (empty when not)
+    std::uint64_t trackFileKey = 0;           // TrackFileKey of its settings and the plate
 };
 
 struct DetectionPassPlan {
@@ -35,7 +37,25 @@ struct DetectionPassPlan {
     bool detectBeforeFirst = false;  // detect frames before range.first too (persistent)
     bool forcePersistent = false;    // Track IDs and Persistent whatever the settings say
     std::string interruptedMessage = "interrupted";
+    // The Clean Plate (--plate): in Background mode every frame is detected
+    // against it, converted to the pass's depth and then to the 8-bit working
+    // frame as the frames are, and stretched to the frame as in the plug-in.
+    std::shared_ptr<const Frame> plate;
 };
+
+// --plate IMAGE: the image, read with the renderer's image reader; null for
+// "". Throws InputError naming the file when it cannot be read.
+std::shared_ptr<const Frame> ReadPlate(const std::string& path);
+
+// The hash of a plate as detection reads it (its working bytes at `depth`,
+// plugin/clean_plate.h); 0 for none.
+std::uint64_t PlateHash(const Frame* plate, Depth depth);
+
+// The settings key of a track file: TrackingSettingsKey, with the plate's
+// hash mixed in when Background mode subtracts a plate (plateHash not 0),
+// so that states tracked against one plate are never taken for another
+// plate's, or for the learned background's.
+std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHash);
 
 // Runs the pass over frames plan.start .. range.last; `visit` sees every
 // frame that is detected (range.first on, or every one with

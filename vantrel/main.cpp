@@ -76,6 +76,12 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o, std::string& maxPixel
     command->add_option("--frames", o.frames, "Frames to use, 0-based and inclusive")
         ->type_name("FIRST:LAST");
     command
+        ->add_option("--plate", o.plate,
+                     "Clean Plate: a still of the background without the objects, which "
+                     "Detection Mode Background subtracts instead of learning the background; "
+                     "stretched to the frame when its size differs")
+        ->type_name("IMAGE");
+    command
         ->add_option("--depth", o.depth, "Bits per channel to render at (default: the input's own)")
         ->check(CLI::IsMember({8, 16, 32}))
         ->type_name("8|16|32");

@@ -90,6 +90,8 @@ std::string KindName(PF_ParamType type) {
             return "float";
         case PF_Param_SLIDER:
             return "integer";
+        case PF_Param_LAYER:
+            return "layer";
         default:
             return "other";
     }
@@ -166,7 +168,8 @@ ParamTable::ParamTable(const std::vector<PF_ParamDef>& definitions) : values_(de
             case PF_Param_COLOR:
             case PF_Param_ANGLE:
             case PF_Param_FLOAT_SLIDER:
-            case PF_Param_SLIDER: {
+            case PF_Param_SLIDER:
+            case PF_Param_LAYER: {  // listed; its image comes from --plate, not from a value
                 ParamEntry entry;
                 entry.index = static_cast<int>(i);
                 entry.group = group;
@@ -256,6 +259,13 @@ std::string RangeText(const PF_ParamDef& def) {
         return FloatText(def.u.fs_d.valid_min) + " to " + FloatText(def.u.fs_d.valid_max);
     }
     return std::to_string(def.u.sd.valid_min) + " to " + std::to_string(def.u.sd.valid_max);
+}
+
+// The Clean Plate layer holds an image, which --plate gives, not a value.
+void RefuseLayer(const ParamEntry& entry, const std::string& origin) {
+    if (entry.def.param_type != PF_Param_LAYER) return;
+    throw InputError(origin + ": " + Quoted(ParamTable::FullName(entry)) +
+                     " is a layer, not a value: give its image with --plate IMAGE");
 }
 
 [[noreturn]] void BadValue(const std::string& origin, const ParamEntry& entry,
@@ -399,6 +409,7 @@ void StoreText(PF_ParamDef& def, const ParamEntry& entry, const std::string& tex
 void ParamTable::SetText(const std::string& name, const std::string& value,
                          const std::string& origin) {
     const ParamEntry& entry = Find(name, origin);
+    RefuseLayer(entry, origin);
     StoreText(values_[entry.index], entry, value, origin);
 }
 
@@ -412,6 +423,7 @@ void ParamTable::SetFromArgument(const std::string& argument) {
 void ParamTable::SetJson(const std::string& name, const nlohmann::json& value,
                          const std::string& origin) {
     const ParamEntry& entry = Find(name, origin);
+    RefuseLayer(entry, origin);
     PF_ParamDef& def = values_[entry.index];
     if (value.is_string()) {
         StoreText(def, entry, value.get<std::string>(), origin);
@@ -591,6 +603,9 @@ std::string ParamTable::Describe() const {
                 out << d.u.sd.valid_min << " to " << d.u.sd.valid_max << " (slider "
                     << d.u.sd.slider_min << " to " << d.u.sd.slider_max << "), default "
                     << d.u.sd.default_value;
+                break;
+            case PF_Param_LAYER:
+                out << "default None; an image with --plate IMAGE";
                 break;
             default:
                 break;

@@ -13,6 +13,7 @@
 //   colour    #RRGGBB or R,G,B (0-255); in JSON also [R, G, B]
 //   angle     degrees (stored in 16.16 fixed point)
 //   slider    a number within the valid range (whole for integer sliders)
+//   layer     listed, never set: the Clean Plate's image comes from --plate
 //
 // Errors are InputError with one line naming where the value came from,
 // the parameter and what is wrong (the closest names for an unknown name,

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "hostside/host.h"
+#include "params/param_index.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/frame_world.h"
 
@@ -39,7 +40,25 @@ struct PluginHost::Impl {
     std::vector<PF_ParamDef> definitions;
     const std::vector<std::string>* trackLines = nullptr;
     std::uint64_t trackKey = 0;
+    std::shared_ptr<const Frame> plate;  // the Clean Plate as read
+    std::mutex plateMutex;
+    std::shared_ptr<const Frame> plateAtDepth;  // converted to the depth last rendered at
+
+    // The plate at a render's depth, converted once per depth.
+    std::shared_ptr<const Frame> PlateAt(Depth depth) {
+        if (!plate || plate->depth == depth) return plate;
+        std::lock_guard<std::mutex> lock(plateMutex);
+        if (!plateAtDepth || plateAtDepth->depth != depth) {
+            plateAtDepth = std::make_shared<const Frame>(ConvertDepth(*plate, depth));
+        }
+        return plateAtDepth;
+    }
 };
+
+void PluginHost::SetPlate(std::shared_ptr<const Frame> plate) {
+    impl_->plate = std::move(plate);
+    impl_->plateAtDepth.reset();
+}
 
 void PluginHost::SetTrackLines(const std::vector<std::string>* lines, std::uint64_t settingsKey) {
     impl_->trackLines = lines;
@@ -160,6 +179,15 @@ Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
                 return nullptr;
             }
             return &(*lines)[static_cast<std::size_t>(frame)];
+        };
+    }
+    // The Clean Plate layer: the same still at every time.
+    const std::shared_ptr<const Frame> plate = impl_->PlateAt(current->depth);
+    PF_EffectWorld plateWorld{};
+    if (plate) {
+        plateWorld = WorldOver(*plate);
+        job.layers = [&plateWorld](std::int32_t param, std::int32_t) -> const PF_EffectWorld* {
+            return param == kParamCleanPlate ? &plateWorld : nullptr;
         };
     }
     // This runs inside the plug-in's call: nothing may be thrown through it.

@@ -57,6 +57,10 @@ public:
     // none. The lines must outlive the renders. Not while rendering.
     void SetTrackLines(const std::vector<std::string>* lines, std::uint64_t settingsKey);
 
+    // The image the Clean Plate layer holds in renders (null: None). Each
+    // render hands it over at the frame's depth. Not while rendering.
+    void SetPlate(std::shared_ptr<const Frame> plate);
+
     // Renders clip frame `index` at time index * timeStep. Throws
     // RenderError with the plug-in's code and message on failure.
     Frame Render(std::int64_t index, const ClipTiming& timing, const FrameGetter& frames) const;

@@ -15,6 +15,7 @@
 #include "params/read_settings.h"
 #include "tests/hostside/plugin_fixture.h"
 #include "tests/support/host_popup.h"
+#include "tests/support/png_io.h"
 
 namespace vantrel::test {
 
@@ -284,6 +285,10 @@ void ApplyToInstance(const Frei0rApi& api, f0r_instance_t instance, const Scenar
         const char* text = scenario.trackFile.c_str();
         api.setParamValue(instance, &text, frei0r::kFrei0rTrackFile);
     }
+    if (!scenario.plate.empty()) {
+        const char* text = scenario.plate.c_str();
+        api.setParamValue(instance, &text, frei0r::kFrei0rCleanPlate);
+    }
 }
 
 RenderSettings PluginSettings(const Scenario& scenario) {
@@ -328,6 +333,14 @@ std::vector<std::vector<std::uint8_t>> PluginRenders(const Scenario& scenario,
     for (const OwnedFrame& f : frames) {
         worlds.push_back(hostside::WorldFromFrame(f.view, PF_PixelFormat_ARGB32));
     }
+    hostside::OwnedWorld plate;
+    if (!scenario.plate.empty()) {
+        std::vector<std::uint8_t> argb;
+        int width = 0, height = 0;
+        EXPECT_TRUE(ReadPng(scenario.plate, argb, width, height)) << scenario.plate;
+        plate = hostside::WorldFromFrame(FrameBuffer{argb.data(), width, height, width * 4},
+                                         PF_PixelFormat_ARGB32);
+    }
 
     std::vector<std::vector<std::uint8_t>> renders;
     std::size_t runStart = 0;
@@ -347,6 +360,11 @@ std::vector<std::vector<std::uint8_t>> PluginRenders(const Scenario& scenario,
             const auto it = known.find(time);
             return it == known.end() ? nullptr : it->second;
         };
+        if (!scenario.plate.empty()) {
+            job.layers = [&plate](std::int32_t index, std::int32_t) -> const PF_EffectWorld* {
+                return index == kParamCleanPlate ? &plate.world : nullptr;
+            };
+        }
         const hostside::RenderOutcome r = hostside::RenderFrame(host, job);
         EXPECT_EQ(r.code, 0) << r.message;
         renders.push_back(hostside::PackedBytes(r.output));

@@ -68,6 +68,9 @@ struct Scenario {
     std::vector<HostColor> colors;
     std::string frameRate;  // frei0r Frame Rate text; "" leaves the default
     std::string trackFile;  // frei0r Track File path; "" leaves none
+    // A PNG file: frei0r's Clean Plate path, and the image the plug-in's
+    // Clean Plate layer holds (read with the tests' PNG reader); "" for none.
+    std::string plate;
 };
 
 // The settings the plug-in renders a scenario with (its parameter records

@@ -18,6 +18,7 @@
 #include "plugin/identity.h"
 #include "tests/frei0r/frei0r_fixture.h"
 #include "tests/support/host_popup.h"
+#include "tests/support/png_io.h"
 
 namespace vantrel::test {
 namespace {
@@ -303,6 +304,73 @@ TEST(Frei0rRender, TrackFileKeepsTheIdsOfTheWholeClipAcrossSeeks) {
     const auto afresh = Frei0rRenders(without, frames, ContentsOf(jumping), SecondsOf(jumping));
     EXPECT_NE(afresh[2], expected[5]);
     std::remove(path.c_str());
+}
+
+// Background mode with a Clean Plate (a PNG file): every frame is detected
+// against the plate, after a seek too, byte for byte as the plug-in does
+// with the same image in its Clean Plate layer; a plate of half the size is
+// stretched to the same bytes; a file that cannot be read leaves the
+// background learned, as with no plate.
+TEST(Frei0rRender, CleanPlateIsSubtractedAsInThePlugin) {
+    // Grey blocks of six pixels at even offsets, and a white square on them.
+    const auto scene = [](int width, int height, int step, int square) {
+        OwnedFrame f = MakeFrame(width, height);
+        for (int by = 0; by < height; by += step) {
+            for (int bx = 0; bx < width; bx += step) {
+                const auto v =
+                    static_cast<std::uint8_t>(30 + ((bx / step * 7 + by / step * 13) % 15) * 6);
+                PaintRect(f, bx, by, bx + step, by + step, v, static_cast<std::uint8_t>(v + 10),
+                          static_cast<std::uint8_t>(v / 2));
+            }
+        }
+        if (square >= 0) {
+            const int x = (square % 6) * 16, y = 8 + (square / 6 % 2) * 28;
+            PaintRect(f, x, y, x + 12, y + 12, 250, 250, 250);
+        }
+        return f;
+    };
+    std::vector<OwnedFrame> frames;
+    for (int n = 0; n < 8; ++n) frames.push_back(scene(kFrameWidth, kFrameHeight, 6, n));
+    const std::string full = ::testing::TempDir() + "vantrel_frei0r_plate.png";
+    const std::string half = ::testing::TempDir() + "vantrel_frei0r_plate_half.png";
+    const std::string broken = ::testing::TempDir() + "vantrel_frei0r_plate_broken.png";
+    ASSERT_TRUE(WritePng(full, scene(kFrameWidth, kFrameHeight, 6, -1).view));
+    ASSERT_TRUE(WritePng(half, scene(kFrameWidth / 2, kFrameHeight / 2, 3, -1).view));
+    std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+
+    Scenario s;
+    s.values = {
+        {kParamDetectionMode, static_cast<double>(HostPopupValue(kModeBackground)), "background"},
+        {kParamThreshold, 30},
+        {kParamMinBlobArea, 0},
+        {kParamEnableLabels, 1}};
+    s.plate = full;
+    const std::vector<TimelineFrame> jumping = {{0, 0, true},  {1, 1, false}, {5, 5, true},
+                                                {6, 6, false}, {2, 2, true},  {7, 7, true}};
+    const auto expected = PluginRenders(s, frames, ConsecutiveFrames(8));
+    for (const std::string& plate : {full, half}) {
+        Scenario with = s;
+        with.plate = plate;
+        const auto rendered = Frei0rRenders(with, frames, ContentsOf(jumping), SecondsOf(jumping));
+        ASSERT_EQ(rendered.size(), jumping.size());
+        for (std::size_t i = 0; i < jumping.size(); ++i) {
+            EXPECT_EQ(DescribeDifference(expected[static_cast<std::size_t>(jumping[i].frame)],
+                                         rendered[i], kFrameWidth),
+                      "")
+                << plate << " frame " << jumping[i].frame;
+        }
+        // The first frame shows the square: nothing is learned first.
+        EXPECT_NE(rendered[0], frames[0].pixels);
+    }
+    Scenario learned = s;
+    learned.plate.clear();
+    Scenario unreadable = s;
+    unreadable.plate = broken;
+    const auto without = Frei0rRenders(learned, frames, ContentsOf(jumping), SecondsOf(jumping));
+    ExpectSameRenders(without,
+                      Frei0rRenders(unreadable, frames, ContentsOf(jumping), SecondsOf(jumping)));
+    EXPECT_EQ(without[0], frames[0].pixels);  // a learned background finds nothing on frame 0
+    for (const std::string& path : {full, half, broken}) std::remove(path.c_str());
 }
 
 TEST(Frei0rRender, ChangingFrameRateStartsAfresh) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,9 +35,10 @@ int IndexOf(int row) {
 
 // ---------------------------------------------------------------- the list
 
-// Frame Rate keeps the place after the first 91 controls, and Track File
-// the place after the Tracking controls, that hosts' saved values know them
-// by; controls added later follow them.
+// Frame Rate keeps the place after the first 91 controls, Track File the
+// place after the Tracking controls, and Clean Plate the place after the
+// controls there were when it came, that hosts' saved values know them by;
+// controls added later follow them.
 TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAndTrackFileInPlace) {
     int n = 0;
     int controls = 0;
@@ -47,6 +49,7 @@ TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAndTrackFileInPlac
         }
         if (n == kFrei0rFrameRate) ++n;
         if (n == kFrei0rTrackFile) ++n;
+        if (n == kFrei0rCleanPlate) ++n;
         ++controls;
         ASSERT_LT(n, kFrei0rParamCount);
         const Frei0rParamInfo& p = kFrei0rParams[static_cast<std::size_t>(n)];
@@ -59,8 +62,12 @@ TEST(Frei0rParamList, EveryControlInRegistrationOrderFrameRateAndTrackFileInPlac
         ++n;
     }
     EXPECT_GE(controls, 96);
-    EXPECT_EQ(n, kFrei0rParamCount);
+    EXPECT_EQ(std::max(n, kFrei0rCleanPlate + 1), kFrei0rParamCount);
     EXPECT_EQ(kFrei0rFrameRate, 91);
+    EXPECT_EQ(kFrei0rCleanPlate, 127);
+    EXPECT_STREQ(kFrei0rParams[kFrei0rCleanPlate].name.c_str(), "Clean Plate");
+    EXPECT_EQ(kFrei0rParams[kFrei0rCleanPlate].type, F0R_PARAM_STRING);
+    EXPECT_EQ(kFrei0rParams[kFrei0rCleanPlate].row, kParamInputLayer);
     EXPECT_EQ(kFrei0rTrackFile, 97);
     // The last Tracking control sits just before Track File.
     EXPECT_EQ(kFrei0rParams[kFrei0rTrackFile - 1].row, kParamPrediction);
