@@ -29,6 +29,7 @@
 
 #include "core/detection_result.h"
 #include "core/render_settings.h"
+#include "detect/background_model.h"
 #include "detect/detect_and_track.h"
 #include "detect/track_file.h"
 #include "params/read_settings.h"
@@ -268,11 +269,14 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
         writer.emplace(output->Stream(), options.format == "csv", persistent && !trackFile);
     }
     DetectionPassPlan plan;
-    plan.start = persistent ? 0 : (range.first > 0 ? range.first - 1 : 0);
+    plan.plate = ReadPlate(options.plate);
+    // A learned background is learned from the clip's first frame too.
+    const bool learns = !plan.plate && UsesBackground(SettingsOfRequests(
+                                           params, info.rate, info.width, info.height));
+    plan.start = persistent || learns ? 0 : (range.first > 0 ? range.first - 1 : 0);
     plan.detectBeforeFirst = persistent;
     plan.forcePersistent = trackFile;
     plan.interruptedMessage = "interrupted; no output written";
-    plan.plate = ReadPlate(options.plate);
     RunDetectionPass(source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
         if (trackFile) {
             trackHeader.width = f.frame->width;

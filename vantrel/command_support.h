@@ -77,13 +77,18 @@ void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::st
 // files (the same device and inode, whatever the name).
 void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames);
 
+// True when the plug-in steps a history through the clip's frames itself:
+// persistent tracks whose states no track file gives, or a background that
+// Background mode learns (no Clean Plate given).
+bool StepsHistory(const RenderSettings& settings, bool trackStatesGiven, bool plateGiven);
+
 // Renders the clip's frames (--frames) through the plug-in into `out`, with
 // progress and the summary line.
-// framesBack: FramesBackNeeded of the plug-in's settings. persistent: the
-// settings track persistently, so every frame from the clip's first is
-// rendered in order (the plug-in steps its track states through them) and
-// only the asked frames are written.
+// framesBack: FramesBackNeeded of the plug-in's settings. steppedHistory:
+// StepsHistory, so every frame from the clip's first is rendered, in order
+// and one plug-in render at a time (the plug-in steps its states and model
+// through them), and only the asked frames are written.
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options, int framesBack, bool persistent = false);
+                const CommandOptions& options, int framesBack, bool steppedHistory = false);
 
 }  // namespace vantrel::cli

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "detect/background_model.h"
 #include "detect/detect_and_track.h"
 #include "detect/track_file.h"
 #include "params/settings_key.h"
@@ -250,8 +252,13 @@ bool OutputComplete(const MediaPath& out, const std::string& name, const ClipInf
 
 }  // namespace
 
+bool StepsHistory(const RenderSettings& settings, bool trackStatesGiven, bool plateGiven) {
+    return (TracksPersistently(settings) && !trackStatesGiven) ||
+           (UsesBackground(settings) && !plateGiven);
+}
+
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options, int framesBack, bool persistent) {
+                const CommandOptions& options, int framesBack, bool steppedHistory) {
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, source.Path().text);
     const Depth depth = ChosenDepth(options, info.depth);
@@ -367,14 +374,38 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     timing.timeStep = info.rate.den;
 
     QueueOptions queue;
-    // Persistent tracking renders every frame from the clip's first, in
-    // order: the frames before the range (and those --resume keeps) are
-    // rendered for their track states only and never written.
-    queue.first = persistent ? 0 : range.first;
+    // A history the plug-in steps itself (persistent tracks, a learned
+    // background) is rendered from the clip's first frame: the frames before
+    // the range (and those --resume keeps) are rendered for their states
+    // only and never written. Each frame continues from what the frame
+    // before left in the plug-in's caches, which that frame's checkout
+    // confirms, so the frame before is always held.
+    queue.first = steppedHistory ? 0 : range.first;
     queue.last = range.last;
     queue.lastIsExact = range.lastIsExact;
-    queue.lookback = framesBack;
+    queue.lookback = steppedHistory ? std::max(framesBack, 1) : framesBack;
     queue.jobs = plan.jobs;
+    // ... and the plug-in renders those frames one after another, so the
+    // frame before has always stored its state and model when the next one
+    // starts (with several at once, a frame could find only older ones and
+    // ask for frames the window no longer holds). Image files are still
+    // encoded on all jobs.
+    std::mutex turnMutex;
+    std::condition_variable turnTaken;
+    std::int64_t turn = queue.first;  // the frame whose plug-in render may run
+    struct TurnPassed {
+        std::mutex& mutex;
+        std::condition_variable& taken;
+        std::int64_t& turn;
+        std::int64_t index;
+        ~TurnPassed() {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                turn = index + 1;
+            }
+            taken.notify_all();
+        }
+    };
 
     Progress progress(planned, options.quiet);
     const auto outOfMemory = [&](const std::string& file, const std::string& doing) {
@@ -411,8 +442,17 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     std::map<std::int64_t, std::unique_ptr<PendingFile>> encoded;
     const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
         try {
-            if (kept.count(index) && !persistent) return Frame{};
-            Frame frame = plugin.Render(index, timing, frames);
+            if (kept.count(index) && !steppedHistory) return Frame{};
+            Frame frame;
+            if (steppedHistory) {
+                std::unique_lock<std::mutex> lock(turnMutex);
+                turnTaken.wait(lock, [&] { return turn == index; });
+                lock.unlock();
+                const TurnPassed passed{turnMutex, turnTaken, turn, index};
+                frame = plugin.Render(index, timing, frames);
+            } else {
+                frame = plugin.Render(index, timing, frames);
+            }
             if (index < range.first || kept.count(index)) return Frame{};
             if (!sink.EncodesPerFrame()) return frame;
             std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
@@ -538,9 +578,10 @@ int RunRender(const std::string& input, const std::string& output, const Command
         }
     }
     if (!trackLines.empty()) plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
-    // With the states at hand the frames before --frames need no render.
+    // With the states at hand the frames before --frames need no render
+    // (unless a background is learned).
     RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
-               persistent && trackLines.empty());
+               StepsHistory(settings, !trackLines.empty(), plate != nullptr));
     plugin.SetTrackLines(nullptr, 0);
     if (!options.dataFile.empty()) {
         // Exactly the rendered frames: those of --frames.
@@ -594,12 +635,14 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     const ParamTable params =
         BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
     plugin.SetValues(params.Values());
-    plugin.SetPlate(ReadPlate(options.plate));
+    const std::shared_ptr<const Frame> plate = ReadPlate(options.plate);
+    plugin.SetPlate(plate);
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
     const Rate clipRate = source->Info().rate;
     RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
-               TracksPersistently(SettingsOfRequests(params, clipRate, source->Info().width,
-                                                     source->Info().height)));
+               StepsHistory(SettingsOfRequests(params, clipRate, source->Info().width,
+                                               source->Info().height),
+                            false, plate != nullptr));
     return kExitOk;
 }
 

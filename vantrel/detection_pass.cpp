@@ -55,6 +55,10 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
     }
     const std::uint64_t plateHash = plan.plate ? HashPlatePixels(plateWorking.view) : 0;
     BackgroundModel plateModel;
+    // Background mode without a plate: the model of the frames read so far,
+    // learned from every frame as the plug-in's forward pass learns it (the
+    // pass must start at the clip's first frame for it to be the clip's).
+    BackgroundModel learned;
     for (std::int64_t index = plan.start; index <= range.last; ++index) {
         if (CancelFlag().load()) throw RenderError(plan.interruptedMessage);
         if (!source.Read(index, current)) {
@@ -67,26 +71,27 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
         }
         if (current.depth != depth) current = ConvertDepth(current, depth);
         MakeWorking(current, currentWorking);
+        const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
+        if (time > std::numeric_limits<std::int32_t>::max()) {
+            throw InputError("frame " + std::to_string(index) +
+                             " lies beyond the plug-in's time range at this frame rate");
+        }
+        PF_InData inData{};
+        inData.width = current.width;
+        inData.height = current.height;
+        inData.current_time = static_cast<std::int32_t>(time);
+        inData.time_step = timeStep;
+        inData.time_scale = timeScale;
+        RenderSettings settings;
+        InitRenderSettings(settings);
+        ReadRenderSettings(&inData, params.data(), settings);
+        if (plan.forcePersistent) {
+            settings.trackMode = kTrackPersistent;
+            settings.trackIds = true;
+            settings.showMask = false;
+        }
+        const bool learns = !plan.plate && UsesBackground(settings);
         if (index >= range.first || plan.detectBeforeFirst) {
-            const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
-            if (time > std::numeric_limits<std::int32_t>::max()) {
-                throw InputError("frame " + std::to_string(index) +
-                                 " lies beyond the plug-in's time range at this frame rate");
-            }
-            PF_InData inData{};
-            inData.width = current.width;
-            inData.height = current.height;
-            inData.current_time = static_cast<std::int32_t>(time);
-            inData.time_step = timeStep;
-            inData.time_scale = timeScale;
-            RenderSettings settings;
-            InitRenderSettings(settings);
-            ReadRenderSettings(&inData, params.data(), settings);
-            if (plan.forcePersistent) {
-                settings.trackMode = kTrackPersistent;
-                settings.trackIds = true;
-                settings.showMask = false;
-            }
             const bool usePrevious = havePrevious &&
                                      PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
                                      HasPixels(previousWorking.view);
@@ -97,13 +102,19 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
             }
             DetectionResult result;
             TrackFrame state;
+            const BackgroundModel* background =
+                plated ? (plateModel.Empty() ? nullptr : &plateModel)
+                       : (learns && !learned.Empty() ? &learned : nullptr);
             DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
                                 settings, result, haveTrackState ? &trackState : nullptr, &state,
-                                plated && !plateModel.Empty() ? &plateModel : nullptr);
+                                background);
             trackState = std::move(state);
             haveTrackState = TracksPersistently(settings);
             visit(DetectedFrame{index, &current, &settings, &result, &trackState,
                                 TrackFileKey(settings, plateHash)});
+        }
+        if (learns && HasPixels(currentWorking.view)) {
+            learned = LearnBackground(learned, currentWorking.view, settings);
         }
         std::swap(previous, current);
         // An 8-bit view still points into its own frame's buffer.

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/choices.h"
@@ -173,6 +174,56 @@ TEST(VantrelPlate, BlobsAndTrackFindExactlyTheMovingSquareFromTheFirstFrame) {
     const std::string full = ReadText(folder + "/full.tracks");
     EXPECT_EQ(half.substr(half.find('\n')), full.substr(full.find('\n')));
     EXPECT_NE(half.substr(0, half.find('\n')), full.substr(0, full.find('\n')));
+}
+
+// Without a plate the background is learned, and every command learns it
+// from the clip's first frame: a frame comes out the same rendered alone, in
+// sequence and on several jobs, and blobs lists a frame the same whichever
+// frames it is asked for, with the moving square found.
+TEST(VantrelBackground, LearnedFromTheFirstFrameWhateverIsAsked) {
+    const std::string folder = FreshFolder("background_learned");
+    constexpr int kLearnFrames = 8;
+    for (int n = 0; n < kLearnFrames; ++n) {
+        WritePicture(folder + "/f" + std::to_string(n) + ".png", Scene(kWidth, kHeight, 6, n), 3);
+    }
+    const std::vector<std::string> learn = {"--quiet", "--set", "Background Learn=4", "--set",
+                                            "Show Mask=on"};
+    for (const auto& [out, extra] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"seq%d.png", {"--jobs", "1"}},
+             {"par%d.png", {"--jobs", "4"}},
+             {"alone%d.png", {"--frames", "6:6"}}}) {
+        std::vector<std::string> tail = learn;
+        tail.insert(tail.end(), extra.begin(), extra.end());
+        const RunResult run = RunWithLook({"render", "f%d.png", out}, folder, tail);
+        ASSERT_EQ(run.code, 0) << out << ": " << run.err;
+    }
+    for (int n = 0; n < kLearnFrames; ++n) {
+        const std::string number = std::to_string(n);
+        EXPECT_EQ(ArgbOf(ReadPicture(folder + "/par" + number + ".png")),
+                  ArgbOf(ReadPicture(folder + "/seq" + number + ".png")))
+            << n;
+    }
+    EXPECT_EQ(ArgbOf(ReadPicture(folder + "/alone6.png")),
+              ArgbOf(ReadPicture(folder + "/seq6.png")));
+
+    RunResult run = RunWithLook({"blobs", "f%d.png", "-o", "all.json"}, folder,
+                                {"--set", "Background Learn=4"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    run = RunWithLook({"blobs", "f%d.png", "-o", "last.json", "--frames", "6:7"}, folder,
+                      {"--set", "Background Learn=4"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json all = nlohmann::json::parse(ReadText(folder + "/all.json"));
+    const nlohmann::json last = nlohmann::json::parse(ReadText(folder + "/last.json"));
+    ASSERT_EQ(all["frames"].size(), static_cast<std::size_t>(kLearnFrames));
+    ASSERT_EQ(last["frames"].size(), 2u);
+    EXPECT_EQ(last["frames"][0], all["frames"][6]);
+    EXPECT_EQ(last["frames"][1], all["frames"][7]);
+    bool found = false;
+    for (const auto& blob : all["frames"][7]["blobs"]) {
+        found = found || (blob["x0"] == SquareX(7) && blob["x1"] == SquareX(7) + kSquare &&
+                          blob["y0"] == SquareY(7) && blob["y1"] == SquareY(7) + kSquare);
+    }
+    EXPECT_TRUE(found) << all["frames"][7].dump();
 }
 
 // A track file made against a plate carries the plate in its key: a render
