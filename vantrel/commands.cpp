@@ -609,6 +609,32 @@ int RunParams(const CommandOptions& options) {
     return kExitOk;
 }
 
+int RunPresets() {
+    const std::vector<PresetFile> files = PresetFiles();
+    TextOutput out;
+    std::size_t width = 0;
+    for (const PresetFile& f : files) width = std::max(width, f.name.size());
+    std::string folder;
+    for (const PresetFile& f : files) {
+        const std::string here = fs::path(f.path).parent_path().string();
+        if (here != folder) {
+            folder = here;
+            out.Stream() << (f.local ? "Your presets in " : "Presets in ") << folder << "\n";
+        }
+        const std::string description = PresetDescription(f.path);
+        out.Stream() << "  " << f.name << std::string(width + 2 - f.name.size(), ' ')
+                     << (description.empty() ? "(no description)" : description)
+                     << (f.shadowed ? " (hidden by the preset of this name above)" : "") << "\n";
+    }
+    if (files.empty()) out.Stream() << "No presets found.\n";
+    const std::string local = LocalPresetFolder();
+    out.Stream()
+        << "\nUse one with --preset NAME; vantrel params --preset NAME shows its values.\n";
+    if (!local.empty()) out.Stream() << "Presets of your own go in " << local << ".\n";
+    out.Finish();
+    return kExitOk;
+}
+
 int RunAbout(const CommandOptions& options) {
     const std::string path = FindPlugin(options.plugin);
     PluginHost plugin(path);
