@@ -83,7 +83,13 @@ void CheckNotInput(const ClipSource& source, const std::vector<std::string>& out
 // settings track persistently, so every frame from the clip's first is
 // rendered in order (the plug-in steps its track states through them) and
 // only the asked frames are written.
+// settings: the render's settings (SettingsOfRequests), for what the
+// output keeps: with Render Graphics On Transparent it gets alpha whatever
+// the source had (with a note when its format cannot store it), and a
+// source with colour under fully transparent pixels gets a note when the
+// detection reads colour. Null: the output keeps the source's alpha alone.
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options, int framesBack, bool persistent = false);
+                const CommandOptions& options, int framesBack, bool persistent = false,
+                const RenderSettings* settings = nullptr);
 
 }  // namespace vantrel::cli

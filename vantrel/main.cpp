@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
     track->add_option("-o,--output", options.outputFile, "Write to FILE instead of standard output")
         ->type_name("FILE");
     track->add_flag("--force,-y", options.force, "Overwrite an existing output file");
+    track->add_flag("--quiet,-q", options.quiet, "With -o: no progress bar and no summary");
     track->footer(Footer(
         "vantrel track clip.mp4 -o clip.tracks --set \"Track Mode=Persistent\" --set \"Track "
         "IDs=on\""));
