@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
                      "csv, json, ae-keyframes (a folder, one file per track), ae-script (.jsx) "
                      "or nuke (a folder: tracker files and tracks.nk)")
         ->check(Quiet(CLI::IsMember({"csv", "json", "ae-keyframes", "ae-script", "nuke"})))
+        ->type_name("FORMAT")
         ->required();
     exportTracks->add_option("-o,--output", options.outputFile, "Output file or folder")
         ->required()
