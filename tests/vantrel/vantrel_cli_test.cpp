@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -196,6 +197,85 @@ TEST(VantrelCli, BlobListToAFileShowsProgressAndSummaryAsRenderDoes) {
                                                           : "vantrel: listed the blobs of 3"))
             << terminal.out;
     }
+}
+
+// The README's renderer examples: each line's --set and --preset arguments
+// change the picture of a small scene (an example must show what it says),
+// and the other commands run.
+std::vector<std::string> ShellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, inWord = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+TEST(VantrelReadme, RendererExamplesChangeWhatTheySay) {
+    const std::string readme = ReadText(std::string(VANTREL_TEST_SOURCE_DIR) + "/../../README.md");
+    const std::size_t examples = readme.find("Examples:\n\n```sh\n");
+    ASSERT_NE(examples, std::string::npos);
+    const std::size_t begin = readme.find('\n', readme.find("```sh", examples)) + 1;
+    const std::string block = readme.substr(begin, readme.find("```", begin) - begin);
+
+    const std::string folder = FreshFolder("readme_examples");
+    Picture p = MakePicture(64, 48, 8);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool lit =
+                (x >= 8 && x < 24 && y >= 8 && y < 22) || (x >= 36 && x < 56 && y >= 24 && y < 40);
+            for (int c = 0; c < 3; ++c) p.Int(x, y, c) = lit ? 240 : 20;
+        }
+    }
+    WritePicture(folder + "/plate.png", p, 3);
+    ASSERT_EQ(RunVantrel({"render", "plate.png", "plain.png", "-q"}, folder).code, 0);
+    const std::string plain = ReadText(folder + "/plain.png");
+
+    int renders = 0, others = 0;
+    std::size_t at = 0;
+    while (at < block.size()) {
+        const std::size_t end = block.find('\n', at);
+        const std::string line = block.substr(at, end - at);
+        at = end == std::string::npos ? block.size() : end + 1;
+        if (line.rfind("vantrel ", 0) != 0) continue;
+        const std::size_t comment = line.find(" #");
+        const std::vector<std::string> words = ShellWords(line.substr(0, comment));
+        if (words[1] == "render") {
+            std::vector<std::string> args{"render", "plate.png", "out.png", "-q", "-y"};
+            for (std::size_t i = 4; i + 1 < words.size(); ++i) {
+                if (words[i] == "--set" || words[i] == "--preset") {
+                    args.push_back(words[i]);
+                    args.push_back(words[++i]);
+                }
+            }
+            if (args.size() == 5) continue;  // no look of its own (--frames)
+            const RunResult run = RunVantrel(args, folder);
+            ASSERT_EQ(run.code, 0) << line << ": " << run.err;
+            EXPECT_NE(ReadText(folder + "/out.png"), plain) << line << " changes nothing";
+            ++renders;
+        } else if (words[1] == "params" || words[1] == "blobs") {
+            std::vector<std::string> args(words.begin() + 1, words.end());
+            if (words[1] == "blobs") args[1] = "plate.png";
+            args.erase(std::find(args.begin(), args.end(), ">"), args.end());
+            const RunResult run = RunVantrel(args, folder);
+            EXPECT_EQ(run.code, 0) << line << ": " << run.err;
+            ++others;
+        }
+    }
+    EXPECT_GE(renders, 4);
+    EXPECT_GE(others, 3);
 }
 
 }  // namespace
