@@ -98,8 +98,8 @@ void AddParameterOptions(CLI::App* command, CommandOptions& o) {
     command
         ->add_option(
             "--preset", o.presets,
-            "Apply a preset: a JSON file of \"Group/Name\": value pairs, or the name of an "
-            "installed preset; --set overrides it")
+            "Apply a preset: a JSON file of \"Group/Name\": value pairs, or a preset's name "
+            "(vantrel presets lists them); --set overrides it")
         ->type_name("FILE.json")
         ->allow_extra_args(false);
     command
@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
                          "Print the version and exit");
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(26);
+    formatter->label("SUBCOMMAND", "COMMAND");
+    formatter->label("Positionals", "Arguments");
     app.formatter(formatter);
 
     CommandOptions options;
@@ -313,6 +315,10 @@ int main(int argc, char** argv) {
     CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
     about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
     about->footer(Footer("vantrel about"));
+
+    for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
+    app.footer(Footer("vantrel render clip.mp4 hud.mp4 --preset showcase") +
+               "\nvantrel COMMAND --help shows a command's options.");
 
     if (argc == 1) {
         std::fputs(ShortUsage(app).c_str(), stderr);
