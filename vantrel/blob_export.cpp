@@ -42,6 +42,7 @@
 #include "vantrel/install_paths.h"
 #include "vantrel/interrupt.h"
 #include "vantrel/output_file.h"
+#include "vantrel/progress.h"
 #include "vantrel/render_queue.h"
 #include "vantrel/text_output.h"
 
@@ -268,6 +269,14 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     if (!trackFile) {
         writer.emplace(output->Stream(), options.format == "csv", persistent && !trackFile);
     }
+    // A list or track file written to a file shows the progress and the
+    // summary a render shows; on standard output they would mix with it.
+    const bool toFile = collect == nullptr && !toStandardOutput;
+    const std::int64_t planned = range.lastIsExact
+                                     ? range.last - range.first + 1
+                                     : std::max<std::int64_t>(1, info.frameCount - range.first);
+    Progress progress(planned, options.quiet || !toFile);
+    std::int64_t listed = 0;
     DetectionPassPlan plan;
     plan.plate = ReadPlate(options.plate);
     // A learned background is learned from the clip's first frame too.
@@ -292,6 +301,10 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
             writer->AddFrame(f.index, *f.settings, f.frame->width, f.frame->height, *f.result,
                              *f.state);
         }
+        if (f.index >= range.first) {
+            ++listed;
+            progress.FrameDone();
+        }
     });
     if (collect != nullptr) {
         collect->header = trackHeader;
@@ -309,8 +322,18 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
         writer->Finish();
     }
     if (output) output->Finish();
+    progress.Clear();
     for (const std::string& note : source.Notes()) {
         std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+    }
+    if (toFile && !options.quiet) {
+        const double seconds = progress.Seconds();
+        std::fprintf(
+            stderr, "vantrel: %s %lld frame%s, %dx%d %s at %s fps, in %.1f s (%.1f fps) to %s\n",
+            trackFile ? "tracked" : "listed the blobs of", static_cast<long long>(listed),
+            listed == 1 ? "" : "s", info.width, info.height, DepthName(depth),
+            RateText(info.rate).c_str(), seconds,
+            seconds > 0 ? static_cast<double>(listed) / seconds : 0.0, options.outputFile.c_str());
     }
     return kExitOk;
 }

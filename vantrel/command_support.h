@@ -88,7 +88,13 @@ bool StepsHistory(const RenderSettings& settings, bool trackStatesGiven, bool pl
 // StepsHistory, so every frame from the clip's first is rendered, in order
 // and one plug-in render at a time (the plug-in steps its states and model
 // through them), and only the asked frames are written.
+// settings: the render's settings (SettingsOfRequests), for what the
+// output keeps: with Render Graphics On Transparent it gets alpha whatever
+// the source had (with a note when its format cannot store it), and a
+// source with colour under fully transparent pixels gets a note when the
+// detection reads colour. Null: the output keeps the source's alpha alone.
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options, int framesBack, bool steppedHistory = false);
+                const CommandOptions& options, int framesBack, bool steppedHistory = false,
+                const RenderSettings* settings = nullptr);
 
 }  // namespace vantrel::cli

@@ -22,6 +22,9 @@
 #include <sstream>
 #include <thread>
 
+#include <OpenImageIO/imageio.h>
+
+#include "core/choices.h"
 #include "detect/background_model.h"
 #include "detect/detect_and_track.h"
 #include "detect/track_file.h"
@@ -257,11 +260,53 @@ bool StepsHistory(const RenderSettings& settings, bool trackStatesGiven, bool pl
            (UsesBackground(settings) && !plateGiven);
 }
 
+namespace {
+
+// True when the output format can store alpha.
+bool OutputStoresAlpha(const MediaPath& out) {
+    if (out.kind == MediaKind::kVideo) return out.extension == "mov";
+    auto writer = OIIO::ImageOutput::create(out.text);
+    const bool alpha = writer && writer->supports("alpha");
+    (void)OIIO::geterror();
+    return alpha;
+}
+
+// True when some fully transparent pixel stores a colour: straight
+// (unpremultiplied) alpha, whose hidden colour the colour modes see.
+bool ColourUnderClearAlpha(const Frame& frame) {
+    const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
+    const int size = BytesPerChannel(frame.depth);
+    const std::uint8_t* p = frame.pixels.data();
+    const auto zero = [&](std::size_t i) {
+        const std::uint8_t* c = p + i * size;
+        for (int b = 0; b < size; ++b) {
+            if (c[b] != 0) return false;
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (zero(i * 4) && !(zero(i * 4 + 1) && zero(i * 4 + 2) && zero(i * 4 + 3))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
-                const CommandOptions& options, int framesBack, bool steppedHistory) {
+                const CommandOptions& options, int framesBack, bool steppedHistory,
+                const RenderSettings* settings) {
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, source.Path().text);
     const Depth depth = ChosenDepth(options, info.depth);
+    const bool transparentBase =
+        settings != nullptr && settings->renderGraphicsOn == kGraphicsOnTransparent;
+    if (transparentBase && !options.quiet && !OutputStoresAlpha(out)) {
+        std::fprintf(stderr,
+                     "vantrel: note: Render Graphics On is Transparent, but %s cannot store "
+                     "alpha: the graphics are written over black (write .mov or .png to keep the "
+                     "transparency)\n",
+                     Quoted(out.text).c_str());
+    }
 
     // File numbers of the frames to write: the input sequence's own numbers,
     // or clip indices. A video whose length is only estimated has them
@@ -358,6 +403,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     MemoryNeeds needs;
     needs.frameBytes =
         static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth);
+    // A 16-bit source's frames also hold the file's values, as large again.
+    if (depth == Depth::k16 && info.depth == Depth::k16) needs.frameBytes *= 2;
     needs.framesBack = framesBack;
     needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
     if (out.kind == MediaKind::kVideo) needs.videoExtension = out.extension;
@@ -417,6 +464,10 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                                    " frames at once; try fewer --jobs or a lower --memory") +
             ")");
     };
+    // Straight alpha: the colour under transparent pixels is detected as it
+    // is stored (noted once), by every mode but Alpha.
+    const bool readsColour = settings != nullptr && settings->detectionMode != kModeAlpha;
+    std::atomic<bool> straightAlphaSeen{false};
     const ReadFrameFn read = [&](std::int64_t index, Frame& frame) {
         try {
             if (!source.Read(index, frame)) {
@@ -429,6 +480,13 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                 return false;
             }
             if (frame.depth != depth) frame = ConvertDepth(frame, depth);
+            // --depth 32 asks for full floats; the demo scene has no alpha.
+            if (options.depth == 32) frame.sourceHalf = false;
+            if (info.isDemo) frame.hasAlpha = false;
+            if (frame.hasAlpha && readsColour && !straightAlphaSeen.load() &&
+                ColourUnderClearAlpha(frame)) {
+                straightAlphaSeen = true;
+            }
             return true;
         } catch (const std::bad_alloc&) {
             throw outOfMemory(source.Path().text, "reading frame " + std::to_string(index));
@@ -452,6 +510,12 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                 frame = plugin.Render(index, timing, frames);
             } else {
                 frame = plugin.Render(index, timing, frames);
+            }
+            // The output keeps what its source held.
+            if (const std::shared_ptr<const Frame> in = frames(index)) {
+                frame.hasAlpha = in->hasAlpha || transparentBase;
+                frame.sourceHalf = in->sourceHalf;
+                if (frame.depth == in->depth) frame.fileValues16 = in->fileValues16;
             }
             if (index < range.first || kept.count(index)) return Frame{};
             if (!sink.EncodesPerFrame()) return frame;
@@ -504,6 +568,19 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
             std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
         for (const std::string& note : sink.Notes())
             std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+        if (straightAlphaSeen) {
+            std::fprintf(
+                stderr,
+                "vantrel: note: %s stores colour under fully transparent pixels (straight "
+                "alpha); Detection Mode %s detects that colour as stored (premultiply the "
+                "source, or use Detection Mode Alpha, to leave transparent areas out)\n",
+                Quoted(source.Path().text).c_str(),
+                kDetectionModeChoices[std::clamp<std::int32_t>(settings->detectionMode, 0,
+                                                               static_cast<std::int32_t>(std::size(
+                                                                   kDetectionModeChoices)) -
+                                                                   1)]
+                    .text);
+        }
         const double seconds = progress.Seconds();
         std::fprintf(
             stderr,
@@ -581,7 +658,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
     // With the states at hand the frames before --frames need no render
     // (unless a background is learned).
     RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
-               StepsHistory(settings, !trackLines.empty(), plate != nullptr));
+               StepsHistory(settings, !trackLines.empty(), plate != nullptr), &settings);
     plugin.SetTrackLines(nullptr, 0);
     if (!options.dataFile.empty()) {
         // Exactly the rendered frames: those of --frames.
@@ -639,10 +716,10 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     plugin.SetPlate(plate);
     std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
     const Rate clipRate = source->Info().rate;
+    const RenderSettings settings =
+        SettingsOfRequests(params, clipRate, source->Info().width, source->Info().height);
     RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
-               StepsHistory(SettingsOfRequests(params, clipRate, source->Info().width,
-                                               source->Info().height),
-                            false, plate != nullptr));
+               StepsHistory(settings, false, plate != nullptr), &settings);
     return kExitOk;
 }
 
@@ -655,6 +732,32 @@ int RunParams(const CommandOptions& options) {
     } else {
         out.Stream() << params.Describe();
     }
+    out.Finish();
+    return kExitOk;
+}
+
+int RunPresets() {
+    const std::vector<PresetFile> files = PresetFiles();
+    TextOutput out;
+    std::size_t width = 0;
+    for (const PresetFile& f : files) width = std::max(width, f.name.size());
+    std::string folder;
+    for (const PresetFile& f : files) {
+        const std::string here = fs::path(f.path).parent_path().string();
+        if (here != folder) {
+            folder = here;
+            out.Stream() << (f.local ? "Your presets in " : "Presets in ") << folder << "\n";
+        }
+        const std::string description = PresetDescription(f.path);
+        out.Stream() << "  " << f.name << std::string(width + 2 - f.name.size(), ' ')
+                     << (description.empty() ? "(no description)" : description)
+                     << (f.shadowed ? " (hidden by the preset of this name above)" : "") << "\n";
+    }
+    if (files.empty()) out.Stream() << "No presets found.\n";
+    const std::string local = LocalPresetFolder();
+    out.Stream()
+        << "\nUse one with --preset NAME; vantrel params --preset NAME shows its values.\n";
+    if (!local.empty()) out.Stream() << "Presets of your own go in " << local << ".\n";
     out.Finish();
     return kExitOk;
 }

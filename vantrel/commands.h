@@ -40,6 +40,10 @@ struct CommandOptions {
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options);
 int RunParams(const CommandOptions& options);
+
+// vantrel presets: every preset the --preset NAME lookup sees, folder by
+// folder (installed, then one's own), with its stored description.
+int RunPresets();
 int RunBlobs(const std::string& input, const CommandOptions& options);
 
 // vantrel track: the persistent track state of every frame from the first

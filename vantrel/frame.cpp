@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "vantrel/cli_error.h"
 
@@ -85,14 +86,22 @@ struct SampleReader<std::uint16_t> {
     static std::uint16_t Convert(std::uint16_t v) { return Wide16ToDeep(v); }
     static std::uint16_t Opaque() { return static_cast<std::uint16_t>(kDeepWhite); }
 };
+// 16-bit samples as the file has them (0..65535).
+struct FileValueReader {
+    static std::uint16_t Convert(std::uint16_t v) { return v; }
+    static std::uint16_t Opaque() { return 65535; }
+};
 template <>
 struct SampleReader<float> {
     static float Convert(float v) { return v; }
     static float Opaque() { return 1.0f; }
 };
 
-template <typename T>
+// rescale false: 16-bit samples are kept at the file's 0..65535.
+template <typename T, bool rescale = true>
 void ImportRows(const std::uint8_t* src, const InterleavedLayout& layout, Frame& frame) {
+    using Reader = std::conditional_t<rescale || !std::is_same_v<T, std::uint16_t>, SampleReader<T>,
+                                      FileValueReader>;
     const int n = layout.channels;
     // Which source channel feeds red, green, blue: grey images feed all three.
     const bool grey = n < 3;
@@ -106,10 +115,10 @@ void ImportRows(const std::uint8_t* src, const InterleavedLayout& layout, Frame&
         for (std::int32_t x = 0; x < frame.width; ++x) {
             const T* p = in + static_cast<std::size_t>(x) * n;
             T* q = out + static_cast<std::size_t>(x) * 4;
-            q[0] = alpha >= 0 ? SampleReader<T>::Convert(p[alpha]) : SampleReader<T>::Opaque();
-            q[1] = SampleReader<T>::Convert(p[0]);
-            q[2] = SampleReader<T>::Convert(grey ? p[0] : p[1]);
-            q[3] = SampleReader<T>::Convert(grey ? p[0] : p[2]);
+            q[0] = alpha >= 0 ? Reader::Convert(p[alpha]) : Reader::Opaque();
+            q[1] = Reader::Convert(p[0]);
+            q[2] = Reader::Convert(grey ? p[0] : p[1]);
+            q[3] = Reader::Convert(grey ? p[0] : p[2]);
         }
     }
 }
@@ -122,14 +131,22 @@ Frame ImportPixels(const void* data, std::int32_t width, std::int32_t height,
                         : layout.type == SampleType::kU16 ? Depth::k16
                                                           : Depth::k32;
     Frame frame = MakeFrame(width, height, depth);
+    frame.hasAlpha = layout.alphaChannel >= 0 && layout.alphaChannel < layout.channels;
     const auto* src = static_cast<const std::uint8_t*>(data);
     switch (layout.type) {
         case SampleType::kU8:
             ImportRows<std::uint8_t>(src, layout, frame);
             break;
-        case SampleType::kU16:
+        case SampleType::kU16: {
             ImportRows<std::uint16_t>(src, layout, frame);
+            // The file's own values in the frame's layout, read by the same
+            // rows with no rescaling.
+            Frame wide = MakeFrame(width, height, depth);
+            ImportRows<std::uint16_t, false>(src, layout, wide);
+            frame.fileValues16 =
+                std::make_shared<const std::vector<std::uint8_t>>(std::move(wide.pixels));
             break;
+        }
         case SampleType::kF32:
             ImportRows<float>(src, layout, frame);
             break;
@@ -156,6 +173,30 @@ template <>
 struct SampleWriter<float> {
     static float Convert(float v) { return v; }
 };
+
+// 16-bit samples left as they came in go back as the file's values.
+void ExportRowsKeepingFileValues(const Frame& frame, int channels, std::uint8_t* dst,
+                                 std::size_t stride) {
+    const auto* file = reinterpret_cast<const std::uint16_t*>(frame.fileValues16->data());
+    for (std::int32_t y = 0; y < frame.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * frame.width * 4;
+        const auto* in = reinterpret_cast<const std::uint16_t*>(
+            frame.pixels.data() + static_cast<std::size_t>(y) * frame.RowBytes());
+        auto* out = reinterpret_cast<std::uint16_t*>(dst + static_cast<std::size_t>(y) * stride);
+        for (std::int32_t x = 0; x < frame.width; ++x) {
+            const std::uint16_t* p = in + static_cast<std::size_t>(x) * 4;
+            const std::uint16_t* f = file + row + static_cast<std::size_t>(x) * 4;
+            std::uint16_t* q = out + static_cast<std::size_t>(x) * channels;
+            const auto put = [&](int c) {
+                return Wide16ToDeep(f[c]) == p[c] ? f[c] : DeepToWide16(p[c]);
+            };
+            q[0] = put(1);
+            q[1] = put(2);
+            q[2] = put(3);
+            if (channels == 4) q[3] = put(0);
+        }
+    }
+}
 
 template <typename T>
 void ExportRows(const Frame& frame, int channels, std::uint8_t* dst, std::size_t stride) {
@@ -186,7 +227,11 @@ std::size_t ExportPixels(const Frame& frame, int channels, std::vector<std::uint
             ExportRows<std::uint8_t>(frame, channels, out.data(), stride);
             break;
         case Depth::k16:
-            ExportRows<std::uint16_t>(frame, channels, out.data(), stride);
+            if (frame.fileValues16 && frame.fileValues16->size() == frame.pixels.size()) {
+                ExportRowsKeepingFileValues(frame, channels, out.data(), stride);
+            } else {
+                ExportRows<std::uint16_t>(frame, channels, out.data(), stride);
+            }
             break;
         case Depth::k32:
             ExportRows<float>(frame, channels, out.data(), stride);
@@ -229,6 +274,7 @@ double ChannelToUnit(const std::uint8_t* pixels, std::size_t i, Depth depth) {
 Frame ConvertDepth(const Frame& frame, Depth depth) {
     if (frame.depth == depth) return frame;
     Frame out = MakeFrame(frame.width, frame.height, depth);
+    out.hasAlpha = frame.hasAlpha;
     const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height * 4;
     const std::uint8_t* in = frame.pixels.data();
     std::uint8_t* dst = out.pixels.data();

@@ -11,11 +11,20 @@
 // that went 0..32768 -> 0..65535 -> 0..32768 comes back unchanged. Float is
 // copied as is. Sources without alpha are opaque.
 //
+// A frame also remembers what its source held, so that an output keeps
+// what came in: whether the source stored alpha, whether its floats were
+// half floats, and for a 16-bit source the file's own 0..65535 values. A
+// 16-bit sample the effect left as it came in (the same host-range value as
+// the file value maps to) is written back as that file value, exactly; the
+// host's range has only 32769 steps, so rescaling alone would move about
+// half of the values by one.
+//
 // Memory: width * height * 4 * (1, 2 or 4) bytes per frame. Cost: one pass.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vantrel::cli {
@@ -33,6 +42,14 @@ struct Frame {
     std::int32_t height = 0;           // pixels
     Depth depth = Depth::k8;           // channel depth
     std::vector<std::uint8_t> pixels;  // packed rows of alpha, red, green, blue
+
+    // What the source held (a rendered frame carries its source's).
+    bool hasAlpha = true;   // alpha means something: the source stored it, or the effect
+                            // draws on a transparent base; false: write no alpha
+    bool sourceHalf = false;  // float samples that came from half floats
+    // 16-bit sources: the file's values (0..65535), laid out as `pixels`
+    // (alpha, red, green, blue; 65535 for a missing alpha); null otherwise.
+    std::shared_ptr<const std::vector<std::uint8_t>> fileValues16;
 
     std::int32_t RowBytes() const { return width * 4 * BytesPerChannel(depth); }
     std::size_t ByteSize() const;
@@ -63,10 +80,13 @@ Frame ImportPixels(const void* data, std::int32_t width, std::int32_t height,
 // Writes the frame as interleaved red, green, blue and, for 4 channels,
 // alpha, in the sample type of the frame's depth (8 -> kU8, 16 -> kU16 at
 // 0..65535, float -> kF32). channels is 3 or 4. Returns the row stride used.
+// A 16-bit frame with fileValues16 writes the file value wherever its
+// sample equals what that value maps to.
 std::size_t ExportPixels(const Frame& frame, int channels, std::vector<std::uint8_t>& out);
 
 // The same frame at another depth (a copy when the depth already matches).
 // 8 <-> 16 and 16 -> 8 round to nearest; float -> 8/16 clamps to 0..1 first.
+// hasAlpha is kept; the file values and sourceHalf stay only with a copy.
 Frame ConvertDepth(const Frame& frame, Depth depth);
 
 // 16-bit file value (0..65535) to the host's deep range (0..32768) and back,

@@ -168,7 +168,9 @@ Frame ReadImage(const std::string& path) {
     }
     in->close();
     try {
-        return ImportPixels(buffer.data(), spec.width, spec.height, layout);
+        Frame frame = ImportPixels(buffer.data(), spec.width, spec.height, layout);
+        frame.sourceHalf = spec.format.basetype == OIIO::TypeDesc::HALF;
+        return frame;
     } catch (const InputError& e) {
         throw InputError(Quoted(path) + ": " + e.what());
     }
@@ -249,7 +251,9 @@ void WriteImage(PendingFile& file, const Frame& frame) {
         throw RenderError(Quoted(formatName) + ": no image format is known for this extension");
     }
     const std::string format = out->format_name();
-    const int channels = out->supports("alpha") ? 4 : 3;
+    // Alpha only where the picture has it (grey sources are written as RGB:
+    // the graphics are coloured).
+    const int channels = out->supports("alpha") && frame.hasAlpha ? 4 : 3;
     const int largest = LargestSide(format);
     if (largest > 0 && (frame.width > largest || frame.height > largest)) {
         throw InputError(Quoted(formatName) + ": " + std::string(out->format_name()) +
@@ -261,7 +265,9 @@ void WriteImage(PendingFile& file, const Frame& frame) {
     if (format == "jpeg") {
         fileType = OIIO::TypeDesc::UINT8;
     } else if (format == "openexr") {
-        fileType = frame.depth == Depth::k32 ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::HALF;
+        // Half unless the frame holds full floats that did not come from halves.
+        fileType = frame.depth == Depth::k32 && !frame.sourceHalf ? OIIO::TypeDesc::FLOAT
+                                                                   : OIIO::TypeDesc::HALF;
     } else if (format == "png") {
         fileType = frame.depth == Depth::k8 ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::UINT16;
     } else {

@@ -15,8 +15,9 @@
 // the display window is refused instead of being moved to 0,0.
 //
 // Writing picks the file's sample type from the frame's depth and what the
-// format holds (PNG 8/16; JPEG 8; TIFF 8/16/float; EXR half for 8/16, float
-// for float) and writes alpha whenever the format has it.
+// format holds (PNG 8/16; JPEG 8; TIFF 8/16/float; EXR half for 8/16 and
+// for floats that came from half floats, else float) and writes alpha when
+// the format has it and the frame's alpha means something (Frame::hasAlpha).
 #pragma once
 
 #include <string>

@@ -3,19 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "vantrel/cli_error.h"
 
-#ifndef VANTREL_PLUGIN_BUILD_PATH
-#define VANTREL_PLUGIN_BUILD_PATH ""
-#endif
 #ifndef VANTREL_PLUGIN_INSTALL_RELATIVE
 #define VANTREL_PLUGIN_INSTALL_RELATIVE "../lib/vantrel/Vantrel.so"
-#endif
-#ifndef VANTREL_PRESETS_SOURCE_DIR
-#define VANTREL_PRESETS_SOURCE_DIR ""
 #endif
 #ifndef VANTREL_PRESETS_INSTALL_RELATIVE
 #define VANTREL_PRESETS_INSTALL_RELATIVE "../share/vantrel/presets"
@@ -32,13 +28,28 @@ std::string ProgramFolder() {
     return self.parent_path().string();
 }
 
+std::string BuildTreePath(const std::string& key) {
+    // The build writes this file beside the program it makes; cmake
+    // --install copies the program alone, so an installed program never
+    // reads it (and no path of the build is compiled into the program).
+    std::ifstream in(fs::path(ProgramFolder()) / kBuildTreeFileName);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            line[key.size()] == '=') {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
 std::string FindPlugin(const std::string& explicitPath) {
     if (!explicitPath.empty()) return explicitPath;
     std::error_code ec;
     const fs::path installed =
         fs::weakly_canonical(fs::path(ProgramFolder()) / VANTREL_PLUGIN_INSTALL_RELATIVE, ec);
     std::vector<std::string> tried;
-    for (const fs::path& candidate : {installed, fs::path(VANTREL_PLUGIN_BUILD_PATH)}) {
+    for (const fs::path& candidate : {installed, fs::path(BuildTreePath("plugin"))}) {
         if (candidate.empty()) continue;
         if (fs::is_regular_file(candidate, ec)) return candidate.string();
         tried.push_back(candidate.string());
@@ -48,16 +59,49 @@ std::string FindPlugin(const std::string& explicitPath) {
     throw InputError(message + "); give one with --plugin PATH");
 }
 
+std::string LocalPresetFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') return std::string(config) + "/vantrel/presets";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/vantrel/presets";
+    return "";
+}
+
 std::vector<std::string> PresetFolders() {
     std::vector<std::string> folders;
     std::error_code ec;
     const fs::path installed =
         fs::weakly_canonical(fs::path(ProgramFolder()) / VANTREL_PRESETS_INSTALL_RELATIVE, ec);
-    for (const fs::path& candidate : {installed, fs::path(VANTREL_PRESETS_SOURCE_DIR)}) {
-        if (!candidate.empty() && fs::is_directory(candidate, ec))
+    for (const fs::path& candidate :
+         {installed, fs::path(BuildTreePath("presets")), fs::path(LocalPresetFolder())}) {
+        if (!candidate.empty() && fs::is_directory(candidate, ec) &&
+            std::find(folders.begin(), folders.end(), candidate.string()) == folders.end()) {
             folders.push_back(candidate.string());
+        }
     }
     return folders;
+}
+
+std::vector<PresetFile> PresetFiles() {
+    std::vector<PresetFile> files;
+    std::error_code ec;
+    const std::string local = LocalPresetFolder();
+    for (const std::string& folder : PresetFolders()) {
+        std::vector<PresetFile> here;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+            if (e.path().extension() != ".json" || !e.is_regular_file(ec)) continue;
+            PresetFile file;
+            file.name = e.path().stem().string();
+            file.path = e.path().string();
+            file.local = folder == local;
+            for (const PresetFile& earlier : files) file.shadowed |= earlier.name == file.name;
+            here.push_back(file);
+        }
+        std::sort(here.begin(), here.end(),
+                  [](const PresetFile& a, const PresetFile& b) { return a.name < b.name; });
+        files.insert(files.end(), here.begin(), here.end());
+    }
+    return files;
 }
 
 std::vector<std::string> PresetNames() {

@@ -3,15 +3,18 @@
 //
 //   vantrel render INPUT OUTPUT [options]
 //   vantrel params [--json]
+//   vantrel presets
 //   vantrel blobs INPUT [options]
 //   vantrel export TRACKFILE|INPUT --format FORMAT -o OUT [options]
 //   vantrel mattes INPUT OUTPUT.%04d.exr [options]
 //   vantrel demo [OUTPUT]
 //   vantrel preview INPUT [--port N] [--presets-dir DIR]
 //   vantrel about
+//   vantrel --version
 //
 // Exit codes: 0 success, 2 usage or input error, 1 failed render. Every
-// error is one line on standard error, "vantrel: error: ...".
+// error is one line on standard error, "vantrel: error: ...". Without a
+// command the short usage goes to standard error, with exit code 2.
 
 #include <cstdio>
 #include <new>
@@ -19,6 +22,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "plugin/identity.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/commands.h"
 #include "vantrel/input_limits.h"
@@ -44,6 +48,48 @@ namespace {
 
 using vantrel::cli::CommandOptions;
 
+// Help without the parser's own annotations: an option shows the value it
+// takes as its type name says (no type, default or validator text), and
+// arguments only their name.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->get_positional() || option->get_type_size() == 0) return "";
+        std::string text = " " + option->get_type_name();
+        if (option->get_required()) text += " (required)";
+        return text;
+    }
+};
+
+// A validator that checks as before but adds nothing to the help.
+CLI::Validator Quiet(CLI::Validator validator) {
+    validator.description("");
+    return validator;
+}
+
+// The footer of a command's help: one example, and where the controls are.
+std::string Footer(const std::string& example) {
+    return "Example:\n  " + example +
+           "\n\nvantrel params lists every control with its range and default; "
+           "vantrel presets the presets.";
+}
+
+// The short usage: the commands and their one-line summaries.
+std::string ShortUsage(const CLI::App& app) {
+    std::string text =
+        "usage: vantrel COMMAND [OPTIONS]   (vantrel COMMAND --help for its options)\n"
+        "\ncommands:\n";
+    for (const CLI::App* command : app.get_subcommands({})) {
+        const std::string name = command->get_name();
+        text += "  " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') +
+                command->get_description() + "\n";
+    }
+    text +=
+        "\nexample: vantrel render clip.mp4 hud.mp4 --preset showcase\n"
+        "vantrel --version prints the version; vantrel --help-all every command's options.\n";
+    return text;
+}
+
 void AddParameterOptions(CLI::App* command, CommandOptions& o) {
     command
         ->add_option("--set", o.sets,
@@ -54,8 +100,8 @@ void AddParameterOptions(CLI::App* command, CommandOptions& o) {
     command
         ->add_option(
             "--preset", o.presets,
-            "Apply a preset: a JSON file of \"Group/Name\": value pairs, or the name of an "
-            "installed preset; --set overrides it")
+            "Apply a preset: a JSON file of \"Group/Name\": value pairs, or a preset's name "
+            "(vantrel presets lists them); --set overrides it")
         ->type_name("FILE.json")
         ->allow_extra_args(false);
     command
@@ -83,7 +129,7 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o, std::string& maxPixel
         ->type_name("IMAGE");
     command
         ->add_option("--depth", o.depth, "Bits per channel to render at (default: the input's own)")
-        ->check(CLI::IsMember({8, 16, 32}))
+        ->check(Quiet(CLI::IsMember({8, 16, 32})))
         ->type_name("8|16|32");
 }
 
@@ -97,7 +143,7 @@ void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory)
         ->add_option(
             "--jobs", o.jobs,
             "Frames rendered at once (default: the number of cores, fewer for very large frames)")
-        ->check(CLI::Range(1, 256))
+        ->check(Quiet(CLI::Range(1, 256)))
         ->type_name("N");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
     command->add_flag("--resume", o.resume,
@@ -130,8 +176,15 @@ int main(int argc, char** argv) {
     CLI::App app{
         "vantrel: the Vantrel blob-tracking HUD effect on images, image sequences and video"};
     app.name("vantrel");
-    app.require_subcommand(1, 1);
+    app.require_subcommand(0, 1);
     app.set_help_all_flag("--help-all", "Help for every command");
+    app.set_version_flag("--version", "vantrel " VANTREL_VERSION_STRING,
+                         "Print the version and exit");
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width(26);
+    formatter->label("SUBCOMMAND", "COMMAND");
+    formatter->label("Positionals", "Arguments");
+    app.formatter(formatter);
 
     CommandOptions options;
     std::string input, output, demoOutput = "demo.mp4", maxPixels, memory;
@@ -149,6 +202,9 @@ int main(int argc, char** argv) {
                      "Frame rate of image sequences (default 30; video keeps its own)")
         ->type_name("RATE");
     AddRenderOptions(render, options, memory);
+    render->footer(
+        Footer("vantrel render clip.mp4 hud.mp4 --preset showcase --set \"Blob Boxes/Border "
+               "Color=#FF8800\""));
     render
         ->add_option("--tracks", options.tracksFile,
                      "Persistent track states from a track file (vantrel track) made with the "
@@ -162,14 +218,25 @@ int main(int argc, char** argv) {
     render
         ->add_option("--data-format", options.dataFormat,
                      "Format of --data (default: its extension)")
-        ->check(CLI::IsMember({"csv", "json"}))
+        ->check(Quiet(CLI::IsMember({"csv", "json"})))
         ->type_name("csv|json");
 
-    CLI::App* params =
-        app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
+    CLI::App* params = app.add_subcommand(
+        "params", "List every control: its kind, range, value, default and what it does");
     params->add_flag("--json", options.json,
                      "Print a preset of every value (the defaults unless set)");
     AddParameterOptions(params, options);
+    params->footer(
+        "Example:\n  vantrel params --preset surveillance   (that preset's values beside the "
+        "defaults)\n\nEach control is listed with its kind, range, value and one line on what it "
+        "does;\n--set takes its name (or Group/Name when the name is in two groups).");
+
+    CLI::App* presets = app.add_subcommand(
+        "presets", "List the installed and your own presets with their descriptions");
+    presets->footer(
+        "Example:\n  vantrel presets\n\nYour own presets go in "
+        "$XDG_CONFIG_HOME/vantrel/presets (~/.config/vantrel/presets);\nuse one with --preset "
+        "NAME, and see its values with vantrel params --preset NAME.");
 
     CLI::App* blobs =
         app.add_subcommand("blobs", "Print the blobs the effect finds in every frame");
@@ -179,11 +246,13 @@ int main(int argc, char** argv) {
     blobs->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
         ->type_name("RATE");
     blobs->add_option("--format", options.format, "Output format")
-        ->check(CLI::IsMember({"json", "csv"}))
+        ->check(Quiet(CLI::IsMember({"json", "csv"})))
         ->type_name("json|csv");
     blobs->add_option("-o,--output", options.outputFile, "Write to FILE instead of standard output")
         ->type_name("FILE");
     blobs->add_flag("--force,-y", options.force, "Overwrite an existing output file");
+    blobs->add_flag("--quiet,-q", options.quiet, "With -o: no progress bar and no summary");
+    blobs->footer(Footer("vantrel blobs clip.mp4 --format csv -o blobs.csv --set Threshold=35"));
 
     CLI::App* track = app.add_subcommand(
         "track", "Write the persistent track state of every frame as a track file (JSON Lines)");
@@ -195,6 +264,10 @@ int main(int argc, char** argv) {
     track->add_option("-o,--output", options.outputFile, "Write to FILE instead of standard output")
         ->type_name("FILE");
     track->add_flag("--force,-y", options.force, "Overwrite an existing output file");
+    track->add_flag("--quiet,-q", options.quiet, "With -o: no progress bar and no summary");
+    track->footer(Footer(
+        "vantrel track clip.mp4 -o clip.tracks --set \"Track Mode=Persistent\" --set \"Track "
+        "IDs=on\""));
 
     CLI::App* exportTracks = app.add_subcommand(
         "export", "Write the confirmed and lost tracks for other programs (docs/export.md)");
@@ -204,7 +277,8 @@ int main(int argc, char** argv) {
         ->add_option("--format", options.exportFormat,
                      "csv, json, ae-keyframes (a folder, one file per track), ae-script (.jsx) "
                      "or nuke (a folder: tracker files and tracks.nk)")
-        ->check(CLI::IsMember({"csv", "json", "ae-keyframes", "ae-script", "nuke"}))
+        ->check(Quiet(CLI::IsMember({"csv", "json", "ae-keyframes", "ae-script", "nuke"})))
+        ->type_name("FORMAT")
         ->required();
     exportTracks->add_option("-o,--output", options.outputFile, "Output file or folder")
         ->required()
@@ -223,6 +297,7 @@ int main(int argc, char** argv) {
     exportTracks->add_flag("--force,-y", options.force, "Overwrite existing output files");
     AddParameterOptions(exportTracks, options);
     AddFrameOptions(exportTracks, options, maxPixels);
+    exportTracks->footer(Footer("vantrel export clip.tracks --format nuke -o clip_nuke"));
     CLI::App* mattes = app.add_subcommand(
         "mattes", "Write Cryptomatte ID mattes of the tracked objects, one OpenEXR file a frame");
     mattes->add_option("INPUT", input, "Image, sequence or video")->required();
@@ -233,6 +308,9 @@ int main(int argc, char** argv) {
         ->type_name("RATE");
     mattes->add_flag("--force,-y", options.force, "Overwrite existing output files");
     mattes->add_flag("--quiet,-q", options.quiet, "No progress bar and no summary");
+    mattes->footer(Footer(
+        "vantrel mattes clip.mp4 mattes.%04d.exr --set \"Track Mode=Persistent\" --set \"Track "
+        "IDs=on\""));
 
     CLI::App* demo =
         app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
@@ -240,6 +318,7 @@ int main(int argc, char** argv) {
     AddParameterOptions(demo, options);
     AddFrameOptions(demo, options, maxPixels);
     AddRenderOptions(demo, options, memory);
+    demo->footer(Footer("vantrel demo demo.mp4 --set \"Blob Boxes/Shape Style=Ellipse\""));
 
     // vantrel preview: a live view in the browser, served on the loopback address.
     PreviewOptions previewOptions;
@@ -249,7 +328,7 @@ int main(int argc, char** argv) {
     preview->add_option("INPUT", input, "Image, sequence or video")->required();
     AddParameterOptions(preview, options);
     preview->add_option("--port", previewPort, "Port on 127.0.0.1 (and ::1) (default: any free one)")
-        ->check(CLI::Range(0, 65535))
+        ->check(Quiet(CLI::Range(0, 65535)))
         ->type_name("N");
     preview->add_option("--presets-dir", previewOptions.presetsFolder,
                         "Folder \"Save preset\" writes into (default: saving is off)")
@@ -260,22 +339,36 @@ int main(int argc, char** argv) {
     preview->add_option("--fps", options.fps, "Frame rate of image sequences (default 30)")
         ->type_name("RATE");
     preview->add_option("--depth", options.depth, "Bits per channel to render at")
-        ->check(CLI::IsMember({8, 16, 32}))
+        ->check(Quiet(CLI::IsMember({8, 16, 32})))
         ->type_name("8|16|32");
     preview->add_flag("--strict", options.strict, "Refuse a video with frames that cannot be decoded");
     preview->add_option("--memory", memory, "Memory for cached frames, e.g. 1G")->type_name("LIMIT");
+    preview->footer(Footer("vantrel preview plate.mp4 --preset showcase --presets-dir looks"));
 
     CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
     about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
+    about->footer(Footer("vantrel about"));
+
+    for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
+    app.footer(Footer("vantrel render clip.mp4 hud.mp4 --preset showcase") +
+               "\nvantrel COMMAND --help shows a command's options.");
+
+    if (argc == 1) {
+        std::fputs(ShortUsage(app).c_str(), stderr);
+        return kExitUsage;
+    }
 
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
-        if (command != "render" && command != "params" && command != "blobs" &&
-            command != "track" && command != "export" && command != "mattes" &&
-            command != "demo" && command != "about" && command != "preview") {
-            return Fail(kExitUsage, "unknown command \"" + command +
-                                        "\" (commands: render, params, blobs, track, export, "
-                                        "mattes, demo, preview, about)");
+        std::string names;
+        bool known = false;
+        for (const CLI::App* sub : app.get_subcommands({})) {
+            known |= sub->get_name() == command;
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        }
+        if (!known) {
+            return Fail(kExitUsage,
+                        "unknown command \"" + command + "\" (commands: " + names + ")");
         }
     }
     try {
@@ -283,6 +376,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return Fail(kExitUsage, e.what());
@@ -294,6 +389,7 @@ int main(int argc, char** argv) {
         if (!memory.empty()) options.memory = ParseMemory(memory);
         if (*render) return RunRender(input, output, options);
         if (*params) return RunParams(options);
+        if (*presets) return RunPresets();
         if (*blobs) return RunBlobs(input, options);
         if (*track) return RunTrack(input, options);
         if (*exportTracks) return RunExport(input, options);
@@ -306,6 +402,9 @@ int main(int argc, char** argv) {
             previewOptions.memory = options.memory;
             return RunPreview(previewOptions, previewPort);
         }
+        // Options alone (vantrel -x): no command to run.
+        std::fputs(ShortUsage(app).c_str(), stderr);
+        return kExitUsage;
     } catch (const InputError& e) {
         return Fail(kExitUsage, e.what());
     } catch (const RenderError& e) {

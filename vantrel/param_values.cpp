@@ -19,6 +19,7 @@
 #include <limits>
 #include <sstream>
 
+#include "params/param_table.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/media_path.h"
 
@@ -175,6 +176,12 @@ ParamTable::ParamTable(const std::vector<PF_ParamDef>& definitions) : values_(de
                 entry.group = group;
                 entry.name = def.name;
                 entry.def = def;
+                // The table's line, where the plug-in registered this row
+                // as the table has it (another --plugin may differ).
+                if (i < kParamTable.size() && entry.name == kParamTable[i].name) {
+                    entry.description = kParamTable[i].description;
+                    entry.unit = kParamTable[i].unit;
+                }
                 controls_.push_back(entry);
                 break;
             }
@@ -491,6 +498,13 @@ void ParamTable::LoadPresetText(const std::string& text, const std::string& orig
         throw InputError(origin + ": a preset is a JSON object of \"Group/Name\": value pairs");
     }
     for (auto it = preset.begin(); it != preset.end(); ++it) {
+        if (it.key() == kPresetDescriptionKey) {
+            if (!it.value().is_string()) {
+                throw InputError(origin + ": \"" + kPresetDescriptionKey +
+                                 "\" is the preset's one-line description, a string");
+            }
+            continue;
+        }
         SetJson(it.key(), it.value(),
                 origin + ", " + Quoted(Shortened(it.key(), kShownValueLimit)));
     }
@@ -502,6 +516,17 @@ void ParamTable::LoadPreset(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     LoadPresetText(text.str(), "preset " + Quoted(path));
+}
+
+std::string PresetDescription(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json preset = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!preset.is_object()) return "";
+    const auto it = preset.find(kPresetDescriptionKey);
+    return it != preset.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 namespace {
@@ -556,6 +581,35 @@ nlohmann::ordered_json ParamTable::ToPreset() const {
 
 // ---------------------------------------------------------------- Listing
 
+namespace {
+
+// A control's value as the listing shows it.
+std::string ValueText(const PF_ParamDef& d, bool defaultValue) {
+    switch (d.param_type) {
+        case PF_Param_POPUP: {
+            const std::vector<std::string> choices = PopupChoices(d);
+            const int v = defaultValue ? d.u.pd.default_value : d.u.pd.value;
+            return v >= 1 && v <= static_cast<int>(choices.size()) ? choices[v - 1]
+                                                                   : std::to_string(v);
+        }
+        case PF_Param_CHECKBOX:
+            return (defaultValue ? d.u.bd.default_value : d.u.bd.value) ? "on" : "off";
+        case PF_Param_COLOR:
+            return ColorText(defaultValue ? d.u.cd.default_value : d.u.cd.value);
+        case PF_Param_ANGLE:
+            return DegreesText(defaultValue ? d.u.ad.default_value : d.u.ad.value) + " degrees";
+        case PF_Param_FLOAT_SLIDER:
+            return FloatText(
+                static_cast<float>(defaultValue ? d.u.fs_d.default_value : d.u.fs_d.value));
+        case PF_Param_SLIDER:
+            return std::to_string(defaultValue ? d.u.sd.default_value : d.u.sd.value);
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
 std::string ParamTable::Describe() const {
     std::ostringstream out;
     std::string group = "\x01";
@@ -566,43 +620,38 @@ std::string ParamTable::Describe() const {
             group = e.group;
             out << (out.tellp() > 0 ? "\n" : "") << (group.empty() ? "(no group)" : group) << "\n";
         }
+        // The value set (by --preset and --set), and the default where it differs.
         const PF_ParamDef& d = e.def;
+        const std::string value = ValueText(values_[e.index], false);
+        const std::string initial = ValueText(d, true);
+        const std::string shown =
+            value == initial ? "default " + initial : value + " (default " + initial + ")";
         out << "  " << e.name << std::string(width + 2 - e.name.size(), ' ');
         const std::string kind = KindName(d.param_type);
         out << kind << std::string(10 - kind.size(), ' ');
         switch (d.param_type) {
             case PF_Param_POPUP: {
                 const std::vector<std::string> choices = PopupChoices(d);
-                const int v = d.u.pd.default_value;
-                out << "default "
-                    << (v >= 1 && v <= static_cast<int>(choices.size()) ? choices[v - 1]
-                                                                        : std::to_string(v));
-                out << "; choices:";
+                out << shown << "; choices:";
                 for (std::size_t i = 0; i < choices.size(); ++i) {
                     out << (i ? " | " : " ") << choices[i];
                 }
                 break;
             }
             case PF_Param_CHECKBOX:
-                out << "default " << (d.u.bd.default_value ? "on" : "off");
-                break;
             case PF_Param_COLOR:
-                out << "default " << ColorText(d.u.cd.default_value);
-                break;
             case PF_Param_ANGLE:
-                out << "default " << DegreesText(d.u.ad.default_value) << " degrees";
+                out << shown;
                 break;
             case PF_Param_FLOAT_SLIDER:
                 out << FloatText(d.u.fs_d.valid_min) << " to " << FloatText(d.u.fs_d.valid_max)
                     << " (slider " << FloatText(d.u.fs_d.slider_min) << " to "
-                    << FloatText(d.u.fs_d.slider_max) << "), default "
-                    << FloatText(d.u.fs_d.default_value) << ", " << d.u.fs_d.precision
-                    << (d.u.fs_d.precision == 1 ? " decimal" : " decimals");
+                    << FloatText(d.u.fs_d.slider_max) << "), " << shown << ", "
+                    << d.u.fs_d.precision << (d.u.fs_d.precision == 1 ? " decimal" : " decimals");
                 break;
             case PF_Param_SLIDER:
                 out << d.u.sd.valid_min << " to " << d.u.sd.valid_max << " (slider "
-                    << d.u.sd.slider_min << " to " << d.u.sd.slider_max << "), default "
-                    << d.u.sd.default_value;
+                    << d.u.sd.slider_min << " to " << d.u.sd.slider_max << "), " << shown;
                 break;
             case PF_Param_LAYER:
                 out << "default None; an image with --plate IMAGE";
@@ -610,7 +659,13 @@ std::string ParamTable::Describe() const {
             default:
                 break;
         }
+        const bool slider =
+            d.param_type == PF_Param_FLOAT_SLIDER || d.param_type == PF_Param_SLIDER;
+        if (slider && !e.unit.empty()) out << "; unit: " << e.unit;
         out << "\n";
+        if (!e.description.empty()) {
+            out << std::string(width + 14, ' ') << e.description << "\n";
+        }
     }
     return out.str();
 }

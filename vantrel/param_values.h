@@ -30,10 +30,12 @@
 namespace vantrel::cli {
 
 struct ParamEntry {
-    int index = 0;      // position in the host's parameter array
-    std::string group;  // display name of the enclosing group, "" when none
-    std::string name;   // display name
-    PF_ParamDef def;    // the definition as registered (defaults)
+    int index = 0;            // position in the host's parameter array
+    std::string group;        // display name of the enclosing group, "" when none
+    std::string name;         // display name
+    PF_ParamDef def;          // the definition as registered (defaults)
+    std::string description;  // one line on what it does (the parameter table's); "" for none
+    std::string unit;         // sliders: what the value counts (the table's); "" for none
 };
 
 class ParamTable {
@@ -51,7 +53,9 @@ public:
     void SetText(const std::string& name, const std::string& value, const std::string& origin);
     void SetJson(const std::string& name, const nlohmann::json& value, const std::string& origin);
 
-    // A JSON object of "Group/Name": value pairs, from a file.
+    // A JSON object of "Group/Name": value pairs, from a file. The key
+    // "description" (kPresetDescriptionKey), a string, is the preset's one
+    // line for vantrel presets and sets nothing.
     void LoadPreset(const std::string& path);
     void LoadPresetText(const std::string& text, const std::string& origin);
 
@@ -59,7 +63,8 @@ public:
     // registration order); LoadPreset reads it back unchanged.
     nlohmann::ordered_json ToPreset() const;
 
-    // Human-readable listing by group: name, kind, ranges, default, choices.
+    // Human-readable listing by group: name, kind, current value (and the
+    // default where it differs), ranges, choices, and the description.
     std::string Describe() const;
 
     // Controls (group markers excluded), in registration order.
@@ -75,6 +80,13 @@ private:
     std::vector<PF_ParamDef> values_;
     std::vector<ParamEntry> controls_;
 };
+
+// The preset key that holds a preset's one-line description.
+inline constexpr const char* kPresetDescriptionKey = "description";
+
+// The description stored in a preset file; "" when it has none or cannot
+// be read (vantrel presets lists what it can).
+std::string PresetDescription(const std::string& path);
 
 // Splits a popup's choice string at its vertical bars.
 std::vector<std::string> PopupChoices(const PF_ParamDef& def);

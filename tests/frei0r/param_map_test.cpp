@@ -98,24 +98,34 @@ struct ExplanationCase {
 };
 
 TEST(Frei0rParamList, ExplanationsGiveGroupRangeUnitAndDefault) {
+    // The row's one-line description comes first, as the parameter table has it.
     const ExplanationCase cases[] = {
-        {kParamThreshold, "Detection: 0 to 100 (percent), mapped linearly from 0..1; default 50"},
+        {kParamThreshold,
+         "Detection: How strong a pixel must be, in percent of the mode's scale, to count as part "
+         "of a blob; 0 to 100 (percent), mapped linearly from 0..1; default 50"},
         {kParamMaxBlobCount,
-         "Detection: 1 to 512 (blobs, whole numbers), mapped linearly from 0..1 and rounded; "
-         "default 64"},
+         "Detection: Most blobs drawn per frame, the first ones in Sort By order; 1 to 512 (blobs, "
+         "whole numbers), mapped linearly from 0..1 and rounded; default 64"},
         {kParamSweepSpeed,
-         "Animation: 0.1 to 5 (sweeps per second), mapped linearly from 0..1; default 1"},
+         "Animation: How many times a second the scan line crosses its box; 0.1 to 5 (sweeps per "
+         "second), mapped linearly from 0..1; default 1"},
         {kParamBoxPadding,
-         "Blob Boxes: -100 to 200 (pixels), mapped linearly from 0..1; default 0"},
+         "Blob Boxes: Grows (or, below 0, shrinks) every box on each side, in pixels; -100 to 200 "
+         "(pixels), mapped linearly from 0..1; default 0"},
         {kParamHatchAngle,
-         "Blob Boxes: -360 to 360 (degrees), mapped linearly from 0..1; default 45"},
-        {kParamEnableBoxes, "Blob Boxes: on or off; default on"},
-        {kParamKeyColor, "Detection: colour; default red 255, green 0, blue 0"},
+         "Blob Boxes: Direction of the hatch lines of the fill, in degrees; -360 to 360 (degrees), "
+         "mapped linearly from 0..1; default 45"},
+        {kParamEnableBoxes, "Blob Boxes: Draw a shape around every blob; on or off; default on"},
+        {kParamKeyColor,
+         "Detection: The colour Detection Mode Color Key looks for; colour; default red 255, green "
+         "0, blue 0"},
         {kParamDetectionQuality,
-         "Detection: one of Extreme|High|Standard|Medium|Low|Draft (any case), or its number 1 "
-         "to 6; default Standard"},
+         "Detection: Size of the detection cells: Extreme looks at every pixel, Draft at 8x8 "
+         "blocks (faster, coarser blobs); one of Extreme|High|Standard|Medium|Low|Draft (any "
+         "case), or its number 1 to 6; default Standard"},
         {kParamBoxOpacity,
-         "Blob Boxes: 0 to 100 (percent), mapped linearly from 0..1; default 100"},
+         "Blob Boxes: Opacity of the box lines, in percent; 0 to 100 (percent), mapped linearly "
+         "from 0..1; default 100"},
     };
     for (const ExplanationCase& c : cases) {
         EXPECT_STREQ(kFrei0rParams[static_cast<std::size_t>(IndexOf(c.row))].explanation.c_str(),

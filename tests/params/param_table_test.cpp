@@ -80,5 +80,25 @@ TEST(ParamTable, DefinitionRecordsHoldOnlyTheirKindsFields) {
     }
 }
 
+// Every control says in one line what it does (the renderer's listing, the
+// frei0r explanations and the preview show it): a sentence fragment that
+// starts with a capital, fits a line, and neither ends in a full stop nor
+// holds a line break; group rows have none.
+TEST(ParamTable, EveryControlHasAOneLineDescription) {
+    for (int i = 1; i < kParamCount; ++i) {
+        const ParamRow& r = kParamTable[i];
+        const std::string text = r.description;
+        if (r.kind == ParamKind::kGroupStart || r.kind == ParamKind::kGroupEnd) {
+            EXPECT_EQ(text, "") << "group row " << i;
+            continue;
+        }
+        ASSERT_FALSE(text.empty()) << r.group << "/" << r.name << " has no description";
+        EXPECT_TRUE(text[0] >= 'A' && text[0] <= 'Z') << r.name << ": " << text;
+        EXPECT_LE(text.size(), 160u) << r.name << ": " << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << r.name;
+        EXPECT_NE(text.back(), '.') << r.name << ": " << text;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -1,9 +1,9 @@
 // End to end through the vantrel program: stills at 8 bits, 16 bits and
 // float. Each scene is a dark textured background with one bright
 // rectangle; the look draws a 2-pixel red box along its edges. Pixels away
-// from the box's outline must come back exactly as the file held them (for
-// 16-bit files: after the 0..65535 <-> 0..32768 conversion, both ways
-// rounded), and the outline must be drawn.
+// from the box's outline must come back exactly as the file held them (16-bit
+// files too, although the host's range has half as many steps), and the
+// outline must be drawn.
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(VantrelImages, EightBitPngKeepsEveryPixelAwayFromTheBox) {
             in.Int(x, y, 2) = lit ? 255 : 30 + (x + y * 11) % 50;
         }
     }
-    WritePicture(folder + "/in.png", in, 3);  // no alpha: read as opaque
+    WritePicture(folder + "/in.png", in, 3);  // no alpha: read as opaque, written without
 
     const std::vector<Box> boxes = ReportedBoxes(folder, "in.png", kExact);
     ASSERT_EQ(boxes.size(), 1u);
@@ -81,7 +81,7 @@ TEST(VantrelImages, EightBitPngKeepsEveryPixelAwayFromTheBox) {
     ASSERT_EQ(out.bits, 8);
     ASSERT_EQ(out.width, kWidth);
     ASSERT_EQ(out.height, kHeight);
-    EXPECT_EQ(out.fileChannels, 4);
+    EXPECT_EQ(out.fileChannels, 3);
 
     int drawn = 0;
     for (int y = 0; y < kHeight; ++y) {
@@ -99,17 +99,16 @@ TEST(VantrelImages, EightBitPngKeepsEveryPixelAwayFromTheBox) {
     EXPECT_GT(drawn, 20) << "the box outline was not drawn";
 }
 
-TEST(VantrelImages, SixteenBitPngRoundsThroughTheDeepRange) {
-    // 16-bit file values and what they become after 0..65535 -> 0..32768 ->
-    // 0..65535, each step rounded to nearest: 1 -> 1 (0.500008) -> 2,
-    // 3 -> 2 (1.500023) -> 4, 1001 -> 501 -> 1002, 20001 -> 10001 -> 20002,
-    // 40000 -> 20000 -> 39999, 65534 -> 32767 -> 65533; values the deep
-    // range maps onto come back unchanged.
+TEST(VantrelImages, SixteenBitPngKeepsItsFileValuesAwayFromTheBox) {
+    // 16-bit file values that 0..65535 -> 0..32768 -> 0..65535 alone would
+    // move (1 -> 2, 3 -> 4, 1001 -> 1002, 20001 -> 20002, 40000 -> 39999,
+    // 65534 -> 65533, 64000 -> 63999) and some it keeps: every pixel the
+    // box leaves alone comes back with its exact file value.
     struct Case {
         std::uint32_t in, out;
     };
-    const Case cases[] = {{0, 0},         {1, 2},         {3, 4},         {1001, 1002},
-                          {20001, 20002}, {40000, 39999}, {65534, 65533}, {12000, 12000},
+    const Case cases[] = {{0, 0},         {1, 1},         {3, 3},         {1001, 1001},
+                          {20001, 20001}, {40000, 40000}, {65534, 65534}, {12000, 12000},
                           {65535, 65535}, {100, 100}};
     const std::string folder = FreshFolder("images_16bit");
     Picture in = MakePicture(kWidth, kHeight, 16);
@@ -138,7 +137,7 @@ TEST(VantrelImages, SixteenBitPngRoundsThroughTheDeepRange) {
         for (const Case& c : cases) {
             if (c.in == v) return c.out;
         }
-        return v == 64000 ? 63999u : v == 5000 ? 5000u : v == 3000 ? 3000u : 0xFFFFFFFFu;
+        return v == 64000 ? 64000u : v == 5000 ? 5000u : v == 3000 ? 3000u : 0xFFFFFFFFu;
     };
     int red = 0;
     for (int y = 0; y < kHeight; ++y) {

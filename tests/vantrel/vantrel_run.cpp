@@ -75,8 +75,11 @@ RunResult RunVantrel(const std::vector<std::string>& args, const std::string& fo
 
 RunResult RunVantrelLimited(const std::vector<std::string>& args, const std::string& folder,
                             const RunLimits& limits) {
-    return ToRunResult(
-        RunChild(Options(args, folder, VantrelProgram(), limits.seconds, limits.userId)));
+    ChildOptions options =
+        Options(args, folder, limits.program.empty() ? VantrelProgram() : limits.program,
+                limits.seconds, limits.userId);
+    options.env = limits.env;
+    return ToRunResult(RunChild(options));
 }
 
 RunningVantrel SpawnVantrel(const std::vector<std::string>& args, const std::string& folder) {

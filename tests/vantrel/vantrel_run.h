@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::test {
@@ -37,6 +38,8 @@ RunResult RunVantrel(const std::vector<std::string>& args, const std::string& fo
 struct RunLimits {
     double seconds = 0.0;  // wall-clock budget; 0 for none
     int userId = -1;       // run as this user and group id (needs root); -1 for ours
+    std::vector<std::pair<std::string, std::string>> env;  // variables set on top
+    std::string program;  // the program to run; "" for the vantrel program
 };
 RunResult RunVantrelLimited(const std::vector<std::string>& args, const std::string& folder,
                             const RunLimits& limits);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -38,18 +39,50 @@ TEST(DeepRange, ImportAndExportSwapChannelOrderAndFillAlpha) {
     const std::uint16_t rgb[3] = {65535, 1001, 0};
     InterleavedLayout layout{SampleType::kU16, 3, -1, sizeof rgb};
     const Frame frame = ImportPixels(rgb, 1, 1, layout);
+    EXPECT_FALSE(frame.hasAlpha);
     const auto* argb = reinterpret_cast<const std::uint16_t*>(frame.pixels.data());
     EXPECT_EQ(argb[0], kDeepWhite);  // no alpha in the source: opaque
     EXPECT_EQ(argb[1], kDeepWhite);
     EXPECT_EQ(argb[2], 501);
     EXPECT_EQ(argb[3], 0);
+    // Without the file's values, 16-bit samples are rescaled: 1001 -> 501 -> 1002.
+    Frame rescaled = frame;
+    rescaled.fileValues16.reset();
     std::vector<std::uint8_t> out;
-    ExportPixels(frame, 4, out);
+    ExportPixels(rescaled, 4, out);
     const auto* rgba = reinterpret_cast<const std::uint16_t*>(out.data());
     EXPECT_EQ(rgba[0], 65535);
     EXPECT_EQ(rgba[1], 1002);
     EXPECT_EQ(rgba[2], 0);
     EXPECT_EQ(rgba[3], 65535);
+}
+
+TEST(DeepRange, SamplesLeftAsTheyCameWriteTheFileValues) {
+    // 1001 and 3 do not survive 0..65535 -> 0..32768 -> 0..65535; kept
+    // samples are written as the file had them, changed ones rescaled.
+    const std::uint16_t rgba[8] = {1001, 3, 40000, 20001, 7, 65534, 1, 12000};
+    InterleavedLayout layout{SampleType::kU16, 4, 3, sizeof rgba};
+    Frame frame = ImportPixels(rgba, 2, 1, layout);
+    EXPECT_TRUE(frame.hasAlpha);
+    std::vector<std::uint8_t> out;
+    ExportPixels(frame, 4, out);
+    EXPECT_EQ(std::memcmp(out.data(), rgba, sizeof rgba), 0);
+
+    auto* argb = reinterpret_cast<std::uint16_t*>(frame.pixels.data());
+    argb[5] = 502;  // second pixel's red: drawn on
+    ExportPixels(frame, 3, out);
+    const auto* rgb = reinterpret_cast<const std::uint16_t*>(out.data());
+    EXPECT_EQ(rgb[0], 1001);
+    EXPECT_EQ(rgb[1], 3);
+    EXPECT_EQ(rgb[2], 40000);
+    EXPECT_EQ(rgb[3], DeepToWide16(502));
+    EXPECT_EQ(rgb[4], 65534);
+    EXPECT_EQ(rgb[5], 1);
+
+    // A copy at another depth and back has no file values to go by.
+    const Frame eight = ConvertDepth(frame, Depth::k8);
+    EXPECT_TRUE(eight.hasAlpha);
+    EXPECT_EQ(ConvertDepth(eight, Depth::k16).fileValues16, nullptr);
 }
 
 TEST(MediaPaths, KindFollowsTheName) {
