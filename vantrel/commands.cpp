@@ -180,7 +180,23 @@ Depth ChosenDepth(const CommandOptions& options, Depth own) {
 
 // ---------------------------------------------------------------- Rendering a clip
 
-namespace {}  // namespace
+namespace {
+
+// Frame `number` of --rendered, which must be the clip's size at the render depth.
+Frame ReadRenderedFrame(const std::string& pattern, std::int64_t number, const ClipInfo& info,
+                        Depth depth) {
+    const std::string name = SequenceFileName(ParseMediaPath(pattern), number);
+    if (!IdentityOf(name)) throw RenderError("--rendered: " + Quoted(name) + " is missing");
+    Frame frame = ReadImage(name);
+    if (frame.width != info.width || frame.height != info.height || frame.depth != depth) {
+        throw RenderError("--rendered: " + Quoted(name) + " is not a " +
+                          std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
+                          DepthName(depth) + " frame of this render");
+    }
+    return frame;
+}
+
+}  // namespace
 
 void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName) {
     // The plug-in's times are 32-bit: frame index times the frame duration.
@@ -359,6 +375,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                    Quoted(source.Path().text) + " (" + std::to_string(info.width) + "x" +
                        std::to_string(info.height) + " " + DepthName(depth) + ")");
     sinkOptions.encoderThreads = plan.encoderThreads;
+    // The encoder's output depends on its thread count: a render that must
+    // match one made elsewhere names it.
+    if (options.encoderThreads > 0) sinkOptions.encoderThreads = options.encoderThreads;
     ClipSink sink(sinkOptions, numbers);
 
     ClipTiming timing;
@@ -369,7 +388,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     // Persistent tracking renders every frame from the clip's first, in
     // order: the frames before the range (and those --resume keeps) are
     // rendered for their track states only and never written.
-    queue.first = persistent ? 0 : range.first;
+    // --rendered: the frames were rendered elsewhere and are only encoded.
+    const bool prerendered = !options.renderedFrames.empty();
+    queue.first = persistent && !prerendered ? 0 : range.first;
     queue.last = range.last;
     queue.lastIsExact = range.lastIsExact;
     queue.lookback = framesBack;
@@ -411,7 +432,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
         try {
             if (kept.count(index) && !persistent) return Frame{};
-            Frame frame = plugin.Render(index, timing, frames);
+            Frame frame = prerendered ? ReadRenderedFrame(options.renderedFrames,
+                                                          fileNumber(index), info, depth)
+                                      : plugin.Render(index, timing, frames);
             if (index < range.first || kept.count(index)) return Frame{};
             if (!sink.EncodesPerFrame()) return frame;
             std::unique_ptr<PendingFile> file = sink.Encode(fileNumber(index), frame);
@@ -534,7 +557,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
     if (!trackLines.empty()) plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
     // With the states at hand the frames before --frames need no render.
     RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
-               persistent && trackLines.empty());
+               persistent && trackLines.empty() && options.renderedFrames.empty());
     plugin.SetTrackLines(nullptr, 0);
     if (!options.dataFile.empty()) {
         // Exactly the rendered frames: those of --frames.

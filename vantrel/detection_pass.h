@@ -1,5 +1,7 @@
 // The detection pass of the commands that read the effect's blobs without
-// drawing (blobs, track, export, mattes): frame by frame from `start`, each
+// drawing (blobs, track, export, mattes): frame by frame from `start` (from
+// frame 0 in Background mode, whose learned model steps through every
+// frame before, each detected against the model of the frames before it), each
 // frame decoded at the chosen depth, its settings read at its own time as
 // the plug-in's pre-render reads them, and its blobs detected and tracked
 // (Motion against the frame before, persistent tracks stepped from the

@@ -7,6 +7,7 @@
 //   vantrel export TRACKFILE|INPUT --format FORMAT -o OUT [options]
 //   vantrel mattes INPUT OUTPUT.%04d.exr [options]
 //   vantrel demo [OUTPUT]
+//   vantrel farm submit|status|join ... (docs/farm.md)
 //   vantrel about
 //
 // Exit codes: 0 success, 2 usage or input error, 1 failed render. Every
@@ -20,6 +21,7 @@
 
 #include "vantrel/cli_error.h"
 #include "vantrel/commands.h"
+#include "vantrel/farm_command.h"
 #include "vantrel/input_limits.h"
 #include "vantrel/interrupt.h"
 #include "vantrel/mattes.h"
@@ -156,6 +158,18 @@ int main(int argc, char** argv) {
                      "Format of --data (default: its extension)")
         ->check(CLI::IsMember({"csv", "json"}))
         ->type_name("csv|json");
+    render
+        ->add_option("--rendered", options.renderedFrames,
+                     "Encode frames already rendered (an image sequence at the render depth, "
+                     "numbered as the output would be) instead of rendering them; vantrel farm "
+                     "joins its chunks so")
+        ->type_name("PATTERN");
+    render
+        ->add_option("--encoder-threads", options.encoderThreads,
+                     "Video encoder threads (default: the encoder's choice from the cores); "
+                     "H.264 bytes depend on it")
+        ->check(CLI::Range(1, 128))
+        ->type_name("N");
 
     CLI::App* params =
         app.add_subcommand("params", "List the effect's parameters as the plug-in registers them");
@@ -233,6 +247,8 @@ int main(int argc, char** argv) {
     AddFrameOptions(demo, options, maxPixels);
     AddRenderOptions(demo, options, memory);
 
+    vantrel::cli::FarmCommand farm(app, argv[0]);
+
     CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
     about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
 
@@ -240,10 +256,10 @@ int main(int argc, char** argv) {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
             command != "track" && command != "export" && command != "mattes" &&
-            command != "demo" && command != "about") {
+            command != "demo" && command != "about" && command != "farm") {
             return Fail(kExitUsage, "unknown command \"" + command +
                                         "\" (commands: render, params, blobs, track, export, "
-                                        "mattes, demo, about)");
+                                        "mattes, demo, farm, about)");
         }
     }
     try {
@@ -268,6 +284,7 @@ int main(int argc, char** argv) {
         if (*mattes) return RunMattes(input, output, options);
         if (*demo) return RunDemo(demoOutput, options);
         if (*about) return RunAbout(options);
+        if (farm.Chosen()) return farm.Run();
     } catch (const InputError& e) {
         return Fail(kExitUsage, e.what());
     } catch (const RenderError& e) {
