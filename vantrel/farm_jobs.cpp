@@ -131,10 +131,12 @@ int RunFarmJoin(const std::string& work) {
                 for (std::int64_t i = c.first; i <= c.last; ++i) {
                     const std::int64_t number = info.kind == MediaKind::kSequence ? info.numbers[i] : i;
                     const std::string name = SequenceFileName(out, number);
+                    // A frame reaches its final name only when written whole
+                    // (output_file.h), so its header tells enough.
                     bool whole = false;
                     if (IdentityOf(name)) {
                         try {
-                            const Frame frame = ReadImage(name);
+                            const ImageInfo frame = ProbeImage(name);
                             whole = frame.width == info.width && frame.height == info.height;
                         } catch (const std::exception&) {
                         }
