@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,7 +68,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The cluster: every daemon runs in the foreground as a child whose process
-// group is killed when the cluster goes (also when a test fails or times out).
+// group is killed when the cluster goes (also when a test fails or times out,
+// and by the kernel should the test process die without cleaning up).
 class LocalCluster {
 public:
     bool Start(std::string& problem) {
@@ -194,6 +196,8 @@ private:
         o.env = {{"SLURM_CONF", Conf()}};
         o.stdoutPath = root_ + "/log/" + fs::path(o.argv[0]).filename().string() + ".out";
         o.mergeStderr = true;
+        // Should this test be killed outright (a CTest timeout), the daemons go too.
+        o.beforeExec = [] { prctl(PR_SET_PDEATHSIG, SIGKILL); };
         auto child = std::make_unique<ChildProcess>();
         if (!child->Start(o)) return false;
         daemons_.push_back(std::move(child));
@@ -226,7 +230,17 @@ protected:
             startProblem_ = problem;
             return;
         }
-        folder_ = FreshFolder("farm_cluster");
+    }
+    static void TearDownTestSuite() {
+        delete cluster_;
+        cluster_ = nullptr;
+    }
+    // Each case has its own folder and clip (ctest runs the cases at once).
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        ASSERT_TRUE(startProblem_.empty()) << startProblem_;
+        folder_ = FreshFolder(std::string("farm_") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::vector<std::vector<Square>> shapes(kFrames);
         for (int n = 0; n < kFrames; ++n) {
             shapes[n].push_back({4 + 2 * n, 10, 16 + 2 * n, 24});
@@ -239,15 +253,7 @@ protected:
             "sine=frequency=440:sample_rate=48000 -t 1.6 -c:v libx264 -pix_fmt yuv420p "
             "-c:a aac -shortest -nostdin src.mp4",
             folder_));
-        if (!made.Ok()) startProblem_ = "ffmpeg: " + made.Describe();
-    }
-    static void TearDownTestSuite() {
-        delete cluster_;
-        cluster_ = nullptr;
-    }
-    void SetUp() override {
-        if (!skip_.empty()) GTEST_SKIP() << skip_;
-        ASSERT_TRUE(startProblem_.empty()) << startProblem_;
+        ASSERT_TRUE(made.Ok()) << "ffmpeg: " << made.Describe();
     }
 
     static std::vector<std::string> Look() {
