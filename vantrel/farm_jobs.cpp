@@ -87,21 +87,47 @@ int RunFarmChunk(const std::string& work, int chunk, int attempt) {
                          std::to_string(plan.chunks.size()) + " chunks");
     }
     const FarmChunk c = plan.chunks[static_cast<std::size_t>(chunk)];
-    const std::string state = FarmStateFile(work, ChunkName(static_cast<std::size_t>(chunk)));
+    const std::string name = ChunkName(static_cast<std::size_t>(chunk));
+    const std::string state = FarmStateFile(work, name);
     const std::string tried = "attempt " + std::to_string(attempt) + " ";
     WriteLine(state, "running " + tried + "on " + HostName());
     return Recorded(state, tried, [&] {
+        // Each try renders the whole chunk afresh into a folder of its own
+        // (no other process writes or tidies temporaries there), then
+        // renames the complete frames into place: sequences to their final
+        // names, video frames to frames/ for the join.
+        const std::string own = work + "/chunks/" + name;
+        std::error_code ec;
+        fs::remove_all(own, ec);
+        fs::create_directories(own, ec);
+        if (ec) throw RenderError(Quoted(own) + ": cannot be made (" + ec.message() + ")");
+        const std::string target = plan.video ? plan.intermediate : plan.output;
+        const std::string pattern = own + "/" + fs::path(target).filename().string();
         CommandOptions o = OptionsOf(plan, c.first, c.last);
         o.tracksFile = plan.tracksFile;
         o.jobs = TaskCores();
-        // A retry (in the task, or the task requeued by Slurm) keeps the
-        // frames an earlier try completed. The work folder's frames are the
-        // render's own, so there they are always kept.
-        const char* restarts = std::getenv("SLURM_RESTART_COUNT");
-        const bool retry = attempt > 1 || (restarts != nullptr && std::atoi(restarts) > 0);
-        o.resume = plan.video || retry;
-        o.force = plan.force;
-        const int code = RunRender(plan.input, plan.video ? plan.intermediate : plan.output, o);
+        o.force = true;
+        const int code = RunRender(plan.input, pattern, o);
+
+        const MediaPath in = ParseInputPath(plan.input);
+        ClipSource source(in, ParseRate(plan.fps), plan.strict);
+        const ClipInfo& info = source.Info();
+        const MediaPath from = ParseOutputPath(pattern, in.kind);
+        const MediaPath to = ParseOutputPath(target, in.kind);
+        for (std::int64_t i = c.first; i <= c.last; ++i) {
+            const std::int64_t number = info.kind == MediaKind::kSequence ? info.numbers[i] : i;
+            const std::string finalName = SequenceFileName(to, number);
+            if (!plan.video && !plan.force && IdentityOf(finalName)) {
+                throw InputError(Quoted(finalName) + " appeared while the chunk rendered (--force "
+                                 "overwrites)");
+            }
+            fs::rename(SequenceFileName(from, number), finalName, ec);
+            if (ec) {
+                throw RenderError(Quoted(finalName) + ": cannot be put in place (" +
+                                  ec.message() + ")");
+            }
+        }
+        fs::remove_all(own, ec);
         WriteLine(state, "done " + tried + "on " + HostName());
         return code;
     });
@@ -147,11 +173,10 @@ int RunFarmJoin(const std::string& work) {
                     }
                 }
             }
-            const std::string folder = fs::path(plan.output).parent_path().string();
-            RemoveStaleTemporaries(folder.empty() ? "." : folder);
         }
         // The temporaries go; the plan, states and logs stay for farm status.
         std::error_code ec;
+        fs::remove_all(work + "/chunks", ec);
         if (plan.video) fs::remove_all(fs::path(plan.intermediate).parent_path(), ec);
         if (!plan.tracksFile.empty()) fs::remove(plan.tracksFile, ec);
         WriteLine(state, "done");

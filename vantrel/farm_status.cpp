@@ -109,10 +109,11 @@ int RunFarmStatus(const std::string& target) {
         } else {
             // Out of the queue without finishing: every try is spent.
             ++failed;
-            shown = "failed: " + (line.empty() ? std::string("never started") : line);
+            const std::string why = line.empty() ? std::string("never started") : line;
+            shown = "failed (" + why + ")";
             if (failure.empty()) {
                 failure = ChunkName(k) + " (frames " + std::to_string(c.first) + "-" +
-                          std::to_string(c.last) + ") " + shown + " (log " +
+                          std::to_string(c.last) + "): " + why + " (log " +
                           FarmLogFile(work, ChunkName(k)) + ")";
             }
         }

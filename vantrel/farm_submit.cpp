@@ -151,7 +151,7 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     }
     std::error_code ec;
     fs::remove_all(plan.work, ec);
-    for (const char* sub : {"", "/logs", "/state", "/frames"}) {
+    for (const char* sub : {"", "/logs", "/state", "/frames", "/chunks"}) {
         fs::create_directories(plan.work + sub, ec);
         if (ec) throw InputError(Quoted(plan.work + sub) + ": cannot be made (" + ec.message() + ")");
     }
@@ -173,8 +173,7 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
                     " farm analyse " + work + "\n");
     WriteScript(
         plan.work + "/chunk.sh",
-        ScriptHead("One chunk of frames; a failed try is tried again, keeping the frames it "
-                   "completed") +
+        ScriptHead("One chunk of frames; a failed try is tried again") +
             "n=\"$SLURM_ARRAY_TASK_ID\"\n"
             "state=" + work + "/state/chunk-$(printf %03d \"$n\")\n"
             "attempt=1\n"

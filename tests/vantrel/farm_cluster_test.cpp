@@ -260,6 +260,13 @@ protected:
         return {"--set", "Track Mode=Persistent", "--set", "Track IDs=on", "--set",
                 "Enable Lines=on"};
     }
+    // The render on one machine. One job: with several, a persistent render
+    // on a loaded machine may ask for history frames the renderer's window
+    // no longer holds (the plug-in fails with code 512); the bytes are the
+    // same for every job count.
+    static std::vector<std::string> Reference(const std::string& in, const std::string& out) {
+        return {"render", in, out, "-q", "-y", "--jobs", "1"};
+    }
     static std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -311,9 +318,9 @@ protected:
 };
 
 TEST_F(FarmCluster, FourChunksGiveTheBytesOfOneMachine) {
-    ChildResult r = Vantrel(With({"render", "f%d.png", "ref.%02d.png", "-q"}, Look()));
+    ChildResult r = Vantrel(With(Reference("f%d.png", "ref.%02d.png"), Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
-    r = Vantrel(With({"render", "src.mp4", "ref.mp4", "-q"}, Look()));
+    r = Vantrel(With(Reference("src.mp4", "ref.mp4"), Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
 
     r = Vantrel(With({"farm", "submit", "f%d.png", "farm.%02d.png", "--chunk", "12", "-q"}, Look()));
@@ -341,7 +348,7 @@ TEST_F(FarmCluster, FourChunksGiveTheBytesOfOneMachine) {
 }
 
 TEST_F(FarmCluster, AKilledChunkIsTriedAgainToTheSameBytes) {
-    ChildResult r = Vantrel(With({"render", "src.mp4", "ref.mp4", "-q", "-y"}, Look()));
+    ChildResult r = Vantrel(With(Reference("src.mp4", "ref.mp4"), Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
     r = Vantrel(With({"farm", "submit", "src.mp4", "killed.mp4", "--chunk", "12", "-q"}, Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
@@ -361,10 +368,10 @@ TEST_F(FarmCluster, AChunkThatFailsForGoodLeavesNoOutput) {
     ASSERT_TRUE(KillChunkTwo(folder_ + "/.failed.mp4.farm")) << "chunk 2 never ran";
     r = WaitDone("failed.mp4");
     EXPECT_EQ(r.code, 1) << r.Describe();
-    EXPECT_NE(r.out.find("failed: chunk-002 (frames 24-35) failed: attempt 1 failed: killed by "
-                         "signal 9"),
+    EXPECT_NE(r.out.find("\nfailed: chunk-002 (frames 24-35): attempt 1 failed: killed by signal 9"),
               std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("no output written"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(folder_ + "/failed.mp4"));
 }
 
