@@ -432,8 +432,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     const RenderFrameFn render = [&](std::int64_t index, const FrameGetter& frames) {
         try {
             if (kept.count(index) && !persistent) return Frame{};
-            Frame frame = prerendered ? ReadRenderedFrame(options.renderedFrames,
-                                                          fileNumber(index), info, depth)
+            Frame frame = prerendered ? ReadRenderedFrame(options.renderedFrames, fileNumber(index),
+                                                          info, depth)
                                       : plugin.Render(index, timing, frames);
             if (index < range.first || kept.count(index)) return Frame{};
             if (!sink.EncodesPerFrame()) return frame;

@@ -81,8 +81,8 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
                 DetectionResult result;
                 TrackFrame state;
                 DetectAndTrackBlobs(currentWorking.view,
-                                    usePrevious ? &previousWorking.view : nullptr, settings,
-                                    result, haveTrackState ? &trackState : nullptr, &state,
+                                    usePrevious ? &previousWorking.view : nullptr, settings, result,
+                                    haveTrackState ? &trackState : nullptr, &state,
                                     learns && !model.Empty() ? &model : nullptr);
                 trackState = std::move(state);
                 haveTrackState = TracksPersistently(settings);

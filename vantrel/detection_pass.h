@@ -26,7 +26,7 @@ namespace vantrel::cli {
 // One detected frame, handed to the pass's visitor.
 struct DetectedFrame {
     std::int64_t index = 0;
-    const Frame* frame = nullptr;           // decoded at the pass's depth
+    const Frame* frame = nullptr;  // decoded at the pass's depth
     const RenderSettings* settings = nullptr;
     const DetectionResult* result = nullptr;  // its blobs (tracked as the settings say)
     const TrackFrame* state = nullptr;        // its persistent track state (empty when not)

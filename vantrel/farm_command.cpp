@@ -45,11 +45,13 @@ FarmCommand::FarmCommand(CLI::App& app, const char* argv0) {
         ->type_name("FRAMES");
     submit_->add_option("--partition", request_.partition, "Slurm partition of every job")
         ->type_name("P");
-    submit_->add_option("--sbatch", request_.sbatch,
-                        "More sbatch options for every job, as one argument")
+    submit_
+        ->add_option("--sbatch", request_.sbatch,
+                     "More sbatch options for every job, as one argument")
         ->type_name("\"ARGS\"");
-    submit_->add_option("--attempts", request_.attempts,
-                        "Tries of a chunk within its task before it fails (default 3)")
+    submit_
+        ->add_option("--attempts", request_.attempts,
+                     "Tries of a chunk within its task before it fails (default 3)")
         ->check(CLI::Range(1, 100))
         ->type_name("N");
 

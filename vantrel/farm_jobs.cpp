@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "vantrel/cli_error.h"
@@ -118,13 +117,14 @@ int RunFarmChunk(const std::string& work, int chunk, int attempt) {
             const std::int64_t number = info.kind == MediaKind::kSequence ? info.numbers[i] : i;
             const std::string finalName = SequenceFileName(to, number);
             if (!plan.video && !plan.force && IdentityOf(finalName)) {
-                throw InputError(Quoted(finalName) + " appeared while the chunk rendered (--force "
+                throw InputError(Quoted(finalName) +
+                                 " appeared while the chunk rendered (--force "
                                  "overwrites)");
             }
             fs::rename(SequenceFileName(from, number), finalName, ec);
             if (ec) {
-                throw RenderError(Quoted(finalName) + ": cannot be put in place (" +
-                                  ec.message() + ")");
+                throw RenderError(Quoted(finalName) + ": cannot be put in place (" + ec.message() +
+                                  ")");
             }
         }
         fs::remove_all(own, ec);
@@ -155,7 +155,8 @@ int RunFarmJoin(const std::string& work) {
             for (std::size_t k = 0; k < plan.chunks.size(); ++k) {
                 const FarmChunk c = plan.chunks[k];
                 for (std::int64_t i = c.first; i <= c.last; ++i) {
-                    const std::int64_t number = info.kind == MediaKind::kSequence ? info.numbers[i] : i;
+                    const std::int64_t number =
+                        info.kind == MediaKind::kSequence ? info.numbers[i] : i;
                     const std::string name = SequenceFileName(out, number);
                     // A frame reaches its final name only when written whole
                     // (output_file.h), so its header tells enough.

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "vantrel/cli_error.h"
-#include "vantrel/command_support.h"
 
 namespace vantrel::cli {
 

@@ -6,7 +6,8 @@
 // output's file name), on the shared file system every node sees. It holds
 // plan.json (this plan), jobs.json (the Slurm job ids), the job scripts,
 // logs/ (each job's output), state/ (one line per chunk and for the join),
-// the track file of the analysis job and, for video, frames/: the chunks'
+// the track file of the analysis job, chunks/ (each chunk's try renders
+// into a folder of its own there) and, for video, frames/: the chunks'
 // rendered frames as lossless TIFF files (8-bit, 16-bit or float as the
 // render depth, alpha kept), which the join encodes once, in order.
 //
@@ -45,9 +46,9 @@ struct FarmPlan {
     int depth = 0;
     bool strict = false;
     bool force = false;
-    int encoderThreads = 0;      // video: the thread count the join's encoder uses
-    std::string intermediate;    // video: frames/ pattern of the chunks' TIFF files
-    std::string tracksFile;      // persistent tracking: the analysis job's track file
+    int encoderThreads = 0;    // video: the thread count the join's encoder uses
+    std::string intermediate;  // video: frames/ pattern of the chunks' TIFF files
+    std::string tracksFile;    // persistent tracking: the analysis job's track file
     std::int64_t rangeFirst = 0;
     std::int64_t rangeLast = 0;
     std::vector<FarmChunk> chunks;

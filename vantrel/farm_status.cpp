@@ -22,13 +22,15 @@ namespace {
 std::string WorkFolderOf(const std::string& target) {
     std::error_code ec;
     if (fs::exists(fs::path(target) / "plan.json", ec)) return fs::absolute(target).string();
-    const bool number = !target.empty() && target.find_first_not_of("0123456789_") == std::string::npos;
+    const bool number =
+        !target.empty() && target.find_first_not_of("0123456789_") == std::string::npos;
     if (number) {
         const ProgramRun run = RunProgram({"scontrol", "show", "job", target});
         const std::size_t at = run.out.find("WorkDir=");
         if (run.code == 0 && at != std::string::npos) {
             const std::size_t from = at + 8;
-            const std::string work = run.out.substr(from, run.out.find_first_of(" \n", from) - from);
+            const std::string work =
+                run.out.substr(from, run.out.find_first_of(" \n", from) - from);
             if (fs::exists(fs::path(work) / "plan.json", ec)) return work;
         }
         throw InputError("job " + target +
@@ -49,7 +51,8 @@ std::map<int, std::string> QueuedTasks(const std::string& arrayJob) {
     std::istringstream lines(run.out);
     std::string task, state;
     while (lines >> task >> state) {
-        if (task.find_first_not_of("0123456789") == std::string::npos) tasks[std::stoi(task)] = state;
+        if (task.find_first_not_of("0123456789") == std::string::npos)
+            tasks[std::stoi(task)] = state;
     }
     return tasks;
 }
@@ -79,7 +82,8 @@ int RunFarmStatus(const std::string& target) {
     const std::string arrayJob = jobs.value("chunks", "");
     const std::map<int, std::string> queued = QueuedTasks(arrayJob);
     const std::string join = FirstLine(FarmStateFile(work, "join"));
-    std::printf("%s -> %s (work folder %s)\n", plan.input.c_str(), plan.output.c_str(), work.c_str());
+    std::printf("%s -> %s (work folder %s)\n", plan.input.c_str(), plan.output.c_str(),
+                work.c_str());
     std::string failure;
     if (!plan.tracksFile.empty()) {
         const std::string analysis = FirstLine(FarmStateFile(work, "analysis"));

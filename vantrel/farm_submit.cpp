@@ -65,7 +65,8 @@ std::string Submit(std::vector<std::string> args, const std::string& script,
     if (!run.started || run.code != 0 || id.empty()) {
         // What went in already is taken back: half a job graph renders nothing.
         for (const std::string& job : submitted) RunProgram({"scancel", job});
-        std::string why = run.started ? run.err : "sbatch could not be started (is Slurm installed?)";
+        std::string why =
+            run.started ? run.err : "sbatch could not be started (is Slurm installed?)";
         while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
         throw RenderError("sbatch failed for " + Quoted(script) + ": " +
                           (why.empty() ? "exit code " + std::to_string(run.code) : why));
@@ -83,7 +84,8 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     const MediaPath in = ParseInputPath(plan.input);
     const MediaPath out = ParseOutputPath(plan.output, in.kind);
     if (in.kind == MediaKind::kImage) {
-        throw InputError(Quoted(request.input) + ": one image is one frame; render it with vantrel render");
+        throw InputError(Quoted(request.input) +
+                         ": one image is one frame; render it with vantrel render");
     }
     if (out.kind == MediaKind::kImage) {
         throw InputError(Quoted(request.output) +
@@ -96,7 +98,8 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     if (!request.maxPixels.empty()) SetMaxPixels(ParseMaxPixels(request.maxPixels));
     if (!request.memory.empty()) ParseMemory(request.memory);
     plan.video = out.kind == MediaKind::kVideo;
-    for (const std::string& preset : request.render.presets) plan.presets.push_back(Absolute(FindPreset(preset)));
+    for (const std::string& preset : request.render.presets)
+        plan.presets.push_back(Absolute(FindPreset(preset)));
     plan.sets = request.render.sets;
     plan.plugin = Absolute(FindPlugin(request.render.plugin));
     plan.fps = request.render.fps;
@@ -153,7 +156,8 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     fs::remove_all(plan.work, ec);
     for (const char* sub : {"", "/logs", "/state", "/frames", "/chunks"}) {
         fs::create_directories(plan.work + sub, ec);
-        if (ec) throw InputError(Quoted(plan.work + sub) + ": cannot be made (" + ec.message() + ")");
+        if (ec)
+            throw InputError(Quoted(plan.work + sub) + ": cannot be made (" + ec.message() + ")");
     }
     const std::int64_t frames = range.last - range.first + 1;
     const std::int64_t chunk = request.chunk > 0 ? request.chunk : (frames + 3) / 4;
@@ -175,25 +179,32 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
         plan.work + "/chunk.sh",
         ScriptHead("One chunk of frames; a failed try is tried again") +
             "n=\"$SLURM_ARRAY_TASK_ID\"\n"
-            "state=" + work + "/state/chunk-$(printf %03d \"$n\")\n"
+            "state=" +
+            work +
+            "/state/chunk-$(printf %03d \"$n\")\n"
             "attempt=1\n"
-            "while [ \"$attempt\" -le " + std::to_string(plan.attempts) + " ]; do\n"
-            "    " + program + " farm chunk " + work + " \"$n\" --attempt \"$attempt\"\n"
+            "while [ \"$attempt\" -le " +
+            std::to_string(plan.attempts) +
+            " ]; do\n"
+            "    " +
+            program + " farm chunk " + work +
+            " \"$n\" --attempt \"$attempt\"\n"
             "    code=$?\n"
             "    [ \"$code\" -eq 0 ] && exit 0\n"
             "    if [ \"$code\" -gt 128 ]; then\n"
-            "        echo \"attempt $attempt failed: killed by signal $((code - 128))\" > \"$state\"\n"
+            "        echo \"attempt $attempt failed: killed by signal $((code - 128))\" > "
+            "\"$state\"\n"
             "    fi\n"
             "    echo \"vantrel farm: chunk $n, attempt $attempt ended with code $code\" >&2\n"
             "    attempt=$((attempt + 1))\n"
             "done\n"
             "exit 1\n");
-    WriteScript(plan.work + "/join.sh",
-                ScriptHead("The chunks joined into the output") + "exec " + program +
-                    " farm join " + work + "\n");
+    WriteScript(plan.work + "/join.sh", ScriptHead("The chunks joined into the output") + "exec " +
+                                            program + " farm join " + work + "\n");
 
     std::vector<std::string> submitted;
-    const std::vector<std::string> common{"--chdir=" + plan.work, "--requeue", "--open-mode=append"};
+    const std::vector<std::string> common{"--chdir=" + plan.work, "--requeue",
+                                          "--open-mode=append"};
     auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = common;
         args.insert(args.end(), extra.begin(), extra.end());
@@ -201,13 +212,14 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     };
     std::string analysis;
     if (persistent) {
-        analysis = Submit(with({"--job-name=vantrel-analysis", "--output=" + FarmLogFile(plan.work, "analysis")}),
-                          plan.work + "/analysis.sh", request, submitted);
+        analysis = Submit(
+            with({"--job-name=vantrel-analysis", "--output=" + FarmLogFile(plan.work, "analysis")}),
+            plan.work + "/analysis.sh", request, submitted);
         submitted.push_back(analysis);
     }
-    std::vector<std::string> chunkArgs{
-        "--job-name=vantrel-chunks", "--array=0-" + std::to_string(plan.chunks.size() - 1),
-        "--output=" + plan.work + "/logs/chunk-%3a.log"};
+    std::vector<std::string> chunkArgs{"--job-name=vantrel-chunks",
+                                       "--array=0-" + std::to_string(plan.chunks.size() - 1),
+                                       "--output=" + plan.work + "/logs/chunk-%3a.log"};
     if (!analysis.empty()) {
         chunkArgs.push_back("--dependency=afterok:" + analysis);
         chunkArgs.push_back("--kill-on-invalid-dep=yes");
@@ -224,11 +236,10 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     if (!analysis.empty()) std::printf("analysis %s\n", analysis.c_str());
     std::printf("chunks %s\njoin %s\n", chunks.c_str(), join.c_str());
     if (!request.render.quiet) {
-        std::fprintf(stderr,
-                     "vantrel farm: %lld frames of %s in %zu chunk%s (%s), work folder %s\n",
-                     static_cast<long long>(frames), Quoted(plan.output).c_str(),
-                     plan.chunks.size(), plan.chunks.size() == 1 ? "" : "s", DepthName(depth),
-                     Quoted(plan.work).c_str());
+        std::fprintf(
+            stderr, "vantrel farm: %lld frames of %s in %zu chunk%s (%s), work folder %s\n",
+            static_cast<long long>(frames), Quoted(plan.output).c_str(), plan.chunks.size(),
+            plan.chunks.size() == 1 ? "" : "s", DepthName(depth), Quoted(plan.work).c_str());
     }
     return kExitOk;
 }

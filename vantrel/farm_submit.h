@@ -20,14 +20,14 @@ namespace vantrel::cli {
 struct FarmSubmitRequest {
     std::string input;
     std::string output;
-    CommandOptions render;        // --set, --preset, --plugin, --frames, --fps, --depth, ...
-    std::string maxPixels;        // --max-pixels as given
-    std::string memory;           // --memory as given
-    std::int64_t chunk = 0;       // --chunk: frames per chunk; 0 for four chunks
-    std::string partition;        // --partition
-    std::string sbatch;           // --sbatch "ARGS": more sbatch options for every job
-    int attempts = 3;             // --attempts: tries of a chunk within its task
-    std::string program;          // the running vantrel program (argv[0])
+    CommandOptions render;   // --set, --preset, --plugin, --frames, --fps, --depth, ...
+    std::string maxPixels;   // --max-pixels as given
+    std::string memory;      // --memory as given
+    std::int64_t chunk = 0;  // --chunk: frames per chunk; 0 for four chunks
+    std::string partition;   // --partition
+    std::string sbatch;      // --sbatch "ARGS": more sbatch options for every job
+    int attempts = 3;        // --attempts: tries of a chunk within its task
+    std::string program;     // the running vantrel program (argv[0])
 };
 
 // Submits the jobs and prints their ids; returns the exit code.

@@ -255,8 +255,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
         if (command != "render" && command != "params" && command != "blobs" &&
-            command != "track" && command != "export" && command != "mattes" &&
-            command != "demo" && command != "about" && command != "farm") {
+            command != "track" && command != "export" && command != "mattes" && command != "demo" &&
+            command != "about" && command != "farm") {
             return Fail(kExitUsage, "unknown command \"" + command +
                                         "\" (commands: render, params, blobs, track, export, "
                                         "mattes, demo, farm, about)");

@@ -76,7 +76,8 @@ public:
         char folder[] = "/tmp/vantrel-slurm.XXXXXX";
         if (mkdtemp(folder) == nullptr) return (problem = "no temporary folder"), false;
         root_ = folder;
-        for (const char* sub : {"/munge", "/state", "/spool", "/log"}) fs::create_directory(root_ + sub);
+        for (const char* sub : {"/munge", "/state", "/spool", "/log"})
+            fs::create_directory(root_ + sub);
         fs::permissions(root_ + "/munge", fs::perms::owner_all);
         {
             std::ifstream random("/dev/urandom", std::ios::binary);
@@ -101,7 +102,8 @@ public:
              << "ProctrackType=proctrack/linuxproc\nTaskPlugin=task/affinity\n"
              << "SelectType=select/cons_tres\nSelectTypeParameters=CR_Core\n"
              << "SchedulerType=sched/builtin\nReturnToService=2\nMpiDefault=none\n"
-             << "AccountingStorageType=accounting_storage/none\nJobAcctGatherType=jobacct_gather/none\n"
+             << "AccountingStorageType=accounting_storage/none\nJobAcctGatherType=jobacct_gather/"
+                "none\n"
              << "JobCompType=jobcomp/none\nMinJobAge=600\n"
              << "NodeName=localhost NodeAddr=127.0.0.1 CPUs=4 Sockets=1 CoresPerSocket=4 "
                 "ThreadsPerCore=1 RealMemory=2000 State=UNKNOWN\n"
@@ -126,7 +128,8 @@ public:
                 return r.Ok() && r.out.find("idle") != std::string::npos;
             },
             30.0);
-        if (!idle) problem = "the node never became idle:\n" + ReadAll(root_ + "/log/slurmctld.log");
+        if (!idle)
+            problem = "the node never became idle:\n" + ReadAll(root_ + "/log/slurmctld.log");
         return idle;
     }
 
@@ -257,8 +260,8 @@ protected:
     }
 
     static std::vector<std::string> Look() {
-        return {"--set", "Track Mode=Persistent", "--set", "Track IDs=on", "--set",
-                "Enable Lines=on"};
+        return {"--set", "Track Mode=Persistent", "--set", "Track IDs=on",
+                "--set", "Enable Lines=on"};
     }
     // The render on one machine. One job: with several, a persistent render
     // on a loaded machine may ask for history frames the renderer's window
@@ -267,7 +270,8 @@ protected:
     static std::vector<std::string> Reference(const std::string& in, const std::string& out) {
         return {"render", in, out, "-q", "-y", "--jobs", "1"};
     }
-    static std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    static std::vector<std::string> With(std::vector<std::string> a,
+                                         const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     }
@@ -323,7 +327,8 @@ TEST_F(FarmCluster, FourChunksGiveTheBytesOfOneMachine) {
     r = Vantrel(With(Reference("src.mp4", "ref.mp4"), Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
 
-    r = Vantrel(With({"farm", "submit", "f%d.png", "farm.%02d.png", "--chunk", "12", "-q"}, Look()));
+    r = Vantrel(
+        With({"farm", "submit", "f%d.png", "farm.%02d.png", "--chunk", "12", "-q"}, Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
     EXPECT_NE(r.out.find("analysis "), std::string::npos) << r.out;  // persistent: a track pass
     r = Vantrel(With({"farm", "submit", "src.mp4", "farm.mp4", "--chunk", "12", "-q"}, Look()));
@@ -361,15 +366,16 @@ TEST_F(FarmCluster, AKilledChunkIsTriedAgainToTheSameBytes) {
 }
 
 TEST_F(FarmCluster, AChunkThatFailsForGoodLeavesNoOutput) {
-    ChildResult r = Vantrel(With({"farm", "submit", "src.mp4", "failed.mp4", "--chunk", "12",
-                                  "--attempts", "1", "-q"},
-                                 Look()));
+    ChildResult r = Vantrel(
+        With({"farm", "submit", "src.mp4", "failed.mp4", "--chunk", "12", "--attempts", "1", "-q"},
+             Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
     ASSERT_TRUE(KillChunkTwo(folder_ + "/.failed.mp4.farm")) << "chunk 2 never ran";
     r = WaitDone("failed.mp4");
     EXPECT_EQ(r.code, 1) << r.Describe();
-    EXPECT_NE(r.out.find("\nfailed: chunk-002 (frames 24-35): attempt 1 failed: killed by signal 9"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("\nfailed: chunk-002 (frames 24-35): attempt 1 failed: killed by signal 9"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("no output written"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(folder_ + "/failed.mp4"));

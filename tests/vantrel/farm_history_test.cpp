@@ -29,7 +29,7 @@ TEST(FarmHistory, BackgroundModeBlobsDoNotDependOnTheRangeStart) {
     };
     const nlohmann::json all = blobs({});
     ASSERT_EQ(all.size(), static_cast<std::size_t>(kLifecycleFrames));
-    EXPECT_TRUE(all[0]["blobs"].empty());  // nothing learned before frame 0
+    EXPECT_TRUE(all[0]["blobs"].empty());   // nothing learned before frame 0
     EXPECT_FALSE(all[3]["blobs"].empty());  // the square that appears on frame 3
     const nlohmann::json late = blobs({"--frames", "6:9"});
     ASSERT_EQ(late.size(), 4u);

@@ -15,8 +15,8 @@ namespace {
 TEST(FarmJoin, RenderedFramesEncodeAsADirectRender) {
     const std::string folder = FreshFolder("farm_join");
     WriteLifecycleFrames(folder);
-    const std::vector<std::string> look{"--set", "Track IDs=on", "--set", "Enable Lines=on",
-                                        "--jobs", "1", "-q"};
+    const std::vector<std::string> look{
+        "--set", "Track IDs=on", "--set", "Enable Lines=on", "--jobs", "1", "-q"};
     auto run = [&](std::vector<std::string> args) {
         args.insert(args.end(), look.begin(), look.end());
         return RunVantrel(args, folder);

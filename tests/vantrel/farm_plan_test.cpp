@@ -9,11 +9,11 @@
 #include <cstring>
 #include <limits>
 
+#include "tests/vantrel/vantrel_run.h"
 #include "vantrel/farm_plan.h"
 #include "vantrel/farm_slurm.h"
 #include "vantrel/image_io.h"
 #include "vantrel/output_file.h"
-#include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::test {
 namespace {
