@@ -186,7 +186,23 @@ Depth ChosenDepth(const CommandOptions& options, Depth own) {
 
 // ---------------------------------------------------------------- Rendering a clip
 
-namespace {}  // namespace
+namespace {
+
+// Frame `number` of --rendered, which must be the clip's size at the render depth.
+Frame ReadRenderedFrame(const std::string& pattern, std::int64_t number, const ClipInfo& info,
+                        Depth depth) {
+    const std::string name = SequenceFileName(ParseMediaPath(pattern), number);
+    if (!IdentityOf(name)) throw RenderError("--rendered: " + Quoted(name) + " is missing");
+    Frame frame = ReadImage(name);
+    if (frame.width != info.width || frame.height != info.height || frame.depth != depth) {
+        throw RenderError("--rendered: " + Quoted(name) + " is not a " +
+                          std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
+                          DepthName(depth) + " frame of this render");
+    }
+    return frame;
+}
+
+}  // namespace
 
 void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName) {
     // The plug-in's times are 32-bit: frame index times the frame duration.
@@ -414,6 +430,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                    Quoted(source.Path().text) + " (" + std::to_string(info.width) + "x" +
                        std::to_string(info.height) + " " + DepthName(depth) + ")");
     sinkOptions.encoderThreads = plan.encoderThreads;
+    // The encoder's output depends on its thread count: a render that must
+    // match one made elsewhere names it.
+    if (options.encoderThreads > 0) sinkOptions.encoderThreads = options.encoderThreads;
     ClipSink sink(sinkOptions, numbers);
 
     ClipTiming timing;
@@ -421,6 +440,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     timing.timeStep = info.rate.den;
 
     QueueOptions queue;
+    // --rendered: the frames were rendered elsewhere and are only encoded.
+    const bool prerendered = !options.renderedFrames.empty();
     // A history the plug-in steps itself (persistent tracks, a learned
     // background) is rendered from the clip's first frame: the frames before
     // the range (and those --resume keeps) are rendered for their states
@@ -502,7 +523,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
         try {
             if (kept.count(index) && !steppedHistory) return Frame{};
             Frame frame;
-            if (steppedHistory) {
+            if (prerendered) {
+                frame = ReadRenderedFrame(options.renderedFrames, fileNumber(index), info, depth);
+            } else if (steppedHistory) {
                 std::unique_lock<std::mutex> lock(turnMutex);
                 turnTaken.wait(lock, [&] { return turn == index; });
                 lock.unlock();
@@ -658,7 +681,9 @@ int RunRender(const std::string& input, const std::string& output, const Command
     // With the states at hand the frames before --frames need no render
     // (unless a background is learned).
     RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
-               StepsHistory(settings, !trackLines.empty(), plate != nullptr), &settings);
+               StepsHistory(settings, !trackLines.empty(), plate != nullptr) &&
+                   options.renderedFrames.empty(),
+               &settings);
     plugin.SetTrackLines(nullptr, 0);
     if (!options.dataFile.empty()) {
         // Exactly the rendered frames: those of --frames.

@@ -36,6 +36,8 @@ struct CommandOptions {
     std::string firstFrame;            // export --first-frame N (nuke); "" for 1
     std::string dataFile;              // render --data FILE: track data of the rendered frames
     std::string dataFormat;            // render --data-format csv|json; "" from the extension
+    std::string renderedFrames;        // render --rendered PATTERN: frames rendered elsewhere
+    int encoderThreads = 0;            // render --encoder-threads; 0 for the memory plan's choice
 };
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options);

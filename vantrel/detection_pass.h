@@ -1,5 +1,7 @@
 // The detection pass of the commands that read the effect's blobs without
-// drawing (blobs, track, export, mattes): frame by frame from `start`, each
+// drawing (blobs, track, export, mattes): frame by frame from `start` (from
+// frame 0 in Background mode, whose learned model steps through every
+// frame before, each detected against the model of the frames before it), each
 // frame decoded at the chosen depth, its settings read at its own time as
 // the plug-in's pre-render reads them, and its blobs detected and tracked
 // (Motion against the frame before, persistent tracks stepped from the
@@ -25,7 +27,7 @@ namespace vantrel::cli {
 // One detected frame, handed to the pass's visitor.
 struct DetectedFrame {
     std::int64_t index = 0;
-    const Frame* frame = nullptr;           // decoded at the pass's depth
+    const Frame* frame = nullptr;  // decoded at the pass's depth
     const RenderSettings* settings = nullptr;
     const DetectionResult* result = nullptr;  // its blobs (tracked as the settings say)
     const TrackFrame* state = nullptr;        // its persistent track state (empty when not)

@@ -9,6 +9,7 @@
 //   vantrel mattes INPUT OUTPUT.%04d.exr [options]
 //   vantrel demo [OUTPUT]
 //   vantrel preview INPUT [--port N] [--presets-dir DIR]
+//   vantrel farm submit|status|join ... (docs/farm.md)
 //   vantrel about
 //   vantrel --version
 //
@@ -25,6 +26,7 @@
 #include "plugin/identity.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/commands.h"
+#include "vantrel/farm_command.h"
 #include "vantrel/input_limits.h"
 #include "vantrel/interrupt.h"
 #include "vantrel/mattes.h"
@@ -220,6 +222,18 @@ int main(int argc, char** argv) {
                      "Format of --data (default: its extension)")
         ->check(Quiet(CLI::IsMember({"csv", "json"})))
         ->type_name("csv|json");
+    render
+        ->add_option("--rendered", options.renderedFrames,
+                     "Encode frames already rendered (an image sequence at the render depth, "
+                     "numbered as the output would be) instead of rendering them; vantrel farm "
+                     "joins its chunks so")
+        ->type_name("PATTERN");
+    render
+        ->add_option("--encoder-threads", options.encoderThreads,
+                     "Video encoder threads (default: the encoder's choice from the cores); "
+                     "H.264 bytes depend on it")
+        ->check(Quiet(CLI::Range(1, 128)))
+        ->type_name("N");
 
     CLI::App* params = app.add_subcommand(
         "params", "List every control: its kind, range, value, default and what it does");
@@ -345,6 +359,8 @@ int main(int argc, char** argv) {
     preview->add_option("--memory", memory, "Memory for cached frames, e.g. 1G")->type_name("LIMIT");
     preview->footer(Footer("vantrel preview plate.mp4 --preset showcase --presets-dir looks"));
 
+    vantrel::cli::FarmCommand farm(app, argv[0]);
+
     CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
     about->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH");
     about->footer(Footer("vantrel about"));
@@ -402,6 +418,7 @@ int main(int argc, char** argv) {
             previewOptions.memory = options.memory;
             return RunPreview(previewOptions, previewPort);
         }
+        if (farm.Chosen()) return farm.Run();
         // Options alone (vantrel -x): no command to run.
         std::fputs(ShortUsage(app).c_str(), stderr);
         return kExitUsage;
