@@ -1,6 +1,7 @@
 #include "vantrel/farm_command.h"
 
 #include "vantrel/cli_error.h"
+#include "vantrel/cli_help.h"
 #include "vantrel/farm_jobs.h"
 #include "vantrel/farm_status.h"
 
@@ -31,7 +32,7 @@ FarmCommand::FarmCommand(CLI::App& app, const char* argv0) {
     submit_->add_option("--fps", o.fps, "Frame rate of image sequences (default 30)")
         ->type_name("RATE");
     submit_->add_option("--depth", o.depth, "Bits per channel to render at")
-        ->check(CLI::IsMember({8, 16, 32}))
+        ->check(Quiet(CLI::IsMember({8, 16, 32})))
         ->type_name("8|16|32");
     submit_->add_option("--max-pixels", request_.maxPixels, "Largest picture an input may declare")
         ->type_name("N|WxH");
@@ -41,7 +42,7 @@ FarmCommand::FarmCommand(CLI::App& app, const char* argv0) {
     submit_->add_flag("--force,-y", o.force, "Overwrite existing output files");
     submit_->add_flag("--quiet,-q", o.quiet, "Print only the job ids");
     submit_->add_option("--chunk", request_.chunk, "Frames per chunk (default: four chunks)")
-        ->check(CLI::Range(1, 1 << 30))
+        ->check(Quiet(CLI::Range(1, 1 << 30)))
         ->type_name("FRAMES");
     submit_->add_option("--partition", request_.partition, "Slurm partition of every job")
         ->type_name("P");
@@ -52,7 +53,7 @@ FarmCommand::FarmCommand(CLI::App& app, const char* argv0) {
     submit_
         ->add_option("--attempts", request_.attempts,
                      "Tries of a chunk within its task before it fails (default 3)")
-        ->check(CLI::Range(1, 100))
+        ->check(Quiet(CLI::Range(1, 100)))
         ->type_name("N");
 
     status_ = farm_->add_subcommand("status", "Chunks done, running and failed of a farm render");

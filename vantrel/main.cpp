@@ -25,6 +25,7 @@
 
 #include "plugin/identity.h"
 #include "vantrel/cli_error.h"
+#include "vantrel/cli_help.h"
 #include "vantrel/commands.h"
 #include "vantrel/farm_command.h"
 #include "vantrel/input_limits.h"
@@ -63,11 +64,7 @@ public:
     }
 };
 
-// A validator that checks as before but adds nothing to the help.
-CLI::Validator Quiet(CLI::Validator validator) {
-    validator.description("");
-    return validator;
-}
+using vantrel::cli::Quiet;
 
 // The footer of a command's help: one example, and where the controls are.
 std::string Footer(const std::string& example) {
