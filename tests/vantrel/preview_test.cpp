@@ -342,6 +342,8 @@ PreviewOptions OptionsFor(const std::string& folder, const std::string& input) {
     options.rendersFolder = folder;
     options.memory = 64ll << 20;
     options.program = vantrel::test::VantrelProgram();
+    // The session runs in this test program, which has no plug-in beside it.
+    options.command.plugin = VANTREL_BUILD_DIR "/lib/Vantrel.so";
     return options;
 }
 
