@@ -119,9 +119,11 @@ std::vector<std::vector<std::uint8_t>> RunFfmpeg(const fs::path& dir, const Scen
 
 // ---------------------------------------------------------------- MLT
 
-// melt on frame%03d.png at 24 fps, the frame size, square pixels.
+// melt on frame%03d.png at 24 fps, the frame size, square pixels (extra:
+// more properties of the filter, name=value).
 std::vector<std::vector<std::uint8_t>> RunMelt(const fs::path& dir, const Scenario& scenario,
-                                               int frameCount) {
+                                               int frameCount,
+                                               const std::vector<std::string>& extra = {}) {
     const fs::path profile = dir / "profile";
     std::ofstream(profile) << "description=vantrel test\nframe_rate_num=24\nframe_rate_den=1\n"
                            << "width=" << kFrameWidth << "\nheight=" << kFrameHeight
@@ -141,6 +143,7 @@ std::vector<std::vector<std::uint8_t>> RunMelt(const fs::path& dir, const Scenar
     for (const auto& [name, text] : Frei0rNamedTexts(scenario, "1", "0", "#")) {
         args.push_back(name + "=" + text);
     }
+    args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("-consumer");
     args.push_back("avformat:" + out.string());
     for (const char* a : {"f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=-1",
@@ -330,6 +333,27 @@ TEST_F(Frei0rInMelt, BadParameterStringsFallBackSafely) {
     WriteFrames(dir, frames);
     const Scenario s = BadStrings();
     ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(2)), RunMelt(dir, s, 2));
+}
+
+TEST_F(Frei0rInMelt, ThreadsPropertyNeverCorruptsTheFrames) {
+    // threads=4 has MLT call one instance from four threads at once, each
+    // with a band of the frame: the bands pass through unchanged, said in
+    // the log. Where MLT finds a single core it hands whole frames, which
+    // render as without the property.
+    const fs::path dir = WorkDir();
+    const std::vector<OwnedFrame> frames = SceneFrames(kSequenceVariants);
+    WriteFrames(dir, frames);
+    const Scenario s = SequenceScenario();
+    const int count = static_cast<int>(frames.size());
+    const auto rendered = RunMelt(dir, s, count, {"threads=4"});
+    const bool bands = ReadFile(dir / "melt.log").find("threads property") != std::string::npos;
+    if (bands) {
+        std::vector<std::vector<std::uint8_t>> inputs;
+        for (const OwnedFrame& f : frames) inputs.push_back(f.pixels);
+        ExpectSameRenders(inputs, rendered);
+    } else {
+        ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(count)), rendered);
+    }
 }
 
 TEST_F(Frei0rAsTheRenderer, FfmpegAndMeltMatchVantrelRender) {
