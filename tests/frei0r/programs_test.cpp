@@ -380,6 +380,58 @@ TEST_F(Frei0rAsTheRenderer, FfmpegAndMeltMatchVantrelRender) {
     }
 }
 
+TEST_F(Frei0rAsTheRenderer, PrintedFfmpegChainGivesTheRenderersPixelsAtOddWidths) {
+    // FFmpeg pads rows at widths that are not a multiple of 16; the chain
+    // `vantrel params --ffmpeg --size` prints wraps the filter in pad/crop.
+    if (std::string(VANTREL_RENDERER).empty()) GTEST_SKIP() << "the renderer is not built";
+    const std::vector<std::string> sets = {
+        "--set", "Box Padding=6",        "--set", "Shape Style=Rounded",
+        "--set", "Border Thickness=3.3", "--set", "Font Scale=137.7"};
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{854, 480}, Size{641, 360}}) {
+        SCOPED_TRACE(size.width);
+        const fs::path dir = WorkDir();
+        OwnedFrame frame = MakeFrame(size.width, size.height, 255, 20, 30, 40);
+        PaintRect(frame, 40, 30, 140, 110, 240, 240, 230);
+        PaintRect(frame, 300, 200, 333, 351, 250, 200, 60);
+        PaintRect(frame, size.width - 90, 60, size.width - 31, 91, 255, 255, 255);
+        ASSERT_TRUE(WritePng((dir / "in.png").string(), frame.view));
+
+        std::vector<std::string> params = {VANTREL_RENDERER, "params", "--ffmpeg", "--size",
+                                           std::to_string(size.width) + "x" +
+                                               std::to_string(size.height)};
+        params.insert(params.end(), sets.begin(), sets.end());
+        ChildOptions options;
+        options.argv = params;
+        const ChildResult printed = RunChild(options);
+        ASSERT_TRUE(printed.Ok()) << printed.Describe();
+        std::string chain = printed.out;
+        while (!chain.empty() && chain.back() == '\n') chain.pop_back();
+        EXPECT_EQ(chain.rfind("pad=", 0), 0u) << chain;
+
+        const fs::path out = dir / "ffmpeg.rgba";
+        ASSERT_TRUE(RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error",
+                                "-y", "-i", (dir / "in.png").string(), "-vf", chain, "-f",
+                                "rawvideo", "-pix_fmt", "rgba", out.string()},
+                               dir / "ffmpeg.log"));
+        std::vector<std::string> render = {VANTREL_RENDERER, "render", (dir / "in.png").string(),
+                                           (dir / "out.png").string(), "--quiet", "--force"};
+        render.insert(render.end(), sets.begin(), sets.end());
+        ASSERT_TRUE(RunProgram(render, dir / "vantrel.log"));
+        std::vector<std::uint8_t> rendered;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadPng((dir / "out.png").string(), rendered, w, h));
+        const std::string bytes = ReadFile(out);
+        ASSERT_EQ(bytes.size(), rendered.size());
+        EXPECT_EQ(DescribeDifference(rendered, ToArgb(std::vector<std::uint8_t>(bytes.begin(),
+                                                                                bytes.end())),
+                                     size.width),
+                  "");
+    }
+}
+
 TEST_F(Frei0rInstall, PutsTheFilterWhereFrei0rHostsLook) {
     const fs::path dir = WorkDir();
     const fs::path prefix = dir / "prefix";
