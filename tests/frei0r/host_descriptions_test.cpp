@@ -1,9 +1,8 @@
 // The editors' descriptions of the frei0r filter that the build generates
 // (tools/host_descriptions): the Kdenlive effect XML read back with a real
 // XML parser (Python's) and checked against the parameter table, and the
-// Shotcut filter folder checked for what Shotcut's metadata loader needs.
-// Where Kdenlive or Shotcut is installed, each is started under Xvfb with
-// the description in place (otherwise those tests skip).
+// Shotcut filter folder checked for what Shotcut's metadata loader needs
+// (the editors themselves load them in editors_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
