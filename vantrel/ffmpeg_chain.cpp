@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 
@@ -25,9 +26,13 @@ namespace {
 
 #if VANTREL_WITH_FREI0R
 
+// The shortest text that reads back as v itself.
 std::string Number(double v) {
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
     return text;
 }
 
@@ -48,6 +53,18 @@ double UnitFor(const ParamRow& row, double value) {
     return u;
 }
 
+// The shortest text of a 0..1 number the filter maps onto exactly `value`,
+// else the text of the nearest number.
+std::string UnitText(const ParamRow& row, double value) {
+    const double u = UnitFor(row, value);
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, u);
+        if (frei0r::SliderValueFromUnit(row, std::strtod(text, nullptr)) == value) return text;
+    }
+    return Number(u);
+}
+
 // One table row's value as FFmpeg's frei0r filter reads it.
 std::string ParameterText(const ParamRow& row, const PF_ParamDef& value) {
     const PF_ParamDef defaults = MakeParamDef(row);
@@ -66,10 +83,10 @@ std::string ParameterText(const ParamRow& row, const PF_ParamDef& value) {
             if (value.u.fs_d.value == defaults.u.fs_d.value) {
                 return Number(frei0r::UnitFromDefault(row));
             }
-            return Number(UnitFor(row, value.u.fs_d.value));
+            return UnitText(row, value.u.fs_d.value);
         case ParamKind::kIntSlider:
             if (value.u.sd.value == defaults.u.sd.value) return Number(frei0r::UnitFromDefault(row));
-            return Number(UnitFor(row, static_cast<double>(value.u.sd.value)));
+            return UnitText(row, static_cast<double>(value.u.sd.value));
         case ParamKind::kAngle: {
             if (value.u.ad.value == defaults.u.ad.value) return Number(frei0r::UnitFromDefault(row));
             const double degrees = static_cast<double>(value.u.ad.value) / 65536.0;

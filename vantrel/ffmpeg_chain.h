@@ -5,8 +5,8 @@
 // lists every parameter in the filter's order, each written so that the
 // filter reads back exactly the value set here: checkboxes y/n, sliders
 // and angles in frei0r's 0..1 (defaults as the filter's own default
-// numbers, other values chosen so that the filter's mapping gives back the
-// value itself), colours 0xRRGGBB, popups by their number (a choice text
+// numbers, other values the shortest number the filter's mapping turns
+// into the value itself), colours 0xRRGGBB, popups by their number (a choice text
 // may hold a comma, which would end the filter in a filtergraph), the
 // filter's own text parameters as their defaults.
 //

@@ -410,6 +410,13 @@ TEST_F(Frei0rAsTheRenderer, PrintedFfmpegChainGivesTheRenderersPixelsAtOddWidths
         std::string chain = printed.out;
         while (!chain.empty() && chain.back() == '\n') chain.pop_back();
         EXPECT_EQ(chain.rfind("pad=", 0), 0u) << chain;
+        if (size.width == 854) {
+            // A width FFmpeg does not pad needs no wrapper.
+            options.argv[4] = "1280x720";
+            const ChildResult whole = RunChild(options);
+            EXPECT_EQ(whole.out.rfind("frei0r=filter_name=vantrel:filter_params=", 0), 0u)
+                << whole.out;
+        }
 
         const fs::path out = dir / "ffmpeg.rgba";
         ASSERT_TRUE(RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error",
@@ -440,6 +447,13 @@ TEST_F(Frei0rInstall, PutsTheFilterWhereFrei0rHostsLook) {
                    dir / "install.log"));
     const fs::path installed = prefix / "lib" / "frei0r-1" / "vantrel.so";
     ASSERT_TRUE(fs::exists(installed)) << ReadFile(dir / "install.log");
+    // The editors' descriptions, where Kdenlive and Shotcut read them.
+    for (const fs::path& described :
+         {prefix / "share" / "kdenlive" / "effects" / "frei0r_vantrel.xml",
+          prefix / "share" / "shotcut" / "qml" / "filters" / "vantrel" / "meta.qml",
+          prefix / "share" / "shotcut" / "qml" / "filters" / "vantrel" / "ui.qml"}) {
+        EXPECT_TRUE(fs::exists(described)) << described;
+    }
     // FFmpeg finds it there by name.
     const std::vector<OwnedFrame> frames = SceneFrames({1});
     WriteFrames(dir, frames);
