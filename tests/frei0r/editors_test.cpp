@@ -12,7 +12,8 @@
 //             filter it adds to the Filters panel ("added filter").
 //
 // Skipped where the editor, xvfb-run or dbus-run-session is missing (the
-// editors are not part of the test machine's packages).
+// editors are not part of the test machine's packages), and in sanitizer
+// builds, whose vantrel.so needs runtimes the editors lack.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +46,7 @@ fs::path WorkDir() {
 }
 
 std::string MissingTools(const char* editor) {
+    if (std::string(VANTREL_EDITORS_UNAVAILABLE).size() > 0) return VANTREL_EDITORS_UNAVAILABLE;
     if (std::string(editor).empty()) return "the editor is not installed";
     if (std::string(VANTREL_XVFB_RUN).empty()) return "xvfb-run is not installed";
     if (std::string(VANTREL_DBUS_RUN_SESSION).empty()) return "dbus-run-session is not installed";
