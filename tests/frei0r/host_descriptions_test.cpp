@@ -122,16 +122,23 @@ TEST(HostDescriptions, KdenliveEffectHasEveryParameterTypedAsTheTableSays) {
                 break;
             }
             default: {
-                // A real range: min and max the valid range, value = frei0r
-                // number * factor + offset, the default landing on the row's.
+                // Kdenlive shows frei0r number * factor (it has no offset):
+                // the range's width, so that min..max is the valid range, or
+                // for a range not starting at 0 the amount above its start,
+                // said in the suffix; the default lands on the row's.
                 EXPECT_EQ(p.type, "animated");
+                EXPECT_EQ(p.offset, "-");
                 const bool angle = row.kind == ParamKind::kAngle;
                 const double lo = angle ? frei0r::kAngleMin : row.validMin;
                 const double hi = angle ? frei0r::kAngleMax : row.validMax;
-                EXPECT_EQ(Number(p.min), lo);
-                EXPECT_EQ(Number(p.max), hi);
+                EXPECT_EQ(Number(p.min), 0.0);
+                EXPECT_EQ(Number(p.max), hi - lo);
                 EXPECT_EQ(Number(p.factor), hi - lo);
-                EXPECT_EQ(Number(p.offset), lo);
+                if (lo != 0.0) {
+                    EXPECT_NE(p.suffix.find("above "), std::string::npos) << p.suffix;
+                } else {
+                    EXPECT_EQ(p.suffix.find("above"), std::string::npos) << p.suffix;
+                }
                 EXPECT_NEAR(Number(p.defaultValue) * (hi - lo) + lo, row.defaultValue,
                             1e-9 * (hi - lo));
                 EXPECT_EQ(Number(p.defaultValue), frei0r::UnitFromDefault(row));

@@ -1,5 +1,8 @@
 #include "tools/host_descriptions/kdenlive_effect.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace vantrel::host_descriptions {
 
 namespace {
@@ -15,6 +18,22 @@ std::string ListText(const std::string& text) {
         }
     }
     return out;
+}
+
+// The shortest text of a table number (a float) for people to read.
+std::string ShortText(double v) {
+    char text[48];
+    for (int places = 0; places <= 9; ++places) {
+        std::snprintf(text, sizeof text, "%.*f", places, v);
+        if (std::strtof(text, nullptr) == static_cast<float>(v)) return text;
+    }
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+// "above -100": the suffix of a range shown from its start.
+std::string AboveText(double start) {
+    return "above " + ShortText(start);
 }
 
 std::string Joined(const std::vector<std::string>& parts, const char* separator) {
@@ -47,16 +66,21 @@ std::string KdenliveEffectXml(const std::vector<HostControl>& controls, const st
         const std::string id = std::to_string(c.index);
         x += "    <parameter";
         switch (c.kind) {
-            case ControlKind::kNumber:
+            case ControlKind::kNumber: {
+                // Kdenlive shows frei0r number * factor: a range that does not
+                // start at 0 is shown as the amount above its start.
+                const bool shifted = c.offset != 0.0;
+                std::string suffix = c.suffix;
+                if (shifted) suffix += (suffix.empty() ? "" : " ") + AboveText(c.offset);
                 x += Attribute("type", "animated") + Attribute("name", id) +
                      Attribute("default", NumberText(c.defaultNumber)) +
-                     Attribute("min", NumberText(c.minimum)) +
-                     Attribute("max", NumberText(c.maximum)) +
-                     Attribute("factor", NumberText(c.factor));
-                if (c.offset != 0.0) x += Attribute("offset", NumberText(c.offset));
-                x += Attribute("decimals", std::to_string(c.decimals));
-                if (!c.suffix.empty()) x += Attribute("suffix", c.suffix);
+                     Attribute("min", NumberText(c.minimum - c.offset)) +
+                     Attribute("max", NumberText(c.maximum - c.offset)) +
+                     Attribute("factor", NumberText(c.factor)) +
+                     Attribute("decimals", std::to_string(c.decimals));
+                if (!suffix.empty()) x += Attribute("suffix", suffix);
                 break;
+            }
             case ControlKind::kCheckbox:
                 x += Attribute("type", "bool") + Attribute("name", id) +
                      Attribute("default", NumberText(c.defaultNumber));
@@ -84,8 +108,13 @@ std::string KdenliveEffectXml(const std::vector<HostControl>& controls, const st
                  "</paramlistdisplay>\n";
         }
         x += "        <name>" + XmlEscaped(c.name) + "</name>\n";
-        const std::string comment =
+        std::string comment =
             c.group.empty() ? c.comment : c.group + (c.comment.empty() ? "" : ": " + c.comment);
+        if (c.kind == ControlKind::kNumber && c.offset != 0.0) {
+            comment += (comment.empty() ? "" : ". ") + std::string("The value is ") +
+                       ShortText(c.offset) + " plus the number shown (" + ShortText(c.minimum) +
+                       " to " + ShortText(c.maximum) + ").";
+        }
         if (!comment.empty()) x += "        <comment>" + XmlEscaped(comment) + "</comment>\n";
         x += "    </parameter>\n";
     }

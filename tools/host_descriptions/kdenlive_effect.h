@@ -5,9 +5,14 @@
 // the panel from MLT's metadata, so existing projects find it), and one
 // <parameter> per frei0r parameter, named by its index:
 //
-//   slider, angle  type="animated", min/max the real range, factor and
-//                  offset from frei0r's 0..1, decimals, suffix; default in
-//                  frei0r's 0..1 (Kdenlive multiplies)
+//   slider, angle  type="animated": Kdenlive shows frei0r number * factor,
+//                  factor the range's width, so a range starting at 0 shows
+//                  its real values (min, max), with decimals and suffix; the
+//                  format has no offset, so a range starting elsewhere
+//                  (Box Padding -100..200, angles -360..360) shows the amount
+//                  above its start, said in the suffix ("px above -100") and
+//                  the tooltip; default in frei0r's 0..1 (Kdenlive
+//                  multiplies)
 //   checkbox       type="bool", default 0 or 1
 //   colour         type="color", default #rrggbb
 //   popup          type="list", paramlist the choice numbers 1;2;..., and
