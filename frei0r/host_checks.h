@@ -34,19 +34,19 @@ namespace vantrel::frei0r {
 inline constexpr int kOutOfSequenceJumps = 8;
 
 struct HostCallWatch {
-    bool seen = false;            // a call has been watched
-    double lastTime = 0.0;        // its time
-    std::uintptr_t lastIn = 0;    // its input pointer
-    std::uintptr_t lastOut = 0;   // its output pointer
-    bool slices = false;          // the host has been seen calling with bands
-    int forwardJumps = 0;         // forward jumps since the last consecutive frame
+    bool seen = false;           // a call has been watched
+    double lastTime = 0.0;       // its time
+    std::uintptr_t lastIn = 0;   // its input pointer
+    std::uintptr_t lastOut = 0;  // its output pointer
+    bool slices = false;         // the host has been seen calling with bands
+    int forwardJumps = 0;        // forward jumps since the last consecutive frame
     bool toldOutOfSequence = false;
 };
 
 enum class CallKind : std::uint8_t {
-    kWholeFrame,   // render it
-    kFirstSlice,   // this call shows that the host hands bands: the last call was one too
-    kSlice         // a band, the host known to hand bands
+    kWholeFrame,  // render it
+    kFirstSlice,  // this call shows that the host hands bands: the last call was one too
+    kSlice        // a band, the host known to hand bands
 };
 
 // Watches a call's time and pointers (frameBytes: the instance's frame).

@@ -7,8 +7,8 @@
 // passes the input through unchanged and forgets the kept frames. Each
 // call on an instance holds the instance's lock: hosts that call one
 // instance from several threads at once (MLT's threads property) are
-// served one call at a time. The library has no global state: f0r_init and f0r_deinit have nothing to do,
-// and the plug-in and parameter descriptions are constant data.
+// served one call at a time. The library has no global state: f0r_init and f0r_deinit have nothing
+// to do, and the plug-in and parameter descriptions are constant data.
 
 #include "frei0r/frei0r_api.h"
 

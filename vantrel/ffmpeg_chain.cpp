@@ -85,10 +85,12 @@ std::string ParameterText(const ParamRow& row, const PF_ParamDef& value) {
             }
             return UnitText(row, value.u.fs_d.value);
         case ParamKind::kIntSlider:
-            if (value.u.sd.value == defaults.u.sd.value) return Number(frei0r::UnitFromDefault(row));
+            if (value.u.sd.value == defaults.u.sd.value)
+                return Number(frei0r::UnitFromDefault(row));
             return UnitText(row, static_cast<double>(value.u.sd.value));
         case ParamKind::kAngle: {
-            if (value.u.ad.value == defaults.u.ad.value) return Number(frei0r::UnitFromDefault(row));
+            if (value.u.ad.value == defaults.u.ad.value)
+                return Number(frei0r::UnitFromDefault(row));
             const double degrees = static_cast<double>(value.u.ad.value) / 65536.0;
             return Number((degrees - frei0r::kAngleMin) / (frei0r::kAngleMax - frei0r::kAngleMin));
         }

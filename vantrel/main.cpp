@@ -164,9 +164,10 @@ int main(int argc, char** argv) {
     AddParameterOptions(params, options);
     params->add_flag("--ffmpeg", options.ffmpeg,
                      "Print FFmpeg's -vf chain running the frei0r filter with these values");
-    params->add_option("--size", options.size,
-                       "Frame size for --ffmpeg: widths that are not a multiple of 16 get the "
-                       "pad/crop wrapper FFmpeg needs")
+    params
+        ->add_option("--size", options.size,
+                     "Frame size for --ffmpeg: widths that are not a multiple of 16 get the "
+                     "pad/crop wrapper FFmpeg needs")
         ->type_name("WxH");
 
     CLI::App* blobs =

@@ -74,8 +74,8 @@ std::string RunEditor(const fs::path& dir, const std::string& program,
     // This build's filter first, then the usual places of the others (the
     // path replaces them: with this folder alone, every other frei0r
     // filter would be missing).
-    env.push_back({"FREI0R_PATH", std::string(VANTREL_FREI0R_DIR) +
-                                      ":/usr/lib/frei0r-1:/usr/local/lib/frei0r-1"});
+    env.push_back({"FREI0R_PATH",
+                   std::string(VANTREL_FREI0R_DIR) + ":/usr/lib/frei0r-1:/usr/local/lib/frei0r-1"});
     options.env = env;
     const ChildResult run = RunChild(options);
     std::error_code ec;
@@ -103,8 +103,8 @@ TEST(Editors, KdenliveReadsTheEffectDescription) {
         const fs::path xml = effects / "frei0r_vantrel.xml";
         fs::copy_file(kDescriptions / "kdenlive" / "frei0r_vantrel.xml", xml);
         if (c.broken) fs::resize_file(xml, fs::file_size(xml) - 12);  // cuts </effect>
-        const std::string log = RunEditor(dir, VANTREL_KDENLIVE,
-                                          {{"XDG_DATA_HOME", (dir / "data").string()}});
+        const std::string log =
+            RunEditor(dir, VANTREL_KDENLIVE, {{"XDG_DATA_HOME", (dir / "data").string()}});
         EXPECT_NE(log.find("effect_list"), std::string::npos)
             << "Kdenlive did not get to its effect list:\n"
             << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);

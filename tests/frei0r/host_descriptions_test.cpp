@@ -73,8 +73,8 @@ TEST(HostDescriptions, KdenliveEffectHasEveryParameterTypedAsTheTableSays) {
             effect = true;
         } else if (f[0] == "parameter") {
             ASSERT_EQ(f.size(), 14u) << line;
-            params.push_back({f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
-                              f[12], f[13]});
+            params.push_back(
+                {f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13]});
         }
     }
     ASSERT_TRUE(effect) << run.out;

@@ -399,9 +399,9 @@ TEST_F(Frei0rAsTheRenderer, PrintedFfmpegChainGivesTheRenderersPixelsAtOddWidths
         PaintRect(frame, size.width - 90, 60, size.width - 31, 91, 255, 255, 255);
         ASSERT_TRUE(WritePng((dir / "in.png").string(), frame.view));
 
-        std::vector<std::string> params = {VANTREL_RENDERER, "params", "--ffmpeg", "--size",
-                                           std::to_string(size.width) + "x" +
-                                               std::to_string(size.height)};
+        std::vector<std::string> params = {
+            VANTREL_RENDERER, "params", "--ffmpeg", "--size",
+            std::to_string(size.width) + "x" + std::to_string(size.height)};
         params.insert(params.end(), sets.begin(), sets.end());
         ChildOptions options;
         options.argv = params;
@@ -423,8 +423,9 @@ TEST_F(Frei0rAsTheRenderer, PrintedFfmpegChainGivesTheRenderersPixelsAtOddWidths
                                 "-y", "-i", (dir / "in.png").string(), "-vf", chain, "-f",
                                 "rawvideo", "-pix_fmt", "rgba", out.string()},
                                dir / "ffmpeg.log"));
-        std::vector<std::string> render = {VANTREL_RENDERER, "render", (dir / "in.png").string(),
-                                           (dir / "out.png").string(), "--quiet", "--force"};
+        std::vector<std::string> render = {
+            VANTREL_RENDERER,           "render",  (dir / "in.png").string(),
+            (dir / "out.png").string(), "--quiet", "--force"};
         render.insert(render.end(), sets.begin(), sets.end());
         ASSERT_TRUE(RunProgram(render, dir / "vantrel.log"));
         std::vector<std::uint8_t> rendered;
@@ -432,8 +433,8 @@ TEST_F(Frei0rAsTheRenderer, PrintedFfmpegChainGivesTheRenderersPixelsAtOddWidths
         ASSERT_TRUE(ReadPng((dir / "out.png").string(), rendered, w, h));
         const std::string bytes = ReadFile(out);
         ASSERT_EQ(bytes.size(), rendered.size());
-        EXPECT_EQ(DescribeDifference(rendered, ToArgb(std::vector<std::uint8_t>(bytes.begin(),
-                                                                                bytes.end())),
+        EXPECT_EQ(DescribeDifference(rendered,
+                                     ToArgb(std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
                                      size.width),
                   "");
     }

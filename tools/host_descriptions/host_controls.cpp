@@ -33,12 +33,23 @@ std::string XmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -74,7 +85,7 @@ std::vector<std::string> Choices(const char* joined) {
 }
 
 // The rates Frame Rate offers as a list (it also reads any other).
-const char* const kFrameRates[] = {"auto", "23.976", "24", "25", "29.97", "30",
+const char* const kFrameRates[] = {"auto", "23.976", "24",    "25", "29.97", "30",
                                    "48",   "50",     "59.94", "60", "120"};
 
 std::string ColorText(int r, int g, int b) {
@@ -124,8 +135,9 @@ std::vector<HostControl> HostControls() {
         }
         if (!row.read) {
             c.comment += (c.comment.empty() ? "" : " ");
-            c.comment += "Kept for projects from the effect's other host; it does not change the "
-                         "picture.";
+            c.comment +=
+                "Kept for projects from the effect's other host; it does not change the "
+                "picture.";
         }
         switch (row.kind) {
             case ParamKind::kCheckbox:

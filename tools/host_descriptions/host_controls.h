@@ -20,29 +20,29 @@ namespace vantrel::host_descriptions {
 enum class ControlKind { kNumber, kCheckbox, kColor, kList, kFile };
 
 struct HostControl {
-    int index = 0;              // frei0r index, also the property name
+    int index = 0;  // frei0r index, also the property name
     ControlKind kind = ControlKind::kNumber;
-    std::string name;           // display name ("Group/Name" only where two share one)
-    std::string group;          // the table group; "" for the filter's own parameters
-    std::string comment;        // one line for the tooltip
+    std::string name;     // display name ("Group/Name" only where two share one)
+    std::string group;    // the table group; "" for the filter's own parameters
+    std::string comment;  // one line for the tooltip
     // kNumber
-    double minimum = 0.0;       // valid range, in the control's unit
+    double minimum = 0.0;  // valid range, in the control's unit
     double maximum = 1.0;
     double sliderMinimum = 0.0;  // the slider's usual range (inside the valid range)
     double sliderMaximum = 1.0;
-    double factor = 1.0;        // value = frei0r number * factor + offset
+    double factor = 1.0;  // value = frei0r number * factor + offset
     double offset = 0.0;
-    int decimals = 0;           // digits after the point
-    std::string suffix;         // unit as shown after the number
+    int decimals = 0;            // digits after the point
+    std::string suffix;          // unit as shown after the number
     double defaultNumber = 0.0;  // frei0r number (0..1; checkbox 0 or 1)
     // kColor
-    std::string defaultColor;   // "#rrggbb"
+    std::string defaultColor;  // "#rrggbb"
     // kList: values as the filter reads them, texts as shown
     std::vector<std::string> values;
     std::vector<std::string> texts;
-    std::string defaultValue;   // one of values
+    std::string defaultValue;  // one of values
     // kFile
-    std::string fileFilter;     // "*.tracks", or "" for any file
+    std::string fileFilter;  // "*.tracks", or "" for any file
 };
 
 // Every frei0r parameter, in order.

@@ -40,13 +40,12 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = argv[1];
     const auto controls = HostControls();
-    const bool ok =
-        Write(dir / "kdenlive" / "frei0r_vantrel.xml",
-              KdenliveEffectXml(controls, vantrel::kEffectName, vantrel::kEffectDescription,
-                                VANTREL_COMPANY_NAME)) &&
-        Write(dir / "shotcut" / "vantrel" / "meta.qml",
-              ShotcutMetadataQml(vantrel::kEffectName,
-                                 "blob detection tracking hud boxes labels vantrel")) &&
-        Write(dir / "shotcut" / "vantrel" / "ui.qml", ShotcutUiQml(controls));
+    const bool ok = Write(dir / "kdenlive" / "frei0r_vantrel.xml",
+                          KdenliveEffectXml(controls, vantrel::kEffectName,
+                                            vantrel::kEffectDescription, VANTREL_COMPANY_NAME)) &&
+                    Write(dir / "shotcut" / "vantrel" / "meta.qml",
+                          ShotcutMetadataQml(vantrel::kEffectName,
+                                             "blob detection tracking hud boxes labels vantrel")) &&
+                    Write(dir / "shotcut" / "vantrel" / "ui.qml", ShotcutUiQml(controls));
     return ok ? 0 : 1;
 }

@@ -39,8 +39,12 @@ std::string ShotcutMetadataQml(const std::string& name, const std::string& keywo
            "import org.shotcut.qml 1.0\n\n"
            "Metadata {\n"
            "    type: Metadata.Filter\n"
-           "    name: qsTr(" + Js(name) + ")\n"
-           "    keywords: " + Js(keywords) + "\n"
+           "    name: qsTr(" +
+           Js(name) +
+           ")\n"
+           "    keywords: " +
+           Js(keywords) +
+           "\n"
            "    mlt_service: 'frei0r.vantrel'\n"
            "    qml: 'ui.qml'\n"
            "}\n";
@@ -105,7 +109,8 @@ std::string ShotcutUiQml(const std::vector<HostControl>& controls) {
         if (c.group != group) {
             group = c.group;
             q += "            Label {\n"
-                 "                text: qsTr(" + Js(group.empty() ? "Frames and files" : group) +
+                 "                text: qsTr(" +
+                 Js(group.empty() ? "Frames and files" : group) +
                  ")\n"
                  "                font.bold: true\n"
                  "                Layout.columnSpan: 2\n"
@@ -113,13 +118,20 @@ std::string ShotcutUiQml(const std::vector<HostControl>& controls) {
                  "            }\n\n";
         }
         q += "            Label {\n"
-             "                text: qsTr(" + Js(c.name) + ")\n"
+             "                text: qsTr(" +
+             Js(c.name) +
+             ")\n"
              "                Layout.alignment: Qt.AlignRight\n"
-             "                ToolTip.visible: hovered" + std::to_string(c.index) +
+             "                ToolTip.visible: hovered" +
+             std::to_string(c.index) +
              ".containsMouse\n"
-             "                ToolTip.text: " + Js(c.comment) + "\n"
+             "                ToolTip.text: " +
+             Js(c.comment) +
+             "\n"
              "                MouseArea {\n"
-             "                    id: hovered" + std::to_string(c.index) + "\n"
+             "                    id: hovered" +
+             std::to_string(c.index) +
+             "\n"
              "                    anchors.fill: parent\n"
              "                    hoverEnabled: true\n"
              "                }\n"
@@ -127,43 +139,69 @@ std::string ShotcutUiQml(const std::vector<HostControl>& controls) {
         switch (c.kind) {
             case ControlKind::kNumber:
                 q += "            Shotcut.SliderSpinner {\n"
-                     "                minimumValue: " + NumberText(c.minimum) + "\n"
-                     "                maximumValue: " + NumberText(c.maximum) + "\n"
-                     "                decimals: " + std::to_string(c.decimals) + "\n"
-                     "                stepSize: " + NumberText(StepOf(c.decimals)) + "\n"
-                     "                suffix: " + Js(c.suffix.empty() ? "" : " " + c.suffix) + "\n"
+                     "                minimumValue: " +
+                     NumberText(c.minimum) +
+                     "\n"
+                     "                maximumValue: " +
+                     NumberText(c.maximum) +
+                     "\n"
+                     "                decimals: " +
+                     std::to_string(c.decimals) +
+                     "\n"
+                     "                stepSize: " +
+                     NumberText(StepOf(c.decimals)) +
+                     "\n"
+                     "                suffix: " +
+                     Js(c.suffix.empty() ? "" : " " + c.suffix) +
+                     "\n"
                      "                Layout.fillWidth: true\n"
-                     "                value: filter.getDouble(" + id + ") * " +
-                     NumberText(c.factor) + " + " + NumberText(c.offset) + "\n"
-                     "                onValueChanged: if (!root.blockUpdate) filter.set(" + id +
-                     ", (value - " + NumberText(c.offset) + ") / " + NumberText(c.factor) + ")\n"
+                     "                value: filter.getDouble(" +
+                     id + ") * " + NumberText(c.factor) + " + " + NumberText(c.offset) +
+                     "\n"
+                     "                onValueChanged: if (!root.blockUpdate) filter.set(" +
+                     id + ", (value - " + NumberText(c.offset) + ") / " + NumberText(c.factor) +
+                     ")\n"
                      "            }\n\n";
                 break;
             case ControlKind::kCheckbox:
                 q += "            CheckBox {\n"
-                     "                checked: filter.getDouble(" + id + ") >= 0.5\n"
-                     "                onClicked: filter.set(" + id + ", checked ? 1 : 0)\n"
+                     "                checked: filter.getDouble(" +
+                     id +
+                     ") >= 0.5\n"
+                     "                onClicked: filter.set(" +
+                     id +
+                     ", checked ? 1 : 0)\n"
                      "            }\n\n";
                 break;
             case ControlKind::kColor:
                 q += "            Shotcut.ColorPicker {\n"
-                     "                value: filter.get(" + id + ")\n"
-                     "                onValueChanged: if (!root.blockUpdate) filter.set(" + id +
+                     "                value: filter.get(" +
+                     id +
+                     ")\n"
+                     "                onValueChanged: if (!root.blockUpdate) filter.set(" +
+                     id +
                      ", value)\n"
                      "            }\n\n";
                 break;
             case ControlKind::kList: {
                 const bool editable = c.group.empty();  // Frame Rate takes any rate
                 q += "            Shotcut.ComboBox {\n"
-                     "                property var values: " + JsList(c.values) + "\n"
-                     "                property var texts: " + JsList(c.texts) + "\n"
+                     "                property var values: " +
+                     JsList(c.values) +
+                     "\n"
+                     "                property var texts: " +
+                     JsList(c.texts) +
+                     "\n"
                      "                model: texts\n"
-                     "                editable: " + std::string(editable ? "true" : "false") +
+                     "                editable: " +
+                     std::string(editable ? "true" : "false") +
                      "\n"
                      "                Layout.fillWidth: true\n"
                      "                currentIndex: root.listIndex(values, texts, filter.get(" +
-                     id + "))\n"
-                     "                onActivated: filter.set(" + id + ", values[index])\n";
+                     id +
+                     "))\n"
+                     "                onActivated: filter.set(" +
+                     id + ", values[index])\n";
                 if (editable) {
                     q += "                onAccepted: filter.set(" + id + ", editText)\n";
                 }
@@ -172,13 +210,17 @@ std::string ShotcutUiQml(const std::vector<HostControl>& controls) {
             }
             case ControlKind::kFile:
                 q += "            TextField {\n"
-                     "                text: filter.get(" + id + ")\n"
+                     "                text: filter.get(" +
+                     id +
+                     ")\n"
                      "                placeholderText: qsTr(" +
-                     Js(c.fileFilter.empty() ? "path of a file" : "path of a " + c.fileFilter +
-                                                                      " file") +
+                     Js(c.fileFilter.empty() ? "path of a file"
+                                             : "path of a " + c.fileFilter + " file") +
                      ")\n"
                      "                Layout.fillWidth: true\n"
-                     "                onEditingFinished: filter.set(" + id + ", text)\n"
+                     "                onEditingFinished: filter.set(" +
+                     id +
+                     ", text)\n"
                      "            }\n\n";
                 break;
         }
