@@ -9,7 +9,8 @@
 //             effect list; a broken copy of the file shows that the check
 //             sees a failure.
 //   Shotcut   logs each filter folder its metadata loader reads and each
-//             filter it adds to the Filters panel ("added filter").
+//             filter it adds to the Filters panel ("added filter"); a check
+//             folder of the test's own compiles the generated panel there.
 //
 // Skipped where the editor, xvfb-run or dbus-run-session is missing (the
 // editors are not part of the test machine's packages), and in sanitizer
@@ -145,6 +146,23 @@ TEST(Editors, ShotcutAddsTheFilterToItsFiltersPanel) {
     }
     fs::copy(kDescriptions / "shotcut" / "vantrel", filters / "vantrel",
              fs::copy_options::recursive);
+    // A folder of this test's own whose metadata compiles the generated
+    // panel with Shotcut's engine and imports, and logs the outcome (1:
+    // ready, 3: error and why). Shotcut compiles a filter's panel only when
+    // the filter is opened.
+    fs::create_directories(filters / "zz_vantrel_ui_check");
+    std::ofstream(filters / "zz_vantrel_ui_check" / "meta.qml")
+        << "import QtQuick 2.0\nimport org.shotcut.qml 1.0\n"
+           "Metadata {\n"
+           "    type: Metadata.Filter\n"
+           "    name: 'Vantrel panel check'\n"
+           "    mlt_service: 'frei0r.vantrel'\n"
+           "    qml: '../vantrel/ui.qml'\n"
+           "    Component.onCompleted: {\n"
+           "        var c = Qt.createComponent(Qt.resolvedUrl('../vantrel/ui.qml'));\n"
+           "        console.log('vantrel panel status ' + c.status + ' ' + c.errorString());\n"
+           "    }\n"
+           "}\n";
     const std::string log = RunEditor(dir, (tree / "bin" / "shotcut").string(),
                                       {{"XDG_DATA_HOME", (dir / "data").string()}});
     const std::size_t reading = log.find("reading filter metadata \"vantrel\" \"meta.qml\"");
@@ -153,6 +171,9 @@ TEST(Editors, ShotcutAddsTheFilterToItsFiltersPanel) {
     const std::size_t end = log.find('\n', log.find('\n', reading) + 1);
     const std::string verdict = log.substr(reading, end - reading);
     EXPECT_NE(verdict.find("added filter \"Vantrel\""), std::string::npos) << verdict;
+    const std::size_t panel = log.find("vantrel panel status ");
+    ASSERT_NE(panel, std::string::npos) << "the panel check did not run";
+    EXPECT_EQ(log.substr(panel, log.find('\n', panel) - panel), "vantrel panel status 1 ");
 }
 
 }  // namespace
