@@ -7,7 +7,9 @@
 //   Kdenlive  reads every effects folder at startup and names each file it
 //             cannot parse ("Failed to parse file ...") before it builds its
 //             effect list; a broken copy of the file shows that the check
-//             sees a failure.
+//             sees a failure. Opening a project with the effect on a clip,
+//             it builds the effect's panel model from the description and
+//             logs how many parameters it found.
 //   Shotcut   logs each filter folder its metadata loader reads and each
 //             filter it adds to the Filters panel ("added filter"); a check
 //             folder of the test's own compiles the generated panel there.
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "frei0r/param_map.h"
 #include "tests/support/child_process.h"
 
 namespace vantrel::test {
@@ -54,14 +57,49 @@ std::string MissingTools(const char* editor) {
     return "";
 }
 
-// Runs program under Xvfb with a session bus and a private home below dir
-// for kEditorSeconds; its merged output.
+// A Kdenlive project: one colour clip on one track, with the effect on it
+// (one parameter set, the others left to the description's defaults).
+constexpr const char* kProject = R"(<?xml version='1.0' encoding='utf-8'?>
+<mlt LC_NUMERIC="C" version="7.12.0" producer="main_bin">
+ <profile description="test" width="320" height="240" progressive="1" sample_aspect_num="1"
+  sample_aspect_den="1" display_aspect_num="4" display_aspect_den="3" frame_rate_num="25"
+  frame_rate_den="1" colorspace="709"/>
+ <producer id="producer0" in="0" out="49">
+  <property name="length">50</property>
+  <property name="resource">red</property>
+  <property name="mlt_service">color</property>
+  <property name="kdenlive:id">2</property>
+ </producer>
+ <playlist id="main_bin">
+  <property name="kdenlive:docproperties.version">1.04</property>
+  <property name="xml_retain">1</property>
+  <entry producer="producer0" in="0" out="49"/>
+ </playlist>
+ <playlist id="playlist0">
+  <entry producer="producer0" in="0" out="49">
+   <filter id="filter0">
+    <property name="mlt_service">frei0r.vantrel</property>
+    <property name="kdenlive_id">frei0r.vantrel</property>
+    <property name="0">2</property>
+   </filter>
+  </entry>
+ </playlist>
+ <tractor id="tractor0">
+  <track producer="playlist0"/>
+ </tractor>
+</mlt>
+)";
+
+// Runs program (with args) under Xvfb with a session bus and a private
+// home below dir for kEditorSeconds; its merged output.
 std::string RunEditor(const fs::path& dir, const std::string& program,
-                      std::vector<std::pair<std::string, std::string>> env) {
+                      std::vector<std::pair<std::string, std::string>> env,
+                      const std::vector<std::string>& args = {}) {
     const fs::path home = dir / "home";
     fs::create_directories(home);
     ChildOptions options;
     options.argv = {VANTREL_DBUS_RUN_SESSION, "--", VANTREL_XVFB_RUN, "-a", program};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.mergeStderr = true;
     options.timeLimitSeconds = kEditorSeconds;
     options.tailBytes = 2000;
@@ -104,14 +142,30 @@ TEST(Editors, KdenliveReadsTheEffectDescription) {
         const fs::path xml = effects / "frei0r_vantrel.xml";
         fs::copy_file(kDescriptions / "kdenlive" / "frei0r_vantrel.xml", xml);
         if (c.broken) fs::resize_file(xml, fs::file_size(xml) - 12);  // cuts </effect>
+        // The generated case also opens a project with the effect on a
+        // clip, so that Kdenlive builds the effect's panel model from the
+        // description (and logs how many parameters it found).
+        std::vector<std::string> args;
+        if (!c.broken) {
+            const fs::path project = dir / "project.kdenlive";
+            std::ofstream(project) << kProject;
+            args.push_back(project.string());
+        }
         const std::string log =
-            RunEditor(dir, VANTREL_KDENLIVE, {{"XDG_DATA_HOME", (dir / "data").string()}});
+            RunEditor(dir, VANTREL_KDENLIVE, {{"XDG_DATA_HOME", (dir / "data").string()}}, args);
         EXPECT_NE(log.find("effect_list"), std::string::npos)
             << "Kdenlive did not get to its effect list:\n"
             << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
         const bool failed = log.find("Failed to parse file \"" + xml.string()) != std::string::npos;
         EXPECT_EQ(failed, c.broken);
         EXPECT_EQ(log.find("plugin not available: \"frei0r.vantrel\""), std::string::npos);
+        if (!c.broken) {
+            const std::string parsed = "\"frei0r.vantrel\" . Number of found parameters " +
+                                       std::to_string(frei0r::kFrei0rParamCount) + "\n";
+            EXPECT_NE(log.find(parsed), std::string::npos)
+                << "Kdenlive did not read the " << frei0r::kFrei0rParamCount << " parameters";
+            EXPECT_EQ(log.find("WARNING: Unknown type"), std::string::npos);
+        }
     }
 }
 
