@@ -172,13 +172,29 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
     const std::size_t bytes = FrameBytes(instance.width, instance.height);
     const std::size_t pixels = bytes / 4u;
 
+    // Bands of a frame pass through; the band drawn before the host was
+    // known to hand bands gets its input back.
+    const std::uintptr_t lastOut = instance.watch.lastOut;
+    const CallKind call = WatchCall(instance.watch, time, inframe, outframe, bytes, instance.log);
+    if (call != CallKind::kWholeFrame) {
+        if (call == CallKind::kFirstSlice && !instance.kept.empty()) {
+            ArgbToRgba(instance.kept[0].data(), reinterpret_cast<std::uint8_t*>(lastOut), pixels);
+        }
+        if (inframe != outframe) std::memmove(outframe, inframe, bytes);
+        instance.kept.clear();
+        instance.trackStates.clear();
+        return;
+    }
+
     // A new Frame Rate starts the clock afresh.
     if (!(instance.params.frameRate == instance.clockRate)) {
         instance.clock = FrameClock{};
         instance.kept.clear();
         instance.clockRate = instance.params.frameRate;
     }
+    const double lastTime = instance.clock.lastTime;
     const FrameTime frameTime = AdvanceFrameClock(instance.clock, time, instance.clockRate);
+    WatchFrameLink(instance.watch, frameTime.link, time, lastTime, instance.log);
     // The track states this frame steps from: none at the start or after a
     // jump, the last frames' when it follows them, all but the last when it
     // repeats the last frame.

@@ -51,12 +51,17 @@
 // settings 0.2 us, a whole update of a flat frame at the defaults 5 ms (the
 // rest is the pipeline and one frame copy).
 //
-// Threads: an instance is used by one thread at a time (the frei0r rule);
-// instances share nothing.
+// Threads: the frei0r rule is one thread at a time per instance, but MLT
+// breaks it (its threads property), so the entry points take the
+// instance's lock around every call; instances share nothing. What the
+// instance notices about the host's calls (bands of a frame, frames out of
+// sequence) it says once on its log (frei0r/host_checks.h).
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,6 +69,7 @@
 #include "detect/persistent_tracks.h"
 #include "detect/track_file.h"
 #include "frei0r/frame_clock.h"
+#include "frei0r/host_checks.h"
 #include "frei0r/param_map.h"
 
 namespace vantrel::frei0r {
@@ -100,6 +106,10 @@ struct Frei0rInstance {
     std::int32_t plateHeight = 0;
     std::uint64_t plateHash = 0;  // HashPlatePixels of the plate, which Track File keys carry
     BackgroundModel plateModel;
+    // The host's calls: taken one at a time, watched for bands and order.
+    std::mutex lock;
+    HostCallWatch watch;
+    std::FILE* log = stderr;  // where notes about the host's calls go
 };
 
 // Bytes of one width x height frame, or 0 when the size is not positive or
@@ -111,8 +121,9 @@ std::size_t FrameBytes(std::int32_t width, std::int32_t height);
 std::unique_ptr<Frei0rInstance> MakeFrei0rInstance(std::int32_t width, std::int32_t height);
 
 // Renders one frame: inframe and outframe are width * height RGBA8888
-// pixels (they may be the same memory). May throw std::bad_alloc; the
-// caller then falls back to ResetAfterFailure.
+// pixels (they may be the same memory). A band of a frame (see
+// frei0r/host_checks.h) is passed through unchanged. May throw
+// std::bad_alloc; the caller then falls back to ResetAfterFailure.
 void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint32_t* inframe,
                           std::uint32_t* outframe);
 

@@ -7,6 +7,7 @@
 #include "frei0r/param_map.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/numeric.h"
@@ -93,6 +94,16 @@ void ApplyNumber(PF_ParamDef& record, const ParamRow& row, double v) {
         default:
             break;
     }
+}
+
+// Says once per parameter that its text named nothing and what is used.
+void WarnUnreadable(Frei0rParams& params, int index, const char* text, const char* used) {
+    bool& warned = params.warned[static_cast<std::size_t>(index)];
+    if (warned || params.log == nullptr) return;
+    warned = true;
+    std::fprintf(params.log, "vantrel: %s: cannot read \"%.200s\", using %s\n",
+                 kFrei0rParams[static_cast<std::size_t>(index)].name.c_str(),
+                 text != nullptr ? text : "", used);
 }
 
 }  // namespace
@@ -234,6 +245,7 @@ void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
         FrameRateSetting setting;
         if (!ParseFrameRateSetting(text, setting)) {
             ParseFrameRateSetting(kDefaultFrameRateText, setting);
+            WarnUnreadable(params, index, text, kDefaultFrameRateText);
         }
         params.frameRate = setting;
         StoreRate(value.text, setting);
@@ -263,16 +275,21 @@ void SetFrei0rParam(Frei0rParams& params, int index, const void* param) {
         case ParamKind::kPopup: {
             const char* text = *static_cast<const char* const*>(param);
             std::int32_t choice = PopupChoiceFromText(row, text);
-            if (choice == 0) choice = static_cast<std::int32_t>(row.defaultValue);
+            const bool unreadable = choice == 0;
+            if (unreadable) choice = static_cast<std::int32_t>(row.defaultValue);
             record.u.pd.value = choice;
             StoreChoice(value.text, row, choice);
+            if (unreadable) WarnUnreadable(params, index, text, value.text);
             return;
         }
         default: {
-            const double v = ClampUnit(*static_cast<const double*>(param), UnitFromDefault(row));
+            const double unitDefault = UnitFromDefault(row);
+            double v = ClampUnit(*static_cast<const double*>(param), unitDefault);
+            // A default printed with six digits is the default.
+            if (std::fabs(v - unitDefault) <= kDefaultSnap) v = unitDefault;
             // The value the host last read back keeps the record as it is.
             if (v == value.number) return;
-            if (v == UnitFromDefault(row)) {
+            if (v == unitDefault) {
                 record = MakeParamDef(row);
             } else {
                 ApplyNumber(record, row, v);

@@ -33,7 +33,16 @@
 //
 // Values a host passes are never trusted: numbers outside 0..1 are clamped,
 // NaN and unreadable strings give the default, out-of-range popup numbers
-// are clamped to the choices, null pointers are ignored. What
+// are clamped to the choices, null pointers are ignored. An unreadable text
+// (a popup's or Frame Rate's) is said on the instance's log, one line per
+// parameter for the instance's life. (Checkbox and slider texts never reach
+// the filter: hosts turn them into numbers, MLT reading "yes" as 0.)
+//
+// Hosts print values with six digits (Kdenlive, MLT project files), so a
+// slider default like Box Padding's 1/3 comes back as 0.333333, a fraction
+// of a pixel off. A number within kDefaultSnap of a slider's or angle's
+// default is taken for the default itself; values further off keep their
+// exact meaning, so saved projects render as they always did. What
 // GetFrei0rParam reports is the value in effect, in frei0r terms (a popup
 // reports its choice's text, a bad Frame Rate the default "auto").
 //
@@ -62,6 +71,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "core/render_settings.h"
 #include "frei0r/frame_clock.h"
@@ -406,6 +416,10 @@ struct Frei0rValue {
     char text[kTextCapacity] = {};              // string parameters: choice text or rate
 };
 
+// How close to a default (in frei0r's 0..1) a number is taken for it: more
+// than six printed digits lose, less than any step a slider offers.
+inline constexpr double kDefaultSnap = 1e-6;
+
 inline constexpr std::size_t kTrackFileCapacity = 4096;  // bytes of the Track File path
 
 struct Frei0rParams {
@@ -414,6 +428,8 @@ struct Frei0rParams {
     char cleanPlate[kTrackFileCapacity] = {};           // Clean Plate; "" for none
     std::array<PF_ParamDef, kParamCount> records;       // host records by table index
     FrameRateSetting frameRate;                         // Frame Rate in effect
+    std::array<bool, kFrei0rParamCount> warned{};       // an unreadable text has been said
+    std::FILE* log = stderr;                            // where unreadable texts are said
 };
 
 // Every parameter at its default.

@@ -4,12 +4,15 @@
 // instance code: nothing throws out of the library, a null or foreign
 // pointer where the frei0r rules promise an instance is the host's fault
 // and is not checked beyond null, and an update that runs out of memory
-// passes the input through unchanged and forgets the kept frames. The
-// library has no global state: f0r_init and f0r_deinit have nothing to do,
-// and the plug-in and parameter descriptions are constant data.
+// passes the input through unchanged and forgets the kept frames. Each
+// call on an instance holds the instance's lock: hosts that call one
+// instance from several threads at once (MLT's threads property) are
+// served one call at a time. The library has no global state: f0r_init and f0r_deinit have nothing
+// to do, and the plug-in and parameter descriptions are constant data.
 
 #include "frei0r/frei0r_api.h"
 
+#include <mutex>
 #include <new>
 
 #include "frei0r/instance.h"
@@ -78,6 +81,7 @@ __attribute__((visibility("default"))) void f0r_set_param_value(f0r_instance_t i
                                                                 f0r_param_t param,
                                                                 int param_index) {
     if (instance == nullptr) return;
+    const std::lock_guard<std::mutex> hold(InstanceOf(instance)->lock);
     vantrel::frei0r::SetFrei0rParam(InstanceOf(instance)->params, param_index, param);
 }
 
@@ -85,6 +89,7 @@ __attribute__((visibility("default"))) void f0r_get_param_value(f0r_instance_t i
                                                                 f0r_param_t param,
                                                                 int param_index) {
     if (instance == nullptr) return;
+    const std::lock_guard<std::mutex> hold(InstanceOf(instance)->lock);
     vantrel::frei0r::GetFrei0rParam(InstanceOf(instance)->params, param_index, param);
 }
 
@@ -93,6 +98,7 @@ __attribute__((visibility("default"))) void f0r_update(f0r_instance_t instance, 
                                                        uint32_t* outframe) {
     if (instance == nullptr) return;
     Frei0rInstance& self = *InstanceOf(instance);
+    const std::lock_guard<std::mutex> hold(self.lock);
     try {
         vantrel::frei0r::UpdateFrei0rInstance(self, time, inframe, outframe);
     } catch (...) {

@@ -34,6 +34,7 @@
 #include "vantrel/command_support.h"
 #include "vantrel/demo_scene.h"
 #include "vantrel/detection_pass.h"
+#include "vantrel/ffmpeg_chain.h"
 #include "vantrel/image_io.h"
 #include "vantrel/install_paths.h"
 #include "vantrel/interrupt.h"
@@ -752,7 +753,11 @@ int RunParams(const CommandOptions& options) {
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
     TextOutput out;
-    if (options.json) {
+    if (options.ffmpeg) {
+        int width = 0, height = 0;
+        if (!options.size.empty()) ParseFrameSize(options.size, width, height);
+        out.Stream() << FfmpegChain(params, width, height) << "\n";
+    } else if (options.json) {
         out.Stream() << params.ToPreset().dump(2) << "\n";
     } else {
         out.Stream() << params.Describe();

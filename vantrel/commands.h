@@ -29,6 +29,8 @@ struct CommandOptions {
     bool resume = false;               // --resume: keep the complete output frames already there
     bool quiet = false;                // --quiet
     bool json = false;                 // params --json
+    bool ffmpeg = false;               // params --ffmpeg: print FFmpeg's -vf chain
+    std::string size;                  // params --size WxH for --ffmpeg; "" for none
     std::string format = "json";       // blobs --format json|csv
     std::string outputFile;            // blobs -o FILE; "" for standard output
     std::string exportFormat;          // export --format csv|json|ae-keyframes|ae-script|nuke

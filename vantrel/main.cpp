@@ -237,6 +237,14 @@ int main(int argc, char** argv) {
     params->add_flag("--json", options.json,
                      "Print a preset of every value (the defaults unless set)");
     AddParameterOptions(params, options);
+    params->add_flag("--ffmpeg", options.ffmpeg,
+                     "Print FFmpeg's -vf chain running the frei0r filter with these values");
+    params
+        ->add_option("--size", options.size,
+                     "Frame size for --ffmpeg: widths that are not a multiple of 16 get the "
+                     "pad/crop wrapper FFmpeg needs")
+        ->type_name("WxH");
+
     params->footer(
         "Example:\n  vantrel params --preset surveillance   (that preset's values beside the "
         "defaults)\n\nEach control is listed with its kind, range, value and one line on what it "

@@ -119,9 +119,11 @@ std::vector<std::vector<std::uint8_t>> RunFfmpeg(const fs::path& dir, const Scen
 
 // ---------------------------------------------------------------- MLT
 
-// melt on frame%03d.png at 24 fps, the frame size, square pixels.
+// melt on frame%03d.png at 24 fps, the frame size, square pixels (extra:
+// more properties of the filter, name=value).
 std::vector<std::vector<std::uint8_t>> RunMelt(const fs::path& dir, const Scenario& scenario,
-                                               int frameCount) {
+                                               int frameCount,
+                                               const std::vector<std::string>& extra = {}) {
     const fs::path profile = dir / "profile";
     std::ofstream(profile) << "description=vantrel test\nframe_rate_num=24\nframe_rate_den=1\n"
                            << "width=" << kFrameWidth << "\nheight=" << kFrameHeight
@@ -141,6 +143,7 @@ std::vector<std::vector<std::uint8_t>> RunMelt(const fs::path& dir, const Scenar
     for (const auto& [name, text] : Frei0rNamedTexts(scenario, "1", "0", "#")) {
         args.push_back(name + "=" + text);
     }
+    args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("-consumer");
     args.push_back("avformat:" + out.string());
     for (const char* a : {"f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba", "real_time=-1",
@@ -332,6 +335,27 @@ TEST_F(Frei0rInMelt, BadParameterStringsFallBackSafely) {
     ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(2)), RunMelt(dir, s, 2));
 }
 
+TEST_F(Frei0rInMelt, ThreadsPropertyNeverCorruptsTheFrames) {
+    // threads=4 has MLT call one instance from four threads at once, each
+    // with a band of the frame: the bands pass through unchanged, said in
+    // the log. Where MLT finds a single core it hands whole frames, which
+    // render as without the property.
+    const fs::path dir = WorkDir();
+    const std::vector<OwnedFrame> frames = SceneFrames(kSequenceVariants);
+    WriteFrames(dir, frames);
+    const Scenario s = SequenceScenario();
+    const int count = static_cast<int>(frames.size());
+    const auto rendered = RunMelt(dir, s, count, {"threads=4"});
+    const bool bands = ReadFile(dir / "melt.log").find("threads property") != std::string::npos;
+    if (bands) {
+        std::vector<std::vector<std::uint8_t>> inputs;
+        for (const OwnedFrame& f : frames) inputs.push_back(f.pixels);
+        ExpectSameRenders(inputs, rendered);
+    } else {
+        ExpectSameRenders(PluginRenders(s, frames, ConsecutiveFrames(count)), rendered);
+    }
+}
+
 TEST_F(Frei0rAsTheRenderer, FfmpegAndMeltMatchVantrelRender) {
     if (std::string(VANTREL_RENDERER).empty()) GTEST_SKIP() << "the renderer is not built";
     struct Case {
@@ -356,6 +380,66 @@ TEST_F(Frei0rAsTheRenderer, FfmpegAndMeltMatchVantrelRender) {
     }
 }
 
+TEST_F(Frei0rAsTheRenderer, PrintedFfmpegChainGivesTheRenderersPixelsAtOddWidths) {
+    // FFmpeg pads rows at widths that are not a multiple of 16; the chain
+    // `vantrel params --ffmpeg --size` prints wraps the filter in pad/crop.
+    if (std::string(VANTREL_RENDERER).empty()) GTEST_SKIP() << "the renderer is not built";
+    const std::vector<std::string> sets = {
+        "--set", "Box Padding=6",        "--set", "Shape Style=Rounded",
+        "--set", "Border Thickness=3.3", "--set", "Font Scale=137.7"};
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{854, 480}, Size{641, 360}}) {
+        SCOPED_TRACE(size.width);
+        const fs::path dir = WorkDir();
+        OwnedFrame frame = MakeFrame(size.width, size.height, 255, 20, 30, 40);
+        PaintRect(frame, 40, 30, 140, 110, 240, 240, 230);
+        PaintRect(frame, 300, 200, 333, 351, 250, 200, 60);
+        PaintRect(frame, size.width - 90, 60, size.width - 31, 91, 255, 255, 255);
+        ASSERT_TRUE(WritePng((dir / "in.png").string(), frame.view));
+
+        std::vector<std::string> params = {
+            VANTREL_RENDERER, "params", "--ffmpeg", "--size",
+            std::to_string(size.width) + "x" + std::to_string(size.height)};
+        params.insert(params.end(), sets.begin(), sets.end());
+        ChildOptions options;
+        options.argv = params;
+        const ChildResult printed = RunChild(options);
+        ASSERT_TRUE(printed.Ok()) << printed.Describe();
+        std::string chain = printed.out;
+        while (!chain.empty() && chain.back() == '\n') chain.pop_back();
+        EXPECT_EQ(chain.rfind("pad=", 0), 0u) << chain;
+        if (size.width == 854) {
+            // A width FFmpeg does not pad needs no wrapper.
+            options.argv[4] = "1280x720";
+            const ChildResult whole = RunChild(options);
+            EXPECT_EQ(whole.out.rfind("frei0r=filter_name=vantrel:filter_params=", 0), 0u)
+                << whole.out;
+        }
+
+        const fs::path out = dir / "ffmpeg.rgba";
+        ASSERT_TRUE(RunProgram({VANTREL_FFMPEG, "-hide_banner", "-nostdin", "-loglevel", "error",
+                                "-y", "-i", (dir / "in.png").string(), "-vf", chain, "-f",
+                                "rawvideo", "-pix_fmt", "rgba", out.string()},
+                               dir / "ffmpeg.log"));
+        std::vector<std::string> render = {
+            VANTREL_RENDERER,           "render",  (dir / "in.png").string(),
+            (dir / "out.png").string(), "--quiet", "--force"};
+        render.insert(render.end(), sets.begin(), sets.end());
+        ASSERT_TRUE(RunProgram(render, dir / "vantrel.log"));
+        std::vector<std::uint8_t> rendered;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadPng((dir / "out.png").string(), rendered, w, h));
+        const std::string bytes = ReadFile(out);
+        ASSERT_EQ(bytes.size(), rendered.size());
+        EXPECT_EQ(DescribeDifference(rendered,
+                                     ToArgb(std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+                                     size.width),
+                  "");
+    }
+}
+
 TEST_F(Frei0rInstall, PutsTheFilterWhereFrei0rHostsLook) {
     const fs::path dir = WorkDir();
     const fs::path prefix = dir / "prefix";
@@ -364,6 +448,13 @@ TEST_F(Frei0rInstall, PutsTheFilterWhereFrei0rHostsLook) {
                    dir / "install.log"));
     const fs::path installed = prefix / "lib" / "frei0r-1" / "vantrel.so";
     ASSERT_TRUE(fs::exists(installed)) << ReadFile(dir / "install.log");
+    // The editors' descriptions, where Kdenlive and Shotcut read them.
+    for (const fs::path& described :
+         {prefix / "share" / "kdenlive" / "effects" / "frei0r_vantrel.xml",
+          prefix / "share" / "shotcut" / "qml" / "filters" / "vantrel" / "meta.qml",
+          prefix / "share" / "shotcut" / "qml" / "filters" / "vantrel" / "ui.qml"}) {
+        EXPECT_TRUE(fs::exists(described)) << described;
+    }
     // FFmpeg finds it there by name.
     const std::vector<OwnedFrame> frames = SceneFrames({1});
     WriteFrames(dir, frames);
