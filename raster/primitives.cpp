@@ -366,7 +366,8 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
     // asked for ahead, at the column where the segment's line crosses it
     // (only a hint: no byte depends on it).
     constexpr int kPrefetchRows = 16;
-    const bool prefetches = std::fabs(dy) > std::fabs(dx) * 0.25f;
+    const bool prefetches =
+        rows.last - rows.first > kPrefetchRows && std::fabs(dy) > std::fabs(dx) * 0.25f;
     const float columnPerRow = prefetches ? dx / dy : 0.0f;
     const float lastColumn = static_cast<float>(frame.width - 1);
 #endif

@@ -7,6 +7,7 @@ taken from the same run.
 
     tools/perf_table.py [--bench build/release/bench/vantrel_bench]
                         [--repetitions 5] [--min-time 0.2] [--json saved.json] [--save out.json]
+                        [--second-pass]
 """
 import argparse
 import json
@@ -100,12 +101,21 @@ for quality, qname in ((2, "Standard"), (0, "Extreme")):
                            f"BM_DetectBlobFilters/filter:{index}/quality:{quality}", None))
 
 
-def run_bench(binary, repetitions, min_time, save):
+# The benchmarks the second pass's targets read (tools/perf_table.py --second-pass).
+SECOND_PASS_FILTER = ("BM_FrameMemcpy/|BM_FrameMemcpyDeep/w:3840|BM_SmartRender/w:(1920|3840)|"
+                      "BM_DrawConnections64/w:1920/h:1080/topology:2|BM_CvFullMesh64|"
+                      "Rings64|Lines200|Segments200|BM_DetectMode|BM_LearnBackground|"
+                      "BM_SmartRenderBackground|BM_SmartRenderTracking/|BM_DetectBlobFilters")
+
+
+def run_bench(binary, repetitions, min_time, save, only=None):
     out = save or tempfile.mktemp(suffix=".json")
-    subprocess.run([binary, f"--benchmark_repetitions={repetitions}", f"--benchmark_min_time={min_time}",
-                    "--benchmark_report_aggregates_only=true",
-                    f"--benchmark_out={out}", "--benchmark_out_format=json"], check=True,
-                   stdout=subprocess.DEVNULL)
+    command = [binary, f"--benchmark_repetitions={repetitions}", f"--benchmark_min_time={min_time}",
+               "--benchmark_report_aggregates_only=true",
+               f"--benchmark_out={out}", "--benchmark_out_format=json"]
+    if only:
+        command.append(f"--benchmark_filter={only}")
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     return out
 
 
@@ -138,8 +148,12 @@ def main():
     ap.add_argument("--min-time", type=float, default=0.2, help="seconds per repetition")
     ap.add_argument("--json", help="read this benchmark JSON instead of running")
     ap.add_argument("--save", help="keep the benchmark JSON here")
+    ap.add_argument("--second-pass", action="store_true",
+                    help="run only the benchmarks of the second pass's targets (rows of other "
+                         "stages stay empty)")
     args = ap.parse_args()
-    path = args.json or run_bench(args.bench, args.repetitions, args.min_time, args.save)
+    only = SECOND_PASS_FILTER if args.second_pass else None
+    path = args.json or run_bench(args.bench, args.repetitions, args.min_time, args.save, only)
     context, m = medians(path)
     get = lambda t, w, h: m.get(t.format(W=w, H=h)) if t else None
 
