@@ -44,6 +44,7 @@ void WorkBuffer::Release() noexcept {
 WorkBuffer WorkBuffer::Lease(WorkBufferPool* pool, std::size_t bytes) {
     WorkBuffer lease;
     if (bytes == 0) return lease;
+    if (bytes > kMaxBlockBytes) throw std::bad_alloc();
     WorkBufferPool::Block block = pool != nullptr ? pool->Take(bytes) : WorkBufferPool::Block{};
     if (block.data == nullptr) {
         block.data = static_cast<std::uint8_t*>(std::malloc(bytes));

@@ -44,9 +44,14 @@ public:
     std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }  // the bytes asked for
 
+    // Larger blocks are refused outright (a 32768 x 32768 working frame is
+    // 4 GiB; far beyond that no request is a real frame).
+    static constexpr std::size_t kMaxBlockBytes = std::size_t{1} << 38;
+
     // A block of `bytes` bytes (contents unspecified) from pool, or freshly
     // allocated when pool is null or holds none large enough. bytes 0 gives
-    // an empty lease. Raises std::bad_alloc when memory is exhausted.
+    // an empty lease. Raises std::bad_alloc when memory is exhausted or bytes
+    // is above kMaxBlockBytes.
     static WorkBuffer Lease(WorkBufferPool* pool, std::size_t bytes);
 
 private:

@@ -56,9 +56,8 @@ TEST(WorkBuffers, EmptyLeasesAndExhaustion) {
     WorkBufferPool pool;
     const WorkBuffer none = WorkBuffer::Lease(&pool, 0);
     EXPECT_EQ(none.data(), nullptr);
-    EXPECT_THROW(WorkBuffer::Lease(&pool, std::numeric_limits<std::size_t>::max() - 4096),
-                 std::bad_alloc);
-    EXPECT_THROW(WorkBuffer::Lease(nullptr, std::numeric_limits<std::size_t>::max() - 4096),
+    EXPECT_THROW(WorkBuffer::Lease(&pool, WorkBuffer::kMaxBlockBytes + 1), std::bad_alloc);
+    EXPECT_THROW(WorkBuffer::Lease(nullptr, std::numeric_limits<std::size_t>::max()),
                  std::bad_alloc);
     const WorkBuffer own = WorkBuffer::Lease(nullptr, 16);  // no pool: freed on release
     EXPECT_NE(own.data(), nullptr);
