@@ -69,6 +69,25 @@ void BM_WriteBackChanged(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The deep path's first pass: the input copied into the output, converted
+// and snapshotted (StartDeepFrame), with the plug-in's pool as in a render
+// sequence (the blocks are reused from the second iteration on).
+void BM_StartDeepFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto format = static_cast<PF_PixelFormat>(state.range(2));
+    const DeepFrame input = MakeDeepFrame(width, height, format);
+    DeepFrame output = MakeDeepFrame(width, height, format);
+    WorkBufferPool pool;
+    for (auto _ : state) {
+        DeepWorkingFrame frame = StartDeepFrame(input.world, output.world, format, &pool);
+        benchmark::DoNotOptimize(frame.view.data);
+    }
+    state.counters["ns/px"] = benchmark::Counter(
+        static_cast<double>(width) * height,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const long format : {long{PF_PixelFormat_ARGB64}, long{PF_PixelFormat_ARGB128}}) {
         b->Args({1280, 720, format})->Args({1920, 1080, format})->Args({3840, 2160, format});
@@ -78,6 +97,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ConvertToWorking8)->Apply(Sizes);
 BENCHMARK(BM_WriteBackChanged)->Apply(Sizes);
+BENCHMARK(BM_StartDeepFrame)->Apply(Sizes);
 
 }  // namespace
 }  // namespace vantrel

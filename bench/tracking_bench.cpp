@@ -107,6 +107,34 @@ BENCHMARK(BM_SmartRenderTracking)
     ->Arg(2)
     ->Unit(benchmark::kMicrosecond);
 
+// Smart render of frame 1 of a 1080p clip in Luma Bright (mode 0) and in
+// Background mode with a learned model (mode 12), frame 0's model cached:
+// a sequential render's cost per frame, the model's learning included.
+void BM_SmartRenderBackground(benchmark::State& state) {
+    hostside::Host host;
+    if (!StartLinkedHost(state, host)) return;
+    hostside::SetParamValue(host, kParamDetectionMode, static_cast<double>(state.range(0) + 1));
+    const hostside::OwnedWorld first =
+        hostside::WorldFromFrame(test::MakePerfScene(1920, 1080, 0).view, PF_PixelFormat_ARGB32);
+    const hostside::OwnedWorld second =
+        hostside::WorldFromFrame(test::MakePerfScene(1920, 1080, 1).view, PF_PixelFormat_ARGB32);
+    hostside::OwnedWorld output = hostside::MakeWorld(1920, 1080, PF_PixelFormat_ARGB32);
+    hostside::RenderJob job;
+    job.timeScale = 24;
+    job.frames = [&](std::int32_t time) -> const PF_EffectWorld* {
+        return time == 0 ? &first.world : time == 1 ? &second.world : nullptr;
+    };
+    job.output = &output.world;
+    hostside::RenderFrame(host, job);  // frame 0: its model is cached
+    job.currentTime = 1;
+    TimeRenders(state, host, job, output);
+}
+BENCHMARK(BM_SmartRenderBackground)
+    ->ArgNames({"mode"})
+    ->Arg(kModeLumaBright)
+    ->Arg(kModeBackground)
+    ->Unit(benchmark::kMicrosecond);
+
 // Smart render of frame 24 of a 1080p clip (60 moving blobs, Track IDs,
 // Persistent, labels with ids and coordinates) with the states of frames
 // 0..23 cached: plain (look 0); with 30-frame trails, Fade In and Fade Out

@@ -15,13 +15,16 @@
 // the bytes per pixel of its format. Anything else is treated as having no
 // pixels, so no read or write ever leaves a world's rows.
 //
-// Memory: per render, three width * height * 4 byte buffers for the current
+// Memory: per render, two width * height * 4 byte buffers for the current
 // frame (working copy and snapshot) plus one per previous / time-shift
-// frame, all owned by the call. Cost: one conversion pass per frame used,
-// one copy for the snapshot, one compare pass and a conversion of changed
-// pixels only. Measured at 1080p on a shared AMD EPYC (bench/deep_color_bench):
-// ConvertToWorking8 about 2.5 ms for 16-bit and 10 ms for float frames,
-// WriteBackChanged with a tenth of the pixels changed about 2 ms.
+// frame, leased from the plug-in's WorkBufferPool (plugin/work_buffers.h)
+// so that a sequence of renders does not fault fresh pages in every frame.
+// Cost: the smart render copies the input into the output, converts it and
+// fills the snapshot in one pass over the input (StartDeepFrame: each row is
+// converted, then copied and snapshotted while in cache); then one
+// conversion per extra frame, one compare pass (sixteen pixels per test)
+// and a conversion of changed pixels only. docs/performance.md has the
+// figures.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@
 #include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
 #include "hostapi/host_interface.h"
+#include "plugin/work_buffers.h"
 
 namespace vantrel {
 
@@ -71,6 +75,48 @@ void ConvertToWorking8(const PF_EffectWorld* source, PF_PixelFormat format, std:
 // skipped.
 void WriteBackChanged(const FrameBuffer& working, const std::vector<std::uint8_t>& snapshot,
                       PF_EffectWorld* destination, PF_PixelFormat format);
+
+// The plain version of WriteBackChanged, kept beside it as its reference:
+// every pixel compared and converted on its own, scalar.
+void WriteBackChangedPlain(const FrameBuffer& working, const std::vector<std::uint8_t>& snapshot,
+                           PF_EffectWorld* destination, PF_PixelFormat format);
+
+// What the deep path holds from the input-to-output copy to the write-back:
+// the working frame of the input at the output's size, the snapshot of it
+// the write-back compares with, and the view the pipeline draws on (empty:
+// there is nothing to render, the output keeps the plain copy).
+struct DeepWorkingFrame {
+    WorkBuffer working;
+    WorkBuffer snapshot;
+    FrameBuffer view;
+
+    DeepWorkingFrame();
+    DeepWorkingFrame(DeepWorkingFrame&&) noexcept;
+    DeepWorkingFrame& operator=(DeepWorkingFrame&&) noexcept;
+    ~DeepWorkingFrame();
+};
+
+// The input-to-output copy of the deep path and its working frame: leaves
+// output as CopyWorldPixels(input, output, BytesPerPixel(format)) does and
+// returns the working frame and snapshot ConvertToWorking8 makes of input at
+// the output's size (nothing when it makes none). One pass over the input
+// when the two worlds share no memory or are the same world (same data and
+// row bytes); otherwise the copy, then the conversion. Blocks come from pool
+// (null: allocated for this call). On memory exhaustion the output holds
+// the copy and std::bad_alloc propagates.
+DeepWorkingFrame StartDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
+                                PF_PixelFormat format, WorkBufferPool* pool);
+
+// The rest of the deep path after StartDeepFrame: converts the previous and
+// time-shift worlds (either may be null) at their own sizes, runs the frame
+// pipeline on frame.view and writes the changed pixels back into output.
+void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
+                     const PF_EffectWorld* timeShift, PF_EffectWorld& output,
+                     PF_PixelFormat format, const RenderSettings& settings,
+                     TrackHistory history = {}, TrackFrame* trackStateOut = nullptr,
+                     std::uint64_t* frameHash = nullptr,
+                     const BackgroundModel* background = nullptr,
+                     BackgroundModel* learnedOut = nullptr, WorkBufferPool* pool = nullptr);
 
 // The deep render path after the input-to-output copy: converts the input at
 // the output's size, snapshots it, converts the previous and time-shift

@@ -7,17 +7,25 @@
 #include "hostapi/host_interface.h"
 #include "plugin/background_cache.h"
 #include "plugin/track_cache.h"
+#include "plugin/work_buffers.h"
 
 namespace vantrel {
 
 struct PluginGlobals {
     TrackCache tracks;  // persistent track states by settings and clip
     BackgroundCache backgrounds;  // learned background models by settings and clip
+    WorkBufferPool workBuffers;   // scratch frames of the deep-colour path, reused
 };
 
 // The globals of a command, or null.
 inline PluginGlobals* GlobalsOf(const PF_InData* inData) {
     return inData != nullptr ? static_cast<PluginGlobals*>(inData->global_data) : nullptr;
+}
+
+// The globals' scratch-frame pool, or null.
+inline WorkBufferPool* WorkBuffersOf(const PF_InData* inData) {
+    PluginGlobals* globals = GlobalsOf(inData);
+    return globals != nullptr ? &globals->workBuffers : nullptr;
 }
 
 }  // namespace vantrel

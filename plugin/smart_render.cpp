@@ -515,7 +515,13 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     if (!IsKnownPixelFormat(format) || IsBrokenWorld(&input, bpp) || IsBrokenWorld(&output, bpp)) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    CopyWorldPixels(&input, &output, bpp);
+    // The input-to-output copy; deep formats make their working frame in the same pass.
+    DeepWorkingFrame deep;
+    if (format == PF_PixelFormat_ARGB32) {
+        CopyWorldPixels(&input, &output, bpp);
+    } else {
+        deep = StartDeepFrame(input, output, format, WorkBuffersOf(&inData));
+    }
 
     // Background mode with a Clean Plate: every frame is detected against it.
     CleanPlate cleanPlate;
@@ -556,9 +562,9 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
                          HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
                          history, persistent ? &state : nullptr, background);
     } else {
-        RenderDeepFrame(input, output, previous, timeShift, format, settings, history,
+        FinishDeepFrame(deep, previous, timeShift, output, format, settings, history,
                         persistent ? &state : nullptr, hashes ? &frameHash : nullptr, background,
-                        plan.learnsBackground ? &learned : nullptr);
+                        plan.learnsBackground ? &learned : nullptr, WorkBuffersOf(&inData));
     }
     if (plan.learnsBackground && stepped.modelStorable && !learned.Empty()) {
         if (PluginGlobals* globals = GlobalsOf(&inData)) {

@@ -55,7 +55,10 @@
 //
 // Memory: the settings record (pre-render, owned by the host afterwards), a
 // stack array of 110 parameter copies during pre-render, and the buffers of
-// the deep-colour bridge during a deep render.
+// the deep-colour bridge during a deep render, leased from the globals'
+// WorkBufferPool (kept between renders, within its idle limits). A deep
+// render copies the input into the output and makes its working frame in
+// one pass (StartDeepFrame) where the 8-bit path copies.
 #pragma once
 
 #include <cstdint>

@@ -66,8 +66,12 @@ inline void BlendFourLanes(std::uint8_t* px, __m128 k, __m128i mask, __m128 r255
     const __m128i ng = limit(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(g255, g), k), g));
     const __m128i nb = limit(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(b255, b), k), b));
     const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), k);
-    const __m128i na =
-        limit(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_div_ps(a, k255), keep), k), k255));
+    // A / 255 is exactly 1 for opaque pixels (the usual case): the division
+    // is skipped when all four are.
+    const __m128i alphaBytes = _mm_and_si128(_mm_srli_epi32(words, 8 * kAlpha), byteMask);
+    const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alphaBytes, byteMask)) == 0xFFFF;
+    const __m128 aOver255 = opaque ? _mm_set1_ps(1.0f) : _mm_div_ps(a, k255);
+    const __m128i na = limit(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(aOver255, keep), k), k255));
     const __m128i blended =
         _mm_or_si128(_mm_or_si128(_mm_slli_epi32(na, 8 * kAlpha), _mm_slli_epi32(nr, 8 * kRed)),
                      _mm_or_si128(_mm_slli_epi32(ng, 8 * kGreen), _mm_slli_epi32(nb, 8 * kBlue)));
@@ -135,13 +139,30 @@ inline PixelRange ClipRange(float lo, float hi, int size) {
     return PixelRange{static_cast<int>(firstClamped), static_cast<int>(endClamped) - 1};
 }
 
+// Pixels whose centres x + 0.5 lie in [lo, hi], within first .. last (an
+// already clipped range): ceil(lo - 0.5) .. floor(hi - 0.5). A row span
+// bounds the x of the covered pixel centres of its row, so this holds every
+// pixel that can be covered, up to one pixel per side fewer than the pixels
+// whose squares meet the span. NaN bounds give an empty range.
+inline PixelRange CentreRange(float lo, float hi, PixelRange within) {
+    if (!(lo <= hi)) return PixelRange{1, 0};
+    const float first = std::ceil(lo - 0.5f);
+    const float last = std::floor(hi - 0.5f);
+    const float firstClamped =
+        first > static_cast<float>(within.first) ? first : static_cast<float>(within.first);
+    const float lastClamped =
+        last < static_cast<float>(within.last) ? last : static_cast<float>(within.last);
+    if (!(firstClamped <= lastClamped)) return PixelRange{1, 0};
+    return PixelRange{static_cast<int>(firstClamped), static_cast<int>(lastClamped)};
+}
+
 // Safety margin in pixels for row spans of antialiased shapes. Inside a span
 // the exact per-pixel coverage formula runs; the span is only a bound on the
 // pixels that can have coverage above 0, so it is made wider than the
 // rounding error of that formula, which grows with the magnitude of the
 // coordinates involved.
 inline float SpanMargin(float magnitude) {
-    return 0.25f + magnitude * 1e-5f;
+    return 0.0625f + magnitude * 1e-5f;
 }
 
 // Column interval [lo, hi] (floats) of one row, before clipping.
@@ -339,14 +360,63 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
     bound.reach = h + 0.5f + bound.margin;
     bound.boxLo = std::min(x0, x1) - bound.reach - bound.margin;
     bound.boxHi = std::max(x0, x1) + bound.reach + bound.margin;
+#if VANTREL_RASTER_SSE2
+    // A steep segment touches a new cache line in every row, and a frame
+    // does not stay in L1 or L2, so the row kPrefetchRows further down is
+    // asked for ahead, at the column where the segment's line crosses it
+    // (only a hint: no byte depends on it).
+    constexpr int kPrefetchRows = 16;
+    const bool prefetches =
+        rows.last - rows.first > kPrefetchRows && std::fabs(dy) > std::fabs(dx) * 0.25f;
+    const float columnPerRow = prefetches ? dx / dy : 0.0f;
+    const float lastColumn = static_cast<float>(frame.width - 1);
+#endif
+
+#if VANTREL_RASTER_SSE2
+    const __m128 vr255 = _mm_set1_ps(sc.r255), vg255 = _mm_set1_ps(sc.g255),
+                 vb255 = _mm_set1_ps(sc.b255);
+    const __m128 vx0 = _mm_set1_ps(x0), vdx = _mm_set1_ps(dx), vlen = _mm_set1_ps(length);
+    const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), vy0 = _mm_set1_ps(y0);
+    const __m128 vh = _mm_set1_ps(h), half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 vop = _mm_set1_ps(opacity), va = _mm_set1_ps(color.a);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    // The blends of four-pixel blocks wait in a batch and are done together
+    // after the coverage of many rows: the coverage of one row then runs
+    // while earlier rows' divisions and square roots are still in flight.
+    // A segment visits each pixel once (rows differ, blocks of a row do not
+    // overlap), so deferring its blends leaves every byte as it was.
+    struct PendingBlend {
+        std::uint8_t* px;  // the block's first pixel
+        __m128 k;          // factors, limited to 1
+        __m128i mask;      // lanes that blend
+    };
+    constexpr int kBatch = 32;
+    PendingBlend pending[kBatch];
+    int pendingCount = 0;
+    auto flush = [&]() {
+        for (int i = 0; i < pendingCount; ++i) {
+            BlendFourLanes(pending[i].px, pending[i].k, pending[i].mask, vr255, vg255, vb255);
+        }
+        pendingCount = 0;
+    };
+#endif
 
     for (int y = rows.first; y <= rows.last; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
+#if VANTREL_RASTER_SSE2
+        if (prefetches && y + kPrefetchRows <= rows.last) {
+            const float ahead = x0 + (py + static_cast<float>(kPrefetchRows) - y0) * columnPerRow;
+            const float column = ahead > 0.0f ? (ahead < lastColumn ? ahead : lastColumn) : 0.0f;
+            _mm_prefetch(reinterpret_cast<const char*>(RowPointer(frame, y + kPrefetchRows) +
+                                                       4 * static_cast<std::ptrdiff_t>(column)),
+                         _MM_HINT_T0);
+        }
+#endif
         const Span s = SlabRow(bound, py);
         if (!(s.lo <= s.hi)) continue;
-        const PixelRange span =
-            ClipRange(std::max(s.lo, static_cast<float>(cols.first)),
-                      std::min(s.hi, static_cast<float>(cols.last + 1)), frame.width);
+        const PixelRange span = CentreRange(s.lo, s.hi, cols);
+        if (span.first > span.last) continue;
         std::uint8_t* row = RowPointer(frame, y);
         int x = span.first;
 #if VANTREL_RASTER_SSE2
@@ -355,17 +425,11 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
         // clamps' results), then the four are blended together, each with
         // its own factor, those of coverage or factor 0 kept as they were.
         {
-            const __m128 vr255 = _mm_set1_ps(sc.r255), vg255 = _mm_set1_ps(sc.g255),
-                         vb255 = _mm_set1_ps(sc.b255);
-            const __m128 vx0 = _mm_set1_ps(x0), vdx = _mm_set1_ps(dx), vlen = _mm_set1_ps(length);
             const __m128 vrow = _mm_set1_ps((py - y0) * dy);
-            const __m128 vux = _mm_set1_ps(ux), vuy = _mm_set1_ps(uy), vy0 = _mm_set1_ps(y0);
-            const __m128 vpy = _mm_set1_ps(py), vh = _mm_set1_ps(h), half = _mm_set1_ps(0.5f);
-            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-            const __m128 vop = _mm_set1_ps(opacity), va = _mm_set1_ps(color.a);
+            const __m128 vpy = _mm_set1_ps(py);
             const __m128i lastPlusOne = _mm_set1_epi32(span.last + 1);
             for (; x <= span.last && x + 3 < frame.width; x += 4) {
-                const __m128i index = _mm_setr_epi32(x, x + 1, x + 2, x + 3);
+                const __m128i index = _mm_add_epi32(_mm_set1_epi32(x), lanes);
                 const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(index), half);
                 __m128 t = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(px, vx0), vdx), vrow), vlen);
                 t = _mm_min_ps(_mm_max_ps(t, zero), vlen);
@@ -381,8 +445,9 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
                 const __m128 blend = _mm_and_ps(
                     _mm_and_ps(_mm_cmpgt_ps(cover, zero), _mm_cmpgt_ps(k, zero)), inSpan);
                 if (_mm_movemask_ps(blend) == 0) continue;
-                BlendFourLanes(row + 4 * x, _mm_min_ps(k, one), _mm_castps_si128(blend), vr255,
-                               vg255, vb255);
+                if (pendingCount == kBatch) flush();
+                pending[pendingCount++] =
+                    PendingBlend{row + 4 * x, _mm_min_ps(k, one), _mm_castps_si128(blend)};
             }
         }
 #endif
@@ -400,6 +465,9 @@ void DrawSegment(FrameBuffer& frame, float x0, float y0, float x1, float y1, flo
             BlendBytes(row + 4 * x, sc, coverage * opacity * color.a);
         }
     }
+#if VANTREL_RASTER_SSE2
+    flush();
+#endif
 }
 
 void DrawSegmentPlain(FrameBuffer& frame, float x0, float y0, float x1, float y1, float thickness,

@@ -36,12 +36,17 @@
 // Cost: one square root per visited pixel for the antialiased shapes; each
 // row of a segment visits only its part of the slab within reach of the
 // segment's line, cut to the capsule's box (discs: the chord of the disc),
-// plus a rounding margin of about a quarter pixel per side, so a long
-// diagonal line costs about its covered area, not its bounding box. With
-// SSE2 (every x86-64) segments evaluate and blend four pixels at a time and
-// FillRect blends four pixels at a time, each lane running the scalar float
-// operations, so the bytes are the same as the scalar code's
-// (DrawSegmentPlain, a whole-box scan, is the reference). Measured on the
+// plus a rounding margin of about a sixteenth of a pixel per side (growing
+// with the coordinates' magnitude), and of that only the pixels whose
+// centres lie in it, so a long diagonal line costs about its covered area,
+// not its bounding box. With SSE2 (every x86-64) segments evaluate and blend
+// four pixels at a time and FillRect blends four pixels at a time, each lane
+// running the scalar float operations, so the bytes are the same as the
+// scalar code's (DrawSegmentPlain, a whole-box scan, is the reference). A
+// segment's blends wait in a small batch while the coverage of the next
+// rows is computed (each pixel of a segment is blended once, so the order
+// among them does not matter), and long steep segments prefetch the frame
+// row they reach a few rows ahead. Measured on the
 // shared 15-core AMD EPYC (bench/raster_bench.cpp): a 1080p corner-to-corner
 // segment of thickness 2 in about 0.1 ms, a FillRect over a quarter of a
 // 1080p frame in about 0.9 ms (under 2 ns per blended pixel). Dashed

@@ -7,6 +7,7 @@ taken from the same run.
 
     tools/perf_table.py [--bench build/release/bench/vantrel_bench]
                         [--repetitions 5] [--min-time 0.2] [--json saved.json] [--save out.json]
+                        [--second-pass]
 """
 import argparse
 import json
@@ -75,15 +76,46 @@ FIXED_ROWS = [
     ("200 connection lines, thickness 3", "BM_Lines200/thickness:3", "BM_CvLines200/thickness:3"),
     ("200 bare segments, thickness 1", "BM_Segments200/thickness:1", "BM_CvLines200/thickness:1"),
     ("200 bare segments, thickness 3", "BM_Segments200/thickness:3", "BM_CvLines200/thickness:3"),
+    ("Full Mesh 64 (2016 lines, thickness 1)", "BM_DrawConnections64/w:1920/h:1080/topology:2",
+     "BM_CvFullMesh64"),
+    ("Detection, Luma Bright, Standard", "BM_DetectMode/w:1920/h:1080/quality:2/mode:0", None),
+    ("Detection, Background, Standard", "BM_DetectMode/w:1920/h:1080/quality:2/mode:12", None),
+    ("Detection, Luma Bright, Extreme", "BM_DetectMode/w:1920/h:1080/quality:0/mode:0", None),
+    ("Detection, Background, Extreme", "BM_DetectMode/w:1920/h:1080/quality:0/mode:12", None),
+    ("Learning one frame into the background, Standard", "BM_LearnBackground/quality:2", None),
+    ("Learning one frame into the background, Extreme", "BM_LearnBackground/quality:0", None),
+    ("Smart render, Luma Bright, frame 1", "BM_SmartRenderBackground/mode:0", None),
+    ("Smart render, Background learned, frame 1 (model cached)", "BM_SmartRenderBackground/mode:12",
+     None),
+    ("Smart render, no tracking, frame 1", "BM_SmartRenderTracking/mode:0", None),
+    ("Smart render, Frame To Frame tracking, frame 1", "BM_SmartRenderTracking/mode:1", None),
+    ("Smart render, Persistent tracking, frame 1 (state cached)", "BM_SmartRenderTracking/mode:2",
+     None),
 ]
+# Each Blob Filters control away from its default (bench/detect_bench.cpp), 1080p.
+FILTERS = ["none", "Ignore Edge Blobs", "areas in percent", "shape filters", "Merge Distance",
+           "Hysteresis", "ROI", "weighted centroids"]
+for quality, qname in ((2, "Standard"), (0, "Extreme")):
+    for index, name in enumerate(FILTERS):
+        FIXED_ROWS.append((f"DetectBlobs {qname}, filter: {name}",
+                           f"BM_DetectBlobFilters/filter:{index}/quality:{quality}", None))
 
 
-def run_bench(binary, repetitions, min_time, save):
+# The benchmarks the second pass's targets read (tools/perf_table.py --second-pass).
+SECOND_PASS_FILTER = ("BM_FrameMemcpy/|BM_FrameMemcpyDeep/w:3840|BM_SmartRender/w:(1920|3840)|"
+                      "BM_DrawConnections64/w:1920/h:1080/topology:2|BM_CvFullMesh64|"
+                      "Rings64|Lines200|Segments200|BM_DetectMode|BM_LearnBackground|"
+                      "BM_SmartRenderBackground|BM_SmartRenderTracking/|BM_DetectBlobFilters")
+
+
+def run_bench(binary, repetitions, min_time, save, only=None):
     out = save or tempfile.mktemp(suffix=".json")
-    subprocess.run([binary, f"--benchmark_repetitions={repetitions}", f"--benchmark_min_time={min_time}",
-                    "--benchmark_report_aggregates_only=true",
-                    f"--benchmark_out={out}", "--benchmark_out_format=json"], check=True,
-                   stdout=subprocess.DEVNULL)
+    command = [binary, f"--benchmark_repetitions={repetitions}", f"--benchmark_min_time={min_time}",
+               "--benchmark_report_aggregates_only=true",
+               f"--benchmark_out={out}", "--benchmark_out_format=json"]
+    if only:
+        command.append(f"--benchmark_filter={only}")
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     return out
 
 
@@ -116,8 +148,12 @@ def main():
     ap.add_argument("--min-time", type=float, default=0.2, help="seconds per repetition")
     ap.add_argument("--json", help="read this benchmark JSON instead of running")
     ap.add_argument("--save", help="keep the benchmark JSON here")
+    ap.add_argument("--second-pass", action="store_true",
+                    help="run only the benchmarks of the second pass's targets (rows of other "
+                         "stages stay empty)")
     args = ap.parse_args()
-    path = args.json or run_bench(args.bench, args.repetitions, args.min_time, args.save)
+    only = SECOND_PASS_FILTER if args.second_pass else None
+    path = args.json or run_bench(args.bench, args.repetitions, args.min_time, args.save, only)
     context, m = medians(path)
     get = lambda t, w, h: m.get(t.format(W=w, H=h)) if t else None
 
@@ -179,6 +215,36 @@ def main():
     target("smart render float 4K / 8-bit 4K", r(m.get("BM_SmartRender/w:3840/h:2160/bits:32"),
                                                     m.get("BM_SmartRender/w:3840/h:2160/bits:8")), 2.5)
     floor32 = m.get("BM_FrameMemcpyDeep/w:3840/h:2160/bits:32")
+
+    # The second pass's targets, every ratio from this run.
+    print()
+    print("| Second-pass target | measured | wanted | |")
+    print("|---|---:|---:|---|")
+    render8_4k = m.get("BM_SmartRender/w:3840/h:2160/bits:8")
+    for bits in (16, 32):
+        deep = m.get(f"BM_SmartRender/w:3840/h:2160/bits:{bits}")
+        copy = m.get(f"BM_FrameMemcpyDeep/w:3840/h:2160/bits:{bits}")
+        floor = render8_4k + 2 * copy if render8_4k is not None and copy is not None else None
+        name = "16-bit" if bits == 16 else "float"
+        target(f"1. {name} render 4K / (8-bit render 4K + 2 x {name} frame copy)", r(deep, floor), 1)
+    target("3. Full Mesh 64, 1080p / OpenCV's 2016 antialiased lines",
+           r(m.get("BM_DrawConnections64/w:1920/h:1080/topology:2"), m.get("BM_CvFullMesh64")), 1)
+    for label, ours, cv in (FIXED_ROWS[3], FIXED_ROWS[5], FIXED_ROWS[7]):
+        target(f"4. {label}: ours / OpenCV", r(m.get(ours), m.get(cv)), 2)
+    for quality, qname in ((2, "Standard"), (0, "Extreme")):
+        luma = m.get(f"BM_DetectMode/w:1920/h:1080/quality:{quality}/mode:0")
+        background = m.get(f"BM_DetectMode/w:1920/h:1080/quality:{quality}/mode:12")
+        learn = m.get(f"BM_LearnBackground/quality:{quality}")
+        target(f"5. Background detection / Luma Bright detection, 1080p {qname}",
+               r(background, luma), 1.5)
+        both = background + learn if background is not None and learn is not None else None
+        print(f"| (5. Background detection + learning the frame / Luma Bright detection, "
+              f"{qname}: {ratio(both, luma)}) | | | |")
+    target("5. render with a learned background / Luma Bright render, 1080p",
+           r(m.get("BM_SmartRenderBackground/mode:12"), m.get("BM_SmartRenderBackground/mode:0")),
+           1.5)
+    target("5. Persistent tracking render / Frame To Frame render, warm cache",
+           r(m.get("BM_SmartRenderTracking/mode:2"), m.get("BM_SmartRenderTracking/mode:1")), 1.05)
     print()
     print(f"Float 4K bound: one memcpy of the float frame / 8-bit smart render = "
           f"{ratio(floor32, m.get('BM_SmartRender/w:3840/h:2160/bits:8'))}")

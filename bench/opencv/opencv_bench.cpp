@@ -217,6 +217,29 @@ void BM_CvLines200(benchmark::State& state) {
 }
 BENCHMARK(BM_CvLines200)->ArgName("thickness")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
+// Full Mesh for 64 blobs: the 2016 centre-to-centre lines DrawConnections64
+// draws at the default thickness of 1 on 1080p, as LINE_AA lines with 4
+// fraction bits.
+void BM_CvFullMesh64(benchmark::State& state) {
+    cv::setNumThreads(1);
+    test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
+    cv::Mat image = Wrap(frame);
+    const DetectionResult blobs = bench::GridBlobs(1920, 1080, 8, 8);
+    std::vector<cv::Point> centres;
+    for (const Blob& b : blobs.blobs) {
+        centres.emplace_back(static_cast<int>(b.cx * 16.0f), static_cast<int>(b.cy * 16.0f));
+    }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            for (std::size_t j = i + 1; j < centres.size(); ++j) {
+                cv::line(image, centres[i], centres[j], kWhite, 1, cv::LINE_AA, 4);
+            }
+        }
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+BENCHMARK(BM_CvFullMesh64)->Unit(benchmark::kMicrosecond);
+
 // ---- The assembled pipeline ---------------------------------------------------------
 
 // What the smart render does at default settings, in OpenCV: copy the input
