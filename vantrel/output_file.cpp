@@ -152,13 +152,25 @@ PendingFile::PendingFile(std::string finalPath, bool force, const std::string& n
         temp_ = (fs::path(folder) / TempName(fs::path(final_).filename().string())).string();
         fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
+        if (fd_ < 0) continue;
+        // Between the creation and the lock another render's clean-up (of
+        // the same folder) may take the unlocked file for a dead render's
+        // and remove it: only a file that is locked and still in place is
+        // ours; otherwise a new one is made.
+        struct stat opened {}, named{};
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd_, &opened) != 0 ||
+            ::lstat(temp_.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+            opened.st_ino != named.st_ino) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EEXIST;
+        }
     }
     if (fd_ < 0) {
         throw RenderError(Quoted(final_) + ": cannot write " + noun_ +
                           ": cannot create a file in " + Quoted(folder) + ": " +
                           std::strerror(errno));
     }
-    ::flock(fd_, LOCK_EX | LOCK_NB);
     if (existed_) {
         // The replacement keeps the replaced file's permissions (and owner,
         // where this process may give it).

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,10 +16,39 @@
 #include "vantrel/command_support.h"
 #include "vantrel/frame.h"
 #include "vantrel/media_path.h"
+#include "vantrel/output_file.h"
 #include "vantrel/render_queue.h"
 
 namespace vantrel::cli {
 namespace {
+
+// Renders writing into one folder clean up each other's leftovers: a
+// clean-up running while files are created never removes a live one.
+TEST(PendingFiles, CleanUpBesideCreationNeverRemovesALiveFile) {
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("vantrel-cleanup-" + std::to_string(::getpid())))
+                                   .string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::atomic<bool> done{false};
+    std::thread cleaner([&] {
+        while (!done.load()) RemoveStaleTemporaries(folder);
+    });
+    int failed = 0;
+    for (int i = 0; i < 1500; ++i) {
+        try {
+            PendingFile file(folder + "/f" + std::to_string(i % 50) + ".txt", true);
+            file.Append("x", 1);
+            file.Commit();
+        } catch (const std::exception&) {
+            ++failed;
+        }
+    }
+    done = true;
+    cleaner.join();
+    EXPECT_EQ(failed, 0);
+    std::filesystem::remove_all(folder);
+}
 
 TEST(DeepRange, EveryDeepValueSurvivesTheTripThroughSixteenBits) {
     std::uint16_t previous = 0;
