@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "detect/background_model.h"
 #include "detect/detect_and_track.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/clip.h"
@@ -126,12 +125,6 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     plan.rangeFirst = range.first;
     plan.rangeLast = range.last;
     const RenderSettings settings = SettingsOfRequests(params, info.rate, info.width, info.height);
-    if (UsesBackground(settings)) {
-        throw InputError(
-            "Detection Mode Background: vantrel render does not hand the plug-in the frames "
-            "before a --frames range that its learned background needs, so the chunks cannot "
-            "match a render on one machine yet");
-    }
     const Depth depth = ChosenDepth(request.render, info.depth);
     if (plan.video) CheckVideoOutput(plan.output, info.width, info.height);
 

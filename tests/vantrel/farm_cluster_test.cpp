@@ -263,12 +263,9 @@ protected:
         return {"--set", "Track Mode=Persistent", "--set", "Track IDs=on",
                 "--set", "Enable Lines=on"};
     }
-    // The render on one machine. One job: with several, a persistent render
-    // on a loaded machine may ask for history frames the renderer's window
-    // no longer holds (the plug-in fails with code 512); the bytes are the
-    // same for every job count.
+    // The render on one machine.
     static std::vector<std::string> Reference(const std::string& in, const std::string& out) {
-        return {"render", in, out, "-q", "-y", "--jobs", "1"};
+        return {"render", in, out, "-q", "-y"};
     }
     static std::vector<std::string> With(std::vector<std::string> a,
                                          const std::vector<std::string>& b) {
@@ -334,6 +331,14 @@ TEST_F(FarmCluster, FourChunksGiveTheBytesOfOneMachine) {
     r = Vantrel(With({"farm", "submit", "src.mp4", "farm.mp4", "--chunk", "12", "-q"}, Look()));
     ASSERT_TRUE(r.Ok()) << r.Describe();
 
+    // A learned background: each chunk learns it from the clip's first frame.
+    const std::vector<std::string> background = With(Look(), {"--set", "Detection Mode=Background"});
+    r = Vantrel(With(Reference("f%d.png", "bgref.%02d.png"), background));
+    ASSERT_TRUE(r.Ok()) << r.Describe();
+    r = Vantrel(
+        With({"farm", "submit", "f%d.png", "bg.%02d.png", "--chunk", "12", "-q"}, background));
+    ASSERT_TRUE(r.Ok()) << r.Describe();
+
     r = WaitDone("farm.%02d.png");
     ASSERT_NE(r.out.find("\ncomplete: "), std::string::npos) << r.Describe();
     EXPECT_NE(r.out.find("4 done, 0 running, 0 waiting, 0 failed"), std::string::npos) << r.out;
@@ -341,6 +346,13 @@ TEST_F(FarmCluster, FourChunksGiveTheBytesOfOneMachine) {
         char name[16];
         std::snprintf(name, sizeof name, ".%02d.png", n);
         ASSERT_EQ(ReadAll(folder_ + "/farm" + name), ReadAll(folder_ + "/ref" + name)) << name;
+    }
+    r = WaitDone("bg.%02d.png");
+    ASSERT_NE(r.out.find("\ncomplete: "), std::string::npos) << r.Describe();
+    for (int n = 0; n < kFrames; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, ".%02d.png", n);
+        ASSERT_EQ(ReadAll(folder_ + "/bg" + name), ReadAll(folder_ + "/bgref" + name)) << name;
     }
     r = WaitDone("farm.mp4");
     ASSERT_NE(r.out.find("\ncomplete: "), std::string::npos) << r.Describe();
