@@ -91,6 +91,12 @@ void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory)
             "Frames rendered at once (default: the number of cores, fewer for very large frames)")
         ->check(CLI::Range(1, 256))
         ->type_name("N");
+    command
+        ->add_option("--png-compression", o.pngCompression,
+                     "zlib level of PNG output, 0-9 or none|fast|balanced|small (default fast, 1: "
+                     "about 5x faster than 6, files about a fifth larger; 6 writes what earlier "
+                     "versions wrote)")
+        ->type_name("LEVEL");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
     command->add_flag("--resume", o.resume,
                       "Keep the output frames already complete and render only the missing or "
