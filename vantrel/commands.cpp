@@ -353,7 +353,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     MemoryNeeds needs;
     needs.frameBytes =
         static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth);
-    needs.framesBack = framesBack;
+    // Renders going on from earlier frames' states keep up to a checkpoint's
+    // distance more (render_queue.h).
+    needs.framesBack = persistent ? std::max(framesBack, kMaxLookback + 1) : framesBack;
     needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
     if (out.kind == MediaKind::kVideo) needs.videoExtension = out.extension;
     needs.wantedJobs = options.jobs;
@@ -378,6 +380,9 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     queue.lastIsExact = range.lastIsExact;
     queue.lookback = framesBack;
     queue.jobs = plan.jobs;
+    // The files of a sequence are read independently, as many at once as frames are rendered.
+    queue.readers = info.kind == MediaKind::kSequence ? plan.jobs : 1;
+    queue.resumesFromStates = persistent;
 
     Progress progress(planned, options.quiet);
     const auto outOfMemory = [&](const std::string& file, const std::string& doing) {
