@@ -254,9 +254,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     const ClipInfo& info = source.Info();
     const FrameRange range = ParseFrames(options.frames, info, source.Path().text);
     const Depth depth = ChosenDepth(options, info.depth);
-    const int pngCompression = options.pngCompression.empty()
-                                   ? kDefaultPngCompression
-                                   : ParsePngCompression(options.pngCompression);
+    const int pngCompression = ParsePngCompression(options.pngCompression);
 
     // File numbers of the frames to write: the input sequence's own numbers,
     // or clip indices. A video whose length is only estimated has them
