@@ -2,9 +2,10 @@
 # The renderer against FFmpeg on 1080p H.264 clips, in one run:
 #   - H.264 out: `vantrel render clip.mp4 out.mp4` (default look and
 #     --preset showcase) against `ffmpeg -i clip.mp4 -c:v libx264 -crf 16
-#     -pix_fmt yuv420p out.mp4` with the renderer's own settings (libx264
-#     preset medium, CRF 16, high profile, 4:2:0; FFmpeg's defaults but for
-#     CRF), and against a plain decode (`-f null`), the floor of any transcode;
+#     -pix_fmt yuv420p out.mp4` given the renderer's other settings too
+#     (vantrel/video_io.cpp: libx264 preset medium, CRF 16, high profile,
+#     4:2:0, the index moved to the front), and against a plain decode
+#     (`-f null`), the floor of any transcode;
 #   - PNG out: `vantrel render clip.mp4 out.%04d.png` against
 #     `ffmpeg -i clip.mp4 -pix_fmt rgba out.%04d.png` (the same RGBA files),
 #     with the files' total size;
@@ -14,8 +15,10 @@
 #   bench/renderer_vs_ffmpeg.sh [BUILD_DIR] [BEFORE_BUILD_DIR] [ROUNDS]
 # BEFORE_BUILD_DIR (optional) is another build's folder (vantrel/vantrel and
 # lib/Vantrel.so), timed in the same rounds; each figure is the best of
-# ROUNDS (default 2) runs, the programs taking turns.
+# ROUNDS (default 2) runs, the programs taking turns. SECTIONS (default
+# "h264 png jobs") picks the tables to make.
 set -euo pipefail
+sections=" ${SECTIONS:-h264 png jobs} "
 build=${1:-build/release}
 before=${2:-}
 rounds=${3:-2}
@@ -55,6 +58,7 @@ after=("$build/vantrel/vantrel" render -q -y)
 old=()
 [ -n "$before" ] && old=("$before/vantrel/vantrel" render -q -y --plugin "$before/lib/Vantrel.so")
 
+if [[ $sections == *" h264 "* ]]; then
 echo "## H.264 in, H.264 out ($frames frames, 1920x1080; seconds, best of $rounds)"
 echo
 if [ -n "$before" ]; then
@@ -67,7 +71,8 @@ fi
 for clip in "${clips[@]}"; do
     in="$work/$clip.mp4"
     decode=$(best ffmpeg -v error -i "$in" -f null -)
-    ff=$(best ffmpeg -v error -y -i "$in" -c:v libx264 -crf 16 -pix_fmt yuv420p "$work/ff.mp4")
+    ff=$(best ffmpeg -v error -y -i "$in" -c:v libx264 -preset medium -crf 16 -profile:v high \
+        -pix_fmt yuv420p -movflags +faststart "$work/ff.mp4")
     for look in default showcase; do
         preset=()
         [ "$look" = showcase ] && preset=(--preset showcase)
@@ -84,6 +89,9 @@ for clip in "${clips[@]}"; do
 done
 
 echo
+fi
+
+if [[ $sections == *" png "* ]]; then
 echo "## H.264 in, PNG sequence out ($pngFrames frames, 1920x1080 RGBA; seconds, best of $rounds; MB written)"
 echo
 printf '| clip | ffmpeg | MB | vantrel (level) | seconds | MB | vantrel / ffmpeg |\n'
@@ -112,6 +120,9 @@ for clip in "${clips[@]}"; do
 done
 
 echo
+fi
+
+if [[ $sections == *" jobs "* ]]; then
 echo "## --jobs N on a 1920x1080 PNG sequence (96 frames of the benchmark scene, PNG out)"
 echo
 # fps: the renderer's own summary (frames over the time from the start of the
@@ -141,3 +152,4 @@ for n in 1 2 4 8; do
     [ -z "$base" ] && base=$bestFps
     printf '| %s | %s | %s | %s |\n' "$n" "$bestWall" "$bestFps" "$(ratio "$bestFps" "$base")"
 done
+fi

@@ -43,11 +43,11 @@ class PendingFile;
 
 // zlib level of the PNG files written: 0 (stored, no compression) to 9
 // (smallest, slowest). Only file sizes and times change with it, never the
-// pixels. The default, 1, writes a 1080p frame about five times as fast as
-// zlib's own default of 6 (the level earlier versions wrote) for files
-// about a fifth larger (docs/performance.md). Levels up to 3 use one PNG
-// row filter (Up, the fastest for its size); from 4 on libpng chooses
-// among all five per row, as before.
+// pixels. The default, 1, writes a 1080p frame 2 to 6 times as fast as
+// zlib's own default of 6 (the level earlier versions wrote) for files 20
+// to 30 % larger (docs/performance.md). Levels up to 3 use one PNG row
+// filter (Up, the fastest for its size); from 4 on libpng chooses among all
+// five per row, as before.
 inline constexpr int kDefaultPngCompression = 1;
 
 // "0" to "9", or the names "none" (0), "fast" (1), "balanced" (6) and
