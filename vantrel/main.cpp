@@ -95,7 +95,7 @@ void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory)
         ->add_option("--png-compression", o.pngCompression,
                      "zlib level of PNG output, 0-9 or none|fast|balanced|small (default fast, 1: "
                      "2 to 6x faster to write than 6, files 20-30% larger; balanced, 6, writes "
-                     "what earlier versions wrote; small, 9, saves 1-4% more at 3-4x the time)")
+                     "what earlier versions wrote; small, 9, saves 1-4% more at 3-5x the time)")
         ->type_name("LEVEL");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
     command->add_flag("--resume", o.resume,
