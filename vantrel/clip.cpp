@@ -188,7 +188,9 @@ std::unique_ptr<PendingFile> ClipSink::Encode(std::int64_t number, const Frame& 
         path.kind == MediaKind::kSequence ? SequenceFileName(path, number) : path.text;
     if (path.kind == MediaKind::kSequence) CheckOutputPath(name, options_.force);
     auto file = std::make_unique<PendingFile>(name, options_.force, "image");
-    WriteImage(*file, frame);
+    ImageWriteOptions write;
+    write.pngCompression = options_.pngCompression;
+    WriteImage(*file, frame, write);
     return file;
 }
 

@@ -20,6 +20,7 @@
 
 #include "vantrel/demo_scene.h"
 #include "vantrel/frame.h"
+#include "vantrel/image_io.h"
 #include "vantrel/media_path.h"
 #include "vantrel/video_io.h"
 
@@ -82,6 +83,7 @@ struct SinkOptions {
     bool audioTrimStart = false;     // drop audio before it (the render starts past frame 0)
     double audioEndSeconds = -1.0;   // source time after the last rendered frame, < 0 to the end
     int encoderThreads = 0;          // video encoder threads; 0: the encoder's own choice
+    int pngCompression = kDefaultPngCompression;  // zlib level of PNG files (image_io.h)
     std::vector<std::uint8_t> displayMatrix;  // the source's rotation; empty for none
     Rate sampleAspect{1, 1};                  // the source's pixel shape
 };

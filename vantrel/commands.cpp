@@ -324,6 +324,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
                      "transparency)\n",
                      Quoted(out.text).c_str());
     }
+    const int pngCompression = ParsePngCompression(options.pngCompression);
 
     // File numbers of the frames to write: the input sequence's own numbers,
     // or clip indices. A video whose length is only estimated has them
@@ -434,6 +435,7 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     // The encoder's output depends on its thread count: a render that must
     // match one made elsewhere names it.
     if (options.encoderThreads > 0) sinkOptions.encoderThreads = options.encoderThreads;
+    sinkOptions.pngCompression = pngCompression;
     ClipSink sink(sinkOptions, numbers);
 
     ClipTiming timing;
@@ -454,6 +456,8 @@ void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
     queue.lastIsExact = range.lastIsExact;
     queue.lookback = steppedHistory ? std::max(framesBack, 1) : framesBack;
     queue.jobs = plan.jobs;
+    // The files of a sequence are read independently, as many at once as frames are rendered.
+    queue.readers = info.kind == MediaKind::kSequence ? plan.jobs : 1;
     // ... and the plug-in renders those frames one after another, so the
     // frame before has always stored its state and model when the next one
     // starts (with several at once, a frame could find only older ones and

@@ -22,6 +22,7 @@ struct CommandOptions {
     int depth = 0;                     // --depth 8, 16 or 32; 0 for the input's own
     int jobs = 0;                      // --jobs; 0 for the number of cores
     std::int64_t memory = 0;           // --memory in bytes; 0 for the default share
+    std::string pngCompression = "fast";  // --png-compression LEVEL (image_io.h)
     bool force = false;                // --force / -y
     bool strict = false;               // --strict: a video frame that cannot be decoded is an error
     std::string tracksFile;            // render --tracks FILE: persistent states from a track file

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -242,9 +243,24 @@ int LargestSide(const std::string& format) {
     return 0;
 }
 
+// libpng's row filter flags (png.h): None, Up, and all five.
+constexpr int kPngFilterNone = 0x08;
+constexpr int kPngFilterUp = 0x20;
+constexpr int kPngFilterAll = 0xf8;
+
 }  // namespace
 
-void WriteImage(PendingFile& file, const Frame& frame) {
+int ParsePngCompression(const std::string& text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
+    if (text == "none") return 0;
+    if (text == "fast") return 1;
+    if (text == "balanced") return 6;
+    if (text == "small") return 9;
+    throw InputError("--png-compression " + Quoted(text) +
+                     ": write a level from 0 to 9, or none, fast, balanced or small");
+}
+
+void WriteImage(PendingFile& file, const Frame& frame, const ImageWriteOptions& options) {
     const std::string& formatName = file.FinalPath();
     auto out = OIIO::ImageOutput::create(formatName);
     if (!out) {
@@ -281,6 +297,13 @@ void WriteImage(PendingFile& file, const Frame& frame) {
         spec.attribute("oiio:UnassociatedAlpha", 1);
     }
     if (format == "jpeg") spec.attribute("Compression", "jpeg:95");
+    if (format == "png") {
+        const int level = std::clamp(options.pngCompression, 0, 9);
+        spec.attribute("png:compressionLevel", level);
+        spec.attribute("png:filter", level == 0   ? kPngFilterNone
+                                     : level <= 3 ? kPngFilterUp
+                                                  : kPngFilterAll);
+    }
     // OpenImageIO stamps EXR and TIFF files with the time of writing unless
     // told otherwise; without it the same frame gives the same bytes.
     spec.attribute("DateTime", "");

@@ -42,11 +42,28 @@ void CheckImageOutputName(const std::string& path);
 
 class PendingFile;
 
+// zlib level of the PNG files written: 0 (stored, no compression) to 9
+// (smallest, slowest). Only file sizes and times change with it, never the
+// pixels. The default, 1, writes a 1080p frame 2 to 6 times as fast as
+// zlib's own default of 6 (the level earlier versions wrote) for files 20
+// to 30 % larger (docs/performance.md). Levels up to 3 use one PNG row
+// filter (Up, the fastest for its size); from 4 on libpng chooses among all
+// five per row, as before.
+inline constexpr int kDefaultPngCompression = 1;
+
+// "0" to "9", or the names "none" (0), "fast" (1), "balanced" (6) and
+// "small" (9). Throws InputError naming --png-compression otherwise.
+int ParsePngCompression(const std::string& text);
+
+struct ImageWriteOptions {
+    int pngCompression = kDefaultPngCompression;  // 0..9, for PNG files
+};
+
 // Writes the frame into the pending file, choosing the format from the
 // extension of its final name, with every write checked. Throws
 // InputError when the format cannot hold the picture's size (checked
 // before anything is written) and RenderError naming the final file on
 // any other failure.
-void WriteImage(PendingFile& file, const Frame& frame);
+void WriteImage(PendingFile& file, const Frame& frame, const ImageWriteOptions& options = {});
 
 }  // namespace vantrel::cli

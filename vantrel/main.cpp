@@ -144,6 +144,12 @@ void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory)
             "Frames rendered at once (default: the number of cores, fewer for very large frames)")
         ->check(Quiet(CLI::Range(1, 256)))
         ->type_name("N");
+    command
+        ->add_option("--png-compression", o.pngCompression,
+                     "zlib level of PNG output, 0-9 or none|fast|balanced|small (default fast, 1: "
+                     "2 to 6x faster to write than 6, files 20-30% larger; balanced, 6, writes "
+                     "what earlier versions wrote; small, 9, saves 1-4% more at 3-5x the time)")
+        ->type_name("LEVEL");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
     command->add_flag("--resume", o.resume,
                       "Keep the output frames already complete and render only the missing or "

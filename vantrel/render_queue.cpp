@@ -15,7 +15,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,11 +35,18 @@ struct QueueState {
     std::int64_t last = 0;      // last index to render; lowered when the clip ends early
 
     std::map<std::int64_t, std::shared_ptr<const Frame>> window;  // decoded frames held
-    std::int64_t decodedUpTo = -1;                                // highest index decoded so far
-    bool readerDone = false;  // the reader has stopped (clip end or failure)
+    std::int64_t decodedUpTo = -1;  // every index from readFrom to this one is decoded
+    std::int64_t nextToRead = 0;    // next index a reader takes
+    int readersLeft = 0;            // reader threads still running
+    bool readerDone = false;        // every reader has stopped (clip end or failure)
+    // The earliest read failure, raised once every frame before it is read.
+    std::int64_t failedRead = std::numeric_limits<std::int64_t>::max();
+    std::exception_ptr readError;
 
     std::int64_t nextToTake = 0;             // next index a worker takes
-    std::set<std::int64_t> inFlight;         // indices being rendered
+    // Indices being rendered, each with the earliest frame it may still ask
+    // for beyond its lookback (QueueOptions::resumesFromStates).
+    std::map<std::int64_t, std::int64_t> inFlight;
     std::map<std::int64_t, Frame> finished;  // rendered, not yet handed on
     std::int64_t nextToHand = 0;             // next index handed to the caller
 
@@ -59,11 +65,30 @@ struct QueueState {
         changed.notify_all();
     }
 
+    // Counts frames read out of order once the frames before them are, and
+    // raises a read failure once it is the next frame to count.
+    void AdvanceDecoded() {
+        while (window.count(decodedUpTo + 1)) ++decodedUpTo;
+        if (readError && failedRead == decodedUpTo + 1 && failedRead <= last) Fail(readError);
+    }
+
+    // The earliest frame not yet rendered.
+    std::int64_t EarliestUnfinished() const {
+        return inFlight.empty() ? nextToTake : std::min(nextToTake, inFlight.begin()->first);
+    }
+
+    // The earliest frame a render taken now may read when it goes on from
+    // the latest finished frame's state: it starts at or after the frame
+    // before the earliest unfinished one (every frame before that is
+    // finished), and may read up to kMaxLookback frames before it (back to a
+    // stored checkpoint). Renders still to be taken reach no further back.
+    std::int64_t ResumeFloor() const { return EarliestUnfinished() - 1 - kMaxLookback; }
+
     // Drops decoded frames that no render still to come can ask for.
     void Evict() {
-        std::int64_t earliest = nextToTake;
-        if (!inFlight.empty()) earliest = std::min(earliest, *inFlight.begin());
-        const std::int64_t keepFrom = earliest - lookback;
+        std::int64_t keepFrom = EarliestUnfinished() - lookback;
+        if (options.resumesFromStates) keepFrom = std::min(keepFrom, ResumeFloor());
+        for (const auto& [index, floor] : inFlight) keepFrom = std::min(keepFrom, floor);
         while (!window.empty() && window.begin()->first < keepFrom) window.erase(window.begin());
     }
 };
@@ -71,34 +96,49 @@ struct QueueState {
 // ---------------------------------------------------------------- Reader thread
 
 void ReaderLoop(QueueState& s, const ReadFrameFn& read) {
-    try {
-        for (std::int64_t i = s.readFrom;; ++i) {
-            {
-                std::unique_lock<std::mutex> lock(s.mutex);
-                s.changed.wait(
-                    lock, [&] { return s.stop || i > s.last || i < s.nextToHand + s.Ahead(); });
-                if (s.stop || i > s.last) break;
-            }
+    for (;;) {
+        std::int64_t i = 0;
+        {
+            std::unique_lock<std::mutex> lock(s.mutex);
+            s.changed.wait(lock, [&] {
+                return s.stop || s.nextToRead > s.last || s.nextToRead >= s.failedRead ||
+                       s.nextToRead < s.nextToHand + s.Ahead();
+            });
+            if (s.stop || s.nextToRead > s.last || s.nextToRead >= s.failedRead) break;
+            i = s.nextToRead++;
+        }
+        try {
             auto frame = std::make_shared<Frame>();
             const bool ok = read(i, *frame);
             std::lock_guard<std::mutex> lock(s.mutex);
             if (!ok) {
                 s.last = std::min(s.last, i - 1);
-                break;
+                s.AdvanceDecoded();
+                s.changed.notify_all();
+                continue;  // the frames before it may still be read
             }
             s.window[i] = std::move(frame);
-            s.decodedUpTo = i;
+            s.AdvanceDecoded();
             s.Evict();
             s.peakWindow =
                 std::max<std::int64_t>(s.peakWindow, static_cast<std::int64_t>(s.window.size()));
             s.changed.notify_all();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (i < s.failedRead) {
+                s.failedRead = i;
+                s.readError = std::current_exception();
+            }
+            s.AdvanceDecoded();
+            s.changed.notify_all();
         }
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.Fail(std::current_exception());
     }
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.readerDone = true;
+    if (--s.readersLeft == 0) {
+        // A failure no earlier frame's read could overtake (the render
+        // stopped first, or the clip ended before it) is dropped.
+        s.readerDone = true;
+    }
     s.changed.notify_all();
 }
 
@@ -115,8 +155,11 @@ void WorkerLoop(QueueState& s, const RenderFrameFn& render) {
                 return s.decodedUpTo >= s.nextToTake || s.readerDone;
             });
             if (s.stop || s.nextToTake > s.last || s.decodedUpTo < s.nextToTake) return;
+            const std::int64_t floor = s.options.resumesFromStates
+                                           ? s.ResumeFloor()
+                                           : std::numeric_limits<std::int64_t>::max();
             n = s.nextToTake++;
-            s.inFlight.insert(n);
+            s.inFlight.emplace(n, floor);
         }
 
         std::int64_t farthest = 0;  // how many frames back this render asked
@@ -168,11 +211,18 @@ QueueResult RunRenderQueue(const QueueOptions& options, const ReadFrameFn& read,
     s.options.jobs = std::max(1, options.jobs);
     s.lookback = std::clamp(options.lookback, 0, kMaxLookback);
     s.readFrom = std::max<std::int64_t>(0, options.first - s.lookback);
+    s.decodedUpTo = s.readFrom - 1;
+    s.nextToRead = s.readFrom;
     s.last = options.last;
     s.nextToTake = options.first;
     s.nextToHand = options.first;
 
-    std::thread reader(ReaderLoop, std::ref(s), std::cref(read));
+    const int readerCount = std::max(1, options.readers);
+    s.readersLeft = readerCount;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < readerCount; ++i) {
+        readers.emplace_back(ReaderLoop, std::ref(s), std::cref(read));
+    }
     std::vector<std::thread> workers;
     for (int i = 0; i < s.options.jobs; ++i) {
         workers.emplace_back(WorkerLoop, std::ref(s), std::cref(render));
@@ -221,7 +271,7 @@ QueueResult RunRenderQueue(const QueueOptions& options, const ReadFrameFn& read,
         s.stop = true;
         s.changed.notify_all();
     }
-    reader.join();
+    for (std::thread& r : readers) r.join();
     for (std::thread& w : workers) w.join();
     if (s.error) std::rethrow_exception(s.error);
     result.peakWindow = s.peakWindow;

@@ -22,6 +22,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "vantrel/cli_error.h"
 #include "vantrel/input_limits.h"
@@ -102,6 +103,68 @@ bool IsFullRangeFormat(int format) {
 
 constexpr int kSwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
+// Threads a picture's colour conversion is shared out among: beyond eight,
+// a 1080p picture's slices are too thin to gain more.
+int ConversionThreads() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// One colour conversion, its output rows shared out among threads. Each
+// output row is computed exactly as a one-thread conversion computes it (the
+// filters read whole input rows; the dither depends on the output row), so
+// the bytes do not depend on the number of threads.
+class Conversion {
+public:
+    // The context converting these pictures, made anew when any of them changes.
+    SwsContext* For(int width, int height, int from, int to) {
+        if (sws_ && width == width_ && height == height_ && from == from_ && to == to_) {
+            return sws_.get();
+        }
+        sws_.reset();
+        SwsHandle sws(sws_alloc_context());
+        if (!sws) throw std::bad_alloc();
+        SwsContext* c = sws.get();
+        if (av_opt_set_int(c, "srcw", width, 0) < 0 || av_opt_set_int(c, "srch", height, 0) < 0 ||
+            av_opt_set_int(c, "dstw", width, 0) < 0 || av_opt_set_int(c, "dsth", height, 0) < 0 ||
+            av_opt_set_pixel_fmt(c, "src_format", static_cast<AVPixelFormat>(from), 0) < 0 ||
+            av_opt_set_pixel_fmt(c, "dst_format", static_cast<AVPixelFormat>(to), 0) < 0 ||
+            av_opt_set_int(c, "sws_flags", kSwsFlags, 0) < 0 ||
+            av_opt_set_int(c, "threads", ConversionThreads(), 0) < 0 ||
+            sws_init_context(c, nullptr, nullptr) < 0) {
+            return nullptr;
+        }
+        sws_ = std::move(sws);
+        width_ = width;
+        height_ = height;
+        from_ = from;
+        to_ = to;
+        return sws_.get();
+    }
+
+private:
+    SwsHandle sws_;
+    int width_ = 0;
+    int height_ = 0;
+    int from_ = -1;
+    int to_ = -1;
+};
+
+// A picture over memory the caller owns, for a conversion to read or write
+// in place (the buffer reference frees nothing).
+FrameHandle WrapPixels(std::uint8_t* data, std::size_t size, int width, int height,
+                       AVPixelFormat format, std::size_t stride) {
+    FrameHandle f = NewFrame();
+    f->buf[0] = av_buffer_create(
+        data, size, [](void*, std::uint8_t*) {}, nullptr, 0);
+    if (!f->buf[0]) throw std::bad_alloc();
+    f->data[0] = data;
+    f->linesize[0] = static_cast<int>(stride);
+    f->width = width;
+    f->height = height;
+    f->format = format;
+    return f;
+}
+
 }  // namespace
 
 void QuietVideoLibraries() {
@@ -118,8 +181,7 @@ struct VideoReader::Impl {
     VideoInfo info;
     FrameHandle decoded = NewFrame();
     PacketHandle packet = NewPacket();
-    SwsHandle sws;
-    int swsSourceFormat = -1;
+    Conversion conversion;
     bool inputEnded = false;        // every packet has been sent
     bool decoderEnded = false;      // the decoder is drained
     std::int64_t decodedCount = 0;  // frames handed out so far
@@ -380,11 +442,17 @@ void VideoReader::Impl::Convert(AVFrame* f, Frame& frame) {
                          " to " + std::to_string(f->width) + "x" + std::to_string(f->height) + ")");
     }
     const bool deep = d.info.depth == Depth::k16;
-    const AVPixelFormat target = deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
-    d.sws.reset(sws_getCachedContext(d.sws.release(), f->width, f->height,
-                                     static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                                     target, kSwsFlags, nullptr, nullptr, nullptr));
-    if (!d.sws) {
+    // 8-bit pictures are converted straight into the frame's alpha, red,
+    // green, blue order: the same values as converting to red, green, blue,
+    // alpha and reordering, where the picture's alpha is the stream's (an
+    // opaque stream's pictures give 255). Deep pictures are rescaled to the
+    // host's range on import.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    const bool pictureAlpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    const bool direct = !deep && pictureAlpha == d.info.hasAlpha;
+    const AVPixelFormat target = deep ? AV_PIX_FMT_RGBA64 : direct ? AV_PIX_FMT_ARGB : AV_PIX_FMT_RGBA;
+    SwsContext* sws = d.conversion.For(f->width, f->height, f->format, target);
+    if (!sws) {
         throw InputError(Quoted(d.path) + ": cannot convert pixel format " +
                          (av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format))
                               ? av_get_pix_fmt_name(static_cast<AVPixelFormat>(f->format))
@@ -392,24 +460,37 @@ void VideoReader::Impl::Convert(AVFrame* f, Frame& frame) {
     }
     const int* coefficients = sws_getCoefficients(SwsColorspace(f->colorspace, f->height));
     const int fullRange = f->color_range == AVCOL_RANGE_JPEG || IsFullRangeFormat(f->format);
-    sws_setColorspaceDetails(d.sws.get(), coefficients, fullRange,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    sws_setColorspaceDetails(sws, coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             0, 1 << 16, 1 << 16);
 
-    const std::size_t stride = static_cast<std::size_t>(f->width) * (deep ? 8 : 4);
-    d.rgba.resize(stride * static_cast<std::size_t>(f->height));
-    std::uint8_t* planes[4] = {d.rgba.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-    sws_scale(d.sws.get(), f->data, f->linesize, 0, f->height, planes, strides);
-
-    InterleavedLayout layout;
-    layout.type = deep ? SampleType::kU16 : SampleType::kU8;
-    layout.channels = 4;
-    layout.alphaChannel = d.info.hasAlpha ? 3 : -1;
-    layout.rowStride = stride;
-    try {
-        frame = ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout);
-    } catch (const InputError& e) {
-        throw InputError(Quoted(d.path) + ": " + e.what());
+    const auto convert = [&](std::uint8_t* data, std::size_t size, std::size_t stride) {
+        FrameHandle out = WrapPixels(data, size, f->width, f->height, target, stride);
+        const int rc = sws_scale_frame(sws, out.get(), f);
+        if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
+        if (rc < 0) d.Fail("cannot convert a frame", rc);
+    };
+    // The size was checked when the file was opened; a frame too large for
+    // the memory still fails here, naming the file.
+    const auto named = [&](auto make) {
+        try {
+            return make();
+        } catch (const InputError& e) {
+            throw InputError(Quoted(d.path) + ": " + e.what());
+        }
+    };
+    if (direct) {
+        frame = named([&] { return MakeFrame(d.info.width, d.info.height, Depth::k8); });
+        convert(frame.pixels.data(), frame.pixels.size(), static_cast<std::size_t>(frame.RowBytes()));
+    } else {
+        const std::size_t stride = static_cast<std::size_t>(f->width) * (deep ? 8 : 4);
+        d.rgba.resize(stride * static_cast<std::size_t>(f->height));
+        convert(d.rgba.data(), d.rgba.size(), stride);
+        InterleavedLayout layout;
+        layout.type = deep ? SampleType::kU16 : SampleType::kU8;
+        layout.channels = 4;
+        layout.alphaChannel = d.info.hasAlpha ? 3 : -1;
+        layout.rowStride = stride;
+        frame = named([&] { return ImportPixels(d.rgba.data(), d.info.width, d.info.height, layout); });
     }
     ++d.decodedCount;
 }
@@ -487,7 +568,7 @@ struct VideoWriter::Impl {
     bool finished = false;
     CodecHandle encoder;
     AVStream* stream = nullptr;
-    SwsHandle sws;
+    Conversion conversion;
     FrameHandle picture = NewFrame();
     PacketHandle packet = NewPacket();
     std::int64_t nextPts = 0;
@@ -709,21 +790,30 @@ void VideoWriter::WriteFrame(const Frame& frame) {
         converted = ConvertDepth(frame, Depth::k16);
         source = &converted;
     }
+    // 8-bit frames are converted from their own alpha, red, green, blue
+    // order (the same values as reordering to red, green, blue, alpha
+    // first); deep ones are rescaled to 0..65535 first.
     const bool deep = source->depth == Depth::k16;
-    const std::size_t stride = ExportPixels(*source, 4, d.rgba);
-    const AVPixelFormat sourceFormat = deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
-    d.sws.reset(sws_getCachedContext(d.sws.release(), frame.width, frame.height, sourceFormat,
-                                     frame.width, frame.height, d.encoder->pix_fmt, kSwsFlags,
-                                     nullptr, nullptr, nullptr));
-    if (!d.sws) throw RenderError(Quoted(d.options.formatName) + ": cannot convert pixels");
-    sws_setColorspaceDetails(d.sws.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+    const AVPixelFormat sourceFormat = deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_ARGB;
+    std::uint8_t* pixels = const_cast<std::uint8_t*>(source->pixels.data());  // only read
+    std::size_t size = source->pixels.size();
+    std::size_t stride = static_cast<std::size_t>(source->RowBytes());
+    if (deep) {
+        stride = ExportPixels(*source, 4, d.rgba);
+        pixels = d.rgba.data();
+        size = d.rgba.size();
+    }
+    SwsContext* sws = d.conversion.For(frame.width, frame.height, sourceFormat, d.encoder->pix_fmt);
+    if (!sws) throw RenderError(Quoted(d.options.formatName) + ": cannot convert pixels");
+    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                              sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
 
     int rc = av_frame_make_writable(d.picture.get());
     if (rc < 0) d.Fail("cannot allocate a picture", rc);
-    const std::uint8_t* planes[4] = {d.rgba.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-    sws_scale(d.sws.get(), planes, strides, 0, frame.height, d.picture->data, d.picture->linesize);
+    const FrameHandle in = WrapPixels(pixels, size, frame.width, frame.height, sourceFormat, stride);
+    rc = sws_scale_frame(sws, d.picture.get(), in.get());
+    if (rc == AVERROR(ENOMEM)) throw std::bad_alloc();
+    if (rc < 0) d.Fail("cannot convert a frame", rc);
     d.picture->pts = d.nextPts++;
     rc = avcodec_send_frame(d.encoder.get(), d.picture.get());
     if (rc < 0) d.Fail("cannot encode a frame", rc);

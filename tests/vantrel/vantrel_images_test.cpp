@@ -208,5 +208,53 @@ TEST(VantrelImages, FloatExrIsBitIdenticalAwayFromTheBox) {
     EXPECT_EQ(out.Float(32, 24, 0), 5.0f);
 }
 
+TEST(VantrelImages, PngCompressionChangesSizesNeverPixels) {
+    // A textured scene (compressible, but not trivially), 8 and 16 bits.
+    for (const int bits : {8, 16}) {
+        const std::string folder = FreshFolder("images_png_compression_" + std::to_string(bits));
+        Picture in = MakePicture(kWidth, kHeight, bits);
+        const std::uint32_t top = bits == 8 ? 255 : 65535;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    in.Int(x, y, c) = Inside(kSquare, x, y) ? top : (x * 7 + y * 13 * (c + 1)) % 97;
+                }
+                in.Int(x, y, 3) = top;
+            }
+        }
+        WritePicture(folder + "/in.png", in);
+        const auto render = [&](const std::string& out, const std::vector<std::string>& extra) {
+            std::vector<std::string> args{"render", "in.png", out, "--quiet"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const RunResult run = RunVantrel(args, folder);
+            EXPECT_EQ(run.code, 0) << out << ": " << run.err;
+            return ReadText(folder + "/" + out);
+        };
+        const std::string fast = render("default.png", {});
+        const std::string stored = render("0.png", {"--png-compression", "0"});
+        const std::string smallest = render("small.png", {"--png-compression", "small"});
+        if (bits == 8) {
+            EXPECT_EQ(render("1.png", {"--png-compression", "1"}), fast) << "the default is 1";
+        }
+        EXPECT_GT(stored.size(), fast.size());
+        EXPECT_LT(smallest.size(), fast.size());
+        const Picture reference = ReadPicture(folder + "/default.png");
+        for (const char* name : {"0.png", "small.png"}) {
+            const Picture out = ReadPicture(folder + "/" + name);
+            EXPECT_EQ(out.bits, bits) << name;
+            EXPECT_TRUE(out.ints == reference.ints) << name << ": other pixels";
+        }
+    }
+    const std::string folder = FreshFolder("images_png_compression_refused");
+    WritePicture(folder + "/in.png", MakePicture(kWidth, kHeight, 8));
+    for (const char* bad : {"10", ""}) {
+        const RunResult run =
+            RunVantrel({"render", "in.png", "out.png", "--png-compression", bad}, folder);
+        EXPECT_EQ(run.code, 2) << bad << ": " << run.err;
+        EXPECT_NE(run.err.find("--png-compression"), std::string::npos) << run.err;
+        EXPECT_FALSE(FileExists(folder + "/out.png")) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel::test

@@ -18,6 +18,18 @@
 #include "vantrel/media_path.h"
 #include "vantrel/output_file.h"
 #include "vantrel/render_queue.h"
+#include "vantrel/video_io.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <random>
+
+#include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::cli {
 namespace {
@@ -282,6 +294,198 @@ TEST(RenderQueue, StopsAtTheFirstFailureAndAtAShortClip) {
                      [](std::int64_t i, const FrameGetter&) { return Numbered(i); },
                      [](std::int64_t, Frame&&) {}, &cancel),
                  RenderError);
+}
+
+TEST(RenderQueue, SeveralReadersHandOnInOrderAndReportTheEarliestFailure) {
+    QueueOptions options;
+    options.last = 79;
+    options.jobs = 4;
+    options.readers = 4;
+    // Reads finish out of order: later indices are often quicker.
+    const auto read = [](std::int64_t i, Frame& f) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * ((7 - i % 7) % 7)));
+        f = Numbered(i);
+        return true;
+    };
+    std::vector<std::int64_t> taken;
+    std::atomic<int> wrongFrames{0};
+    const QueueResult result = RunRenderQueue(
+        options, read,
+        [&](std::int64_t i, const FrameGetter& frames) {
+            const auto current = frames(i);
+            const auto previous = frames(i - 1);
+            if (!current || current->pixels[1] != static_cast<std::uint8_t>(i)) ++wrongFrames;
+            if (i > 0 && (!previous || previous->pixels[1] != static_cast<std::uint8_t>(i - 1)))
+                ++wrongFrames;
+            return Numbered(i);
+        },
+        [&](std::int64_t i, Frame&&) { taken.push_back(i); }, nullptr);
+    EXPECT_EQ(wrongFrames.load(), 0);
+    ASSERT_EQ(result.rendered, 80);
+    for (std::int64_t i = 0; i < 80; ++i) EXPECT_EQ(taken[i], i);
+    EXPECT_LE(result.peakWindow, 15 + 4 * options.jobs + 1);
+
+    // Frame 30 fails at once, frame 23 only after a while: 23 is reported,
+    // as one reader reading in order would.
+    const auto failing = [](std::int64_t i, Frame& f) {
+        if (i == 23) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            throw InputError("frame 23 is damaged");
+        }
+        if (i == 30) throw InputError("frame 30 is damaged");
+        f = Numbered(i);
+        return true;
+    };
+    const auto plain = [](std::int64_t i, const FrameGetter&) { return Numbered(i); };
+    std::atomic<std::int64_t> lastTaken{-1};
+    try {
+        RunRenderQueue(options, failing, plain,
+                       [&](std::int64_t i, Frame&&) { lastTaken = i; }, nullptr);
+        ADD_FAILURE() << "no failure";
+    } catch (const InputError& e) {
+        EXPECT_STREQ(e.what(), "frame 23 is damaged");
+    }
+    EXPECT_LT(lastTaken.load(), 23);
+
+    // A clip that ends early ends there, whatever its later reads say.
+    options.lastIsExact = false;
+    const QueueResult shorter = RunRenderQueue(
+        options,
+        [](std::int64_t i, Frame& f) {
+            if (i >= 37) return false;
+            f = Numbered(i);
+            return true;
+        },
+        plain, [](std::int64_t, Frame&&) {}, nullptr);
+    EXPECT_EQ(shorter.rendered, 37);
+}
+
+TEST(RenderQueue, RendersGoingOnFromStatesFindTheFramesBackToTheirCheckpoint) {
+    // Each render goes on from the latest finished frame before it, reading
+    // every frame from the checkpoint (a multiple of 16) at or before that
+    // one, as a learned background resumes.
+    QueueOptions options;
+    options.last = 99;
+    options.jobs = 8;
+    options.lookback = 1;
+    options.resumesFromStates = true;
+    std::mutex mutex;
+    std::set<std::int64_t> finished;
+    std::atomic<int> missing{0};
+    const QueueResult result = RunRenderQueue(
+        options,
+        [](std::int64_t i, Frame& f) {
+            f = Numbered(i);
+            return true;
+        },
+        [&](std::int64_t i, const FrameGetter& frames) {
+            std::int64_t from = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                const auto after = finished.lower_bound(i);
+                if (after != finished.begin()) from = *std::prev(after);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(150 * (i % 5)));
+            for (std::int64_t j = from - from % 16; j <= i; ++j) {
+                if (!frames(j)) ++missing;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            finished.insert(i);
+            return Numbered(i);
+        },
+        [](std::int64_t, Frame&&) {}, nullptr);
+    EXPECT_EQ(result.rendered, 100);
+    EXPECT_EQ(missing.load(), 0);
+}
+
+// The plain conversion the reader's threaded one must equal: every decoded
+// picture converted on one thread to red, green, blue, alpha, then
+// reordered (and deep values rescaled) by ImportPixels.
+std::vector<Frame> PlainDecode(const std::string& path) {
+    AVFormatContext* format = nullptr;
+    EXPECT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+    avformat_find_stream_info(format, nullptr);
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* picture = av_frame_alloc();
+    std::vector<Frame> frames;
+    const auto drain = [&] {
+        while (avcodec_receive_frame(decoder, picture) == 0) {
+            const AVPixelFormat from = static_cast<AVPixelFormat>(picture->format);
+            const bool deep = av_pix_fmt_desc_get(from)->comp[0].depth > 8;
+            const bool alpha = (av_pix_fmt_desc_get(from)->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+            SwsContext* sws = sws_getContext(
+                picture->width, picture->height, from, picture->width, picture->height,
+                deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA,
+                SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr,
+                nullptr, nullptr);
+            // The writer tags its pictures BT.709, limited range.
+            EXPECT_EQ(picture->colorspace, AVCOL_SPC_BT709);
+            sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 0,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+            const std::size_t stride = static_cast<std::size_t>(picture->width) * (deep ? 8 : 4);
+            std::vector<std::uint8_t> rgba(stride * picture->height);
+            std::uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+            int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+            sws_scale(sws, picture->data, picture->linesize, 0, picture->height, planes, strides);
+            sws_freeContext(sws);
+            InterleavedLayout layout;
+            layout.type = deep ? SampleType::kU16 : SampleType::kU8;
+            layout.alphaChannel = alpha ? 3 : -1;
+            layout.rowStride = stride;
+            frames.push_back(ImportPixels(rgba.data(), picture->width, picture->height, layout));
+            av_frame_unref(picture);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream) avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        drain();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    drain();
+    av_frame_free(&picture);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return frames;
+}
+
+TEST(VideoConversion, ThreadedConversionEqualsAPlainOneOnRandomPictures) {
+    // H.264 4:2:0 (8-bit frames, converted straight into their channel
+    // order) and ProRes 4444 with alpha (16-bit frames).
+    for (const char* extension : {"mp4", "mov"}) {
+        const std::string folder = test::FreshFolder(std::string("video_conversion_") + extension);
+        const std::string path = folder + "/random." + extension;
+        std::mt19937 random(20261225u);
+        VideoWriterOptions options;
+        options.writePath = path;
+        options.formatName = path;
+        options.width = 96;
+        options.height = 64;
+        {
+            VideoWriter writer(options);
+            for (int n = 0; n < 3; ++n) {
+                Frame frame = MakeFrame(options.width, options.height, Depth::k8);
+                for (std::uint8_t& v : frame.pixels) v = static_cast<std::uint8_t>(random());
+                writer.WriteFrame(frame);
+            }
+            writer.Finish();
+        }
+        const std::vector<Frame> reference = PlainDecode(path);
+        ASSERT_EQ(reference.size(), 3u) << extension;
+        VideoReader reader(path);
+        for (std::size_t n = 0; n < reference.size(); ++n) {
+            Frame frame;
+            ASSERT_TRUE(reader.ReadFrame(frame)) << extension << " frame " << n;
+            EXPECT_EQ(frame.depth, reference[n].depth) << extension;
+            EXPECT_TRUE(frame.pixels == reference[n].pixels) << extension << " frame " << n;
+        }
+    }
 }
 
 }  // namespace
