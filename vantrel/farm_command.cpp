@@ -39,6 +39,11 @@ FarmCommand::FarmCommand(CLI::App& app, const char* argv0) {
     submit_->add_option("--memory", request_.memory, "Memory each task's render stays under")
         ->type_name("LIMIT");
     submit_->add_flag("--strict", o.strict, "Refuse a video with frames that cannot be decoded");
+    submit_
+        ->add_option("--plate", o.plate,
+                     "Clean Plate image that Detection Mode Background subtracts (every node "
+                     "must see it)")
+        ->type_name("IMAGE");
     submit_->add_flag("--force,-y", o.force, "Overwrite existing output files");
     submit_->add_flag("--quiet,-q", o.quiet, "Print only the job ids");
     submit_->add_option("--chunk", request_.chunk, "Frames per chunk (default: four chunks)")

@@ -28,6 +28,7 @@ CommandOptions OptionsOf(const FarmPlan& plan, std::int64_t first, std::int64_t 
     o.presets = plan.presets;
     o.sets = plan.sets;
     o.plugin = plan.plugin;
+    o.plate = plan.plate;
     o.fps = plan.fps;
     o.depth = plan.depth;
     o.strict = plan.strict;

@@ -47,6 +47,7 @@ nlohmann::json ToJson(const FarmPlan& p) {
             {"presets", p.presets},
             {"sets", p.sets},
             {"plugin", p.plugin},
+            {"plate", p.plate},
             {"fps", p.fps},
             {"maxPixels", p.maxPixels},
             {"memory", p.memory},
@@ -89,6 +90,7 @@ FarmPlan ReadFarmPlan(const std::string& work) {
         j.at("presets").get_to(p.presets);
         j.at("sets").get_to(p.sets);
         j.at("plugin").get_to(p.plugin);
+        p.plate = j.value("plate", std::string());  // plans written before the option had none
         j.at("fps").get_to(p.fps);
         j.at("maxPixels").get_to(p.maxPixels);
         j.at("memory").get_to(p.memory);

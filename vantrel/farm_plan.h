@@ -40,6 +40,7 @@ struct FarmPlan {
     std::vector<std::string> presets;
     std::vector<std::string> sets;
     std::string plugin;
+    std::string plate;  // Clean Plate image, or empty
     std::string fps;
     std::string maxPixels;
     std::string memory;

@@ -10,6 +10,7 @@
 #include "vantrel/cli_error.h"
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
+#include "vantrel/detection_pass.h"
 #include "vantrel/farm_plan.h"
 #include "vantrel/farm_slurm.h"
 #include "vantrel/input_limits.h"
@@ -101,6 +102,10 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
         plan.presets.push_back(Absolute(FindPreset(preset)));
     plan.sets = request.render.sets;
     plan.plugin = Absolute(FindPlugin(request.render.plugin));
+    if (!request.render.plate.empty()) {
+        ReadPlate(request.render.plate);  // a bad image is refused now, naming it
+        plan.plate = Absolute(request.render.plate);
+    }
     plan.fps = request.render.fps;
     plan.maxPixels = request.maxPixels;
     plan.memory = request.memory;

@@ -55,6 +55,7 @@ TEST(FarmPlan, PlanFileReadsBackAsWritten) {
     plan.presets = {"/p/a.json"};
     plan.sets = {"Track Mode=Persistent", "Key Color=1,2,3"};
     plan.plugin = "/opt/vantrel/lib/vantrel/vantrel.so";
+    plan.plate = "/shots/plate.png";
     plan.fps = "24000/1001";
     plan.memory = "2G";
     plan.depth = 16;
@@ -72,6 +73,7 @@ TEST(FarmPlan, PlanFileReadsBackAsWritten) {
     EXPECT_EQ(back.sets, plan.sets);
     EXPECT_EQ(back.presets, plan.presets);
     EXPECT_EQ(back.fps, plan.fps);
+    EXPECT_EQ(back.plate, plan.plate);
     EXPECT_EQ(back.depth, 16);
     EXPECT_TRUE(back.video && back.force);
     EXPECT_EQ(back.encoderThreads, 22);
