@@ -61,9 +61,12 @@ TEST(VantrelInstall, InstalledProgramHoldsNoBuildPathAndNeverFallsBackOnTheBuild
     bytes << in.rdbuf();
     const std::string image = bytes.str();
     ASSERT_GT(image.size(), 100000u);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (A sanitizer build records its source files' names for its reports.)
     EXPECT_EQ(image.find(VANTREL_BUILD_DIR), std::string::npos);
     EXPECT_EQ(image.find(std::filesystem::path(VANTREL_PRESETS_DIR).parent_path().string()),
               std::string::npos);
+#endif
     EXPECT_FALSE(FileExists(prefix + "/bin/vantrel-build-tree.txt"));
 
     // Without its own plug-in it says so, although the build's is still there.
