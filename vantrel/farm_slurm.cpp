@@ -103,15 +103,4 @@ std::vector<std::string> SplitWords(const std::string& text) {
     return words;
 }
 
-std::string ShellQuoted(const std::string& word) {
-    std::string out = "'";
-    for (char c : word) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 }  // namespace vantrel::cli

@@ -22,7 +22,4 @@ ProgramRun RunProgram(const std::vector<std::string>& argv);
 // unclosed quote.
 std::vector<std::string> SplitWords(const std::string& text);
 
-// A word quoted for a POSIX shell script.
-std::string ShellQuoted(const std::string& word);
-
 }  // namespace vantrel::cli

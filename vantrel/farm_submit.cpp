@@ -18,6 +18,7 @@
 #include "vantrel/memory_budget.h"
 #include "vantrel/output_file.h"
 #include "vantrel/plugin_host.h"
+#include "vantrel/shell_words.h"
 
 namespace vantrel::cli {
 

@@ -42,6 +42,7 @@
 #include "vantrel/param_values.h"
 #include "vantrel/plugin_host.h"
 #include "vantrel/preview_page.h"
+#include "vantrel/shell_words.h"
 
 namespace vantrel::cli {
 
@@ -99,22 +100,6 @@ std::uint64_t Fnv1a(const std::string& text) {
         h *= 1099511628211ull;
     }
     return h;
-}
-
-// Shell words: left bare when safe, else in single quotes.
-std::string ShellWord(const std::string& word) {
-    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-=:%#+,", c);
-    });
-    if (plain) return word;
-    std::string out = "'";
-    for (char c : word) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
 }
 
 std::string ValueText(const nlohmann::json& value) {

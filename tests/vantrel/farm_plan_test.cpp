@@ -12,6 +12,7 @@
 #include "tests/vantrel/vantrel_run.h"
 #include "vantrel/farm_plan.h"
 #include "vantrel/farm_slurm.h"
+#include "vantrel/shell_words.h"
 #include "vantrel/image_io.h"
 #include "vantrel/output_file.h"
 
