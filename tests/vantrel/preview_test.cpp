@@ -389,6 +389,8 @@ TEST(PreviewSession, HistoryDependentFramesMatchAFullRender) {
     for (std::int64_t n : {5, 2, 9, 12}) other.Render(n, background);
     EXPECT_EQ(other.Render(12, background)->rgba, cold->rgba);
     EXPECT_NE(other.Render(12, nlohmann::json::object())->rgba, cold->rgba);
+    // And it is the frame `vantrel render` writes, which learns from frame 0 too.
+    ExpectSameAsRender(other, folder, folder + "/f%d.png", 12, background);
 }
 
 TEST(PreviewSession, SavesPresetsByNameInsideItsFolderOnly) {
