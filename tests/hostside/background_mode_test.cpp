@@ -12,51 +12,20 @@
 
 #include "core/choices.h"
 #include "params/param_index.h"
-#include "tests/hostside/plugin_fixture.h"
-#include "tests/support/background_scene.h"
-#include "tests/support/host_popup.h"
+#include "tests/hostside/background_host.h"
 
 namespace vantrel {
 namespace {
 
 using hostside::Host;
 using hostside::RenderOutcome;
-using ParamValues = std::vector<std::pair<std::int32_t, double>>;
+using test::ParamValues;
 
 constexpr int kFrames = 40;  // past two model checkpoints
 
 test::FrameList SquareClip(PF_PixelFormat format) {
-    test::FrameList list;
-    list.timeStep = 100;
-    for (int n = 0; n < kFrames; ++n) {
-        list.frames.push_back(hostside::WorldFromFrame(test::BackgroundSceneFrame(n).view, format));
-    }
-    return list;
+    return test::BackgroundSceneClip(kFrames, format);
 }
-
-Host BackgroundHost(const ParamValues& extra = {}) {
-    Host host = test::StartedHost();
-    ParamValues values = {
-        {kParamDetectionMode, test::HostPopupValue(kModeBackground)},
-        {kParamBackgroundLearn, 5},
-        {kParamThreshold, 30},
-        {kParamMinBlobArea, 0},
-        {kParamEnableLabels, 1},
-        {kParamEnableMarkers, 1},
-    };
-    values.insert(values.end(), extra.begin(), extra.end());
-    for (const auto& [index, value] : values) {
-        EXPECT_TRUE(hostside::SetParamValue(host, index, value)) << index;
-    }
-    return host;
-}
-
-const ParamValues kPersistent = {
-    {kParamTrackIds, 1},
-    {kParamTrackMode, test::HostPopupValue(kTrackPersistent)},
-    {kParamMaxMove, 60},
-    {kParamConfirmFrames, 1},
-};
 
 std::vector<std::uint8_t> Render(const Host& host, const test::FrameList& clip, int frame,
                                  PF_PixelFormat format, RenderOutcome* outcome = nullptr) {
@@ -79,7 +48,7 @@ class BackgroundModeRenders : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(BackgroundModeRenders, EveryFrameIsTheSameAloneInSequenceShuffledAndThreaded) {
     const ModeCase& c = GetParam();
     const test::FrameList clip = SquareClip(c.format);
-    const Host sequential = BackgroundHost(c.values);
+    const Host sequential = test::BackgroundModeHost(c.values);
     std::vector<std::vector<std::uint8_t>> expected;
     int drawn = 0;
     for (int n = 0; n < kFrames; ++n) {
@@ -93,7 +62,7 @@ TEST_P(BackgroundModeRenders, EveryFrameIsTheSameAloneInSequenceShuffledAndThrea
 
     // Cold single frames learn from frame 0.
     for (int n : {0, 1, 17, kFrames - 1}) {
-        const Host cold = BackgroundHost(c.values);
+        const Host cold = test::BackgroundModeHost(c.values);
         RenderOutcome r;
         EXPECT_EQ(Render(cold, clip, n, c.format, &r), expected[static_cast<std::size_t>(n)])
             << "frame " << n << " alone";
@@ -104,14 +73,14 @@ TEST_P(BackgroundModeRenders, EveryFrameIsTheSameAloneInSequenceShuffledAndThrea
     std::vector<int> order(kFrames);
     for (int n = 0; n < kFrames; ++n) order[static_cast<std::size_t>(n)] = n;
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
-    const Host shuffled = BackgroundHost(c.values);
+    const Host shuffled = test::BackgroundModeHost(c.values);
     for (int n : order) {
         EXPECT_EQ(Render(shuffled, clip, n, c.format), expected[static_cast<std::size_t>(n)])
             << "frame " << n << " shuffled";
     }
 
     // Four threads sharing one plug-in, each taking every fourth frame.
-    const Host shared = BackgroundHost(c.values);
+    const Host shared = test::BackgroundModeHost(c.values);
     std::vector<std::vector<std::uint8_t>> threaded(kFrames);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -129,14 +98,17 @@ TEST_P(BackgroundModeRenders, EveryFrameIsTheSameAloneInSequenceShuffledAndThrea
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, BackgroundModeRenders,
-    ::testing::Values(ModeCase{"bytes", PF_PixelFormat_ARGB32, {}},
-                      ModeCase{"deep16", PF_PixelFormat_ARGB64, {}},
-                      ModeCase{"float", PF_PixelFormat_ARGB128, {}},
-                      ModeCase{"persistent_bytes", PF_PixelFormat_ARGB32, kPersistent},
-                      ModeCase{"persistent_float", PF_PixelFormat_ARGB128, kPersistent}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, BackgroundModeRenders,
+                         ::testing::Values(ModeCase{"bytes", PF_PixelFormat_ARGB32, {}},
+                                           ModeCase{"deep16", PF_PixelFormat_ARGB64, {}},
+                                           ModeCase{"float", PF_PixelFormat_ARGB128, {}},
+                                           ModeCase{"persistent_bytes", PF_PixelFormat_ARGB32,
+                                                    test::kPersistentTracking},
+                                           ModeCase{"persistent_float", PF_PixelFormat_ARGB128,
+                                                    test::kPersistentTracking}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vantrel

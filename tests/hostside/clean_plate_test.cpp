@@ -13,9 +13,7 @@
 #include "core/choices.h"
 #include "params/param_index.h"
 #include "plugin/smart_render.h"
-#include "tests/hostside/plugin_fixture.h"
-#include "tests/support/background_scene.h"
-#include "tests/support/host_popup.h"
+#include "tests/hostside/background_host.h"
 
 namespace vantrel {
 namespace {
@@ -23,17 +21,12 @@ namespace {
 using hostside::Host;
 using hostside::OwnedWorld;
 using hostside::RenderOutcome;
-using ParamValues = std::vector<std::pair<std::int32_t, double>>;
+using test::ParamValues;
 
 constexpr int kFrames = 6;
 
 test::FrameList SquareClip(PF_PixelFormat format) {
-    test::FrameList list;
-    list.timeStep = 100;
-    for (int n = 0; n < kFrames; ++n) {
-        list.frames.push_back(hostside::WorldFromFrame(test::BackgroundSceneFrame(n).view, format));
-    }
-    return list;
+    return test::BackgroundSceneClip(kFrames, format);
 }
 
 // The scene without the square; halved: every other pixel and row, which
@@ -52,30 +45,6 @@ OwnedWorld Plate(PF_PixelFormat format, bool halved = false) {
     }
     return hostside::WorldFromFrame(half.view, format);
 }
-
-Host PlateHost(const ParamValues& extra = {}) {
-    Host host = test::StartedHost();
-    ParamValues values = {
-        {kParamDetectionMode, test::HostPopupValue(kModeBackground)},
-        {kParamBackgroundLearn, 5},
-        {kParamThreshold, 30},
-        {kParamMinBlobArea, 0},
-        {kParamEnableLabels, 1},
-        {kParamEnableMarkers, 1},
-    };
-    values.insert(values.end(), extra.begin(), extra.end());
-    for (const auto& [index, value] : values) {
-        EXPECT_TRUE(hostside::SetParamValue(host, index, value)) << index;
-    }
-    return host;
-}
-
-const ParamValues kPersistent = {
-    {kParamTrackIds, 1},
-    {kParamTrackMode, test::HostPopupValue(kTrackPersistent)},
-    {kParamMaxMove, 60},
-    {kParamConfirmFrames, 1},
-};
 
 hostside::RenderJob PlateJob(const test::FrameList& clip, int frame, PF_PixelFormat format,
                              const OwnedWorld* plate) {
@@ -106,7 +75,7 @@ TEST(CleanPlate, MaskIsExactlyTheMovingSquareFromTheFirstFrameAtEveryDepth) {
     for (const PF_PixelFormat format : kFormats) {
         const test::FrameList clip = SquareClip(format);
         const OwnedWorld plate = Plate(format);
-        const Host host = PlateHost({{kParamShowMask, 1}});
+        const Host host = test::BackgroundModeHost({{kParamShowMask, 1}});
         for (int n = 0; n < kFrames; ++n) {
             RenderOutcome r;
             Render(host, clip, n, format, &plate, &r);
@@ -127,20 +96,20 @@ TEST(CleanPlate, MaskIsExactlyTheMovingSquareFromTheFirstFrameAtEveryDepth) {
 }
 
 TEST(CleanPlate, FramesAloneMatchTheSequenceAndAHalvedPlateStretchesToTheSame) {
-    for (const ParamValues& extra : {ParamValues{}, kPersistent}) {
+    for (const ParamValues& extra : {ParamValues{}, test::kPersistentTracking}) {
         for (const PF_PixelFormat format : kFormats) {
             const test::FrameList clip = SquareClip(format);
             const OwnedWorld plate = Plate(format);
             const OwnedWorld halved = Plate(format, true);
-            const Host sequential = PlateHost(extra);
+            const Host sequential = test::BackgroundModeHost(extra);
             for (int n = 0; n < kFrames; ++n) {
                 const std::vector<std::uint8_t> expected =
                     Render(sequential, clip, n, format, &plate);
                 EXPECT_NE(expected, hostside::PackedBytes(clip.frames[static_cast<std::size_t>(n)]))
                     << "the square is drawn on frame " << n;
-                const Host cold = PlateHost(extra);
+                const Host cold = test::BackgroundModeHost(extra);
                 EXPECT_EQ(Render(cold, clip, n, format, &plate), expected) << "frame " << n;
-                const Host stretched = PlateHost(extra);
+                const Host stretched = test::BackgroundModeHost(extra);
                 EXPECT_EQ(Render(stretched, clip, n, format, &halved), expected) << "frame " << n;
             }
         }
@@ -161,7 +130,7 @@ TEST(CleanPlate, AChangedPlateNeverResumesTheOldPlatesTracks) {
     }
     const OwnedWorld dark = hostside::WorldFromFrame(darkFrame.view, format);
 
-    const Host shared = PlateHost(kPersistent);
+    const Host shared = test::BackgroundModeHost(test::kPersistentTracking);
     std::vector<std::vector<std::uint8_t>> expected;
     for (int n = 0; n < kFrames; ++n) expected.push_back(Render(shared, clip, n, format, &plate));
     const int last = kFrames - 1;
@@ -176,8 +145,8 @@ TEST(CleanPlate, NoneOrAnotherModeLeavesTheBytesAndChecksOutNoPlate) {
     const test::FrameList clip = SquareClip(format);
     const OwnedWorld plate = Plate(format);
     // None: the job serves no layer for the parameter; the learned model runs.
-    const Host none = PlateHost();
-    const Host reference = PlateHost();
+    const Host none = test::BackgroundModeHost();
+    const Host reference = test::BackgroundModeHost();
     hostside::RenderJob noneJob = PlateJob(clip, 3, format, nullptr);
     noneJob.layers = [](std::int32_t, std::int32_t) -> const PF_EffectWorld* { return nullptr; };
     const RenderOutcome r = hostside::RenderFrame(none, noneJob);
@@ -187,7 +156,8 @@ TEST(CleanPlate, NoneOrAnotherModeLeavesTheBytesAndChecksOutNoPlate) {
     EXPECT_EQ(r.output.storage, Render(reference, clip, 3, format, nullptr));
 
     // Luma Bright: the plate is not even asked for.
-    Host luma = PlateHost({{kParamDetectionMode, test::HostPopupValue(kModeLumaBright)}});
+    Host luma =
+        test::BackgroundModeHost({{kParamDetectionMode, test::HostPopupValue(kModeLumaBright)}});
     RenderOutcome withPlate;
     const std::vector<std::uint8_t> bytes = Render(luma, clip, 3, format, &plate, &withPlate);
     for (const hostside::LayerRequest& request : withPlate.requests) {
@@ -201,7 +171,7 @@ TEST(CleanPlate, CheckoutFailuresComeBackAndEveryLayerIsCheckedIn) {
     const test::FrameList clip = SquareClip(format);
     const OwnedWorld plate = Plate(format);
     {
-        Host host = PlateHost();
+        Host host = test::BackgroundModeHost();
         host.faults.failCheckoutLayerId = kCheckoutPlate;
         host.faults.failCheckoutLayerCode = PF_Err_OUT_OF_MEMORY;
         const RenderOutcome r = hostside::RenderFrame(host, PlateJob(clip, 2, format, &plate));
@@ -210,7 +180,7 @@ TEST(CleanPlate, CheckoutFailuresComeBackAndEveryLayerIsCheckedIn) {
         EXPECT_EQ(r.counts.preRenderDeletes, 1);
     }
     {
-        Host host = PlateHost(kPersistent);
+        Host host = test::BackgroundModeHost(test::kPersistentTracking);
         host.faults.failCheckoutPixelsId = kCheckoutPlate;
         host.faults.failCheckoutPixelsCode = PF_Err_OUT_OF_MEMORY;
         const RenderOutcome r = hostside::RenderFrame(host, PlateJob(clip, 2, format, &plate));
@@ -219,7 +189,7 @@ TEST(CleanPlate, CheckoutFailuresComeBackAndEveryLayerIsCheckedIn) {
         EXPECT_TRUE(hostside::LayersBalanced(r.counts));
     }
     {
-        Host host = PlateHost();
+        Host host = test::BackgroundModeHost();
         host.faults.failCheckinPixelsId = kCheckoutPlate;
         host.faults.failCheckinPixelsCode = PF_Err_INTERNAL_STRUCT_DAMAGED;
         const RenderOutcome r = hostside::RenderFrame(host, PlateJob(clip, 2, format, &plate));
@@ -232,7 +202,7 @@ TEST(CleanPlate, LegacyRenderSubtractsThePlateFromTheParameterArray) {
     const PF_PixelFormat format = PF_PixelFormat_ARGB32;
     const test::FrameList clip = SquareClip(format);
     const OwnedWorld plate = Plate(format);
-    const Host host = PlateHost();
+    const Host host = test::BackgroundModeHost();
     const std::vector<std::uint8_t> smart = Render(host, clip, 4, format, &plate);
     OwnedWorld output =
         hostside::MakeWorld(test::kBackgroundSceneWidth, test::kBackgroundSceneHeight, format);
