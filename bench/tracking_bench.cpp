@@ -74,17 +74,10 @@ void TimeRenders(benchmark::State& state, const hostside::Host& host,
     }
 }
 
-// Smart render of frame 1 of a 1080p clip (60 blobs, Track IDs on) with the
-// state of frame 0 cached: the sequential render's cost without tracking
-// (mode 0), with Frame To Frame tracking (1) and with Persistent tracking (2).
-void BM_SmartRenderTracking(benchmark::State& state) {
-    const bool tracking = state.range(0) != 0;
-    const bool persistent = state.range(0) == 2;
-    hostside::Host host;
-    if (!StartLinkedHost(state, host)) return;
-    hostside::SetParamValue(host, kParamTrackIds, tracking ? 1 : 0);
-    hostside::SetParamValue(host, kParamTrackMode,
-                            (persistent ? kTrackPersistent : kTrackFrameToFrame) + 1);
+// Times the render of frame 1 of a two-frame 1080p clip (the perf scene)
+// after one render of frame 0, so that what frame 1 goes on from (its
+// tracks, a learned model) is cached.
+void TimeSecondFrame(benchmark::State& state, const hostside::Host& host) {
     const hostside::OwnedWorld first =
         hostside::WorldFromFrame(test::MakePerfScene(1920, 1080, 0).view, PF_PixelFormat_ARGB32);
     const hostside::OwnedWorld second =
@@ -96,9 +89,23 @@ void BM_SmartRenderTracking(benchmark::State& state) {
         return time == 0 ? &first.world : time == 1 ? &second.world : nullptr;
     };
     job.output = &output.world;
-    hostside::RenderFrame(host, job);  // frame 0: its state is cached
+    hostside::RenderFrame(host, job);
     job.currentTime = 1;
     TimeRenders(state, host, job, output);
+}
+
+// Smart render of frame 1 of a 1080p clip (60 blobs, Track IDs on) with the
+// state of frame 0 cached: the sequential render's cost without tracking
+// (mode 0), with Frame To Frame tracking (1) and with Persistent tracking (2).
+void BM_SmartRenderTracking(benchmark::State& state) {
+    const bool tracking = state.range(0) != 0;
+    const bool persistent = state.range(0) == 2;
+    hostside::Host host;
+    if (!StartLinkedHost(state, host)) return;
+    hostside::SetParamValue(host, kParamTrackIds, tracking ? 1 : 0);
+    hostside::SetParamValue(host, kParamTrackMode,
+                            (persistent ? kTrackPersistent : kTrackFrameToFrame) + 1);
+    TimeSecondFrame(state, host);
 }
 BENCHMARK(BM_SmartRenderTracking)
     ->ArgNames({"mode"})
@@ -114,20 +121,7 @@ void BM_SmartRenderBackground(benchmark::State& state) {
     hostside::Host host;
     if (!StartLinkedHost(state, host)) return;
     hostside::SetParamValue(host, kParamDetectionMode, static_cast<double>(state.range(0) + 1));
-    const hostside::OwnedWorld first =
-        hostside::WorldFromFrame(test::MakePerfScene(1920, 1080, 0).view, PF_PixelFormat_ARGB32);
-    const hostside::OwnedWorld second =
-        hostside::WorldFromFrame(test::MakePerfScene(1920, 1080, 1).view, PF_PixelFormat_ARGB32);
-    hostside::OwnedWorld output = hostside::MakeWorld(1920, 1080, PF_PixelFormat_ARGB32);
-    hostside::RenderJob job;
-    job.timeScale = 24;
-    job.frames = [&](std::int32_t time) -> const PF_EffectWorld* {
-        return time == 0 ? &first.world : time == 1 ? &second.world : nullptr;
-    };
-    job.output = &output.world;
-    hostside::RenderFrame(host, job);  // frame 0: its model is cached
-    job.currentTime = 1;
-    TimeRenders(state, host, job, output);
+    TimeSecondFrame(state, host);
 }
 BENCHMARK(BM_SmartRenderBackground)
     ->ArgNames({"mode"})

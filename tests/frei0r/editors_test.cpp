@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "frei0r/param_map.h"
+#include "tests/frei0r/work_dir.h"
 #include "tests/support/child_process.h"
 
 namespace vantrel::test {
@@ -39,15 +40,6 @@ const fs::path kDescriptions = VANTREL_HOST_DESCRIPTIONS_DIR;
 // How long an editor runs before it is ended: both have read their
 // descriptions well within it (about 2 s and 0.6 s here).
 constexpr double kEditorSeconds = 12.0;
-
-fs::path WorkDir() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(VANTREL_FREI0R_WORK_DIR) /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 std::string MissingTools(const char* editor) {
     if (std::string(VANTREL_EDITORS_UNAVAILABLE).size() > 0) return VANTREL_EDITORS_UNAVAILABLE;

@@ -17,6 +17,7 @@
 
 #include "frei0r/param_map.h"
 #include "tests/frei0r/frei0r_fixture.h"
+#include "tests/frei0r/work_dir.h"
 #include "tests/support/child_process.h"
 #include "tests/support/host_popup.h"
 #include "tests/support/png_io.h"
@@ -31,16 +32,6 @@ namespace fs = std::filesystem;
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A fresh folder for one test's files.
-fs::path WorkDir() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(VANTREL_FREI0R_WORK_DIR) /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 // Runs a program with FREI0R_PATH at this build's vantrel.so, through the
