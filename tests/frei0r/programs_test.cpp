@@ -381,7 +381,7 @@ TEST_F(Frei0rAsTheRenderer, PrintedFfmpegChainGivesTheRenderersPixelsAtOddWidths
     struct Size {
         int width, height;
     };
-    for (const Size size : {Size{854, 480}, Size{641, 360}}) {
+    for (const Size size : {Size{854, 480}, Size{641, 360}, Size{1366, 768}, Size{1080, 1920}}) {
         SCOPED_TRACE(size.width);
         const fs::path dir = WorkDir();
         OwnedFrame frame = MakeFrame(size.width, size.height, 255, 20, 30, 40);
