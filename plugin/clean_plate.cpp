@@ -1,9 +1,7 @@
 #include "plugin/clean_plate.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include "plugin/deep_color.h"
+#include "plugin/track_cache.h"
 
 namespace vantrel {
 
@@ -23,24 +21,7 @@ bool TakeCleanPlate(const PF_EffectWorld* world, PF_PixelFormat format, std::int
 }
 
 std::uint64_t HashPlatePixels(const FrameBuffer& plate) {
-    std::uint64_t h = 14695981039346656037ull;
-    const auto mix = [&h](std::uint64_t v) {
-        h ^= v;
-        h *= 1099511628211ull;
-    };
-    mix(static_cast<std::uint64_t>(plate.width));
-    mix(static_cast<std::uint64_t>(plate.height));
-    if (!HasPixels(plate)) return h;
-    for (std::int32_t y = 0; y < plate.height; ++y) {
-        const std::uint8_t* row =
-            plate.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(plate.rowBytes);
-        for (std::int32_t x = 0; x < plate.width; ++x) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, row + 4 * static_cast<std::size_t>(x), 4);
-            mix(pixel);
-        }
-    }
-    return h;
+    return HashFramePixels(plate, 1);
 }
 
 std::uint64_t MixPlateHash(std::uint64_t frameHash, std::uint64_t plateHash) {

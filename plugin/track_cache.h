@@ -92,7 +92,8 @@ private:
 };
 
 // A 64-bit hash of a frame's size and of a sample of its pixels (every
-// fourth pixel of every fourth row and of the last row), FNV-style.
-std::uint64_t HashFramePixels(const FrameBuffer& frame);
+// step-th pixel of every step-th row and of the last row; step 1 reads
+// every pixel), FNV-style.
+std::uint64_t HashFramePixels(const FrameBuffer& frame, std::int32_t step = 4);
 
 }  // namespace vantrel
