@@ -13,7 +13,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::int32_t kMaxTrailReach = 500;  // frames
 constexpr float kPieceLength = 3.0f;          // pixels per curve piece, about
 constexpr std::int32_t kMaxPiecesPerSpan = 16;
 
@@ -76,14 +75,6 @@ void AddPiece(CoverageBox& box, PointF a, PointF b, float thickness, float opaci
 }
 
 }  // namespace
-
-bool TrailsWanted(const RenderSettings& settings) {
-    return settings.enableTrails && settings.trackIds && TracksPersistently(settings);
-}
-
-std::int32_t TrailReach(const RenderSettings& settings) {
-    return std::clamp<std::int32_t>(settings.trailLength, 1, kMaxTrailReach);
-}
 
 float TrailPointOpacity(float age, const RenderSettings& settings) {
     const float reach = static_cast<float>(TrailReach(settings));

@@ -32,22 +32,30 @@
 // of its box.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "core/detection_result.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
+#include "detect/detect_and_track.h"
 #include "detect/persistent_tracks.h"
 
 namespace vantrel {
 
+inline constexpr std::int32_t kMaxTrailReach = 500;  // frames
+
 // True when trails are on and can be drawn: Enable Trails, Track IDs and
 // persistent tracking.
-bool TrailsWanted(const RenderSettings& settings);
+inline bool TrailsWanted(const RenderSettings& settings) {
+    return settings.enableTrails && settings.trackIds && TracksPersistently(settings);
+}
 
 // Frames back a trail reaches: Trail Length limited to 1..500.
-std::int32_t TrailReach(const RenderSettings& settings);
+inline std::int32_t TrailReach(const RenderSettings& settings) {
+    return std::clamp<std::int32_t>(settings.trailLength, 1, kMaxTrailReach);
+}
 
 // One kept point of a trail: where, and how many frames old.
 struct TrailPoint {

@@ -7,11 +7,6 @@
 
 namespace vantrel {
 
-bool UsesBackground(const RenderSettings& settings) {
-    return std::clamp<std::int32_t>(settings.detectionMode, 0, kDetectionModeCount - 1) ==
-           kModeBackground;
-}
-
 float BackgroundLearnRate(const RenderSettings& settings) {
     const std::int32_t frames = std::clamp<std::int32_t>(settings.backgroundLearn, 1, 1000);
     return 1.0f / static_cast<float>(frames);

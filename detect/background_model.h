@@ -23,9 +23,11 @@
 // a plate of another size one frame-sized copy.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "core/choices.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
 
@@ -44,7 +46,10 @@ struct BackgroundModel {
 
 // True when the settings detect against a background (Detection Mode
 // Background, out-of-range values clamped as detection clamps them).
-bool UsesBackground(const RenderSettings& settings);
+inline bool UsesBackground(const RenderSettings& settings) {
+    return std::clamp<std::int32_t>(settings.detectionMode, 0, kDetectionModeCount - 1) ==
+           kModeBackground;
+}
 
 // The learning rate 1 / Background Learn, Background Learn clamped to 1..1000.
 float BackgroundLearnRate(const RenderSettings& settings);

@@ -5,14 +5,6 @@
 
 namespace vantrel {
 
-bool ShouldTrackBlobs(const RenderSettings& settings) {
-    return !settings.showMask && (settings.trackIds || settings.jitterSmoothing > 0.0f);
-}
-
-bool TracksPersistently(const RenderSettings& settings) {
-    return ShouldTrackBlobs(settings) && settings.trackMode == kTrackPersistent;
-}
-
 TrackerSettings MakeTrackerSettings(const RenderSettings& settings) {
     TrackerSettings t;
     t.maxMovePercent = settings.maxMove;

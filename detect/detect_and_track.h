@@ -18,6 +18,7 @@
 // TrackBlobs.
 #pragma once
 
+#include "core/choices.h"
 #include "core/detection_result.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
@@ -28,12 +29,16 @@ namespace vantrel {
 
 // True when the settings ask for tracking at all: Track IDs on or Jitter
 // Smoothing above 0, and Show Mask off.
-bool ShouldTrackBlobs(const RenderSettings& settings);
+inline bool ShouldTrackBlobs(const RenderSettings& settings) {
+    return !settings.showMask && (settings.trackIds || settings.jitterSmoothing > 0.0f);
+}
 
 // True when the settings track persistently: ShouldTrackBlobs and Track
 // Mode Persistent. Only then does a frame depend on more than itself and
 // the frame before it.
-bool TracksPersistently(const RenderSettings& settings);
+inline bool TracksPersistently(const RenderSettings& settings) {
+    return ShouldTrackBlobs(settings) && settings.trackMode == kTrackPersistent;
+}
 
 // The tracker's settings from the render settings (Max Move, Lost Frames,
 // Confirm Frames, Prediction, Jitter Smoothing).

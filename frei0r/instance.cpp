@@ -1,7 +1,9 @@
 // Sections:
 //   Pixels ............. FrameBytes, RgbaToArgb, ArgbToRgba
 //   Instance ........... MakeFrei0rInstance, ResetAfterFailure
-//   Update ............. KeptFrameCount, UpdateFrei0rInstance
+//   Track file ......... UseTrackFile, UsePlate
+//   Update ............. FollowFrameLink, PassBandThrough, InputsOfFrame, TrackWindow,
+//                        KeepInput, UpdateFrei0rInstance
 
 #include "frei0r/instance.h"
 
@@ -12,13 +14,10 @@
 #include <sstream>
 #include <utility>
 
-#include "detect/detect_and_track.h"
-#include "detect/detection_maps.h"
+#include "clip/frame_needs.h"
 #include "frei0r/plate_image.h"
 #include "params/settings_key.h"
 #include "pipeline/frame_pipeline.h"
-#include "plugin/clean_plate.h"
-#include "plugin/smart_render.h"
 
 namespace vantrel::frei0r {
 
@@ -34,18 +33,6 @@ FrameBuffer ViewOf(std::vector<std::uint8_t>& pixels, std::int32_t width, std::i
     f.height = height;
     f.rowBytes = width * 4;
     return f;
-}
-
-// Inputs the next frame may ask for under these settings: the previous
-// frame always (it is what tracking needs once switched on), and with Time
-// Shift the n frames back it reaches.
-std::size_t KeptFrameCount(const RenderSettings& settings) {
-    std::int32_t n = 1;
-    if (settings.regionFxMode == kRegionTimeShift) {
-        const std::int32_t shift = TimeShiftFrameCount(settings.regionFxAmount);
-        if (shift > n) n = shift;
-    }
-    return static_cast<std::size_t>(n);
 }
 
 }  // namespace
@@ -109,10 +96,9 @@ void ResetAfterFailure(Frei0rInstance& instance, const std::uint32_t* inframe,
 namespace {
 
 // Reads the Track File when its path changed; true when it suits the
-// instance's frame size, these settings and the plate in use (plate: the
-// Clean Plate's model, or null).
-bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings,
-                  const BackgroundModel* plate) {
+// instance's frame size, these settings and the plate in use (plated: the
+// frame is detected against the Clean Plate).
+bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings, bool plated) {
     const char* path = instance.params.trackFile;
     if (instance.trackFilePath != path) {
         instance.trackFilePath = path;
@@ -127,44 +113,135 @@ bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings,
                           .empty();
         }
     }
-    const std::uint64_t key = plate != nullptr
-                                  ? MixPlateHash(TrackingSettingsKey(settings), instance.plateHash)
-                                  : TrackingSettingsKey(settings);
+    const std::uint64_t key =
+        plated ? MixPlateHash(TrackingSettingsKey(settings), PlateHash(instance.plate))
+               : TrackingSettingsKey(settings);
     return instance.trackFileRead && instance.trackFileHeader.width == instance.width &&
            instance.trackFileHeader.height == instance.height &&
            instance.trackFileHeader.settingsKey == key;
 }
 
 // Reads the Clean Plate when its path changed; its model for the instance's
-// frames under these settings, or null when there is no readable plate.
+// frames under these settings (made once per cell grid), or null when there
+// is no readable plate.
 const BackgroundModel* UsePlate(Frei0rInstance& instance, const RenderSettings& settings) {
     const char* path = instance.params.cleanPlate;
     if (instance.platePath != path) {
         instance.platePath = path;
-        instance.plateModel = BackgroundModel{};
-        instance.plateHash = 0;
-        if (path[0] == 0 ||
-            !ReadPlatePng(path, instance.plate, instance.plateWidth, instance.plateHeight)) {
-            instance.plate.clear();
+        instance.plate = PlateModel{};
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        if (path[0] == 0 || !ReadPlatePng(path, instance.platePixels, width, height)) {
+            instance.platePixels.clear();
         } else {
-            instance.plateHash = HashPlatePixels(FrameBuffer{
-                instance.plate.data(), instance.plateWidth, instance.plateHeight,
-                instance.plateWidth * 4});
+            instance.plate = PlateOver(
+                FrameBuffer{instance.platePixels.data(), width, height, width * 4});
         }
     }
-    if (instance.plate.empty()) return nullptr;
-    if (instance.plateModel.Empty() ||
-        instance.plateModel.mapScale != MapScaleForQuality(settings.detectionQuality)) {
-        const FrameBuffer view{instance.plate.data(), instance.plateWidth, instance.plateHeight,
-                               instance.plateWidth * 4};
-        instance.plateModel = PlateBackground(view, instance.width, instance.height, settings);
-    }
-    return instance.plateModel.Empty() ? nullptr : &instance.plateModel;
+    return PlateModelFor(instance.plate, instance.width, instance.height, settings);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- update
+
+namespace {
+
+// Where the frame lies in the run of frames one step apart, and so what it
+// renders from: nothing at the start or after a jump, the state through the
+// last frame when it follows it, the state before the last frame when it
+// repeats it (whose own earlier input is dropped).
+void FollowFrameLink(Frei0rInstance& instance, FrameLink link) {
+    switch (link) {
+        case FrameLink::kFirst:
+        case FrameLink::kJump:
+            instance.kept.clear();
+            instance.before = ClipState{};
+            instance.through = ClipState{};
+            break;
+        case FrameLink::kRepeat:
+            if (!instance.kept.empty()) instance.kept.erase(instance.kept.begin());
+            break;
+        case FrameLink::kNext:
+            instance.before = std::move(instance.through);
+            instance.through = ClipState{};
+            break;
+    }
+}
+
+// A band of a frame passes through unchanged; the band drawn before the host
+// was known to hand bands gets its input back. Tracks start afresh after.
+void PassBandThrough(Frei0rInstance& instance, CallKind call, std::uintptr_t lastOut,
+                     const std::uint32_t* inframe, std::uint32_t* outframe, std::size_t bytes) {
+    if (call == CallKind::kFirstSlice && !instance.kept.empty()) {
+        ArgbToRgba(instance.kept[0].data(), reinterpret_cast<std::uint8_t*>(lastOut), bytes / 4u);
+    }
+    if (inframe != outframe) std::memmove(outframe, inframe, bytes);
+    instance.kept.clear();
+    instance.before.window.clear();
+    instance.through.window.clear();
+}
+
+// The previous and time-shifted inputs the frame needs, from the kept ones.
+struct FrameInputs {
+    FrameBuffer previous;
+    FrameBuffer shifted;
+};
+
+FrameInputs InputsOfFrame(Frei0rInstance& instance, const FrameNeeds& needs,
+                          const FrameTime& frameTime) {
+    FrameInputs inputs;
+    const std::int32_t w = instance.width;
+    const std::int32_t h = instance.height;
+    if (needs.previous && !instance.kept.empty()) inputs.previous = ViewOf(instance.kept[0], w, h);
+    if (needs.timeShift) {
+        const std::int64_t back =
+            (static_cast<std::int64_t>(frameTime.currentTime) - needs.timeShiftTime) /
+            frameTime.timeStep;
+        if (back == 0) {
+            inputs.shifted = ViewOf(instance.input, w, h);
+        } else if (back > 0 && static_cast<std::uint64_t>(back) <= instance.kept.size()) {
+            inputs.shifted = ViewOf(instance.kept[static_cast<std::size_t>(back - 1)], w, h);
+        }
+    }
+    return inputs;
+}
+
+// The states of the frames before this one that the pipeline reads: from a
+// Track File that suits these settings, or as stepped here.
+std::vector<const TrackFrame*> TrackWindow(Frei0rInstance& instance, const RenderSettings& settings,
+                                           const FrameNeeds& needs, std::int64_t frame,
+                                           bool plated) {
+    if (!needs.persistent || !UseTrackFile(instance, settings, plated)) {
+        return PipelineWindow(instance.before, needs);
+    }
+    std::vector<const TrackFrame*> window;
+    const std::int64_t available =
+        std::min<std::int64_t>(frame, static_cast<std::int64_t>(instance.trackFileStates.size()));
+    for (std::int64_t f = std::max<std::int64_t>(0, frame - needs.trackWindow); f < available;
+         ++f) {
+        window.push_back(&instance.trackFileStates[static_cast<std::size_t>(f)]);
+    }
+    if (available < frame) window.clear();  // the file ends before this frame
+    return window;
+}
+
+// The input becomes the newest kept frame (the previous frame always, as
+// tracking needs it once switched on, and the frames Time Shift reaches); a
+// buffer falling off the end is reused for the next input.
+void KeepInput(Frei0rInstance& instance, const RenderSettings& settings) {
+    const std::size_t keep =
+        static_cast<std::size_t>(std::max<std::int32_t>(1, FramesBackRead(settings)));
+    instance.kept.insert(instance.kept.begin(), std::move(instance.input));
+    instance.input = std::vector<std::uint8_t>();
+    if (instance.kept.size() > keep) {
+        instance.input = std::move(instance.kept.back());
+        instance.kept.pop_back();
+    }
+    while (instance.kept.size() > keep) instance.kept.pop_back();
+}
+
+}  // namespace
 
 void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint32_t* inframe,
                           std::uint32_t* outframe) {
@@ -172,17 +249,10 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
     const std::size_t bytes = FrameBytes(instance.width, instance.height);
     const std::size_t pixels = bytes / 4u;
 
-    // Bands of a frame pass through; the band drawn before the host was
-    // known to hand bands gets its input back.
     const std::uintptr_t lastOut = instance.watch.lastOut;
     const CallKind call = WatchCall(instance.watch, time, inframe, outframe, bytes, instance.log);
     if (call != CallKind::kWholeFrame) {
-        if (call == CallKind::kFirstSlice && !instance.kept.empty()) {
-            ArgbToRgba(instance.kept[0].data(), reinterpret_cast<std::uint8_t*>(lastOut), pixels);
-        }
-        if (inframe != outframe) std::memmove(outframe, inframe, bytes);
-        instance.kept.clear();
-        instance.trackStates.clear();
+        PassBandThrough(instance, call, lastOut, inframe, outframe, bytes);
         return;
     }
 
@@ -195,29 +265,7 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
     const double lastTime = instance.clock.lastTime;
     const FrameTime frameTime = AdvanceFrameClock(instance.clock, time, instance.clockRate);
     WatchFrameLink(instance.watch, frameTime.link, time, lastTime, instance.log);
-    // The track states this frame steps from: none at the start or after a
-    // jump, the last frames' when it follows them, all but the last when it
-    // repeats the last frame.
-    std::size_t statesBefore = 0;  // how many of trackStates lie before this frame
-    switch (frameTime.link) {
-        case FrameLink::kFirst:
-        case FrameLink::kJump:
-            instance.kept.clear();
-            instance.trackStates.clear();
-            instance.backgroundBefore = BackgroundModel{};
-            instance.backgroundThrough = BackgroundModel{};
-            break;
-        case FrameLink::kRepeat:
-            // The frame's own earlier input; its predecessors stay.
-            if (!instance.kept.empty()) instance.kept.erase(instance.kept.begin());
-            statesBefore = instance.trackStates.empty() ? 0 : instance.trackStates.size() - 1;
-            break;
-        case FrameLink::kNext:
-            statesBefore = instance.trackStates.size();
-            instance.backgroundBefore = std::move(instance.backgroundThrough);
-            instance.backgroundThrough = BackgroundModel{};
-            break;
-    }
+    FollowFrameLink(instance, frameTime.link);
 
     instance.input.resize(bytes);
     instance.working.resize(bytes);
@@ -226,95 +274,27 @@ void UpdateFrei0rInstance(Frei0rInstance& instance, double time, const std::uint
 
     RenderSettings settings;
     FillRenderSettings(instance.params, frameTime, instance.width, instance.height, settings);
-
-    const std::int32_t w = instance.width;
-    const std::int32_t h = instance.height;
-    FrameBuffer previous;
-    if (PreviousFrameNeeded(settings, frameTime.currentTime, frameTime.timeStep) &&
-        !instance.kept.empty()) {
-        previous = ViewOf(instance.kept[0], w, h);
-    }
-    FrameBuffer shifted;
-    if (settings.regionFxMode == kRegionTimeShift) {
-        const std::int32_t shiftTime =
-            TimeShiftTime(settings, frameTime.currentTime, frameTime.timeStep);
-        const std::int64_t back =
-            (static_cast<std::int64_t>(frameTime.currentTime) - shiftTime) / frameTime.timeStep;
-        if (back == 0) {
-            shifted = ViewOf(instance.input, w, h);
-        } else if (back > 0 && static_cast<std::uint64_t>(back) <= instance.kept.size()) {
-            shifted = ViewOf(instance.kept[static_cast<std::size_t>(back - 1)], w, h);
-        }
-    }
-
     // Background mode with a Clean Plate that can be read.
-    const bool background = UsesBackground(settings);
-    const BackgroundModel* plate = background ? UsePlate(instance, settings) : nullptr;
+    const BackgroundModel* plate = UsesBackground(settings) ? UsePlate(instance, settings) : nullptr;
+    const FrameNeeds needs = NeedsOfFrame(
+        settings, ClipTime{frameTime.currentTime, frameTime.timeStep}, plate != nullptr);
+    const FrameInputs inputs = InputsOfFrame(instance, needs, frameTime);
+    const std::vector<const TrackFrame*> window =
+        TrackWindow(instance, settings, needs, frameTime.frame, plate != nullptr);
 
-    // The window: the states of the frames before this one, from a Track
-    // File that suits these settings, or as stepped here.
-    const std::size_t wanted = static_cast<std::size_t>(TrackHistoryWanted(settings));
-    std::vector<const TrackFrame*> window;
-    if (TracksPersistently(settings) && UseTrackFile(instance, settings, plate)) {
-        const std::int64_t n = frameTime.frame;
-        const std::int64_t available =
-            std::min<std::int64_t>(n, static_cast<std::int64_t>(instance.trackFileStates.size()));
-        for (std::int64_t f = std::max<std::int64_t>(0, n - static_cast<std::int64_t>(wanted));
-             f < available; ++f) {
-            window.push_back(&instance.trackFileStates[static_cast<std::size_t>(f)]);
-        }
-        if (available < n) window.clear();  // the file ends before this frame
-    } else {
-        const std::size_t from = statesBefore > wanted ? statesBefore - wanted : 0;
-        for (std::size_t i = from; i < statesBefore; ++i) window.push_back(&instance.trackStates[i]);
-    }
-
-    // Background mode: this frame against the model of the frames before
-    // it, and the model learned through it for the next frame.
-    if (background && plate == nullptr) {
-        instance.backgroundThrough =
-            LearnBackground(instance.backgroundBefore, ViewOf(instance.input, w, h), settings);
-    } else {
-        instance.backgroundBefore = BackgroundModel{};
-        instance.backgroundThrough = BackgroundModel{};
-    }
-    const BackgroundModel* model = plate != nullptr ? plate
-                                   : background && !instance.backgroundBefore.Empty()
-                                       ? &instance.backgroundBefore
-                                       : nullptr;
-
-    FrameBuffer frame = ViewOf(instance.working, w, h);
+    FrameBuffer frame = ViewOf(instance.working, instance.width, instance.height);
     TrackFrame state;
-    RunFramePipeline(frame, HasPixels(previous) ? &previous : nullptr,
-                     HasPixels(shifted) ? &shifted : nullptr, settings, TrackHistory{window},
-                     &state, model);
+    RunFramePipeline(frame, HasPixels(inputs.previous) ? &inputs.previous : nullptr,
+                     HasPixels(inputs.shifted) ? &inputs.shifted : nullptr, settings,
+                     TrackHistory{window}, &state, DetectionBackground(instance.before, needs, plate));
     ArgbToRgba(instance.working.data(), reinterpret_cast<std::uint8_t*>(outframe), pixels);
-    window.clear();
-    // This frame's state joins the window (replacing its own earlier one on
-    // a repeat); one more than the pipeline reads is kept.
-    instance.trackStates.resize(statesBefore);
-    if (TracksPersistently(settings)) {
-        instance.trackStates.push_back(std::move(state));
-        const std::size_t keepStates = wanted + 1;
-        if (instance.trackStates.size() > keepStates) {
-            instance.trackStates.erase(instance.trackStates.begin(),
-                                       instance.trackStates.end() -
-                                           static_cast<std::ptrdiff_t>(keepStates));
-        }
-    } else {
-        instance.trackStates.clear();
-    }
-
-    // The input becomes the newest kept frame; a buffer falling off the end
-    // is reused for the next input.
-    const std::size_t keep = KeptFrameCount(settings);
-    instance.kept.insert(instance.kept.begin(), std::move(instance.input));
-    instance.input = std::vector<std::uint8_t>();
-    if (instance.kept.size() > keep) {
-        instance.input = std::move(instance.kept.back());
-        instance.kept.pop_back();
-    }
-    while (instance.kept.size() > keep) instance.kept.pop_back();
+    // The state through this frame (replacing its own earlier one on a
+    // repeat): its track state joins the window, the background learns from
+    // its input.
+    instance.through = ClipStateThrough(instance.before, std::move(state),
+                                        ViewOf(instance.input, instance.width, instance.height),
+                                        settings, needs);
+    KeepInput(instance, settings);
 }
 
 }  // namespace vantrel::frei0r

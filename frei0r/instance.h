@@ -7,12 +7,11 @@
 // in the plug-in gets the previous and time-shifted frames from its host;
 // here the instance supplies them from the inputs it has kept:
 //
-//   - the previous frame: the input one frame back, when the settings want
-//     it by the plug-in's own rule (PreviousFrameNeeded) and the frame
-//     follows its predecessor;
+//   - the previous frame: the input one frame back, when the frame needs it
+//     (clip/frame_needs.h, the rule every front end follows) and follows
+//     its predecessor;
 //   - the time-shift frame (Region FX Time Shift): the input n frames back,
-//     n and the "not before frame 0" limit by the plug-in's rule
-//     (TimeShiftTime); at frame 0 that is the current input itself.
+//     not before frame 0 (at frame 0 that is the current input itself).
 //
 // A frame kept counts only while the frames arrive one step apart: a jump
 // (a seek, time going backwards) drops them all, so no frame is ever
@@ -20,11 +19,11 @@
 // frame drops only that frame's own earlier input. A frame that is not
 // kept is absent, as a frame the plug-in's host could not deliver.
 //
-// Persistent tracking follows the same rule: the instance steps its track
-// states (the window of states the pipeline reads: one, or more for trails
-// and label memory) while frames arrive one step apart, and a jump starts
-// it afresh,
-// as if the clip began there (a host that seeks gets the ids of a render
+// Persistent tracking follows the same rule: the instance steps its clip
+// state (clip/clip_state.h: the window of track states the pipeline reads,
+// one or more for trails and label memory, and the learnt background)
+// while frames arrive one step apart, and a jump starts it afresh, as if
+// the clip began there (a host that seeks gets the ids of a render
 // that starts at the seek). With a Track File made for the frame size and
 // the detection and tracking settings in effect, frame n steps from the
 // file's states of the frames before n instead, so a host that seeks gets the ids of
@@ -38,8 +37,8 @@
 // a Clean Plate that can be read (frei0r/plate_image.h), every frame is
 // detected against the plate instead and nothing is learned: the frame is a
 // pure function of the frame and the plate, also after a seek. The plate is
-// read when its path changes, and its model made again when the frame's
-// cell grid changes (Detection Quality). A Track File made with a plate
+// read when its path changes, and its model made again only when the
+// frame's cell grid changes (Detection Quality). A Track File made with a plate
 // (vantrel track --plate) suits only the same plate, and one made without
 // suits only no plate: its key carries the plate's hash.
 //
@@ -65,7 +64,8 @@
 #include <string>
 #include <vector>
 
-#include "detect/background_model.h"
+#include "clip/clip_state.h"
+#include "clip/plate_model.h"
 #include "detect/persistent_tracks.h"
 #include "detect/track_file.h"
 #include "frei0r/frame_clock.h"
@@ -83,29 +83,22 @@ struct Frei0rInstance {
     std::vector<std::vector<std::uint8_t>> kept;  // inputs, ARGB; kept[k] is k + 1 frames back
     std::vector<std::uint8_t> input;              // the current input, ARGB
     std::vector<std::uint8_t> working;            // the frame the pipeline draws into, ARGB
-    // Persistent tracking: the states of the last frames, oldest first,
-    // while frames arrive one step apart; as many as the pipeline reads
-    // (TrackHistoryWanted) and one more, so that a repeat of the last frame
-    // steps from the window before it.
-    std::vector<TrackFrame> trackStates;
+    // The clip state while frames arrive one step apart: through the frame
+    // before the last one (what a repeat of the last frame renders from),
+    // and through the last one (what the next frame renders from).
+    ClipState before;
+    ClipState through;
     // The Track File as last read: its path, whether it could be read, and
     // its states (frame n steps from state n - 1 when it suits the settings).
     std::string trackFilePath;
     bool trackFileRead = false;
     TrackFileHeader trackFileHeader;
     std::vector<TrackFrame> trackFileStates;
-    // Detection Mode Background: the model learned from the frames before
-    // the last one, and through it, while frames arrive one step apart.
-    BackgroundModel backgroundBefore;
-    BackgroundModel backgroundThrough;
     // The Clean Plate as last read: its path, its pixels (ARGB; empty when
     // it could not be read) and its model for this instance's frames.
     std::string platePath;
-    std::vector<std::uint8_t> plate;
-    std::int32_t plateWidth = 0;
-    std::int32_t plateHeight = 0;
-    std::uint64_t plateHash = 0;  // HashPlatePixels of the plate, which Track File keys carry
-    BackgroundModel plateModel;
+    std::vector<std::uint8_t> platePixels;
+    PlateModel plate;
     // The host's calls: taken one at a time, watched for bands and order.
     std::mutex lock;
     HostCallWatch watch;

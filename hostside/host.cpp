@@ -252,7 +252,24 @@ PF_Err HostGetTrackLine(PF_ProgPtr ref, std::int32_t frame, std::uint64_t settin
     return PF_Err_NONE;
 }
 
+PF_Err HostDrawsGraphics(PF_ProgPtr ref, PF_Boolean* draws) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || draws == nullptr || ctx->job == nullptr) return kHostError;
+    *draws = ctx->job->report && ctx->job->reportOnly ? 0 : 1;
+    return PF_Err_NONE;
+}
+
+PF_Err HostReportFrame(PF_ProgPtr ref, const VantrelFrameReport* report) {
+    CallContext* ctx = ContextOf(ref);
+    if (ctx == nullptr || report == nullptr || ctx->job == nullptr || !ctx->job->report) {
+        return kHostError;
+    }
+    ctx->job->report(*report);
+    return PF_Err_NONE;
+}
+
 const VantrelTrackSuite1 kTrackSuite{HostGetTrackLine};
+const VantrelTrackSuite2 kTrackSuite2{HostGetTrackLine, HostDrawsGraphics, HostReportFrame};
 
 PF_Err HostAcquireSuite(const char* name, std::int32_t version, const void** suite) {
     CallContext* ctx = tCurrentCall;
@@ -260,10 +277,15 @@ PF_Err HostAcquireSuite(const char* name, std::int32_t version, const void** sui
     *suite = nullptr;
     if (ctx == nullptr || name == nullptr) return kHostError;
     if (std::strcmp(name, kVantrelTrackSuite) == 0) {
-        if (version != kVantrelTrackSuiteVersion1 || ctx->job == nullptr || !ctx->job->trackLine) {
+        // Version 1 serves track lines; version 2 also takes frame reports.
+        const RenderJob* job = ctx->job;
+        if (job != nullptr && version == kVantrelTrackSuiteVersion1 && job->trackLine) {
+            *suite = &kTrackSuite;
+        } else if (job != nullptr && version == kVantrelTrackSuiteVersion2 && job->report) {
+            *suite = &kTrackSuite2;
+        } else {
             return kHostError;
         }
-        *suite = &kTrackSuite;
         ++ctx->counts.suiteAcquires;
         return PF_Err_NONE;
     }

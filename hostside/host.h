@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "hostapi/host_interface.h"
+#include "hostapi/track_suite.h"
 #include "hostside/owned_world.h"
 
 namespace vantrel::hostside {
@@ -207,6 +208,13 @@ struct RenderJob {
     // served to the plug-in through the Vantrel Track State Suite; empty (or
     // returning null): the suite is not offered (or has no such state).
     std::function<const std::string*(std::int32_t frame, std::uint64_t settingsKey)> trackLine;
+    // Takes the plug-in's report of the rendered frame (its blobs, label map
+    // and persistent state), asked for through the same suite's version 2;
+    // empty: no report is asked for. It runs inside the plug-in's call and
+    // must not throw. With reportOnly the plug-in is asked to detect and
+    // track only, leaving the output a copy of the input.
+    std::function<void(const VantrelFrameReport&)> report;
+    bool reportOnly = false;
     std::function<void(PF_Cmd)> beforeCommand;  // called right before each render command
     std::function<void(PF_Cmd)> afterCommand;   // called right after it returns
 };

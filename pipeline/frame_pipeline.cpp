@@ -44,28 +44,32 @@ void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings) {
     }
 }
 
-std::int32_t TrackHistoryWanted(const RenderSettings& settings) {
-    if (!TracksPersistently(settings)) return 0;
-    std::int32_t wanted = 1;
-    if (TrailsWanted(settings)) wanted = std::max(wanted, TrailReach(settings));
-    if (settings.avoidOverlaps && settings.enableLabels) {
-        wanted = std::max(wanted, kLabelMemoryFrames);
-    }
-    return wanted;
-}
-
 void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
                       TrackHistory history, TrackFrame* trackStateOut,
                       const BackgroundModel* background) {
+    RunFramePipeline(frame, previousFrame, timeShiftFrame, settings, history, background,
+                     FrameOutputs{trackStateOut});
+}
+
+void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
+                      const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
+                      TrackHistory history, const BackgroundModel* background,
+                      const FrameOutputs& outputs) {
     // Blobs of the current frame (Motion compares it with the previous
     // frame), then, when tracking is wanted, matched against the previous
     // frame's own detection. Tracking never runs with Show Mask on.
     const bool persistent = TracksPersistently(settings);
+    TrackFrame* const trackStateOut = outputs.trackState;
     DetectionResult current;
     TrackFrame state;
     DetectAndTrackBlobs(frame, previousFrame, settings, current, history.Previous(),
                         persistent ? &state : nullptr, background);
+    if (outputs.detection != nullptr) *outputs.detection = current;
+    if (outputs.detectOnly) {
+        if (persistent && trackStateOut != nullptr) *trackStateOut = std::move(state);
+        return;
+    }
 
     // Show Mask draws the detection mask in place of the frame and nothing
     // else: no base, no region effects, no HUD.

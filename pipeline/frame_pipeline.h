@@ -29,6 +29,11 @@
 // with Avoid Overlaps a blob list per remembered frame.
 #pragma once
 
+#include <algorithm>
+
+#include "annotate/labels.h"
+#include "blobgfx/trails.h"
+#include "core/detection_result.h"
 #include "core/frame_types.h"
 #include "core/numeric.h"  // ColorChannelToByte, the byte of the Solid Color base
 #include "core/render_settings.h"
@@ -49,12 +54,36 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
                       TrackHistory history = {}, TrackFrame* trackStateOut = nullptr,
                       const BackgroundModel* background = nullptr);
 
+// What a caller takes from the pipeline besides the drawn frame.
+struct FrameOutputs {
+    TrackFrame* trackState = nullptr;      // this frame's persistent state, when tracking so
+    DetectionResult* detection = nullptr;  // its blobs as detection and tracking left them
+                                           // (before fades and coasting boxes are added)
+    bool detectOnly = false;               // true: the frame is left as it is; only the
+                                           // outputs above are made
+};
+
+// The same with every output in one record: RunFramePipeline above is this
+// with outputs {trackStateOut}.
+void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
+                      const FrameBuffer* timeShiftFrame, const RenderSettings& settings,
+                      TrackHistory history, const BackgroundModel* background,
+                      const FrameOutputs& outputs);
+
 // How many states of the frames before the current one RunFramePipeline
 // reads: 0 unless the settings track persistently, else 1 (the state to
 // step from), or Trail Length with trails on, or the label memory with
 // Avoid Overlaps on, whichever is most. Fewer are accepted at the start of
 // a clip; a caller that gives fewer elsewhere gets shorter trails.
-std::int32_t TrackHistoryWanted(const RenderSettings& settings);
+inline std::int32_t TrackHistoryWanted(const RenderSettings& settings) {
+    if (!TracksPersistently(settings)) return 0;
+    std::int32_t wanted = 1;
+    if (TrailsWanted(settings)) wanted = std::max(wanted, TrailReach(settings));
+    if (settings.avoidOverlaps && settings.enableLabels) {
+        wanted = std::max(wanted, kLabelMemoryFrames);
+    }
+    return wanted;
+}
 
 // The Render Graphics On base: Original, Transparent or Solid Color.
 void ApplyCompositingBase(FrameBuffer& frame, const RenderSettings& settings);

@@ -1,7 +1,6 @@
 #include "plugin/clean_plate.h"
 
 #include "plugin/deep_color.h"
-#include "plugin/track_cache.h"
 
 namespace vantrel {
 
@@ -9,25 +8,18 @@ bool TakeCleanPlate(const PF_EffectWorld* world, PF_PixelFormat format, std::int
                     std::int32_t frameHeight, const RenderSettings& settings, CleanPlate& plate) {
     plate = CleanPlate{};
     if (!IsKnownPixelFormat(format) || !IsUsableWorld(world, BytesPerPixel(format))) return false;
+    FrameBuffer view;
     if (format == PF_PixelFormat_ARGB32) {
-        plate.view = FrameBuffer{static_cast<std::uint8_t*>(world->data), world->width,
-                                 world->height, world->rowbytes};
+        view = FrameBuffer{static_cast<std::uint8_t*>(world->data), world->width, world->height,
+                           world->rowbytes};
     } else {
-        ConvertToWorking8(world, format, world->width, world->height, plate.storage, plate.view);
+        ConvertToWorking8(world, format, world->width, world->height, plate.storage, view);
     }
-    if (!HasPixels(plate.view)) return false;
-    plate.model = PlateBackground(plate.view, frameWidth, frameHeight, settings);
-    return !plate.model.Empty();
-}
-
-std::uint64_t HashPlatePixels(const FrameBuffer& plate) {
-    return HashFramePixels(plate, 1);
-}
-
-std::uint64_t MixPlateHash(std::uint64_t frameHash, std::uint64_t plateHash) {
-    // The plate hash is spread before it joins, so similar plates differ.
-    return frameHash ^ (plateHash * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull +
-                        (frameHash << 6) + (frameHash >> 2));
+    if (!HasPixels(view)) return false;
+    plate.plate = PlateOver(view);
+    if (PlateModelFor(plate.plate, frameWidth, frameHeight, settings) != nullptr) return true;
+    plate = CleanPlate{};
+    return false;
 }
 
 }  // namespace vantrel

@@ -16,8 +16,6 @@
 #endif
 
 #include "core/numeric.h"
-#include "pipeline/frame_pipeline.h"
-#include "plugin/track_cache.h"
 #include "plugin/work_buffers.h"
 
 namespace vantrel {
@@ -515,42 +513,22 @@ DeepWorkingFrame StartDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& out
     return MakeWorkingFrame(input, output, format, pool, nullptr);
 }
 
-void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
-                     const PF_EffectWorld* timeShift, PF_EffectWorld& output,
-                     PF_PixelFormat format, const RenderSettings& settings, TrackHistory history,
-                     TrackFrame* trackStateOut, std::uint64_t* frameHash,
-                     const BackgroundModel* background, BackgroundModel* learnedOut,
-                     WorkBufferPool* pool) {
-    if (!HasPixels(frame.view)) return;  // empty input: the output keeps the plain copy
-    // The extra frames at their own sizes; never snapshotted or written back.
-    WorkBuffer previousStorage;
-    const FrameBuffer previousFrame = ExtraFrame(previous, format, pool, previousStorage);
-    WorkBuffer timeShiftStorage;
-    const FrameBuffer timeShiftFrame = ExtraFrame(timeShift, format, pool, timeShiftStorage);
+DeepWorkingFrame WorkingFrameOf(const PF_EffectWorld& input, PF_EffectWorld& output,
+                                PF_PixelFormat format) {
+    if (!CanConvert(&input, format, output.width, output.height)) return DeepWorkingFrame{};
+    return MakeWorkingFrame(input, output, format, nullptr, nullptr);
+}
 
-    if (frameHash != nullptr) *frameHash = HashFramePixels(frame.view);
-    if (learnedOut != nullptr) {
-        *learnedOut = LearnBackground(background != nullptr ? *background : BackgroundModel{},
-                                      frame.view, settings);
-    }
-    RunFramePipeline(frame.view, HasPixels(previousFrame) ? &previousFrame : nullptr,
-                     HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings, history,
-                     trackStateOut, background);
+FrameBuffer ConvertExtraFrame(const PF_EffectWorld* world, PF_PixelFormat format,
+                              WorkBufferPool* pool, WorkBuffer& storage) {
+    return ExtraFrame(world, format, pool, storage);
+}
+
+void WriteBackDeepFrame(const DeepWorkingFrame& frame, PF_EffectWorld& output,
+                        PF_PixelFormat format) {
     if (CanWriteBack(frame.view, frame.snapshot.size(), &output, format)) {
         WriteBackRows(frame.view, frame.snapshot.data(), &output, format);
     }
-}
-
-void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
-                     const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
-                     PF_PixelFormat format, const RenderSettings& settings,
-                     TrackHistory history, TrackFrame* trackStateOut,
-                     std::uint64_t* frameHash, const BackgroundModel* background,
-                     BackgroundModel* learnedOut) {
-    if (!CanConvert(&input, format, output.width, output.height)) return;
-    DeepWorkingFrame frame = MakeWorkingFrame(input, output, format, nullptr, nullptr);
-    FinishDeepFrame(frame, previous, timeShift, output, format, settings, history, trackStateOut,
-                    frameHash, background, learnedOut, nullptr);
 }
 
 }  // namespace vantrel

@@ -107,28 +107,20 @@ struct DeepWorkingFrame {
 DeepWorkingFrame StartDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                                 PF_PixelFormat format, WorkBufferPool* pool);
 
-// The rest of the deep path after StartDeepFrame: converts the previous and
-// time-shift worlds (either may be null) at their own sizes, runs the frame
-// pipeline on frame.view and writes the changed pixels back into output.
-void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
-                     const PF_EffectWorld* timeShift, PF_EffectWorld& output,
-                     PF_PixelFormat format, const RenderSettings& settings,
-                     TrackHistory history = {}, TrackFrame* trackStateOut = nullptr,
-                     std::uint64_t* frameHash = nullptr,
-                     const BackgroundModel* background = nullptr,
-                     BackgroundModel* learnedOut = nullptr, WorkBufferPool* pool = nullptr);
+// The working frame and snapshot of input at the output's size, with no
+// copy into the output (nothing when input cannot be converted).
+DeepWorkingFrame WorkingFrameOf(const PF_EffectWorld& input, PF_EffectWorld& output,
+                                PF_PixelFormat format);
 
-// The deep render path after the input-to-output copy: converts the input at
-// the output's size, snapshots it, converts the previous and time-shift
-// worlds (either may be null) at their own sizes, runs the frame pipeline and
-// writes the changed pixels back into output. All buffers are released on
-// return, also when the pipeline raises std::bad_alloc.
-void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
-                     const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
-                     PF_PixelFormat format, const RenderSettings& settings,
-                     TrackHistory history = {}, TrackFrame* trackStateOut = nullptr,
-                     std::uint64_t* frameHash = nullptr,
-                     const BackgroundModel* background = nullptr,
-                     BackgroundModel* learnedOut = nullptr);
+// A previous or time-shift world converted at its own size into storage
+// (leased from pool; null: allocated), or an empty view.
+FrameBuffer ConvertExtraFrame(const PF_EffectWorld* world, PF_PixelFormat format,
+                              WorkBufferPool* pool, WorkBuffer& storage);
+
+// Converts the working frame's pixels that differ from its snapshot back
+// into output, as whole pixels; nothing when the frame and output do not
+// match.
+void WriteBackDeepFrame(const DeepWorkingFrame& frame, PF_EffectWorld& output,
+                        PF_PixelFormat format);
 
 }  // namespace vantrel

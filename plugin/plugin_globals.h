@@ -4,16 +4,14 @@
 // they need each time (the same bytes, more work).
 #pragma once
 
+#include "clip/state_cache.h"
 #include "hostapi/host_interface.h"
-#include "plugin/background_cache.h"
-#include "plugin/track_cache.h"
 #include "plugin/work_buffers.h"
 
 namespace vantrel {
 
 struct PluginGlobals {
-    TrackCache tracks;  // persistent track states by settings and clip
-    BackgroundCache backgrounds;  // learned background models by settings and clip
+    ClipStateCaches states;     // track states and learnt backgrounds by settings and clip
     WorkBufferPool workBuffers;   // scratch frames of the deep-colour path, reused
 };
 

@@ -1,8 +1,7 @@
 // Sections:
-//   Frame requests .......... PreviousFrameNeeded, TimeShiftFrameCount, TimeShiftTime
 //   Result rectangles ....... MergeResultRect
 //   Pre-render .............. DeleteFramePlan, PlanTrackHistory, SmartPreRender
-//   Track history ........... TrackKeyOf, StepTrackHistory
+//   Track history ........... HistoryFrame, SteppedHistory, StepHistory
 //   Smart render ............ LayerCheckins, WorldSuiteLease, RenderCheckedOutFrames, SmartRender
 //   Legacy render ........... LegacyRender
 
@@ -20,6 +19,9 @@
 
 #include "core/numeric.h"
 #include "detect/detect_and_track.h"
+#include "clip/clip_state.h"
+#include "clip/frame_needs.h"
+#include "clip/state_cache.h"
 #include "detect/track_file.h"
 #include "hostapi/track_suite.h"
 #include "params/param_index.h"
@@ -29,6 +31,8 @@
 #include "plugin/clean_plate.h"
 #include "plugin/command_error.h"
 #include "plugin/deep_color.h"
+#include "plugin/deep_render.h"
+#include "plugin/frame_report.h"
 #include "plugin/plugin_globals.h"
 
 namespace vantrel {
@@ -53,32 +57,6 @@ FrameBuffer ViewOf8BitWorld(const PF_EffectWorld& world) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- frame requests
-
-bool PreviousFrameNeeded(const RenderSettings& settings, std::int32_t currentTime,
-                         std::int32_t timeStep) {
-    const bool wanted = settings.detectionMode == kModeMotion || settings.trackIds ||
-                        settings.jitterSmoothing > 0.0f;
-    const std::int64_t previousTime =
-        static_cast<std::int64_t>(currentTime) - static_cast<std::int64_t>(timeStep);
-    return wanted && currentTime > 0 && previousTime >= 0 &&
-           previousTime <= std::numeric_limits<std::int32_t>::max();
-}
-
-std::int32_t TimeShiftFrameCount(float amount) {
-    const float frames = amount / 100.0f * 15.0f;
-    if (!(frames >= 1.0f)) return 1;  // below 1, and NaN
-    if (frames >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::round(frames));
-}
-
-std::int32_t TimeShiftTime(const RenderSettings& settings, std::int32_t currentTime,
-                           std::int32_t timeStep) {
-    const std::int64_t n = TimeShiftFrameCount(settings.regionFxAmount);
-    const std::int64_t t = static_cast<std::int64_t>(currentTime) - n * timeStep;
-    return ClampToInt32(t < 0 ? 0 : t);
-}
 
 // ---------------------------------------------------------------- result rectangles
 
@@ -106,12 +84,12 @@ std::int32_t FrameIndexOf(const PF_InData& inData) {
     return inData.time_step != 0 ? inData.current_time / inData.time_step : 0;
 }
 
-TrackCacheKey TrackKeyOf(const RenderSettings& settings, std::int32_t width, std::int32_t height) {
-    return TrackCacheKey{TrackingSettingsKey(settings), width, height};
+StateCacheKey TrackKeyOf(const FramePlan& plan) {
+    return StateCacheKey{TrackingSettingsKey(plan.settings), plan.frameWidth, plan.frameHeight};
 }
 
-BackgroundCacheKey BackgroundKeyOf(const FramePlan& plan) {
-    return BackgroundCacheKey{BackgroundModelKey(plan.settings), plan.frameWidth, plan.frameHeight};
+StateCacheKey BackgroundKeyOf(const FramePlan& plan) {
+    return StateCacheKey{BackgroundModelKey(plan.settings), plan.frameWidth, plan.frameHeight};
 }
 
 // The states of the frames before the current one that the pipeline reads
@@ -159,39 +137,38 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
     plan.frameIndex = FrameIndexOf(inData);
     plan.frameWidth = current.max_result_rect.right - current.max_result_rect.left;
     plan.frameHeight = current.max_result_rect.bottom - current.max_result_rect.top;
-    plan.learnsBackground = UsesBackground(plan.settings) && !plan.usesPlate;
-    const bool persistent = TracksPersistently(plan.settings);
-    if (plan.frameIndex <= 0 || (!persistent && !plan.learnsBackground)) return;
+    const FrameNeeds& needs = plan.needs;
+    if (plan.frameIndex <= 0 || !needs.StepsHistory()) return;
     PluginGlobals* globals = GlobalsOf(&inData);
-    if (persistent) {
-        const std::int32_t wanted = TrackHistoryWanted(plan.settings);
-        plan.windowFirst = plan.frameIndex - std::min(wanted, plan.frameIndex);
+    if (needs.persistent) {
+        plan.windowFirst = plan.frameIndex - std::min(needs.trackWindow, plan.frameIndex);
     }
-    if (persistent && !HostTrackStates(inData, plan)) {
+    if (needs.persistent && !HostTrackStates(inData, plan)) {
         std::int32_t cached = -1;
         if (globals != nullptr) {
-            const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
-            cached = globals->tracks.LatestBefore(key, plan.frameIndex);
+            StateCache<TrackFrame>& tracks = globals->states.tracks;
+            const StateCacheKey key = TrackKeyOf(plan);
+            cached = tracks.LatestAtOrBefore(key, plan.frameIndex - 1);
             // The window's states before the resumed frame come from the cache.
             if (cached > plan.windowFirst &&
-                !globals->tracks.CopyRange(key, plan.windowFirst, cached - 1, plan.window)) {
+                !tracks.CopyRange(key, plan.windowFirst, cached - 1, plan.window)) {
                 plan.window.clear();
-                cached = globals->tracks.LatestBefore(key, plan.windowFirst + 1);
+                cached = tracks.LatestAtOrBefore(key, plan.windowFirst);
             }
         }
         plan.resumeFromFirst = cached >= 0;
         plan.trackFirst = cached >= 0 ? cached : 0;
     }
     std::int32_t first = plan.trackFirst >= 0 ? plan.trackFirst : plan.frameIndex;
-    if (plan.learnsBackground) {
+    if (needs.learnsBackground) {
         // The first model the pass needs: that of the frame the tracks
         // resume from (frames after it are detected against it), else the
         // previous frame's (the current frame is).
         const std::int32_t needed = plan.trackFirst >= 0 ? plan.trackFirst : plan.frameIndex - 1;
         const std::int32_t cached =
-            globals != nullptr ? globals->backgrounds.LatestAtOrBefore(
-                                     BackgroundKeyOf(plan), needed, plan.resumeModel,
-                                     plan.resumeHash)
+            globals != nullptr ? globals->states.backgrounds.LatestAtOrBefore(
+                                     BackgroundKeyOf(plan), needed, &plan.resumeModel,
+                                     &plan.resumeHash)
                                : -1;
         plan.backgroundResume = cached >= 0;
         plan.backgroundFirst = cached >= 0 ? cached : 0;
@@ -256,18 +233,19 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
     if (err != PF_Err_NONE) return err;
 
     // The two extra frames are optional: their codes are ignored.
-    if (PreviousFrameNeeded(*settings, inData->current_time, inData->time_step)) {
+    const ClipTime time{inData->current_time, inData->time_step};
+    plan->needs = NeedsOfFrame(*settings, time, false);
+    if (plan->needs.previous) {
         PF_CheckoutResult previous{};
         extra->cb->checkout_layer(inData->effect_ref, kParamInputLayer, kCheckoutPrevious, &request,
-                                  inData->current_time - inData->time_step, inData->time_step,
-                                  inData->time_scale, &previous);
+                                  plan->needs.previousTime, inData->time_step, inData->time_scale,
+                                  &previous);
     }
-    if (settings->regionFxMode == kRegionTimeShift) {
+    if (plan->needs.timeShift) {
         PF_CheckoutResult shifted{};
         extra->cb->checkout_layer(inData->effect_ref, kParamInputLayer, kCheckoutTimeShift,
-                                  &request,
-                                  TimeShiftTime(*settings, inData->current_time, inData->time_step),
-                                  inData->time_step, inData->time_scale, &shifted);
+                                  &request, plan->needs.timeShiftTime, inData->time_step,
+                                  inData->time_scale, &shifted);
     }
 
     // Background mode: the Clean Plate layer, when one is chosen (a layer
@@ -280,6 +258,7 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
                                         inData->time_scale, &plate);
         if (err != PF_Err_NONE) return err;
         plan->usesPlate = !IsEmptyRect(plate.max_result_rect);
+        plan->needs = NeedsOfFrame(*settings, time, plan->usesPlate);
     }
 
     PlanTrackHistory(*inData, *extra, request, current, *plan);
@@ -355,7 +334,7 @@ void ShowMissingSuiteMessage(PF_InData& inData, PF_OutData* outData) {
 
 // One history frame's pixels as an 8-bit working frame: the world itself at
 // 8 bits, a converted copy in deeper formats, nothing for a missing world.
-struct WorkingFrame {
+struct HistoryFrame {
     std::vector<std::uint8_t> storage;
     FrameBuffer view;
 
@@ -373,39 +352,38 @@ struct WorkingFrame {
 
 // What the forward pass through the history frames gives the current frame.
 struct SteppedHistory {
-    std::vector<TrackFrame> window;  // track states of the window, oldest first
-    BackgroundModel model;           // the model of the frames before the current one
-    bool modelStorable = true;       // false: learned afresh past a changed clip
+    ClipState state;            // through the frame before the current one
+    bool modelStorable = true;  // false: learned afresh past a changed clip
 };
 
-// The persistent track states of the window (the frames before the current
-// one that the pipeline reads, oldest first) and the background model,
-// stepped through the history frames pre-render checked out; empty when the
-// current frame is the first of its clip. Each frame is detected against
-// the model of the frames before it. Stores every state and model it makes
-// in the caches unless the cached one it was to resume from belongs to other
-// pixels (the clip changed): that pass then starts afresh from there and
-// stores nothing.
+// The clip state through the frame before the current one, stepped through
+// the history frames pre-render checked out from the cached states it
+// resumes from; empty when the current frame is the first of its clip.
+// Each frame is detected against the model of the frames before it (or the
+// plate). Stores every state and model it makes in the caches unless the
+// cached one it was to resume from belongs to other pixels (the clip
+// changed): that pass then starts afresh from there and stores nothing.
 SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
-                           PF_PixelFormat format, const FramePlan& plan, const CleanPlate* plate) {
+                           PF_PixelFormat format, const FramePlan& plan, PlateModel* plate) {
     SteppedHistory out;
-    const bool persistent = TracksPersistently(plan.settings);
-    if (persistent && plan.hostStatesGiven) out.window = plan.window;
+    ClipState& clip = out.state;
+    const FrameNeeds& needs = plan.needs;
+    if (needs.persistent && plan.hostStatesGiven) clip.window = plan.window;
     if (plan.historyFirst < 0 || plan.historyCount <= 0) return out;
-    const bool stepsTracks = persistent && !plan.hostStatesGiven && plan.trackFirst >= 0;
-    std::vector<TrackFrame>& window = out.window;
-    if (stepsTracks) window = plan.window;  // the states from the cache, up to the resumed frame
+    const bool stepsTracks = needs.persistent && !plan.hostStatesGiven && plan.trackFirst >= 0;
+    if (stepsTracks) clip.window = plan.window;  // the states from the cache, up to the resumed frame
+    const std::size_t keep = StatesKept(needs);
     PluginGlobals* globals = GlobalsOf(&inData);
-    TrackCache* cache = globals != nullptr ? &globals->tracks : nullptr;
-    BackgroundCache* models = globals != nullptr ? &globals->backgrounds : nullptr;
-    const TrackCacheKey key = TrackKeyOf(plan.settings, plan.frameWidth, plan.frameHeight);
-    const BackgroundCacheKey modelKey = BackgroundKeyOf(plan);
+    StateCache<TrackFrame>* cache = globals != nullptr ? &globals->states.tracks : nullptr;
+    StateCache<BackgroundModel>* models =
+        globals != nullptr ? &globals->states.backgrounds : nullptr;
+    const StateCacheKey key = TrackKeyOf(plan);
+    const StateCacheKey modelKey = BackgroundKeyOf(plan);
     bool storing = cache != nullptr;
     bool storingModels = models != nullptr;
-    BackgroundModel& model = out.model;
-    TrackFrame state;
-    WorkingFrame previous;
-    WorkingFrame frame;
+    const BackgroundModel* plateModel = plate != nullptr ? &plate->model : nullptr;
+    HistoryFrame previous;
+    HistoryFrame frame;
     // At most two history frames are held at a time (this one and the one
     // before); whatever is held when a failure unwinds is checked in.
     struct Held {
@@ -430,41 +408,42 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
         const std::uint64_t pixelsHash = HashFramePixels(frame.view);
         // Track states made against a plate carry its hash too.
         const std::uint64_t stateHash =
-            plate != nullptr ? MixPlateHash(pixelsHash, plate->hash) : pixelsHash;
-        const BackgroundModel* before =
-            plate != nullptr ? &plate->model : (model.Empty() ? nullptr : &model);
+            plate != nullptr ? MixPlateHash(pixelsHash, PlateHash(*plate)) : pixelsHash;
+        const BackgroundModel* before = DetectionBackground(clip, needs, plateModel);
         if (stepsTracks && index >= plan.trackFirst) {
             const bool first = index == plan.trackFirst;
-            const bool resumed = first && plan.resumeFromFirst && cache != nullptr &&
-                                 cache->Find(key, index, stateHash, state);
-            if (first && plan.resumeFromFirst && !resumed) {
+            TrackFrame resumed;
+            const bool resumes = first && plan.resumeFromFirst && cache != nullptr &&
+                                 cache->Find(key, index, stateHash, resumed);
+            if (first && plan.resumeFromFirst && !resumes) {
                 // Other pixels than the cached state's: tracking starts afresh
                 // here, and the cached states before it no longer belong.
                 storing = false;
-                window.clear();
+                clip.window.clear();
             }
-            if (!resumed) {
-                state = NextTrackFrame(state, frame.view,
-                                       HasPixels(previous.view) ? &previous.view : nullptr,
-                                       plan.settings, before);
-                if (storing) cache->Store(key, index, stateHash, state);
+            if (resumes) {
+                PushTrackState(clip, std::move(resumed), keep);
+            } else {
+                StepTracksThrough(clip, frame.view,
+                                  HasPixels(previous.view) ? &previous.view : nullptr,
+                                  plan.settings, before, keep);
+                if (storing) cache->Store(key, index, stateHash, clip.window.back());
             }
-            if (index >= plan.windowFirst) window.push_back(state);
         }
-        if (plan.learnsBackground && index >= plan.backgroundFirst) {
+        if (needs.learnsBackground && index >= plan.backgroundFirst) {
             const bool first = index == plan.backgroundFirst;
-            const bool resumed = first && plan.backgroundResume && pixelsHash == plan.resumeHash;
-            if (resumed) model = plan.resumeModel;
-            if (first && plan.backgroundResume && !resumed) {
+            const bool resumes = first && plan.backgroundResume && pixelsHash == plan.resumeHash;
+            if (resumes) clip.learnt = plan.resumeModel;
+            if (first && plan.backgroundResume && !resumes) {
                 // Other pixels than the cached model's: the clip changed, so
                 // the model is learned afresh from here and nothing is stored.
                 storingModels = false;
                 out.modelStorable = false;
                 if (models != nullptr) models->Forget(modelKey);
             }
-            if (!resumed && HasPixels(frame.view)) {
-                model = LearnBackground(model, frame.view, plan.settings);
-                if (storingModels) models->Store(modelKey, index, pixelsHash, model);
+            if (!resumes && HasPixels(frame.view)) {
+                LearnThrough(clip, frame.view, plan.settings);
+                if (storingModels) models->Store(modelKey, index, pixelsHash, clip.learnt);
             }
         }
         // This frame becomes the previous one (an 8-bit view still points into
@@ -476,14 +455,6 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
     }
     previousHeld.CheckIn();
     return out;
-}
-
-// Pointers to a window's states, for the pipeline's TrackHistory.
-std::vector<const TrackFrame*> PointersTo(const std::vector<TrackFrame>& window) {
-    std::vector<const TrackFrame*> pointers;
-    pointers.reserve(window.size());
-    for (const TrackFrame& state : window) pointers.push_back(&state);
-    return pointers;
 }
 
 // Steps from suite acquisition to the pipeline, with both worlds present.
@@ -531,20 +502,26 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     // Persistent tracking: the previous frame's state, stepped through the
     // history frames, and a place for this frame's; Background mode: the
     // model of the frames before this one, and the one learned through it.
-    const bool persistent = TracksPersistently(settings);
-    if (plated && persistent) cleanPlate.hash = HashPlatePixels(cleanPlate.view);
+    const FrameNeeds& needs = plan.needs;
     const SteppedHistory stepped =
-        persistent || plan.learnsBackground
-            ? StepHistory(inData, cb, format, plan, plated ? &cleanPlate : nullptr)
+        needs.StepsHistory()
+            ? StepHistory(inData, cb, format, plan, plated ? &cleanPlate.plate : nullptr)
             : SteppedHistory{};
-    const std::vector<const TrackFrame*> windowPointers = PointersTo(stepped.window);
+    const std::vector<const TrackFrame*> windowPointers = PipelineWindow(stepped.state, needs);
     const TrackHistory history{windowPointers};
     const BackgroundModel* background =
-        plated ? &cleanPlate.model : (stepped.model.Empty() ? nullptr : &stepped.model);
+        DetectionBackground(stepped.state, needs, plated ? &cleanPlate.plate.model : nullptr);
     BackgroundModel learned;
     TrackFrame state;
     std::uint64_t frameHash = 0;
-    const bool hashes = persistent || plan.learnsBackground;
+    const bool hashes = needs.StepsHistory();
+
+    // Our own host may ask for the frame's report, and for nothing drawn.
+    const FrameReporter reporter(inData);
+    DetectionResult detection;
+    const FrameOutputs outputs{needs.persistent ? &state : nullptr,
+                               reporter.Wanted() ? &detection : nullptr,
+                               !reporter.DrawsGraphics()};
 
     if (format == PF_PixelFormat_ARGB32) {
         FrameBuffer frame = ViewOf8BitWorld(output);
@@ -554,29 +531,30 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         if (IsUsableWorld(previous, bpp)) previousFrame = ViewOf8BitWorld(*previous);
         if (IsUsableWorld(timeShift, bpp)) timeShiftFrame = ViewOf8BitWorld(*timeShift);
         if (hashes) frameHash = HashFramePixels(frame);
-        if (plan.learnsBackground) {
-            learned = LearnBackground(background != nullptr ? *background : BackgroundModel{},
-                                      frame, settings);
-        }
+        if (needs.learnsBackground) learned = LearnBackground(stepped.state.learnt, frame, settings);
         RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                          HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
-                         history, persistent ? &state : nullptr, background);
+                         history, background, outputs);
     } else {
-        FinishDeepFrame(deep, previous, timeShift, output, format, settings, history,
-                        persistent ? &state : nullptr, hashes ? &frameHash : nullptr, background,
-                        plan.learnsBackground ? &learned : nullptr, WorkBuffersOf(&inData));
+        FinishDeepFrame(deep, previous, timeShift, output, format, settings, history, outputs,
+                        hashes ? &frameHash : nullptr, background,
+                        needs.learnsBackground ? &learned : nullptr, WorkBuffersOf(&inData));
     }
-    if (plan.learnsBackground && stepped.modelStorable && !learned.Empty()) {
-        if (PluginGlobals* globals = GlobalsOf(&inData)) {
-            globals->backgrounds.Store(BackgroundKeyOf(plan), plan.frameIndex, frameHash, learned);
-        }
+    PluginGlobals* globals = GlobalsOf(&inData);
+    if (needs.learnsBackground && stepped.modelStorable && !learned.Empty() && globals != nullptr) {
+        globals->states.backgrounds.Store(BackgroundKeyOf(plan), plan.frameIndex, frameHash,
+                                          learned);
     }
-    if (persistent) {
-        if (plated) frameHash = MixPlateHash(frameHash, cleanPlate.hash);
-        if (PluginGlobals* globals = GlobalsOf(&inData)) {
-            globals->tracks.Store(TrackKeyOf(settings, plan.frameWidth, plan.frameHeight),
-                                  plan.frameIndex, frameHash, state);
-        }
+    const std::uint64_t plateHash = plated ? PlateHash(cleanPlate.plate) : 0;
+    if (needs.persistent && globals != nullptr) {
+        globals->states.tracks.Store(TrackKeyOf(plan), plan.frameIndex,
+                                     plated ? MixPlateHash(frameHash, plateHash) : frameHash,
+                                     state);
+    }
+    if (reporter.Wanted()) {
+        const std::uint64_t key = TrackingSettingsKey(settings);
+        return reporter.Send(plan.frameIndex, detection, needs.persistent ? &state : nullptr,
+                             plated ? MixPlateHash(key, plateHash) : key);
     }
     return PF_Err_NONE;
 }
@@ -588,7 +566,6 @@ PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* 
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
     const FramePlan& plan = *static_cast<const FramePlan*>(extra->input->pre_render_data);
-    const RenderSettings& settings = plan.settings;
     const PF_SmartRenderCallbacks* cb = extra->cb;
     if (inData == nullptr || cb == nullptr || cb->checkout_layer_pixels == nullptr ||
         cb->checkout_output == nullptr || cb->checkin_layer_pixels == nullptr) {
@@ -608,7 +585,7 @@ PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* 
 
     PF_EffectWorld* previous = nullptr;
     PF_EffectWorld* timeShift = nullptr;
-    if (PreviousFrameNeeded(settings, inData->current_time, inData->time_step)) {
+    if (plan.needs.previous) {
         PF_EffectWorld* world = nullptr;
         if (cb->checkout_layer_pixels(ref, kCheckoutPrevious, &world) == PF_Err_NONE &&
             world != nullptr) {
@@ -616,7 +593,7 @@ PF_Err SmartRender(PF_InData* inData, PF_OutData* outData, PF_SmartRenderExtra* 
             layers.held[kCheckoutPrevious] = true;
         }
     }
-    if (settings.regionFxMode == kRegionTimeShift) {
+    if (plan.needs.timeShift) {
         PF_EffectWorld* world = nullptr;
         if (cb->checkout_layer_pixels(ref, kCheckoutTimeShift, &world) == PF_Err_NONE &&
             world != nullptr) {
@@ -672,7 +649,7 @@ PF_Err LegacyRender(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* par
                         TakeCleanPlate(plateWorld, PF_PixelFormat_ARGB32, frame.width, frame.height,
                                        settings, plate);
     RunFramePipeline(frame, nullptr, nullptr, settings, TrackHistory{}, nullptr,
-                     plated ? &plate.model : nullptr);
+                     plated ? &plate.plate.model : nullptr);
     return PF_Err_NONE;
 }
 

@@ -16,7 +16,7 @@
 // Background mode with a learned model checks out history frames too: from
 // the latest frame at or before the first one the pass needs (the frame the
 // tracks resume from, else the previous frame) whose model the plug-in has
-// cached (plugin/background_cache.h), or from frame 0. Render steps the model
+// cached (clip/state_cache.h), or from frame 0. Render steps the model
 // through them together with the tracks (each frame is detected against the
 // model of the frames before it), detects the current frame against the
 // previous frame's model and caches the model learned through the current
@@ -25,12 +25,12 @@
 // Background mode with a Clean Plate layer (one whose checkout has an area;
 // a layer set to None has none) checks out that layer at the current time
 // (3) instead: every frame, the history frames of persistent tracking
-// included, is detected against the plate (plugin/clean_plate.h), so no
+// included, is detected against the plate (clip/plate_model.h), so no
 // history is checked out for the background and no model is learned.
 //
 // Persistent tracking: render steps the cached state through those frames
 // (detecting each against the frame before it, checking each in as soon as
-// it is used), caches every state it makes (plugin/track_cache.h), and
+// it is used), caches every state it makes (clip/state_cache.h), and
 // renders the current frame from the previous frame's state. A sequential
 // render therefore checks out no frame more than Frame To Frame tracking
 // does, and a cold frame n costs n detections; the bytes are the same.
@@ -64,6 +64,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "clip/frame_needs.h"
 #include "core/render_settings.h"
 #include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
@@ -84,6 +85,7 @@ enum LayerCheckoutId : std::int32_t {
 // tracking, the frames whose states render computes before the current one.
 struct FramePlan {
     RenderSettings settings;
+    FrameNeeds needs;                // what the current frame needs of its clip
     std::int32_t frameIndex = 0;     // the current frame's index (time / time step)
     std::int32_t historyFirst = -1;  // first frame checked out for tracking or the background
                                      // model; -1: none
@@ -91,7 +93,6 @@ struct FramePlan {
     std::int32_t trackFirst = -1;    // first history frame the tracks step through; -1: none
     bool resumeFromFirst = false;    // trackFirst's state is cached: start from it
     bool usesPlate = false;          // Background mode with a Clean Plate layer (checkout 3)
-    bool learnsBackground = false;   // Background mode with a learned model (no plate)
     std::int32_t backgroundFirst = -1;  // first history frame the model steps through
     bool backgroundResume = false;      // backgroundFirst's model is cached: start from it
     BackgroundModel resumeModel;        // that model, copied from the cache
@@ -105,19 +106,6 @@ struct FramePlan {
     std::int32_t frameWidth = 0;     // of the current frame, as pre-render saw it
     std::int32_t frameHeight = 0;
 };
-
-// True when the previous frame is wanted: (Motion mode, Track IDs or Jitter
-// Smoothing above 0) and current time > 0 and current time - time step >= 0.
-bool PreviousFrameNeeded(const RenderSettings& settings, std::int32_t currentTime,
-                         std::int32_t timeStep);
-
-// Frames the Time Shift effect looks back: Amount / 100 * 15 in single
-// precision, rounded half away from zero, at least 1.
-std::int32_t TimeShiftFrameCount(float amount);
-
-// The time of the time-shift frame: current time - n * time step, not below 0.
-std::int32_t TimeShiftTime(const RenderSettings& settings, std::int32_t currentTime,
-                           std::int32_t timeStep);
 
 // Grows into to cover from: an empty into (left == right or top == bottom)
 // becomes from; an empty from changes nothing.

@@ -34,7 +34,7 @@
 #include "detect/track_file.h"
 #include "params/read_settings.h"
 #include "params/settings_key.h"
-#include "plugin/smart_render.h"
+#include "clip/frame_needs.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/command_support.h"
 #include "vantrel/detection_pass.h"
@@ -191,18 +191,8 @@ RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate, std::int3
     return settings;
 }
 
-int FramesBackNeeded(const ParamTable& params, Rate rate) {
-    // The frames asked for do not depend on the frame size.
-    const RenderSettings settings = SettingsOfRequests(params, rate, 0, 0);
-    PF_InData inData{};
-    inData.time_step = rate.den;
-    inData.current_time = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{rate.den} * (kMaxLookback + 1), std::numeric_limits<std::int32_t>::max()));
-    int back = PreviousFrameNeeded(settings, inData.current_time, inData.time_step) ? 1 : 0;
-    if (settings.regionFxMode == kRegionTimeShift) {
-        back = std::max(back, std::min(TimeShiftFrameCount(settings.regionFxAmount), kMaxLookback));
-    }
-    return back;
+int FramesBackNeeded(const RenderSettings& settings) {
+    return std::min(FramesBackRead(settings), kMaxLookback);
 }
 
 namespace {
@@ -286,7 +276,7 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     plan.detectBeforeFirst = persistent;
     plan.forcePersistent = trackFile;
     plan.interruptedMessage = "interrupted; no output written";
-    RunDetectionPass(source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+    RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
         if (trackFile) {
             trackHeader.width = f.frame->width;
             trackHeader.height = f.frame->height;

@@ -37,9 +37,8 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
                        const char* builtInPreset);
 
 // How many frames before the current one a render with these settings
-// asks for: 1 for the previous frame (tracking, jitter smoothing, Motion),
-// the Time Shift distance when Region FX Time Shift is on, else 0.
-int FramesBackNeeded(const ParamTable& params, Rate rate);
+// asks for: clip/frame_needs.h's FramesBackRead, at most kMaxLookback.
+int FramesBackNeeded(const RenderSettings& settings);
 
 // The settings as the plug-in's pre-render reads them from params (the same
 // at every time: the command line sets no keyframes) for frames of

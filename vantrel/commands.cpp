@@ -24,8 +24,8 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include "clip/frame_needs.h"
 #include "core/choices.h"
-#include "detect/background_model.h"
 #include "detect/detect_and_track.h"
 #include "detect/track_file.h"
 #include "params/settings_key.h"
@@ -273,8 +273,8 @@ bool OutputComplete(const MediaPath& out, const std::string& name, const ClipInf
 }  // namespace
 
 bool StepsHistory(const RenderSettings& settings, bool trackStatesGiven, bool plateGiven) {
-    return (TracksPersistently(settings) && !trackStatesGiven) ||
-           (UsesBackground(settings) && !plateGiven);
+    const FrameNeeds needs = NeedsOfFrame(settings, ClipTime{}, plateGiven);
+    return (needs.persistent && !trackStatesGiven) || needs.learnsBackground;
 }
 
 namespace {
@@ -685,7 +685,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
     if (!trackLines.empty()) plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
     // With the states at hand the frames before --frames need no render
     // (unless a background is learned).
-    RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
+    RenderClip(plugin, source, out, options, FramesBackNeeded(settings),
                StepsHistory(settings, !trackLines.empty(), plate != nullptr) &&
                    options.renderedFrames.empty(),
                &settings);
@@ -748,7 +748,7 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     const Rate clipRate = source->Info().rate;
     const RenderSettings settings =
         SettingsOfRequests(params, clipRate, source->Info().width, source->Info().height);
-    RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
+    RenderClip(plugin, *source, out, options, FramesBackNeeded(settings),
                StepsHistory(settings, false, plate != nullptr), &settings);
     return kExitOk;
 }

@@ -1,18 +1,19 @@
 #include "vantrel/detection_pass.h"
 
+#include <deque>
 #include <limits>
 #include <utility>
 
-#include "detect/background_model.h"
-#include "detect/detect_and_track.h"
+#include "clip/plate_model.h"
+#include "detect/track_file.h"
+#include "params/param_index.h"
 #include "params/read_settings.h"
 #include "params/settings_key.h"
-#include "plugin/clean_plate.h"
-#include "plugin/smart_render.h"
 #include "vantrel/cli_error.h"
 #include "vantrel/frame_world.h"
 #include "vantrel/image_io.h"
 #include "vantrel/interrupt.h"
+#include "vantrel/render_queue.h"
 
 namespace vantrel::cli {
 
@@ -34,34 +35,72 @@ std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHa
     return plateHash != 0 && UsesBackground(settings) ? MixPlateHash(key, plateHash) : key;
 }
 
-void RunDetectionPass(ClipSource& source, const std::string& input, const FrameRange& range,
-                      Depth depth, const std::vector<PF_ParamDef*>& params,
-                      const DetectionPassPlan& plan,
+namespace {
+
+// The parameter values the plug-in detects with: the caller's records, with
+// persistent tracking (and no mask view) forced when the plan says so.
+std::vector<PF_ParamDef> PassValues(const std::vector<PF_ParamDef*>& params,
+                                    const DetectionPassPlan& plan) {
+    std::vector<PF_ParamDef> values(params.size());
+    for (std::size_t i = 1; i < params.size(); ++i) {
+        if (params[i] != nullptr) values[i] = *params[i];
+    }
+    if (plan.forcePersistent && values.size() > kParamTrackMode) {
+        values[kParamTrackMode].u.pd.value = kTrackPersistent + 1;
+        values[kParamTrackIds].u.bd.value = 1;
+        values[kParamShowMask].u.bd.value = 0;
+    }
+    return values;
+}
+
+// The decoded frames a pass keeps for the plug-in's checkouts: the current
+// one and the frames the pipeline reads back from it (in a pass frame by
+// frame, the plug-in's history reaches one frame back: its caches hold the
+// states before).
+class RecentFrames {
+public:
+    void Add(std::int64_t index, std::shared_ptr<const Frame> frame) {
+        frames_.emplace_back(index, std::move(frame));
+        while (frames_.size() > static_cast<std::size_t>(kMaxLookback) + 1) frames_.pop_front();
+    }
+    // The frame, or null; a frame asked for that was dropped is noted.
+    std::shared_ptr<const Frame> Get(std::int64_t index) {
+        for (const auto& [i, frame] : frames_) {
+            if (i == index) return frame;
+        }
+        if (index >= 0 && (frames_.empty() || index < frames_.front().first)) missed_ = index;
+        return nullptr;
+    }
+    std::int64_t Missed() const { return missed_; }
+
+private:
+    std::deque<std::pair<std::int64_t, std::shared_ptr<const Frame>>> frames_;
+    std::int64_t missed_ = -1;
+};
+
+}  // namespace
+
+void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string& input,
+                      const FrameRange& range, Depth depth,
+                      const std::vector<PF_ParamDef*>& params, const DetectionPassPlan& plan,
                       const std::function<void(const DetectedFrame&)>& visit) {
     const ClipInfo& info = source.Info();
-    const std::int32_t timeStep = info.rate.den;
-    const auto timeScale = static_cast<std::uint32_t>(info.rate.num);
-    Frame previous, current;
-    bool havePrevious = false;
-    WorkingFrame previousWorking, currentWorking;
-    TrackFrame trackState;
-    bool haveTrackState = false;
-    // The plate at the pass's depth and as working pixels, made once.
-    Frame plateFrame;
-    WorkingFrame plateWorking;
-    if (plan.plate) {
-        plateFrame = plan.plate->depth == depth ? *plan.plate : ConvertDepth(*plan.plate, depth);
-        MakeWorking(plateFrame, plateWorking);
-    }
-    const std::uint64_t plateHash = plan.plate ? HashPlatePixels(plateWorking.view) : 0;
-    BackgroundModel plateModel;
-    // Background mode without a plate: the model of the frames read so far,
-    // learned from every frame as the plug-in's forward pass learns it (the
-    // pass must start at the clip's first frame for it to be the clip's).
-    BackgroundModel learned;
+    ClipTiming timing;
+    timing.timeStep = info.rate.den;
+    timing.timeScale = static_cast<std::uint32_t>(info.rate.num);
+    std::vector<PF_ParamDef> values = PassValues(params, plan);
+    std::vector<PF_ParamDef*> entries(values.size(), nullptr);
+    for (std::size_t i = 1; i < values.size(); ++i) entries[i] = &values[i];
+    plugin.SetValues(values);
+    plugin.SetPlate(plan.plate);
+    RecentFrames recent;
+    const FrameGetter frames = [&recent](std::int64_t i) { return recent.Get(i); };
+    FrameReport report;
+    TrackFrame state;
     for (std::int64_t index = plan.start; index <= range.last; ++index) {
         if (CancelFlag().load()) throw RenderError(plan.interruptedMessage);
-        if (!source.Read(index, current)) {
+        Frame decoded;
+        if (!source.Read(index, decoded)) {
             if (range.given && range.lastIsExact) {
                 throw InputError(Quoted(input) + " ends after " + std::to_string(index) +
                                  " frames; --frames asks for frames up to " +
@@ -69,57 +108,40 @@ void RunDetectionPass(ClipSource& source, const std::string& input, const FrameR
             }
             break;
         }
-        if (current.depth != depth) current = ConvertDepth(current, depth);
-        MakeWorking(current, currentWorking);
-        const std::int64_t time = index * static_cast<std::int64_t>(timeStep);
+        if (decoded.depth != depth) decoded = ConvertDepth(decoded, depth);
+        const auto current = std::make_shared<const Frame>(std::move(decoded));
+        recent.Add(index, current);
+        const std::int64_t time = index * static_cast<std::int64_t>(timing.timeStep);
         if (time > std::numeric_limits<std::int32_t>::max()) {
             throw InputError("frame " + std::to_string(index) +
                              " lies beyond the plug-in's time range at this frame rate");
         }
+        plugin.Render(index, timing, frames, RenderAsk::kReportOnly, &report);
+        if (recent.Missed() >= 0) {
+            throw RenderError("the plug-in asked for frame " + std::to_string(recent.Missed()) +
+                              " of " + Quoted(input) + ", which the pass no longer holds");
+        }
+        if (index < range.first && !plan.detectBeforeFirst) continue;
         PF_InData inData{};
-        inData.width = current.width;
-        inData.height = current.height;
+        inData.width = current->width;
+        inData.height = current->height;
         inData.current_time = static_cast<std::int32_t>(time);
-        inData.time_step = timeStep;
-        inData.time_scale = timeScale;
+        inData.time_step = timing.timeStep;
+        inData.time_scale = timing.timeScale;
         RenderSettings settings;
         InitRenderSettings(settings);
-        ReadRenderSettings(&inData, params.data(), settings);
-        if (plan.forcePersistent) {
-            settings.trackMode = kTrackPersistent;
-            settings.trackIds = true;
-            settings.showMask = false;
-        }
-        const bool learns = !plan.plate && UsesBackground(settings);
-        if (index >= range.first || plan.detectBeforeFirst) {
-            const bool usePrevious = havePrevious &&
-                                     PreviousFrameNeeded(settings, inData.current_time, timeStep) &&
-                                     HasPixels(previousWorking.view);
-            const bool plated = plan.plate && UsesBackground(settings);
-            if (plated) {
-                plateModel =
-                    PlateBackground(plateWorking.view, current.width, current.height, settings);
+        ReadRenderSettings(&inData, entries.data(), settings);
+        state = TrackFrame{};
+        if (report.tracked) {
+            std::int32_t at = -1;
+            const std::string problem = ReadTrackFrameLine(report.trackLine, at, state);
+            if (!problem.empty() || at != index) {
+                throw RenderError("the plug-in reported an unreadable track state for frame " +
+                                  std::to_string(index) + " (" + problem + ")");
             }
-            DetectionResult result;
-            TrackFrame state;
-            const BackgroundModel* background =
-                plated ? (plateModel.Empty() ? nullptr : &plateModel)
-                       : (learns && !learned.Empty() ? &learned : nullptr);
-            DetectAndTrackBlobs(currentWorking.view, usePrevious ? &previousWorking.view : nullptr,
-                                settings, result, haveTrackState ? &trackState : nullptr, &state,
-                                background);
-            trackState = std::move(state);
-            haveTrackState = TracksPersistently(settings);
-            visit(DetectedFrame{index, &current, &settings, &result, &trackState,
-                                TrackFileKey(settings, plateHash)});
         }
-        if (learns && HasPixels(currentWorking.view)) {
-            learned = LearnBackground(learned, currentWorking.view, settings);
-        }
-        std::swap(previous, current);
-        // An 8-bit view still points into its own frame's buffer.
-        std::swap(previousWorking, currentWorking);
-        havePrevious = true;
+        visit(DetectedFrame{index, current.get(), &settings, &report.detection, &state,
+                            report.trackFileKey});
     }
 }
 

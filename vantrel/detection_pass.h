@@ -1,11 +1,14 @@
 // The detection pass of the commands that read the effect's blobs without
-// drawing (blobs, track, export, mattes): frame by frame from `start` (from
-// frame 0 in Background mode, whose learned model steps through every
-// frame before, each detected against the model of the frames before it), each
-// frame decoded at the chosen depth, its settings read at its own time as
-// the plug-in's pre-render reads them, and its blobs detected and tracked
-// (Motion against the frame before, persistent tracks stepped from the
-// frame before's state), exactly as the frame pipeline does.
+// drawing (blobs, track, export, mattes): frame by frame from `start`, each
+// frame decoded at the chosen depth and handed to the plug-in the renderer
+// loaded, which detects and tracks it (nothing drawn) and reports its blobs,
+// label map and persistent state through our host's track suite. The
+// program runs no detection of its own: the blobs are the plug-in's, the
+// ones it draws from in a render. Frames are passed in order, so the
+// plug-in steps persistent tracks and a learnt background one frame at a
+// time from its own caches. The settings handed to the visitor are read
+// from the same parameter records at each frame's time, as the plug-in's
+// pre-render reads them.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include "vantrel/clip.h"
 #include "vantrel/command_support.h"
 #include "vantrel/frame.h"
+#include "vantrel/plugin_host.h"
 
 namespace vantrel::cli {
 
@@ -36,12 +40,11 @@ struct DetectedFrame {
 
 struct DetectionPassPlan {
     std::int64_t start = 0;          // first frame decoded
-    bool detectBeforeFirst = false;  // detect frames before range.first too (persistent)
+    bool detectBeforeFirst = false;  // visit frames before range.first too (persistent)
     bool forcePersistent = false;    // Track IDs and Persistent whatever the settings say
     std::string interruptedMessage = "interrupted";
     // The Clean Plate (--plate): in Background mode every frame is detected
-    // against it, converted to the pass's depth and then to the 8-bit working
-    // frame as the frames are, and stretched to the frame as in the plug-in.
+    // against it, handed to the plug-in at the pass's depth.
     std::shared_ptr<const Frame> plate;
 };
 
@@ -50,7 +53,7 @@ struct DetectionPassPlan {
 std::shared_ptr<const Frame> ReadPlate(const std::string& path);
 
 // The hash of a plate as detection reads it (its working bytes at `depth`,
-// plugin/clean_plate.h); 0 for none.
+// clip/plate_model.h); 0 for none.
 std::uint64_t PlateHash(const Frame* plate, Depth depth);
 
 // The settings key of a track file: TrackingSettingsKey, with the plate's
@@ -59,14 +62,15 @@ std::uint64_t PlateHash(const Frame* plate, Depth depth);
 // plate's, or for the learned background's.
 std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHash);
 
-// Runs the pass over frames plan.start .. range.last; `visit` sees every
-// frame that is detected (range.first on, or every one with
-// detectBeforeFirst). params are the host's parameter records (entry 0
-// absent). Throws InputError when the clip ends before an exact last frame
-// or a time leaves the plug-in's range, RenderError when interrupted.
-void RunDetectionPass(ClipSource& source, const std::string& input, const FrameRange& range,
-                      Depth depth, const std::vector<PF_ParamDef*>& params,
-                      const DetectionPassPlan& plan,
+// Runs the pass over frames plan.start .. range.last through `plugin` (whose
+// parameter values and plate it sets); `visit` sees every frame from
+// range.first on (every one with detectBeforeFirst). params are the host's
+// parameter records (entry 0 absent). Throws InputError when the clip ends
+// before an exact last frame or a time leaves the plug-in's range,
+// RenderError when interrupted or when the plug-in fails.
+void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string& input,
+                      const FrameRange& range, Depth depth,
+                      const std::vector<PF_ParamDef*>& params, const DetectionPassPlan& plan,
                       const std::function<void(const DetectedFrame&)>& visit);
 
 }  // namespace vantrel::cli

@@ -142,7 +142,7 @@ int RunMattes(const std::string& input, const std::string& output, const Command
         plan.detectBeforeFirst = true;
         plan.forcePersistent = true;
         plan.plate = ReadPlate(options.plate);
-        RunDetectionPass(source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+        RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
             if (f.index < range.first) return;
             const std::string name = out.kind == MediaKind::kSequence
                                          ? SequenceFileName(out, fileNumber(f.index))

@@ -1,11 +1,14 @@
 #include "vantrel/plugin_host.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <new>
 
+#include "hostapi/track_suite.h"
 #include "hostside/host.h"
 #include "params/param_index.h"
 #include "vantrel/cli_error.h"
@@ -36,6 +39,7 @@ std::int64_t FrameIndexAt(std::int32_t time, std::int32_t timeStep) {
 }
 
 struct PluginHost::Impl {
+    std::string path;  // the plug-in's file, as given
     hostside::Host host;
     std::vector<PF_ParamDef> definitions;
     const std::vector<std::string>* trackLines = nullptr;
@@ -76,6 +80,7 @@ PluginHost::PluginHost(const std::string& pluginPath) : impl_(std::make_unique<I
         throw InputError("plug-in " + Quoted(pluginPath) + ": cannot be loaded (" +
                          Described(loaded) + ")");
     }
+    impl_->path = pluginPath;
     impl_->host = hostside::MakeHost(library);
     const hostside::HostResult started = hostside::StartPlugin(impl_->host);
     if (!started.ok()) {
@@ -141,8 +146,57 @@ void PluginHost::SetValues(const std::vector<PF_ParamDef>& values) {
     }
 }
 
-Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
-                         const FrameGetter& frames) const {
+namespace {
+
+// Copies a report out of the plug-in's call (which must not throw).
+bool CopyReport(const VantrelFrameReport& from, FrameReport& to) noexcept {
+    try {
+        DetectionResult& d = to.detection;
+        d.blobs.clear();
+        const std::int32_t count = from.blobs != nullptr ? std::max(0, from.blobCount) : 0;
+        d.blobs.reserve(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            const VantrelBlobRecord& r = from.blobs[i];
+            Blob b;
+            b.id = r.id;
+            b.x0 = r.x0;
+            b.y0 = r.y0;
+            b.x1 = r.x1;
+            b.y1 = r.y1;
+            b.cx = r.cx;
+            b.cy = r.cy;
+            b.area = r.area;
+            b.newborn = r.newborn;
+            b.vx = r.vx;
+            b.vy = r.vy;
+            b.label = r.label;
+            b.opacity = r.opacity;
+            b.lost = r.lost;
+            b.merged = r.merged;
+            d.blobs.push_back(b);
+        }
+        d.mapWidth = std::max(0, from.mapWidth);
+        d.mapHeight = std::max(0, from.mapHeight);
+        d.mapScale = from.mapScale;
+        const std::size_t cells = static_cast<std::size_t>(d.mapWidth) * d.mapHeight;
+        if (from.labelMap != nullptr) {
+            d.labelMap.assign(from.labelMap, from.labelMap + cells);
+        } else {
+            d.labelMap.clear();
+        }
+        to.tracked = from.trackLine != nullptr;
+        to.trackLine = from.trackLine != nullptr ? from.trackLine : "";
+        to.trackFileKey = from.trackFileKey;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing, const FrameGetter& frames,
+                         RenderAsk ask, FrameReport* report) const {
     const std::int64_t time = index * static_cast<std::int64_t>(timing.timeStep);
     if (index < 0 || time > std::numeric_limits<std::int32_t>::max()) {
         throw InputError("frame " + std::to_string(index) +
@@ -190,6 +244,14 @@ Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
             return param == kParamCleanPlate ? &plateWorld : nullptr;
         };
     }
+    // The report, copied out while the plug-in's call runs.
+    enum class Reported { kNo, kYes, kFailed } reported = Reported::kNo;
+    if (ask != RenderAsk::kPixels && report != nullptr) {
+        job.reportOnly = ask == RenderAsk::kReportOnly;
+        job.report = [&reported, report](const VantrelFrameReport& r) {
+            reported = CopyReport(r, *report) ? Reported::kYes : Reported::kFailed;
+        };
+    }
     // This runs inside the plug-in's call: nothing may be thrown through it.
     // A frame the window cannot give (or memory running out) is a failed
     // checkout there and the render's error once it has returned.
@@ -219,6 +281,12 @@ Frame PluginHost::Render(std::int64_t index, const ClipTiming& timing,
         failure.message = outcome.message;
         throw RenderError("the plug-in failed to render frame " + std::to_string(index) + " (" +
                           Described(failure) + ")");
+    }
+    if (reported == Reported::kFailed) throw std::bad_alloc();
+    if (job.report && reported != Reported::kYes) {
+        throw RenderError("the plug-in did not report what it found in frame " +
+                          std::to_string(index) + " (is " + Quoted(impl_->path) +
+                          " a Vantrel plug-in of this version?)");
     }
     return output;
 }

@@ -18,11 +18,29 @@
 #include <string>
 #include <vector>
 
+#include "core/detection_result.h"
 #include "hostapi/host_interface.h"
 #include "vantrel/frame.h"
 #include "vantrel/render_queue.h"
 
 namespace vantrel::cli {
+
+// What the plug-in found in a frame it rendered, as it reports it through
+// our host's track suite: the blobs and label map as its detection and
+// tracking left them, and its persistent state.
+struct FrameReport {
+    DetectionResult detection;
+    bool tracked = false;         // trackLine holds the frame's persistent state
+    std::string trackLine;        // as a track-file line (detect/track_file.h)
+    std::uint64_t trackFileKey = 0;  // the key a track file of these states carries
+};
+
+// What a render asks of the plug-in.
+enum class RenderAsk {
+    kPixels,           // the drawn frame
+    kPixelsAndReport,  // the drawn frame and its report
+    kReportOnly,       // the report alone: nothing is drawn (the frame returned is the input)
+};
 
 struct ClipTiming {
     std::int32_t timeStep = 1;     // ticks per frame
@@ -61,9 +79,12 @@ public:
     // render hands it over at the frame's depth. Not while rendering.
     void SetPlate(std::shared_ptr<const Frame> plate);
 
-    // Renders clip frame `index` at time index * timeStep. Throws
-    // RenderError with the plug-in's code and message on failure.
-    Frame Render(std::int64_t index, const ClipTiming& timing, const FrameGetter& frames) const;
+    // Renders clip frame `index` at time index * timeStep; with a report
+    // asked for, fills *report (which must then not be null). Throws
+    // RenderError with the plug-in's code and message on failure, and when
+    // a report asked for does not come.
+    Frame Render(std::int64_t index, const ClipTiming& timing, const FrameGetter& frames,
+                 RenderAsk ask = RenderAsk::kPixels, FrameReport* report = nullptr) const;
 
 private:
     struct Impl;

@@ -29,7 +29,7 @@
 #include <thread>
 
 #include "core/choices.h"
-#include "detect/detect_and_track.h"
+#include "clip/frame_needs.h"
 #include "params/param_table.h"
 #include "params/settings_key.h"
 #include "vantrel/cli_error.h"
@@ -379,7 +379,7 @@ struct PreviewSession::Impl {
         // Frames that depend on the whole history are reached in steps, so
         // that one render checks out at most kHistoryStep earlier frames.
         const bool history =
-            TracksPersistently(settings) || settings.detectionMode == kModeBackground;
+            NeedsOfFrame(settings, ClipTime{}, false).StepsHistory();
         if (history) {
             const std::uint64_t historyKey = TrackingSettingsKey(settings);
             auto it = stepped.find(historyKey);
@@ -387,22 +387,25 @@ struct PreviewSession::Impl {
             while (index > at + kHistoryStep) {
                 frames->Prefetch(at, at + kHistoryStep);
                 at += kHistoryStep;
-                Store(key.first, at, plugin->Render(at, timing, getter), table, settings, 0.0);
+                FrameReport report;
+                Frame stepped = plugin->Render(at, timing, getter, RenderAsk::kPixelsAndReport,
+                                               &report);
+                Store(key.first, at, std::move(stepped), BlobCount(report), 0.0);
             }
             frames->Prefetch(std::max<std::int64_t>(0, at), index);
             stepped[historyKey] = std::max(at, index);
         } else {
-            frames->Prefetch(index - FramesBackNeeded(table, info.rate), index);
+            frames->Prefetch(index - FramesBackNeeded(settings), index);
         }
         const Clock::time_point start = Clock::now();
-        Frame output = plugin->Render(index, timing, getter);
+        FrameReport report;
+        Frame output = plugin->Render(index, timing, getter, RenderAsk::kPixelsAndReport, &report);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        return Store(key.first, index, std::move(output), table, settings, ms);
+        return Store(key.first, index, std::move(output), BlobCount(report), ms);
     }
 
     std::shared_ptr<const PreviewFrame> Store(std::uint64_t valuesHash, std::int64_t index,
-                                              Frame output, const ParamTable&,
-                                              const RenderSettings& settings, double ms) {
+                                              Frame output, int blobs, double ms) {
         auto frame = std::make_shared<PreviewFrame>();
         frame->index = index;
         frame->width = output.width;
@@ -419,31 +422,17 @@ struct PreviewSession::Impl {
             out[2] = in[3];
             out[3] = in[0];
         }
-        frame->blobs = CountBlobs(index, settings);
+        frame->blobs = blobs;
         const std::int64_t bytes = static_cast<std::int64_t>(frame->rgba.size()) + 256;
         std::shared_ptr<const PreviewFrame> shared = std::move(frame);
         rendered->Put(std::make_pair(valuesHash, index), shared, bytes);
         return shared;
     }
 
-    // The blobs detection finds in the frame (Motion against the frame
-    // before); Background mode's model lives in the plug-in, so it is not
-    // counted there.
-    int CountBlobs(std::int64_t index, const RenderSettings& settings) {
-        if (settings.detectionMode == kModeBackground) return -1;
-        const std::shared_ptr<const Frame> current = frames->Get(index);
-        if (!current) return -1;
-        std::shared_ptr<const Frame> previous;
-        if (settings.detectionMode == kModeMotion && index > 0) previous = frames->Get(index - 1);
-        WorkingFrame a, b;
-        MakeWorking(*current, a);
-        if (previous) MakeWorking(*previous, b);
-        RenderSettings detectOnly = settings;
-        detectOnly.trackIds = false;
-        detectOnly.jitterSmoothing = 0.0f;
-        DetectionResult result;
-        DetectAndTrackBlobs(a.view, previous ? &b.view : nullptr, detectOnly, result);
-        return static_cast<int>(result.blobs.size());
+    // The blobs the plug-in found in the frame it drew (every detection mode,
+    // Background included): the blob list vantrel blobs gives for it.
+    static int BlobCount(const FrameReport& report) {
+        return static_cast<int>(report.detection.blobs.size());
     }
 
     void RenderAhead() {

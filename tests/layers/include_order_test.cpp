@@ -24,7 +24,7 @@ struct Layer {
 };
 
 // Bottom first.
-constexpr std::array<Layer, 18> kLayers = {{
+constexpr std::array<Layer, 19> kLayers = {{
     {"core", "the ground: frame types, settings record, choice values, blob records"},
     {"hostapi", "the host's binary interface: records and callbacks both sides share"},
     {"params", "the parameter table and reading host values into the settings record"},
@@ -35,6 +35,7 @@ constexpr std::array<Layer, 18> kLayers = {{
     {"annotate", "labels and HUD extras, which sit on the blob boxes"},
     {"regionfx", "per-blob region effects"},
     {"pipeline", "the frame pipeline: the one place that calls every stage"},
+    {"clip", "clip history: what a frame needs of its clip, the forward step, the state caches"},
     {"plugin", "the plug-in boundary: entry point, registration, smart render, deep colour"},
     {"hostside", "our own host, which loads the plug-in through its interface"},
     {"frei0r", "the frei0r filter, another front end of the same pipeline"},

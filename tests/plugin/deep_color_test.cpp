@@ -2,6 +2,7 @@
 // the write-back of changed pixels only, the copy of the overlapping area,
 // and worlds that cannot be addressed safely.
 #include "plugin/deep_color.h"
+#include "plugin/deep_render.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,29 @@
-// The frame-needed rule, the time-shift frame count and time, and the merging
-// of result rectangles.
+// What a frame needs of its clip: the previous-frame rule, the time-shift
+// frame count and time, the track window and history stepping; and the
+// plug-in's merging of result rectangles.
 #include <gtest/gtest.h>
 
 #include <limits>
 
+#include "clip/frame_needs.h"
 #include "plugin/smart_render.h"
 
 namespace vantrel {
 namespace {
+
+bool PreviousFrameNeeded(const RenderSettings& settings, std::int32_t time, std::int32_t step) {
+    const FrameNeeds needs = NeedsOfFrame(settings, ClipTime{time, step}, false);
+    if (needs.previous) {
+        EXPECT_EQ(needs.previousTime, time - step);
+    }
+    return needs.previous;
+}
+
+std::int32_t TimeShiftTime(const RenderSettings& settings, std::int32_t time, std::int32_t step) {
+    const FrameNeeds needs = NeedsOfFrame(settings, ClipTime{time, step}, false);
+    EXPECT_TRUE(needs.timeShift);
+    return needs.timeShiftTime;
+}
 
 TEST(FrameRequests, PreviousFrameNeeded) {
     RenderSettings plain;
@@ -56,6 +72,42 @@ TEST(FrameRequests, TimeShiftTimeStopsAtZero) {
     EXPECT_EQ(TimeShiftTime(s, 2000, 100), 1200);
     s.regionFxAmount = 1e30f;
     EXPECT_EQ(TimeShiftTime(s, 2000, 100), 0);  // no overflow on the way
+}
+
+TEST(FrameRequests, HistoryAndWindow) {
+    RenderSettings frameToFrame;
+    frameToFrame.trackIds = true;
+    RenderSettings persistent = frameToFrame;
+    persistent.trackMode = kTrackPersistent;
+    RenderSettings trails = persistent;
+    trails.enableTrails = true;
+    trails.trailLength = 12;
+    RenderSettings background;
+    background.detectionMode = kModeBackground;
+    const struct {
+        const RenderSettings* s;
+        bool plated;
+        bool persistent, learns;
+        std::int32_t window, framesBack;
+    } cases[] = {
+        {&frameToFrame, false, false, false, 0, 1},
+        {&persistent, false, true, false, 1, 1},
+        {&trails, false, true, false, 12, 1},
+        {&background, false, false, true, 0, 0},
+        {&background, true, false, false, 0, 0},  // a plate: nothing is learnt
+    };
+    for (const auto& c : cases) {
+        const FrameNeeds needs = NeedsOfFrame(*c.s, ClipTime{500, 100}, c.plated);
+        EXPECT_EQ(needs.persistent, c.persistent);
+        EXPECT_EQ(needs.learnsBackground, c.learns);
+        EXPECT_EQ(needs.StepsHistory(), c.persistent || c.learns);
+        EXPECT_EQ(needs.trackWindow, c.window);
+        EXPECT_EQ(FramesBackRead(*c.s), c.framesBack);
+    }
+    RenderSettings shifted;
+    shifted.regionFxMode = kRegionTimeShift;
+    shifted.regionFxAmount = 100;
+    EXPECT_EQ(FramesBackRead(shifted), 15);
 }
 
 TEST(FrameRequests, MergeResultRect) {

@@ -1,4 +1,4 @@
-// The least-recently-used bookkeeping the plug-in's caches share: entries
+// The least-recently-used bookkeeping the clip-state caches share: entries
 // by key, the keys from most to least recently used, and the bytes held.
 // The owning cache takes its own lock around every call.
 #pragma once
