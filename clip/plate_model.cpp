@@ -1,6 +1,5 @@
 #include "clip/plate_model.h"
 
-#include "clip/state_cache.h"
 #include "detect/detection_maps.h"
 
 namespace vantrel {
@@ -29,16 +28,6 @@ std::uint64_t PlateHash(PlateModel& plate) {
         plate.hashed = true;
     }
     return plate.hash;
-}
-
-std::uint64_t HashPlatePixels(const FrameBuffer& plate) {
-    return HashFramePixels(plate, 1);
-}
-
-std::uint64_t MixPlateHash(std::uint64_t frameHash, std::uint64_t plateHash) {
-    // The plate hash is spread before it joins, so similar plates differ.
-    return frameHash ^ (plateHash * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull +
-                        (frameHash << 6) + (frameHash >> 2));
 }
 
 }  // namespace vantrel

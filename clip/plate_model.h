@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "clip/frame_hash.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
 #include "detect/background_model.h"
@@ -46,12 +47,5 @@ const BackgroundModel* PlateModelFor(PlateModel& plate, std::int32_t width, std:
 
 // The plate's hash, made on first use.
 std::uint64_t PlateHash(PlateModel& plate);
-
-// A 64-bit FNV-style hash of the size and of every pixel of a plate.
-std::uint64_t HashPlatePixels(const FrameBuffer& plate);
-
-// A hash (of a frame, or a settings key) that also tells which plate the
-// frame was detected against.
-std::uint64_t MixPlateHash(std::uint64_t frameHash, std::uint64_t plateHash);
 
 }  // namespace vantrel

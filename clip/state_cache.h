@@ -29,6 +29,7 @@
 #include <mutex>
 #include <vector>
 
+#include "clip/frame_hash.h"
 #include "clip/lru_entries.h"
 #include "core/frame_types.h"
 #include "detect/background_model.h"
@@ -207,10 +208,5 @@ struct ClipStateCaches {
     // Standard quality, 8 MB at Extreme), so every 16th frame and the latest.
     StateCache<BackgroundModel> backgrounds{128u << 20, 16};
 };
-
-// A 64-bit hash of a frame's size and of a sample of its pixels (every
-// step-th pixel of every step-th row and of the last row; step 1 reads
-// every pixel), FNV-style.
-std::uint64_t HashFramePixels(const FrameBuffer& frame, std::int32_t step = 4);
 
 }  // namespace vantrel

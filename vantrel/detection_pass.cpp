@@ -4,7 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "clip/plate_model.h"
+#include "clip/frame_hash.h"
+#include "detect/background_model.h"
 #include "detect/track_file.h"
 #include "params/param_index.h"
 #include "params/read_settings.h"

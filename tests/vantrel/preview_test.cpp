@@ -495,3 +495,33 @@ TEST(PreviewSession, RendersTheClipInTheBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preview's blob count is the plug-in's own blob list of the frame it
+// drew, in Background mode too: the count vantrel blobs lists.
+TEST(PreviewSession, CountsBlobsInBackgroundModeAsBlobsLists) {
+    const std::string folder = FreshFolder("preview_background_count");
+    vantrel::test::WriteLifecycleFrames(folder);
+    const nlohmann::json background = {{"Detection Mode", "Background"}, {"Background Learn", 4},
+                                       {"Threshold", 30}};
+    PreviewSession session(OptionsFor(folder, "f%d.png"));
+    std::vector<std::string> args{"blobs", folder + "/f%d.png", "-o", "blobs.json"};
+    for (const auto& [key, value] : background.items()) {
+        args.push_back("--set");
+        args.push_back(key + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
+    }
+    const auto run = RunVantrel(args, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto listed = nlohmann::json::parse(vantrel::test::ReadText(folder + "/blobs.json"))["frames"];
+    int counted = 0;
+    for (std::int64_t n : {9, 3, 12}) {
+        const auto frame = session.Render(n, background);
+        const int blobs = static_cast<int>(listed[static_cast<std::size_t>(n)]["blobs"].size());
+        EXPECT_EQ(frame->blobs, blobs) << "frame " << n;
+        counted += blobs;
+    }
+    EXPECT_GT(counted, 0);
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "clip/state_cache.h"
+#include "clip/frame_hash.h"
 
 #include <cstring>
 
@@ -29,6 +29,16 @@ std::uint64_t HashFramePixels(const FrameBuffer& frame, std::int32_t step) {
     for (std::int32_t y = 0; y < frame.height; y += sampleStep) mixRow(y);
     if ((frame.height - 1) % sampleStep != 0) mixRow(frame.height - 1);
     return h;
+}
+
+std::uint64_t HashPlatePixels(const FrameBuffer& plate) {
+    return HashFramePixels(plate, 1);
+}
+
+std::uint64_t MixPlateHash(std::uint64_t frameHash, std::uint64_t plateHash) {
+    // The plate hash is spread before it joins, so similar plates differ.
+    return frameHash ^ (plateHash * 0x9e3779b97f4a7c15ull + 0x632be59bd9b4e019ull +
+                        (frameHash << 6) + (frameHash >> 2));
 }
 
 }  // namespace vantrel
