@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "core/choices.h"
+#include "core/hashing.h"
 #include "detect/detect_and_track.h"
 #include "params/param_table.h"
 #include "params/settings_key.h"
@@ -94,12 +95,7 @@ private:
 };
 
 std::uint64_t Fnv1a(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
+    return Fnv1a64Bytes(kFnv64OffsetBasis, text.data(), text.size());
 }
 
 std::string ValueText(const nlohmann::json& value) {
