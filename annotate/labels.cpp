@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "annotate/hud_extras.h"
+#include "core/hashing.h"
 #include "core/numeric.h"
 #include "raster/font.h"
-#include "raster/hash.h"
 #include "raster/primitives.h"
 #include "raster/track_colors.h"
 

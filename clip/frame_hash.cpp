@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "core/hashing.h"
+
 namespace vantrel {
 
 std::uint64_t HashFramePixels(const FrameBuffer& frame, std::int32_t step) {
-    std::uint64_t h = 14695981039346656037ull;
-    const auto mix = [&h](std::uint64_t v) {
-        h ^= v;
-        h *= 1099511628211ull;
-    };
+    std::uint64_t h = kFnv64OffsetBasis;
+    const auto mix = [&h](std::uint64_t v) { h = Fnv1a64Word(h, v); };
     mix(static_cast<std::uint64_t>(frame.width));
     mix(static_cast<std::uint64_t>(frame.height));
     if (!HasPixels(frame)) return h;

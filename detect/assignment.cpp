@@ -76,17 +76,25 @@ std::vector<std::int32_t> SolveAssignment(const std::vector<double>& costs, std:
 
     // Forbidden entries get a price no allowed assignment can reach: more
     // than the sum of the largest allowed cost of every row, so the solver
-    // takes as many allowed pairs as it can before any forbidden one.
+    // takes as many allowed pairs as it can before any forbidden one. That
+    // bound needs allowed costs of 0 and up: when some are negative, every
+    // allowed cost is first lifted by the lowest one. Among assignments with
+    // the same number of pairs every total then moves by the same amount, so
+    // the choice is the same; costs of 0 and up are priced as they are.
+    double lowest = 0.0;
     double largest = 0.0;
     bool anyAllowed = false;
     for (double c : costs) {
         if (std::isfinite(c)) {
-            largest = std::max(largest, std::fabs(c));
+            lowest = std::min(lowest, c);
+            largest = std::max(largest, c);
             anyAllowed = true;
         }
     }
     if (!anyAllowed) return result;
-    const double forbidden = (largest + 1.0) * static_cast<double>(std::max(rows, columns) + 1);
+    const double lift = lowest < 0.0 ? -lowest : 0.0;
+    const double forbidden =
+        (largest + lift + 1.0) * static_cast<double>(std::max(rows, columns) + 1);
 
     // The dense solver wants rows <= columns; transpose otherwise.
     const bool transpose = rows > columns;
@@ -96,7 +104,8 @@ std::vector<std::int32_t> SolveAssignment(const std::vector<double>& costs, std:
     for (std::int32_t r = 0; r < rows; ++r) {
         for (std::int32_t c = 0; c < columns; ++c) {
             const double cost = costs[static_cast<std::size_t>(r) * columns + c];
-            const double priced = std::isfinite(cost) ? cost : forbidden;
+            const double allowed = lift > 0.0 ? cost + lift : cost;
+            const double priced = std::isfinite(cost) ? allowed : forbidden;
             if (transpose) {
                 a[static_cast<std::size_t>(c) * m + r] = priced;
             } else {

@@ -6,11 +6,14 @@
 // over dual potentials, in double precision. It returns an assignment of
 // minimum total cost among those that match as many rows as possible
 // through allowed pairs. Ties are broken by index order, so the result is a
-// pure function of the costs. Forbidden pairs (cost = kForbiddenCost or any
+// pure function of the costs. Allowed costs may be any finite values,
+// negative ones included. Forbidden pairs (cost = kForbiddenCost or any
 // non-finite cost) are never matched: the solver runs on the dense matrix
-// with forbidden entries priced above every possible sum of allowed ones and
-// drops them afterwards, so a row whose allowed columns are all taken stays
-// unmatched rather than forcing a forbidden pair.
+// with forbidden entries priced above every possible sum of allowed ones
+// (negative costs are first lifted by the lowest, which keeps the best
+// assignment the best)
+// and drops them afterwards, so a row whose allowed columns are all taken
+// stays unmatched rather than forcing a forbidden pair.
 //
 // Memory: the dense rows x columns matrix the caller passes, plus O(rows +
 // columns) doubles and indices of scratch. Cost: O(rows^2 x columns); a

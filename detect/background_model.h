@@ -25,24 +25,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "core/choices.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
+#include "detect/background_record.h"
 
 namespace vantrel {
-
-struct BackgroundModel {
-    std::int32_t mapScale = 0;   // frame pixels per cell edge
-    std::int32_t mapWidth = 0;   // cells per row
-    std::int32_t mapHeight = 0;  // cell rows
-    std::int32_t learned = 0;    // frames learned so far; 0 for a plate's or an empty model
-    std::vector<float> luma;     // per cell, row-major: the background's luma 0..255
-
-    bool Empty() const { return luma.empty(); }
-    bool operator==(const BackgroundModel&) const = default;
-};
 
 // True when the settings detect against a background (Detection Mode
 // Background, out-of-range values clamped as detection clamps them).

@@ -38,7 +38,7 @@
 
 #include "core/frame_types.h"
 #include "core/render_settings.h"
-#include "detect/background_model.h"
+#include "detect/background_record.h"
 
 namespace vantrel {
 

@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include "detect/assignment.h"
+#include "detect/union_find.h"
 
 namespace vantrel {
 
@@ -69,16 +70,6 @@ float Distance(const Predicted& p, const Blob& b) {
 
 // ---------------------------------------------------------------- clusters and assignment
 
-// Union-find over tracks (0..T-1) and blobs (T..T+B-1).
-std::int32_t Root(std::vector<std::int32_t>& parent, std::int32_t i) {
-    while (parent[static_cast<std::size_t>(i)] != i) {
-        parent[static_cast<std::size_t>(i)] =
-            parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
-        i = parent[static_cast<std::size_t>(i)];
-    }
-    return i;
-}
-
 struct Edge {
     std::int32_t track = 0;
     std::int32_t blob = 0;
@@ -91,18 +82,21 @@ std::vector<std::int32_t> MatchTracks(std::size_t trackCount, std::size_t blobCo
                                       const std::vector<Edge>& edges) {
     std::vector<std::int32_t> trackToBlob(trackCount, -1);
     const std::int32_t nodes = static_cast<std::int32_t>(trackCount + blobCount);
+    // Union-find over tracks (0..T-1) and blobs (T..T+B-1).
     std::vector<std::int32_t> parent(static_cast<std::size_t>(nodes));
     std::iota(parent.begin(), parent.end(), 0);
     for (const Edge& e : edges) {
-        const std::int32_t a = Root(parent, e.track);
-        const std::int32_t b = Root(parent, static_cast<std::int32_t>(trackCount) + e.blob);
+        const std::int32_t a = UnionFindRoot(parent, e.track);
+        const std::int32_t b =
+            UnionFindRoot(parent, static_cast<std::int32_t>(trackCount) + e.blob);
         if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
     }
     // Edges grouped by cluster root, in track then blob order inside each.
     std::vector<std::int32_t> order(edges.size());
     std::iota(order.begin(), order.end(), 0);
     std::vector<std::int32_t> clusterOf(edges.size());
-    for (std::size_t i = 0; i < edges.size(); ++i) clusterOf[i] = Root(parent, edges[i].track);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        clusterOf[i] = UnionFindRoot(parent, edges[i].track);
     std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
         return clusterOf[static_cast<std::size_t>(a)] < clusterOf[static_cast<std::size_t>(b)];
     });
@@ -336,8 +330,8 @@ std::vector<Blob> BlobsOfState(const TrackFrame& state, bool trackIds) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         // Without Track IDs a blob's id is its place in detection order,
         // which is the order ShownTracks gives.
-        blobs.push_back(BlobOfTrack(*tracks[i], trackIds ? tracks[i]->id
-                                                         : static_cast<std::int32_t>(i)));
+        blobs.push_back(
+            BlobOfTrack(*tracks[i], trackIds ? tracks[i]->id : static_cast<std::int32_t>(i)));
     }
     return blobs;
 }

@@ -48,7 +48,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "detect/detect_blobs.h"
+#include "detect/region_stats.h"
 
 namespace vantrel {
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/picture_limits.h"
+
 namespace vantrel::frei0r {
 
 namespace {
@@ -46,7 +48,8 @@ bool Decode(png_structp png, png_infop info, Decoded& d) {
     d.width = png_get_image_width(png, info);
     d.height = png_get_image_height(png, info);
     if (d.width == 0 || d.height == 0 ||
-        static_cast<std::uint64_t>(d.width) * d.height > kMaxPlatePixels) {
+        static_cast<std::uint64_t>(d.width) * d.height >
+            static_cast<std::uint64_t>(kMaxPicturePixels)) {
         return false;
     }
     const int colorType = png_get_color_type(png, info);

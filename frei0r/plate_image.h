@@ -11,8 +11,8 @@
 // `vantrel render --plate` gives an 8-bit clip.
 //
 // Memory: the image (4 bytes a pixel) and one row of samples while
-// reading. Pictures above kMaxPlatePixels are refused before any pixel is
-// allocated.
+// reading. Pictures above kMaxPicturePixels (core/picture_limits.h, the
+// renderer's default limit) are refused before any pixel is allocated.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,6 @@
 #include <vector>
 
 namespace vantrel::frei0r {
-
-// The renderer's default picture limit: 16384 x 16384.
-inline constexpr std::uint64_t kMaxPlatePixels = 16384ull * 16384ull;
 
 // Reads the PNG at path into argb (rows packed, width * 4 bytes each).
 // False, with argb emptied, when the file cannot be opened, is not a PNG,

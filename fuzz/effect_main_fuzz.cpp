@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "hostapi/pixel_format.h"
 #include "plugin/effect_main.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const PF_PixelFormat format = PickFormat(in);
-    const std::int32_t bpp = hs::FormatBytesPerPixel(format);
+    const std::int32_t bpp = vantrel::BytesPerPixel(format);
     std::vector<HostileWorld> frames;
     const int frameCount = 1 + in.Byte() % 4;
     for (int i = 0; i < frameCount; ++i) frames.push_back(MakeHostileWorld(in, bpp));

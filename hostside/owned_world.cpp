@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hostapi/pixel_format.h"
+
 namespace vantrel::hostside {
 
 OwnedWorld& OwnedWorld::operator=(const OwnedWorld& other) {
@@ -37,17 +39,6 @@ PF_EffectWorld WorldOver(void* data, std::int32_t width, std::int32_t height, st
     return world;
 }
 
-std::int32_t FormatBytesPerPixel(PF_PixelFormat format) {
-    switch (format) {
-        case PF_PixelFormat_ARGB128:
-            return 16;
-        case PF_PixelFormat_ARGB64:
-            return 8;
-        default:
-            return 4;
-    }
-}
-
 std::int16_t FormatBitDepth(PF_PixelFormat format) {
     switch (format) {
         case PF_PixelFormat_ARGB128:
@@ -63,7 +54,7 @@ OwnedWorld MakeWorld(std::int32_t width, std::int32_t height, PF_PixelFormat for
                      std::int32_t extraRowBytes) {
     OwnedWorld w;
     w.format = format;
-    const std::int32_t bpp = FormatBytesPerPixel(format);
+    const std::int32_t bpp = BytesPerPixel(format);
     const std::int32_t rowBytes = std::max(width, 0) * bpp + std::max(extraRowBytes, 0);
     w.storage.assign(
         static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(std::max(height, 0)), 0);
@@ -80,7 +71,7 @@ namespace {
 std::uint8_t* At(OwnedWorld& w, std::int32_t x, std::int32_t y) {
     return static_cast<std::uint8_t*>(w.world.data) +
            static_cast<std::size_t>(y) * static_cast<std::size_t>(w.world.rowbytes) +
-           static_cast<std::size_t>(x) * static_cast<std::size_t>(FormatBytesPerPixel(w.format));
+           static_cast<std::size_t>(x) * static_cast<std::size_t>(BytesPerPixel(w.format));
 }
 
 const std::uint8_t* At(const OwnedWorld& w, std::int32_t x, std::int32_t y) {
@@ -150,7 +141,7 @@ std::vector<std::uint8_t> PackedBytes(const OwnedWorld& w) {
     std::vector<std::uint8_t> out;
     if (w.world.data == nullptr || w.world.width <= 0 || w.world.height <= 0) return out;
     const std::size_t row = static_cast<std::size_t>(w.world.width) *
-                            static_cast<std::size_t>(FormatBytesPerPixel(w.format));
+                            static_cast<std::size_t>(BytesPerPixel(w.format));
     out.resize(row * static_cast<std::size_t>(w.world.height));
     for (std::int32_t y = 0; y < w.world.height; ++y) {
         std::memcpy(out.data() + row * static_cast<std::size_t>(y), At(w, 0, y), row);

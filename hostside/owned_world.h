@@ -32,9 +32,6 @@ struct OwnedWorld {
 PF_EffectWorld WorldOver(void* data, std::int32_t width, std::int32_t height, std::int32_t rowBytes,
                          std::int32_t worldFlags = 0);
 
-// Bytes per pixel of format (16 float, 8 16-bit, 4 otherwise).
-std::int32_t FormatBytesPerPixel(PF_PixelFormat format);
-
 // Bits per channel of format (32, 16 or 8), as the smart render records carry it.
 std::int16_t FormatBitDepth(PF_PixelFormat format);
 

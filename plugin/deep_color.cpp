@@ -363,17 +363,6 @@ FrameBuffer PackedView(std::uint8_t* data, std::int32_t width, std::int32_t heig
 
 }  // namespace
 
-std::int32_t BytesPerPixel(PF_PixelFormat format) {
-    switch (format) {
-        case PF_PixelFormat_ARGB128:
-            return 16;
-        case PF_PixelFormat_ARGB64:
-            return 8;
-        default:
-            return 4;
-    }
-}
-
 bool IsKnownPixelFormat(PF_PixelFormat format) {
     return format == PF_PixelFormat_ARGB32 || format == PF_PixelFormat_ARGB64 ||
            format == PF_PixelFormat_ARGB128;

@@ -35,13 +35,10 @@
 #include "detect/background_model.h"
 #include "detect/persistent_tracks.h"
 #include "hostapi/host_interface.h"
+#include "hostapi/pixel_format.h"  // BytesPerPixel, which worlds are addressed by
 #include "plugin/work_buffers.h"
 
 namespace vantrel {
-
-// Bytes per pixel of a host pixel format: 16 for float, 8 for 16-bit and 4
-// otherwise.
-std::int32_t BytesPerPixel(PF_PixelFormat format);
 
 // True for the three formats the bridge knows (8-bit, 16-bit, float).
 bool IsKnownPixelFormat(PF_PixelFormat format);

@@ -102,6 +102,9 @@ extern "C" PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_dat
         return vantrel::Dispatch(cmd, in_data, out_data, params, output, extra);
     } catch (const vantrel::RaisedError& raised) {
         return raised.code;
+    } catch (const std::bad_alloc&) {
+        // Out of memory is the same code whichever command ran out.
+        return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }

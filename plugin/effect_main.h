@@ -3,9 +3,9 @@
 //
 // EffectMain dispatches each host command through one constant table and
 // runs it inside one guard: an error code raised inside a command
-// (RaisedError) is returned as that code; memory exhaustion or any other
-// escaping failure as PF_Err_INTERNAL_STRUCT_DAMAGED (512). Nothing escapes
-// to the host. Commands not in the table return 0 and change nothing.
+// (RaisedError) is returned as that code; memory exhaustion (std::bad_alloc)
+// as PF_Err_OUT_OF_MEMORY (4) in every command; any other escaping failure
+// as PF_Err_INTERNAL_STRUCT_DAMAGED (512). Nothing escapes to the host. Commands not in the table return 0 and change nothing.
 // PluginDataEntryFunction and PluginDataEntryFunction2 hand the effect's
 // identity to the host's registration callback (the second one's callback
 // also takes the support address). None keeps any state.

@@ -1,10 +1,8 @@
 // Repeatable per-blob variation: pure integer hashes, no generator state.
 //
-// This header is the one home of the hash constants and finalisers: the
-// xxHash32 primes and its final avalanche, and the MurmurHash3 32-bit final
-// mix. Every stage that derives a repeatable value from ids, seeds, frame
-// numbers or indices (label flicker, Matrix digits, region effects, the
-// per-blob variation below) uses them, so their bits are written once.
+// This header is the home of the per-blob variation hashes, built on the
+// constants and finalisers of core/hashing.h (which every stage that derives
+// a repeatable value from ids, seeds, frame numbers or indices uses).
 //
 // HashSigned mixes a seed, a blob id and a salt with the xxHash32 primes and
 // its final avalanche and maps the result onto the 20001 values -1, -0.9999,
@@ -16,34 +14,9 @@
 
 #include <cstdint>
 
+#include "core/hashing.h"
+
 namespace vantrel {
-
-// The xxHash32 primes.
-inline constexpr std::uint32_t kXxPrime32_1 = 0x9E3779B1u;
-inline constexpr std::uint32_t kXxPrime32_2 = 0x85EBCA77u;
-inline constexpr std::uint32_t kXxPrime32_3 = 0xC2B2AE3Du;
-inline constexpr std::uint32_t kXxPrime32_4 = 0x27D4EB2Fu;
-
-// The xxHash32 final avalanche: shifts 15, 13, 16 with primes 2 and 3.
-constexpr std::uint32_t XxHash32Avalanche(std::uint32_t h) {
-    h ^= h >> 15;
-    h *= kXxPrime32_2;
-    h ^= h >> 13;
-    h *= kXxPrime32_3;
-    h ^= h >> 16;
-    return h;
-}
-
-// The MurmurHash3 32-bit final mix (fmix32): shifts 16, 13, 16 with the
-// multipliers 0x85EBCA6B and 0xC2B2AE35.
-constexpr std::uint32_t Murmur3FinalMix(std::uint32_t h) {
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
-}
 
 // Value in -1..1 in steps of 1/10000; 0 for every id and salt when seed <= 0.
 float HashSigned(std::int32_t seed, std::uint32_t id, std::uint32_t salt);

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "raster/hash.h"
+#include "core/hashing.h"
 
 namespace vantrel {
 

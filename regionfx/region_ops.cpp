@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/box_rect.h"
+#include "core/hashing.h"
 #include "core/numeric.h"
 #include "detect/label_lookup.h"
-#include "raster/hash.h"
 
 namespace vantrel {
 namespace {

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/picture_limits.h"
+
 namespace vantrel::cli {
 
-inline constexpr std::int64_t kDefaultMaxPixels = std::int64_t{16384} * 16384;
+inline constexpr std::int64_t kDefaultMaxPixels = kMaxPicturePixels;
 
 // The limit for this process (set once, before reading starts).
 void SetMaxPixels(std::int64_t pixels);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/hashing.h"
+
 namespace vantrel::cli {
 
 namespace {
@@ -51,12 +53,7 @@ std::uint32_t MurmurHash3_32(std::string_view data, std::uint32_t seed) {
     }
     // The length enters modulo 2^32, as the 32-bit algorithm defines it.
     h ^= static_cast<std::uint32_t>(data.size());
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
+    return Murmur3FinalMix(h);
 }
 
 }  // namespace vantrel::cli

@@ -30,6 +30,7 @@
 
 #include "core/choices.h"
 #include "clip/frame_needs.h"
+#include "core/hashing.h"
 #include "params/param_table.h"
 #include "params/settings_key.h"
 #include "vantrel/cli_error.h"
@@ -94,12 +95,7 @@ private:
 };
 
 std::uint64_t Fnv1a(const std::string& text) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
+    return Fnv1a64Bytes(kFnv64OffsetBasis, text.data(), text.size());
 }
 
 std::string ValueText(const nlohmann::json& value) {

@@ -53,10 +53,35 @@ TEST(DrawHudExtras, OverlayOpacityZeroOrInvalidDrawsNothing) {
     }
 }
 
+// A buffer without pixels (no data, or data but no area) is never written:
+// the bytes behind it stay as they were, where the same call on the whole
+// buffer draws.
 TEST(DrawHudExtras, FrameWithoutPixelsIsIgnored) {
-    FrameBuffer empty;
-    DrawHudExtras(empty, test::ResultWith({BoxBlob(0, 0, 4, 4, 16)}), AllExtras());
-    SUCCEED();
+    const DetectionResult r =
+        test::ResultWith({MovingBlob(40, 40, 5, 0), BoxBlob(10, 10, 30, 30, 100)});
+    const OwnedFrame untouched = MakeFrame(160, 120, 255, 200, 200, 200);
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        bool data;
+    };
+    const Case cases[] = {
+        {"no width", 0, 120, true},          {"no height", 160, 0, true},
+        {"negative width", -160, 120, true}, {"negative height", 160, -120, true},
+        {"no data", 160, 120, false},
+    };
+    for (const Case& c : cases) {
+        OwnedFrame f = MakeFrame(160, 120, 255, 200, 200, 200);
+        FrameBuffer view = f.view;
+        view.width = c.width;
+        view.height = c.height;
+        if (!c.data) view.data = nullptr;
+        DrawHudExtras(view, r, AllExtras());
+        EXPECT_EQ(f.pixels, untouched.pixels) << c.name;
+    }
+    OwnedFrame whole = MakeFrame(160, 120, 255, 200, 200, 200);
+    DrawHudExtras(whole.view, r, AllExtras());
+    EXPECT_NE(whole.pixels, untouched.pixels);
 }
 
 // ---------------------------------------------------------------- Data panel

@@ -259,101 +259,62 @@ TEST(LabelFlicker, HundredHidesAllAndZeroHidesNone) {
 
 // ---------------------------------------------------------------- Placement
 
+// A w x h label (30 x 12 unless given) placed in a 400 x 300 frame.
 struct PlaceCase {
     const char* name;
-    BoxRect box;
-    float w, h;
     std::int32_t position;
+    BoxRect box;
     float ox, oy;
-    std::int32_t frameW, frameH;
     LabelPlacement expected;
+    float w = 30;
+    float h = 12;
 };
 
 TEST(PlaceLabel, SidesFlipsAndClamps) {
     const BoxRect mid{100, 100, 140, 120};  // left, top, right, bottom
     const PlaceCase cases[] = {
-        {"above", mid, 30, 12, 0, 0, 0, 400, 300, {100, 84, 100, 100}},
-        {"above with offsets", mid, 30, 12, 0, 5, -6, 400, 300, {105, 78, 100, 100}},
-        {"negative acts as above", mid, 30, 12, -3, 0, 0, 400, 300, {100, 84, 100, 100}},
-        {"below", mid, 30, 12, 1, 0, 0, 400, 300, {100, 124, 100, 120}},
-        {"left", mid, 30, 12, 2, 0, 0, 400, 300, {66, 104, 100, 110}},
-        {"right", mid, 30, 12, 3, 2, 1, 400, 300, {146, 105, 140, 110}},
-        {"inside", mid, 30, 12, 4, 0, 0, 400, 300, {103, 103, 100, 100}},
-        {"above 4 acts as inside", mid, 30, 12, 17, 0, 0, 400, 300, {103, 103, 100, 100}},
+        {"above", kLabelAbove, mid, 0, 0, {100, 84, 100, 100}},
+        {"above with offsets", kLabelAbove, mid, 5, -6, {105, 78, 100, 100}},
+        {"below the first choice acts as above", kLabelAbove - 3, mid, 0, 0, {100, 84, 100, 100}},
+        {"below", kLabelBelow, mid, 0, 0, {100, 124, 100, 120}},
+        {"left", kLabelLeft, mid, 0, 0, {66, 104, 100, 110}},
+        {"right", kLabelRight, mid, 2, 1, {146, 105, 140, 110}},
+        {"inside", kLabelInside, mid, 0, 0, {103, 103, 100, 100}},
+        {"past the last choice acts as inside", kLabelInside + 13, mid, 0, 0, {103, 103, 100, 100}},
         // Flips replace label and anchor with the opposite side's.
-        {"above at the top edge flips below",
-         {10, 0, 50, 20},
-         30,
-         12,
-         0,
-         0,
-         0,
-         400,
-         300,
-         {10, 24, 10, 20}},
-        {"offset pushes above out: flips below",
-         mid,
-         30,
-         12,
-         0,
-         0,
-         -90,
-         400,
-         300,
-         {100, 34, 100, 120}},
+        {"above at the top edge flips below", kLabelAbove, {10, 0, 50, 20}, 0, 0, {10, 24, 10, 20}},
+        {"offset pushes above out: flips below", kLabelAbove, mid, 0, -90, {100, 34, 100, 120}},
         {"below at the bottom edge flips above",
+         kLabelBelow,
          {10, 280, 50, 300},
-         30,
-         12,
-         1,
          0,
          0,
-         400,
-         300,
          {10, 264, 10, 280}},
-        {"left at the left edge flips right",
-         {0, 50, 20, 70},
-         30,
-         12,
-         2,
-         0,
-         0,
-         400,
-         300,
-         {24, 54, 20, 60}},
+        {"left at the left edge flips right", kLabelLeft, {0, 50, 20, 70}, 0, 0, {24, 54, 20, 60}},
         {"right at the right edge flips left",
+         kLabelRight,
          {370, 50, 400, 70},
-         30,
-         12,
-         3,
          0,
          0,
-         400,
-         300,
          {336, 54, 370, 60}},
-        {"inside never flips", {0, 0, 20, 20}, 30, 12, 4, -10, -10, 400, 300, {0, 0, 0, 0}},
+        {"inside never flips", kLabelInside, {0, 0, 20, 20}, -10, -10, {0, 0, 0, 0}},
         // A flip is not tested again: the clamp brings it back inside.
         {"flipped below still out is clamped",
+         kLabelAbove,
          {10, 0, 50, 296},
-         30,
-         12,
          0,
          0,
-         0,
-         400,
-         300,
          {10, 288, 10, 296}},
         // Clamps after the side is settled.
-        {"pushed right is held at W - w", mid, 30, 12, 0, 500, 0, 400, 300, {370, 84, 100, 100}},
-        {"pushed left is held at 0", mid, 30, 12, 0, -500, 0, 400, 300, {0, 84, 100, 100}},
-        {"pushed down is held at H - h", mid, 30, 12, 4, 0, 900, 400, 300, {103, 288, 100, 100}},
-        {"as wide as the frame keeps x", mid, 400, 12, 0, -500, 0, 400, 300, {-400, 84, 100, 100}},
-        {"wider than the frame keeps x", mid, 450, 12, 4, 0, 0, 400, 300, {103, 103, 100, 100}},
-        {"as tall as the frame keeps y", mid, 30, 300, 4, 0, 500, 400, 300, {103, 603, 100, 100}},
+        {"pushed right is held at W - w", kLabelAbove, mid, 500, 0, {370, 84, 100, 100}},
+        {"pushed left is held at 0", kLabelAbove, mid, -500, 0, {0, 84, 100, 100}},
+        {"pushed down is held at H - h", kLabelInside, mid, 0, 900, {103, 288, 100, 100}},
+        {"as wide as the frame keeps x", kLabelAbove, mid, -500, 0, {-400, 84, 100, 100}, 400},
+        {"wider than the frame keeps x", kLabelInside, mid, 0, 0, {103, 103, 100, 100}, 450},
+        {"as tall as the frame keeps y", kLabelInside, mid, 0, 500, {103, 603, 100, 100}, 30, 300},
     };
     for (const PlaceCase& c : cases) {
-        const LabelPlacement p =
-            PlaceLabel(c.box, c.w, c.h, c.position, c.ox, c.oy, c.frameW, c.frameH);
+        const LabelPlacement p = PlaceLabel(c.box, c.w, c.h, c.position, c.ox, c.oy, 400, 300);
         EXPECT_FLOAT_EQ(p.labelX, c.expected.labelX) << c.name;
         EXPECT_FLOAT_EQ(p.labelY, c.expected.labelY) << c.name;
         EXPECT_FLOAT_EQ(p.anchorX, c.expected.anchorX) << c.name;
@@ -363,7 +324,8 @@ TEST(PlaceLabel, SidesFlipsAndClamps) {
 
 TEST(PlaceLabel, NonFiniteBoxIsHeldInsideTheFrame) {
     const float nan = std::nanf("");
-    const LabelPlacement p = PlaceLabel(BoxRect{nan, nan, nan, nan}, 30, 12, 0, 0, 0, 400, 300);
+    const LabelPlacement p =
+        PlaceLabel(BoxRect{nan, nan, nan, nan}, 30, 12, kLabelAbove, 0, 0, 400, 300);
     EXPECT_FLOAT_EQ(p.labelX, 0.0f);
     EXPECT_FLOAT_EQ(p.labelY, 0.0f);
 }

@@ -73,7 +73,7 @@ std::int64_t AllocationsDuring(const Host& host, RenderJob job, PF_Cmd cmd) {
     return count;
 }
 
-TEST(RenderAllocation, ExhaustionInSmartRenderGives512WithEveryLayerCheckedIn) {
+TEST(RenderAllocation, ExhaustionInSmartRenderGivesOutOfMemoryWithEveryLayerCheckedIn) {
     const Host host = BusyHost();
     for (const PF_PixelFormat format :
          {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128}) {
@@ -87,7 +87,7 @@ TEST(RenderAllocation, ExhaustionInSmartRenderGives512WithEveryLayerCheckedIn) {
             RenderJob job = base;
             ArmDuring(job, PF_Cmd_SMART_RENDER, k);
             const RenderOutcome r = hostside::RenderFrame(host, job);
-            EXPECT_EQ(r.code, PF_Err_INTERNAL_STRUCT_DAMAGED) << "allocation " << k;
+            EXPECT_EQ(r.code, PF_Err_OUT_OF_MEMORY) << "allocation " << k;
             EXPECT_EQ(r.counts.pixelCheckins, (std::array<std::int32_t, 3>{1, 1, 1}))
                 << "allocation " << k;
             EXPECT_TRUE(hostside::LayersBalanced(r.counts)) << "allocation " << k;
@@ -111,6 +111,32 @@ TEST(RenderAllocation, ExhaustionInPreRenderGivesOutOfMemory) {
     EXPECT_FALSE(r.rendered);
     EXPECT_EQ(r.counts.paramCheckouts, 0);
     EXPECT_EQ(r.counts.preRenderDeletes, 0);  // nothing was handed over
+}
+
+// The legacy render runs the same pipeline without the smart render's
+// bridge: out of memory there is the same code.
+TEST(RenderAllocation, ExhaustionInLegacyRenderGivesOutOfMemory) {
+    const Host host = BusyHost();
+    hostside::OwnedWorld input =
+        hostside::WorldFromFrame(test::MakeTestScene(48, 32, 0).view, PF_PixelFormat_ARGB32);
+    hostside::OwnedWorld output = hostside::MakeWorld(48, 32, PF_PixelFormat_ARGB32);
+    std::int64_t total = 0;
+    {
+        RenderJob counting;
+        counting.beforeCommand = [](PF_Cmd) { test::FailAllocationNumber(std::int64_t{1} << 40); };
+        counting.afterCommand = [&total](PF_Cmd) {
+            total = test::AllocationsSinceArm();
+            test::DisarmAllocationFailure();
+        };
+        ASSERT_EQ(hostside::RenderLegacy(host, counting, input.world, output.world).code, 0);
+    }
+    EXPECT_GE(total, 1);
+    for (std::int64_t k = 0; k < total; ++k) {
+        RenderJob job;
+        ArmDuring(job, PF_Cmd_RENDER, k);
+        const RenderOutcome r = hostside::RenderLegacy(host, job, input.world, output.world);
+        EXPECT_EQ(r.code, PF_Err_OUT_OF_MEMORY) << "allocation " << k;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 
+#include "hostapi/pixel_format.h"
 #include "params/param_index.h"
 #include "tests/hostside/plugin_fixture.h"
 #include "tests/support/host_popup.h"
@@ -583,7 +584,7 @@ TEST(BrokenWorlds, NeverReadOrWriteOutOfBounds) {
         cases.push_back({what, f, std::move(in), std::move(out), code, untouched});
     };
     for (const PF_PixelFormat f : {k8, k16, kFloat}) {
-        const std::int32_t bpp = hostside::FormatBytesPerPixel(f);
+        const std::int32_t bpp = BytesPerPixel(f);
         const std::int32_t row = 6 * bpp;
         const std::size_t size = static_cast<std::size_t>(row) * 5;
         add("short input rows", f, RawWorld(6, 5, row - 1, size - 5), RawWorld(6, 5, row, size),
@@ -644,7 +645,7 @@ TEST(BrokenWorlds, InputAndOutputOfDifferentSizes) {
             job.output = &output.world;
             const RenderOutcome r = hostside::RenderFrame(host, job);
             ASSERT_EQ(r.code, 0) << w << "x" << h;
-            const std::size_t bpp = static_cast<std::size_t>(hostside::FormatBytesPerPixel(f));
+            const std::size_t bpp = static_cast<std::size_t>(BytesPerPixel(f));
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     const std::uint8_t* o = output.storage.data() +

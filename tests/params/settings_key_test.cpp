@@ -36,5 +36,38 @@ TEST(TrackingSettingsKey, DetectionRowsEnterItDrawingRowsDoNot) {
     }
 }
 
+// Keys are stored in users' track files: the bytes of every kind of row
+// (float, integer, flag, colour) and the position of a later-group row off
+// its default enter exactly as they always have.
+TEST(TrackingSettingsKey, KnownKeysStayTheSame) {
+    struct Case {
+        const char* name;
+        void (*change)(RenderSettings&);
+        std::uint64_t key;
+    };
+    const Case cases[] = {
+        {"threshold", [](RenderSettings& s) { s.threshold = 60.0f; }, 0x49d3ffca491759e8ull},
+        {"key colour",
+         [](RenderSettings& s) {
+             s.keyColor = ColorRGBA{0.25f, 0.5f, 0.75f, 1};
+         },
+         0xf6ebeba88f263b65ull},
+        {"later groups off their defaults",
+         [](RenderSettings& s) {
+             s.lostFrames = 3;
+             s.ignoreEdgeBlobs = true;
+             s.mergeDistance = 12.0f;
+             s.backgroundLearn = 10;
+         },
+         0x996ab04d18d60ab6ull},
+    };
+    for (const Case& c : cases) {
+        RenderSettings s;
+        c.change(s);
+        const std::uint64_t key = TrackingSettingsKey(s);
+        EXPECT_EQ(key, c.key) << c.name << ": " << std::hex << key;
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

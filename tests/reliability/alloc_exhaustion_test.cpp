@@ -1,8 +1,8 @@
 // Memory exhaustion at every allocation of a render: the k-th allocation of
 // a pre-render or of a smart render with every stage on fails, for every k.
-// EffectMain must return 512 (4 when the settings record itself cannot be
-// made), check in every layer it checked out, release the world suite, and
-// leak nothing (LeakSanitizer in the asan preset).
+// EffectMain must return PF_Err_OUT_OF_MEMORY (4) in either command, check
+// in every layer it checked out, release the world suite, and leak nothing
+// (LeakSanitizer in the asan preset).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -98,12 +98,9 @@ TEST_P(AllocExhaustion, EveryAllocationOfARenderCanFail) {
             const hs::RenderOutcome out = hs::RenderFrame(host, job);
             ASSERT_TRUE(fired) << "allocation " << k << " of command " << command;
             if (command == PF_Cmd_SMART_PRE_RENDER) {
-                // The first allocation of pre-render is the settings record.
-                const PF_Err expected =
-                    k == 0 ? PF_Err_OUT_OF_MEMORY : PF_Err_INTERNAL_STRUCT_DAMAGED;
-                EXPECT_EQ(out.preRender.code, expected) << "allocation " << k;
+                EXPECT_EQ(out.preRender.code, PF_Err_OUT_OF_MEMORY) << "allocation " << k;
             } else {
-                EXPECT_EQ(out.render.code, PF_Err_INTERNAL_STRUCT_DAMAGED) << "allocation " << k;
+                EXPECT_EQ(out.render.code, PF_Err_OUT_OF_MEMORY) << "allocation " << k;
                 EXPECT_TRUE(hs::LayersBalanced(out.counts)) << "allocation " << k;
                 EXPECT_EQ(out.counts.suiteAcquires, out.counts.suiteReleases) << "allocation " << k;
             }

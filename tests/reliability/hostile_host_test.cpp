@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hostapi/pixel_format.h"
 #include "hostside/host.h"
 #include "hostside/owned_world.h"
 #include "plugin/effect_main.h"
@@ -169,7 +170,7 @@ hs::OwnedWorld MakeBroken(const BrokenWorld& b, PF_PixelFormat format) {
     const std::int32_t w = b.width > 0 ? b.width : 1;
     const std::int32_t h = b.height > 0 ? b.height : 1;
     hs::OwnedWorld world = hs::WorldFromFrame(test::MakeTestScene(w, h, 0).view, format, 64);
-    const std::int32_t bpp = hs::FormatBytesPerPixel(format);
+    const std::int32_t bpp = BytesPerPixel(format);
     world.world.width = b.width;
     world.world.height = b.height;
     if (b.rowBytesDelta == kNegativeRows) {

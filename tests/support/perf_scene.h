@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "raster/hash.h"
+#include "core/hashing.h"
 #include "tests/support/test_scene.h"
 
 namespace vantrel::test {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostapi/pixel_format.h"
 #include "params/param_index.h"
 #include "tests/support/host_popup.h"
 #include "tests/support/test_scene.h"
@@ -218,7 +219,7 @@ SceneRender RenderScene(const hostside::Host& startedHost, const SceneCase& scen
     const std::vector<std::uint8_t> input =
         hostside::PackedBytes(clip[static_cast<std::size_t>(sceneCase.frame)]);
     const std::size_t bpp =
-        static_cast<std::size_t>(hostside::FormatBytesPerPixel(sceneCase.format));
+        static_cast<std::size_t>(BytesPerPixel(sceneCase.format));
     if (input.size() == render.bytes.size()) {
         for (std::size_t i = 0; i < input.size(); i += bpp) {
             if (std::memcmp(input.data() + i, render.bytes.data() + i, bpp) != 0) {
