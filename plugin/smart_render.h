@@ -1,9 +1,10 @@
 // The render commands: smart pre-render, smart render and the legacy render.
 //
 // Smart pre-render checks out every parameter at the current time, fills one
-// heap FramePlan (the settings and what render must do) and hands it to the
-// host as the frame's pre-render data (with DeleteFramePlan to free it),
-// then checks out the input layer: the current frame always (checkout 0),
+// heap FramePlan (the settings, what the frame needs of its clip by the rule
+// every front end shares, clip/frame_needs.h, and what render must do) and
+// hands it to the host as the frame's pre-render data (with DeleteFramePlan
+// to free it), then checks out the input layer: the current frame always (checkout 0),
 // the previous frame when Motion mode, Track IDs or Jitter Smoothing needs
 // it (1), a frame n steps back when the Region FX mode is Time Shift (2),
 // and, when tracking persistently, the frames from the latest one whose
@@ -36,12 +37,17 @@
 // does, and a cold frame n costs n detections; the bytes are the same.
 //
 // Smart render takes those frames' pixels and the output world, copies the
-// input into the output and runs the frame pipeline: in place for 8-bit
+// input into the output, steps the clip state through the history frames
+// (clip/clip_state.h) and runs the frame pipeline: in place for 8-bit
 // pixels, through the deep-colour bridge for 16-bit and float. Every layer
 // checked out is checked in on every path (including raised errors and
 // memory exhaustion), and the world suite is released whenever it was
 // acquired. The result is the first non-zero code of the render, then of the
 // check-ins.
+//
+// Our own host may ask, through its track suite (plugin/frame_report.h), for
+// the report of the frame's blobs, label map and persistent state, and for
+// detection alone with nothing drawn; every other host gets neither.
 //
 // The legacy render runs the pipeline on 8-bit output only, from the host's
 // own parameter array, without previous or time-shifted frames (Background
