@@ -1,10 +1,10 @@
 // Persistent tracking.
 //
-// Index
-//   prediction and gating
-//   clusters and assignment
-//   update, confirmation and loss
-//   drawing records
+// Sections:
+//   prediction and gating .......... Predict, Distance
+//   clusters and assignment ........ MatchTracks
+//   update, confirmation and loss .. NewTrack, Correct, Coast, StepTracks
+//   drawing records ................ ShownTracks, BlobsOfState, BlobOfTrack, ApplyTracks
 #include "detect/persistent_tracks.h"
 
 #include <algorithm>

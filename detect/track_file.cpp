@@ -47,8 +47,7 @@ const char* StatusName(TrackStatus s) {
     return "tentative";
 }
 
-// ---------------------------------------------------------------- a strict reader of the writer's
-// JSON
+// ------------------------------------------------------------ a strict reader of the writer's JSON
 
 class Reader {
 public:
