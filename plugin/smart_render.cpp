@@ -1,8 +1,9 @@
 // Sections:
 //   Result rectangles ....... MergeResultRect
 //   Pre-render .............. DeleteFramePlan, PlanTrackHistory, SmartPreRender
+//   Render support .......... LayerCheckins, WorldSuiteLease, ShowMissingSuiteMessage
 //   Track history ........... HistoryFrame, SteppedHistory, StepHistory
-//   Smart render ............ LayerCheckins, WorldSuiteLease, RenderCheckedOutFrames, SmartRender
+//   Smart render ............ RenderCheckedOutFrames, SmartRender
 //   Legacy render ........... LegacyRender
 
 #include "plugin/smart_render.h"
@@ -268,7 +269,7 @@ PF_Err SmartPreRender(PF_InData* inData, PF_OutData* /*outData*/, PF_PreRenderEx
     return PF_Err_NONE;
 }
 
-// ---------------------------------------------------------------- smart render
+// ---------------------------------------------------------------- render support
 
 namespace {
 
@@ -456,6 +457,8 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
     previousHeld.CheckIn();
     return out;
 }
+
+// ---------------------------------------------------------------- smart render
 
 // Steps from suite acquisition to the pipeline, with both worlds present.
 // Returns the render's code; raises 13 (after the check-ins) when the world
