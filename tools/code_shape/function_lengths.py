@@ -8,9 +8,11 @@ looked into, not counted. Strings, characters and comments are skipped, so
 braces inside them do not count. Lines are counted from the head's first
 line to the closing brace.
 
-Usage: function_lengths.py [--most N] [--over LINES] FOLDER...
+Usage: function_lengths.py [--most N] [--over LINES] [--table PATH:NAME]... FOLDER...
 Prints "lines path:line name", longest first; with --over, exits 1 when a
-function is longer than LINES (and lists those only).
+function is longer than LINES (and lists those only), leaving out the ones
+named with --table (a table written as a function, such as the parameter
+rows: PATH relative to where it is run, NAME the function).
 """
 import argparse
 import pathlib
@@ -106,6 +108,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--most", type=int, default=15)
     parser.add_argument("--over", type=int, default=0)
+    parser.add_argument("--table", action="append", default=[])
     parser.add_argument("folders", nargs="+")
     args = parser.parse_args()
     rows = []
@@ -116,7 +119,9 @@ def main():
                     rows.append((length, f"{path}:{start}", name))
     rows.sort(key=lambda r: -r[0])
     if args.over:
-        rows = [r for r in rows if r[0] > args.over]
+        tables = set(args.table)
+        rows = [r for r in rows
+                if r[0] > args.over and f"{r[1].rsplit(':', 1)[0]}:{r[2]}" not in tables]
     for length, where, name in rows[: args.most if not args.over else None]:
         print(f"{length:5d} {where} {name}")
     return 1 if args.over and rows else 0
