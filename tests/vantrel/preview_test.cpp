@@ -18,10 +18,10 @@
 
 #include "tests/vantrel/synthetic_clips.h"
 #include "tests/vantrel/vantrel_run.h"
-#include "vantrel/cli_error.h"
-#include "vantrel/http_request.h"
-#include "vantrel/preview_server.h"
-#include "vantrel/preview_session.h"
+#include "vantrel/common/cli_error.h"
+#include "vantrel/preview/http_request.h"
+#include "vantrel/preview/preview_server.h"
+#include "vantrel/preview/preview_session.h"
 
 namespace {
 

@@ -1,0 +1,41 @@
+// What every command checks before it reads a clip: the frame rate
+// (--fps), the frame range (--frames), the depth (--depth), the plug-in's
+// time range, and that no output overwrites the input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vantrel/common/command_options.h"
+#include "vantrel/media/clip.h"
+#include "vantrel/media/frame.h"
+#include "vantrel/media/video_io.h"
+
+namespace vantrel::cli {
+
+struct FrameRange {
+    std::int64_t first = 0;   // first clip index
+    std::int64_t last = 0;    // last clip index, inclusive
+    bool lastIsExact = true;  // false: up to the clip's end, whose position is estimated
+    bool given = false;       // --frames was given
+};
+
+// --fps: "30", "29.97" (taken as 30000/1001), "30000/1001"; "" gives 30.
+Rate ParseRate(const std::string& text);
+std::string RateText(Rate rate);
+
+// --frames FIRST:LAST (also N, FIRST: and :LAST) against the clip's length.
+FrameRange ParseFrames(const std::string& text, const ClipInfo& info, const std::string& clipName);
+
+Depth ChosenDepth(const CommandOptions& options, Depth own);
+
+// Throws InputError when a frame of the range lies beyond the plug-in's
+// 32-bit time at the clip's rate, before anything is rendered.
+void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::string& clipName);
+
+// Throws InputError when one of the output names is one of the source's
+// files (the same device and inode, whatever the name).
+void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames);
+
+}  // namespace vantrel::cli

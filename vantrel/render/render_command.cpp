@@ -1,0 +1,160 @@
+// The render and demo commands (render_command.h).
+
+#include "vantrel/render/render_command.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "detect/detect_and_track.h"
+#include "detect/track_file.h"
+#include "params/settings_key.h"
+#include "vantrel/analysis/blob_export.h"
+#include "vantrel/analysis/detection_pass.h"
+#include "vantrel/analysis/track_export.h"
+#include "vantrel/common/cli_error.h"
+#include "vantrel/common/install_paths.h"
+#include "vantrel/common/output_file.h"
+#include "vantrel/effect/effect_settings.h"
+#include "vantrel/effect/plugin_host.h"
+#include "vantrel/media/open_clip.h"
+#include "vantrel/render/render_clip.h"
+#include "vantrel/render/showcase_preset.h"
+
+namespace vantrel::cli {
+
+namespace fs = std::filesystem;
+
+int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
+    const MediaPath in = ParseInputPath(input);
+    const MediaPath out = ParseOutputPath(output, in.kind);
+    if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
+        throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
+                         " is a video and keeps its own frame rate");
+    }
+    const Rate rate = ParseRate(options.fps);
+    PluginHost plugin(FindPlugin(options.plugin));
+    const ParamTable params = BuildParams(plugin, options, nullptr);
+    plugin.SetValues(params.Values());
+    const std::shared_ptr<const Frame> plate = ReadPlate(options.plate);
+    plugin.SetPlate(plate);
+    ClipSource source(in, rate, options.strict);
+    const Rate clipRate = source.Info().rate;
+    const RenderSettings settings =
+        SettingsOfRequests(params, clipRate, source.Info().width, source.Info().height);
+    const std::uint64_t fileKey =
+        TrackFileKey(settings, PlateHash(plate.get(), ChosenDepth(options, source.Info().depth)));
+    const bool persistent = TracksPersistently(settings);
+    std::vector<std::string> trackLines;
+    // --data: the states are computed once, by the track pass (or read from
+    // --tracks); the render draws from them and the data is written from them.
+    TrackedClip data;
+    if (!options.dataFile.empty()) {
+        const std::string format = DataFormatOf(options.dataFile, options.dataFormat);
+        if (!persistent || !settings.trackIds) {
+            throw InputError("--data " + Quoted(options.dataFile) +
+                             ": the settings do not track persistently (set Track "
+                             "Mode=Persistent and Track IDs=on)");
+        }
+        for (const std::string& name : CsvFileNames(options.dataFile)) {
+            if (format == "json" && name != options.dataFile) continue;
+            CheckOutputPath(name, options.force || options.resume);
+            CheckNotInput(source, {name});
+        }
+        if (options.tracksFile.empty()) {
+            data = TrackClip(input, options);
+            if (data.header.settingsKey != fileKey) {
+                throw RenderError("--data " + Quoted(options.dataFile) +
+                                  ": the track pass keyed its states differently from the render");
+            }
+            for (std::size_t n = 0; n < data.frames.size(); ++n) {
+                trackLines.push_back(
+                    WriteTrackFrameLine(static_cast<std::int32_t>(n), data.frames[n]));
+            }
+        }
+    }
+    if (!options.tracksFile.empty()) {
+        trackLines =
+            ReadTrackLines(options.tracksFile, source.Info(), persistent, fileKey);
+        if (!options.dataFile.empty()) {
+            data.header = TrackFileHeader{source.Info().width, source.Info().height,
+                                          fileKey};
+            for (const std::string& line : trackLines) {
+                std::int32_t index = 0;
+                data.frames.emplace_back();
+                ReadTrackFrameLine(line, index, data.frames.back());
+            }
+        }
+    }
+    if (!trackLines.empty()) plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
+    // With the states at hand the frames before --frames need no render
+    // (unless a background is learned).
+    RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
+               StepsHistory(settings, !trackLines.empty(), plate != nullptr) &&
+                   options.renderedFrames.empty(),
+               &settings);
+    plugin.SetTrackLines(nullptr, 0);
+    if (!options.dataFile.empty()) {
+        // Exactly the rendered frames: those of --frames.
+        const FrameRange range = ParseFrames(options.frames, source.Info(), input);
+        WriteTrackData(options.dataFile, DataFormatOf(options.dataFile, options.dataFormat),
+                       data.header, data.frames, range.first, range.last, clipRate,
+                       options.force || options.resume);
+    }
+    return kExitOk;
+}
+
+std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
+                                        bool persistent, std::uint64_t fileKey) {
+    const std::string name = Quoted(path);
+    if (!persistent) {
+        throw InputError("--tracks " + name +
+                         ": the settings do not track persistently (set Track Mode=Persistent "
+                         "and Track IDs=on)");
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError(name + ": cannot be read");
+    std::stringstream text;
+    text << in.rdbuf();
+    TrackFileHeader header;
+    std::vector<TrackFrame> frames;
+    const std::string problem = ReadTrackFile(text.str(), header, frames);
+    if (!problem.empty()) throw InputError(name + ": " + problem);
+    if (header.width != info.width || header.height != info.height) {
+        throw InputError(name + ": made for " + std::to_string(header.width) + "x" +
+                         std::to_string(header.height) + " frames, the clip's are " +
+                         std::to_string(info.width) + "x" + std::to_string(info.height));
+    }
+    if (header.settingsKey != fileKey) {
+        throw InputError(name +
+                         ": made with other detection or tracking settings, or another Clean "
+                         "Plate (run vantrel track with the settings of this render)");
+    }
+    std::vector<std::string> lines;
+    lines.reserve(frames.size());
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        lines.push_back(WriteTrackFrameLine(static_cast<std::int32_t>(n), frames[n]));
+    }
+    return lines;
+}
+
+int RunDemo(const std::string& output, const CommandOptions& options) {
+    if (!options.fps.empty()) throw InputError("--fps: the demo runs at 30 frames per second");
+    const MediaPath out = ParseOutputPath(output, MediaKind::kVideo);
+    PluginHost plugin(FindPlugin(options.plugin));
+    // The showcase look unless presets of one's own are given.
+    const ParamTable params =
+        BuildParams(plugin, options, options.presets.empty() ? kShowcasePreset : nullptr);
+    plugin.SetValues(params.Values());
+    const std::shared_ptr<const Frame> plate = ReadPlate(options.plate);
+    plugin.SetPlate(plate);
+    std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
+    const Rate clipRate = source->Info().rate;
+    const RenderSettings settings =
+        SettingsOfRequests(params, clipRate, source->Info().width, source->Info().height);
+    RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
+               StepsHistory(settings, false, plate != nullptr), &settings);
+    return kExitOk;
+}
+
+}  // namespace vantrel::cli
