@@ -315,4 +315,65 @@ TrackedClip TrackClip(const std::string& input, const CommandOptions& options) {
     return clip;
 }
 
+
+namespace {
+
+// What blobs and track are given: the input, the options record and
+// --max-pixels as written.
+struct PassArgs {
+    std::string input;
+    CommandOptions options;
+    std::string maxPixels;
+};
+
+// INPUT and the options blobs and track share, in the order their help lists them.
+CLI::App* AddPassCommand(CLI::App& app, const char* name, const char* summary, PassArgs& args) {
+    CLI::App* command = app.add_subcommand(name, summary);
+    command->add_option("INPUT", args.input, "Image, sequence or video")->required();
+    AddParameterOptions(command, args.options);
+    AddFrameOptions(command, args.options, args.maxPixels);
+    AddFpsOption(command, args.options.fps);
+    return command;
+}
+
+// -o, --force and --quiet of a pass written to a file or standard output.
+void AddTextOutputOptions(CLI::App* command, CommandOptions& o) {
+    command->add_option("-o,--output", o.outputFile, "Write to FILE instead of standard output")
+        ->type_name("FILE");
+    command->add_flag("--force,-y", o.force, "Overwrite an existing output file");
+    command->add_flag("--quiet,-q", o.quiet, "With -o: no progress bar and no summary");
+}
+
+}  // namespace
+
+Command AddBlobsCommand(CLI::App& app) {
+    auto args = std::make_shared<PassArgs>();
+    CLI::App* blobs =
+        AddPassCommand(app, "blobs", "Print the blobs the effect finds in every frame", *args);
+    blobs->add_option("--format", args->options.format, "Output format")
+        ->check(Quiet(CLI::IsMember({"json", "csv"})))
+        ->type_name("json|csv");
+    AddTextOutputOptions(blobs, args->options);
+    blobs->footer(Footer("vantrel blobs clip.mp4 --format csv -o blobs.csv --set Threshold=35"));
+    return {blobs, [args] {
+                ApplyMaxPixels(args->maxPixels);
+                return RunBlobs(args->input, args->options);
+            }};
+}
+
+Command AddTrackCommand(CLI::App& app) {
+    auto args = std::make_shared<PassArgs>();
+    CLI::App* track = AddPassCommand(
+        app, "track",
+        "Write the persistent track state of every frame as a track file (JSON Lines)", *args);
+    AddTextOutputOptions(track, args->options);
+    track->footer(Footer(
+        "vantrel track clip.mp4 -o clip.tracks --set \"Track Mode=Persistent\" --set \"Track "
+        "IDs=on\""));
+    return {track, [args] {
+                ApplyMaxPixels(args->maxPixels);
+                return RunTrack(args->input, args->options);
+            }};
+}
+
 }  // namespace vantrel::cli

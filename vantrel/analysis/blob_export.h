@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "detect/track_file.h"
+#include "vantrel/common/command_line.h"
 #include "vantrel/common/command_options.h"
 
 namespace vantrel::cli {
+
+// The blobs and track commands with their options.
+Command AddBlobsCommand(CLI::App& app);
+Command AddTrackCommand(CLI::App& app);
 
 // vantrel blobs: the blob list of every frame of --frames, as JSON or CSV,
 // to -o FILE or standard output.

@@ -176,4 +176,32 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     return kExitOk;
 }
 
+
+Command AddMattesCommand(CLI::App& app) {
+    struct Args {
+        std::string input;
+        std::string output;
+        CommandOptions options;
+        std::string maxPixels;
+    };
+    auto args = std::make_shared<Args>();
+    CommandOptions& o = args->options;
+    CLI::App* mattes = app.add_subcommand(
+        "mattes", "Write Cryptomatte ID mattes of the tracked objects, one OpenEXR file a frame");
+    mattes->add_option("INPUT", args->input, "Image, sequence or video")->required();
+    mattes->add_option("OUTPUT", args->output, "OpenEXR sequence (mattes.%04d.exr)")->required();
+    AddParameterOptions(mattes, o);
+    AddFrameOptions(mattes, o, args->maxPixels);
+    AddFpsOption(mattes, o.fps);
+    mattes->add_flag("--force,-y", o.force, "Overwrite existing output files");
+    mattes->add_flag("--quiet,-q", o.quiet, "No progress bar and no summary");
+    mattes->footer(Footer(
+        "vantrel mattes clip.mp4 mattes.%04d.exr --set \"Track Mode=Persistent\" --set \"Track "
+        "IDs=on\""));
+    return {mattes, [args] {
+                ApplyMaxPixels(args->maxPixels);
+                return RunMattes(args->input, args->output, args->options);
+            }};
+}
+
 }  // namespace vantrel::cli

@@ -28,9 +28,13 @@
 
 #include "core/detection_result.h"
 #include "vantrel/analysis/cryptomatte.h"
+#include "vantrel/common/command_line.h"
 #include "vantrel/common/command_options.h"
 
 namespace vantrel::cli {
+
+// The mattes command with its options.
+Command AddMattesCommand(CLI::App& app);
 
 int RunMattes(const std::string& input, const std::string& output, const CommandOptions& options);
 

@@ -664,4 +664,49 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     return kExitOk;
 }
 
+
+Command AddExportCommand(CLI::App& app) {
+    struct Args {
+        std::string input;
+        CommandOptions options;
+        std::string maxPixels;
+    };
+    auto args = std::make_shared<Args>();
+    CommandOptions& o = args->options;
+    CLI::App* command = app.add_subcommand(
+        "export", "Write the confirmed and lost tracks for other programs (docs/export.md)");
+    command->add_option("INPUT", args->input, "Track file (vantrel track), or a clip to track first")
+        ->required();
+    command
+        ->add_option("--format", o.exportFormat,
+                     "csv, json, ae-keyframes (a folder, one file per track), ae-script (.jsx) "
+                     "or nuke (a folder: tracker files and tracks.nk)")
+        ->check(Quiet(CLI::IsMember({"csv", "json", "ae-keyframes", "ae-script", "nuke"})))
+        ->type_name("FORMAT")
+        ->required();
+    command->add_option("-o,--output", o.outputFile, "Output file or folder")
+        ->required()
+        ->type_name("OUT");
+    // Not the shared --fps: here it also sets the times of a track file's rows.
+    command
+        ->add_option("--fps", o.fps,
+                     "Clip frame rate for the times (default: the track file's, else 30; tracks "
+                     "an image sequence at it)")
+        ->type_name("RATE");
+    command->add_flag("--scale", o.exportScale,
+                      "ae-keyframes, ae-script: Scale keyframes from the box size");
+    command
+        ->add_option("--first-frame", o.firstFrame,
+                     "nuke: frame number of the clip's first frame (default 1)")
+        ->type_name("N");
+    command->add_flag("--force,-y", o.force, "Overwrite existing output files");
+    AddParameterOptions(command, o);
+    AddFrameOptions(command, o, args->maxPixels);
+    command->footer(Footer("vantrel export clip.tracks --format nuke -o clip_nuke"));
+    return {command, [args] {
+                ApplyMaxPixels(args->maxPixels);
+                return RunExport(args->input, args->options);
+            }};
+}
+
 }  // namespace vantrel::cli

@@ -18,10 +18,14 @@
 #include <vector>
 
 #include "detect/track_file.h"
+#include "vantrel/common/command_line.h"
 #include "vantrel/common/command_options.h"
 #include "vantrel/media/video_io.h"
 
 namespace vantrel::cli {
+
+// The export command with its options.
+Command AddExportCommand(CLI::App& app);
 
 // vantrel export INPUT --format FORMAT -o OUT. INPUT is a track file or a
 // clip (anything vantrel track takes). Throws InputError / RenderError.

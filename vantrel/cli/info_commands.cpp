@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "vantrel/cli/ffmpeg_chain.h"
 #include "vantrel/common/cli_error.h"
@@ -73,6 +74,45 @@ int RunAbout(const CommandOptions& options) {
                  << "\n";
     out.Finish();
     return kExitOk;
+}
+
+
+Command AddParamsCommand(CLI::App& app) {
+    auto o = std::make_shared<CommandOptions>();
+    CLI::App* params = app.add_subcommand(
+        "params", "List every control: its kind, range, value, default and what it does");
+    params->add_flag("--json", o->json, "Print a preset of every value (the defaults unless set)");
+    AddParameterOptions(params, *o);
+    params->add_flag("--ffmpeg", o->ffmpeg,
+                     "Print FFmpeg's -vf chain running the frei0r filter with these values");
+    params
+        ->add_option("--size", o->size,
+                     "Frame size for --ffmpeg: widths that are not a multiple of 16 get the "
+                     "pad/crop wrapper FFmpeg needs")
+        ->type_name("WxH");
+    params->footer(
+        "Example:\n  vantrel params --preset surveillance   (that preset's values beside the "
+        "defaults)\n\nEach control is listed with its kind, range, value and one line on what it "
+        "does;\n--set takes its name (or Group/Name when the name is in two groups).");
+    return {params, [o] { return RunParams(*o); }};
+}
+
+Command AddPresetsCommand(CLI::App& app) {
+    CLI::App* presets = app.add_subcommand(
+        "presets", "List the installed and your own presets with their descriptions");
+    presets->footer(
+        "Example:\n  vantrel presets\n\nYour own presets go in "
+        "$XDG_CONFIG_HOME/vantrel/presets (~/.config/vantrel/presets);\nuse one with --preset "
+        "NAME, and see its values with vantrel params --preset NAME.");
+    return {presets, [] { return RunPresets(); }};
+}
+
+Command AddAboutCommand(CLI::App& app) {
+    auto o = std::make_shared<CommandOptions>();
+    CLI::App* about = app.add_subcommand("about", "Show the plug-in's About text and version");
+    AddPluginOption(about, o->plugin);
+    about->footer(Footer("vantrel about"));
+    return {about, [o] { return RunAbout(*o); }};
 }
 
 }  // namespace vantrel::cli

@@ -2,9 +2,15 @@
 // presets (every preset with its description) and about (the plug-in).
 #pragma once
 
+#include "vantrel/common/command_line.h"
 #include "vantrel/common/command_options.h"
 
 namespace vantrel::cli {
+
+// The three commands with their options.
+Command AddParamsCommand(CLI::App& app);
+Command AddPresetsCommand(CLI::App& app);
+Command AddAboutCommand(CLI::App& app);
 
 // vantrel params: every control with its kind, range, value and default;
 // --json a preset of every value, --ffmpeg FFmpeg's frei0r chain.

@@ -2,31 +2,14 @@
 // submitted scripts run on the nodes (analyse, chunk, join).
 #pragma once
 
-#include <string>
-
 #include <CLI/CLI.hpp>
 
-#include "vantrel/farm/farm_submit.h"
+#include "vantrel/common/command_line.h"
 
 namespace vantrel::cli {
 
-class FarmCommand {
-public:
-    FarmCommand(CLI::App& app, const char* argv0);
-    bool Chosen() const { return farm_->parsed(); }
-    int Run();
-
-private:
-    CLI::App* farm_ = nullptr;
-    CLI::App* submit_ = nullptr;
-    CLI::App* status_ = nullptr;
-    CLI::App* analyse_ = nullptr;
-    CLI::App* chunk_ = nullptr;
-    CLI::App* join_ = nullptr;
-    FarmSubmitRequest request_;
-    std::string target_;
-    int chunkIndex_ = 0;
-    int attempt_ = 1;
-};
+// vantrel farm and its sub-commands; argv0 is the running program, which
+// the submitted jobs run.
+Command AddFarmCommand(CLI::App& app, const char* argv0);
 
 }  // namespace vantrel::cli

@@ -12,8 +12,13 @@
 
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/output_file.h"
+#include "vantrel/media/input_limits.h"
 
 namespace vantrel::cli {
+
+void ApplyMaxPixels(const std::string& text) {
+    if (!text.empty()) SetMaxPixels(ParseMaxPixels(text));
+}
 
 Rate ParseRate(const std::string& text) {
     if (text.empty()) return Rate{30, 1};

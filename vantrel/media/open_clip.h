@@ -21,6 +21,10 @@ struct FrameRange {
     bool given = false;       // --frames was given
 };
 
+// --max-pixels as given ("" leaves the limit as it is), applied before
+// any clip is opened.
+void ApplyMaxPixels(const std::string& text);
+
 // --fps: "30", "29.97" (taken as 30000/1001), "30000/1001"; "" gives 30.
 Rate ParseRate(const std::string& text);
 std::string RateText(Rate rate);

@@ -7,6 +7,7 @@
 
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/interrupt.h"
+#include "vantrel/render/memory_budget.h"
 #include "vantrel/preview/preview_server.h"
 #include "vantrel/preview/preview_session.h"
 
@@ -59,6 +60,44 @@ int RunPreview(const PreviewOptions& given, int port) {
     std::fflush(stdout);
     server.Run();
     return kExitOk;
+}
+
+
+Command AddPreviewCommand(CLI::App& app) {
+    struct Args {
+        PreviewOptions preview;
+        int port = 0;
+        std::string memory;
+    };
+    auto args = std::make_shared<Args>();
+    PreviewOptions& p = args->preview;
+    CLI::App* preview = app.add_subcommand(
+        "preview", "Show the effect live in a web browser on this computer, with every control");
+    preview->add_option("INPUT", p.input, "Image, sequence or video")->required();
+    AddParameterOptions(preview, p.command);
+    preview->add_option("--port", args->port, "Port on 127.0.0.1 (and ::1) (default: any free one)")
+        ->check(Quiet(CLI::Range(0, 65535)))
+        ->type_name("N");
+    preview
+        ->add_option("--presets-dir", p.presetsFolder,
+                     "Folder \"Save preset\" writes into (default: saving is off)")
+        ->type_name("DIR");
+    preview
+        ->add_option("--renders-dir", p.rendersFolder,
+                     "Folder \"Render\" writes into (default: the current folder)")
+        ->type_name("DIR");
+    AddFpsOption(preview, p.command.fps);
+    AddDepthOption(preview, p.command.depth);
+    AddStrictOption(preview, p.command.strict);
+    preview->add_option("--memory", args->memory, "Memory for cached frames, e.g. 1G")
+        ->type_name("LIMIT");
+    preview->footer(Footer("vantrel preview plate.mp4 --preset showcase --presets-dir looks"));
+    return {preview, [args] {
+                PreviewOptions options = args->preview;
+                if (!args->memory.empty()) options.memory = ParseMemory(args->memory);
+                options.command.memory = options.memory;
+                return RunPreview(options, args->port);
+            }};
 }
 
 }  // namespace vantrel::cli

@@ -35,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vantrel/common/command_line.h"
 #include "vantrel/common/command_options.h"
 #include "vantrel/preview/http_request.h"
 #include "vantrel/preview/preview_server.h"
@@ -87,6 +88,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The preview command with its options.
+Command AddPreviewCommand(CLI::App& app);
 
 // Runs `vantrel preview`: prints the URL and serves until interrupted.
 int RunPreview(const PreviewOptions& options, int port);

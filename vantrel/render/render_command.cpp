@@ -18,6 +18,7 @@
 #include "vantrel/effect/effect_settings.h"
 #include "vantrel/effect/plugin_host.h"
 #include "vantrel/media/open_clip.h"
+#include "vantrel/render/memory_budget.h"
 #include "vantrel/render/render_clip.h"
 #include "vantrel/render/showcase_preset.h"
 
@@ -155,6 +156,112 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
                StepsHistory(settings, false, plate != nullptr), &settings);
     return kExitOk;
+}
+
+
+// ---------------------------------------------------------------- Options
+
+namespace {
+
+// What render and demo are given: the options record, and the limits as
+// written (applied when the command runs, so that a bad one is an input
+// error like any other).
+struct RenderArgs {
+    CommandOptions options;
+    std::string input;
+    std::string output;
+    std::string maxPixels;
+    std::string memory;
+
+    const CommandOptions& Applied() {
+        ApplyMaxPixels(maxPixels);
+        if (!memory.empty()) options.memory = ParseMemory(memory);
+        return options;
+    }
+};
+
+void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory) {
+    command
+        ->add_option("--memory", memory,
+                     "Memory the render stays under, e.g. 4G (default: half the physical memory); "
+                     "fewer frames are rendered at once to fit")
+        ->type_name("LIMIT");
+    command
+        ->add_option(
+            "--jobs", o.jobs,
+            "Frames rendered at once (default: the number of cores, fewer for very large frames)")
+        ->check(Quiet(CLI::Range(1, 256)))
+        ->type_name("N");
+    command
+        ->add_option("--png-compression", o.pngCompression,
+                     "zlib level of PNG output, 0-9 or none|fast|balanced|small (default fast, 1: "
+                     "2 to 6x faster to write than 6, files 20-30% larger; balanced, 6, writes "
+                     "what earlier versions wrote; small, 9, saves 1-4% more at 3-5x the time)")
+        ->type_name("LEVEL");
+    command->add_flag("--force,-y", o.force, "Overwrite existing output files");
+    command->add_flag("--resume", o.resume,
+                      "Keep the output frames already complete and render only the missing or "
+                      "incomplete ones");
+    command->add_flag("--quiet,-q", o.quiet, "No progress bar and no summary");
+}
+
+}  // namespace
+
+Command AddRenderCommand(CLI::App& app) {
+    auto args = std::make_shared<RenderArgs>();
+    CommandOptions& o = args->options;
+    CLI::App* render =
+        app.add_subcommand("render", "Render an image, image sequence or video through the effect");
+    render->add_option("INPUT", args->input, "Image, sequence (shot.%04d.exr or shot.####.exr) or video")
+        ->required();
+    render->add_option("OUTPUT", args->output, "Image, sequence or video (.mp4, .mov, .webm)")
+        ->required();
+    AddParameterOptions(render, o);
+    AddFrameOptions(render, o, args->maxPixels);
+    AddFpsOption(render, o.fps);
+    AddRenderOptions(render, o, args->memory);
+    render->footer(
+        Footer("vantrel render clip.mp4 hud.mp4 --preset showcase --set \"Blob Boxes/Border "
+               "Color=#FF8800\""));
+    render
+        ->add_option("--tracks", o.tracksFile,
+                     "Persistent track states from a track file (vantrel track) made with the "
+                     "same settings, instead of tracking the frames before --frames")
+        ->type_name("FILE");
+    render
+        ->add_option("--data", o.dataFile,
+                     "Also write the track data of the rendered frames (as export does; "
+                     "needs persistent tracking)")
+        ->type_name("FILE.csv|FILE.json");
+    render->add_option("--data-format", o.dataFormat, "Format of --data (default: its extension)")
+        ->check(Quiet(CLI::IsMember({"csv", "json"})))
+        ->type_name("csv|json");
+    render
+        ->add_option("--rendered", o.renderedFrames,
+                     "Encode frames already rendered (an image sequence at the render depth, "
+                     "numbered as the output would be) instead of rendering them; vantrel farm "
+                     "joins its chunks so")
+        ->type_name("PATTERN");
+    render
+        ->add_option("--encoder-threads", o.encoderThreads,
+                     "Video encoder threads (default: the encoder's choice from the cores); "
+                     "H.264 bytes depend on it")
+        ->check(Quiet(CLI::Range(1, 128)))
+        ->type_name("N");
+    return {render, [args] { return RunRender(args->input, args->output, args->Applied()); }};
+}
+
+Command AddDemoCommand(CLI::App& app) {
+    auto args = std::make_shared<RenderArgs>();
+    args->output = "demo.mp4";
+    CLI::App* demo =
+        app.add_subcommand("demo", "Render the built-in animated demo through the showcase preset");
+    demo->add_option("OUTPUT", args->output, "Video or image sequence (default demo.mp4)");
+    AddParameterOptions(demo, args->options);
+    AddFrameOptions(demo, args->options, args->maxPixels);
+    AddRenderOptions(demo, args->options, args->memory);
+    demo->footer(Footer("vantrel demo demo.mp4 --set \"Blob Boxes/Shape Style=Ellipse\""));
+    return {demo, [args] { return RunDemo(args->output, args->Applied()); }};
 }
 
 }  // namespace vantrel::cli

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "vantrel/common/command_line.h"
 #include "vantrel/common/command_options.h"
 #include "vantrel/media/clip.h"
 
 namespace vantrel::cli {
+
+// The render and demo commands with their options.
+Command AddRenderCommand(CLI::App& app);
+Command AddDemoCommand(CLI::App& app);
 
 // vantrel render INPUT OUTPUT; with --tracks the states come from a track
 // file, with --data the track data of the rendered frames is written too.
