@@ -173,20 +173,14 @@ private:
 // track states are kept there instead of written.
 int RunBlobPass(const std::string& input, const CommandOptions& options, bool trackFile,
                 TrackedClip* collect = nullptr) {
-    const MediaPath in = ParseInputPath(input);
-    if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
-        throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
-                         " is a video and keeps its own frame rate");
-    }
-    const Rate rate = ParseRate(options.fps);
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
 
-    ClipSource source(in, rate, options.strict);
+    OpenedClip clip = OpenClip(input, options);
+    ClipSource& source = *clip.source;
     const ClipInfo& info = source.Info();
-    const FrameRange range = ParseFrames(options.frames, info, input);
-    const Depth depth = ChosenDepth(options, info.depth);
-    CheckTimeRange(info, range, input);
+    const FrameRange& range = clip.range;
+    const Depth depth = clip.depth;
 
     // "-o -", like no -o, is standard output.
     std::unique_ptr<TextOutput> output;
@@ -314,7 +308,6 @@ TrackedClip TrackClip(const std::string& input, const CommandOptions& options) {
     RunBlobPass(input, options, true, &clip);
     return clip;
 }
-
 
 namespace {
 

@@ -82,19 +82,14 @@ int RunMattes(const std::string& input, const std::string& output, const Command
                          ": mattes are written as OpenEXR files (a sequence such as "
                          "mattes.%04d.exr, or one .exr file for one frame)");
     }
-    if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
-        throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
-                         " is a video and keeps its own frame rate");
-    }
-    const Rate rate = ParseRate(options.fps);
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
 
-    ClipSource source(in, rate, options.strict);
+    OpenedClip clip = OpenClip(input, options);
+    ClipSource& source = *clip.source;
     const ClipInfo& info = source.Info();
-    const FrameRange range = ParseFrames(options.frames, info, input);
-    const Depth depth = ChosenDepth(options, info.depth);
-    CheckTimeRange(info, range, input);
+    const FrameRange& range = clip.range;
+    const Depth depth = clip.depth;
     const auto fileNumber = [&](std::int64_t index) {
         return info.kind == MediaKind::kSequence ? info.numbers[static_cast<std::size_t>(index)]
                                                  : index;
@@ -175,7 +170,6 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     }
     return kExitOk;
 }
-
 
 Command AddMattesCommand(CLI::App& app) {
     struct Args {

@@ -664,7 +664,6 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     return kExitOk;
 }
 
-
 Command AddExportCommand(CLI::App& app) {
     struct Args {
         std::string input;
@@ -675,7 +674,8 @@ Command AddExportCommand(CLI::App& app) {
     CommandOptions& o = args->options;
     CLI::App* command = app.add_subcommand(
         "export", "Write the confirmed and lost tracks for other programs (docs/export.md)");
-    command->add_option("INPUT", args->input, "Track file (vantrel track), or a clip to track first")
+    command
+        ->add_option("INPUT", args->input, "Track file (vantrel track), or a clip to track first")
         ->required();
     command
         ->add_option("--format", o.exportFormat,

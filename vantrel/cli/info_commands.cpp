@@ -76,7 +76,6 @@ int RunAbout(const CommandOptions& options) {
     return kExitOk;
 }
 
-
 Command AddParamsCommand(CLI::App& app) {
     auto o = std::make_shared<CommandOptions>();
     CLI::App* params = app.add_subcommand(

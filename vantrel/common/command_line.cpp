@@ -42,7 +42,8 @@ void AddFramesOption(CLI::App* command, std::string& frames) {
 
 void AddFpsOption(CLI::App* command, std::string& fps) {
     command
-        ->add_option("--fps", fps, "Frame rate of image sequences (default 30; video keeps its own)")
+        ->add_option("--fps", fps,
+                     "Frame rate of image sequences (default 30; video keeps its own)")
         ->type_name("RATE");
 }
 

@@ -93,10 +93,6 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
         throw InputError(Quoted(request.output) +
                          ": a farm render writes an image sequence (NAME.%04d.EXT) or a video");
     }
-    if (in.kind == MediaKind::kVideo && !request.render.fps.empty()) {
-        throw InputError("--fps " + Quoted(request.render.fps) + ": " + Quoted(request.input) +
-                         " is a video and keeps its own frame rate");
-    }
     if (!request.maxPixels.empty()) SetMaxPixels(ParseMaxPixels(request.maxPixels));
     if (!request.memory.empty()) ParseMemory(request.memory);
     plan.video = out.kind == MediaKind::kVideo;
@@ -121,18 +117,18 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     CommandOptions resolved = request.render;
     resolved.presets = plan.presets;
     const ParamTable params = BuildParams(plugin, resolved, nullptr);
-    ClipSource source(in, ParseRate(plan.fps), plan.strict);
+    const OpenedClip clip = OpenClip(plan.input, resolved, request.input);
+    const ClipSource& source = *clip.source;
     const ClipInfo& info = source.Info();
     if (!info.countExact) {
         throw InputError(Quoted(request.input) +
                          ": its frame count is not recorded, so it cannot be split into chunks");
     }
-    const FrameRange range = ParseFrames(request.render.frames, info, request.input);
-    CheckTimeRange(info, range, request.input);
+    const FrameRange& range = clip.range;
     plan.rangeFirst = range.first;
     plan.rangeLast = range.last;
     const RenderSettings settings = SettingsOfRequests(params, info.rate, info.width, info.height);
-    const Depth depth = ChosenDepth(request.render, info.depth);
+    const Depth depth = clip.depth;
     if (plan.video) CheckVideoOutput(plan.output, info.width, info.height);
 
     // The outputs must be free (or --force), as for vantrel render.

@@ -174,4 +174,30 @@ void CheckNotInput(const ClipSource& source, const std::vector<std::string>& out
     }
 }
 
+OpenedClip OpenClip(const std::string& input, const CommandOptions& options,
+                    const std::string& name) {
+    const std::string& clipName = name.empty() ? input : name;
+    const MediaPath in = ParseInputPath(input);
+    if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
+        throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(clipName) +
+                         " is a video and keeps its own frame rate");
+    }
+    OpenedClip clip;
+    clip.source = std::make_unique<ClipSource>(in, ParseRate(options.fps), options.strict);
+    clip.range = ParseFrames(options.frames, clip.Info(), clipName);
+    clip.depth = ChosenDepth(options, clip.Info().depth);
+    CheckTimeRange(clip.Info(), clip.range, clipName);
+    return clip;
+}
+
+OpenedClip OpenDemoClip(std::int64_t frameCount, const CommandOptions& options) {
+    OpenedClip clip;
+    clip.source = ClipSource::Demo(frameCount);
+    const std::string& name = clip.source->Path().text;
+    clip.range = ParseFrames(options.frames, clip.Info(), name);
+    clip.depth = ChosenDepth(options, clip.Info().depth);
+    CheckTimeRange(clip.Info(), clip.range, name);
+    return clip;
+}
+
 }  // namespace vantrel::cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,26 @@ void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::st
 // Throws InputError when one of the output names is one of the source's
 // files (the same device and inode, whatever the name).
 void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames);
+
+// A clip opened for a command: its source, and what the command line asks
+// of it.
+struct OpenedClip {
+    std::unique_ptr<ClipSource> source;
+    FrameRange range;         // --frames against the clip's length
+    Depth depth = Depth::k8;  // --depth, else the clip's own
+
+    const ClipInfo& Info() const { return source->Info(); }
+};
+
+// Opens INPUT as every command opens a clip: its name read as an image,
+// a sequence or a video, --fps (refused for a video, which keeps its own
+// rate), the source itself (--strict), --frames against its length, --depth,
+// and the plug-in's time range. Messages name the clip `name` ("" for
+// INPUT as given). Throws InputError.
+OpenedClip OpenClip(const std::string& input, const CommandOptions& options,
+                    const std::string& name = "");
+
+// The built-in demo scene of frameCount frames, opened the same way.
+OpenedClip OpenDemoClip(std::int64_t frameCount, const CommandOptions& options);
 
 }  // namespace vantrel::cli

@@ -7,9 +7,9 @@
 
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/interrupt.h"
-#include "vantrel/render/memory_budget.h"
 #include "vantrel/preview/preview_server.h"
 #include "vantrel/preview/preview_session.h"
+#include "vantrel/render/memory_budget.h"
 
 namespace vantrel::cli {
 
@@ -61,7 +61,6 @@ int RunPreview(const PreviewOptions& given, int port) {
     server.Run();
     return kExitOk;
 }
-
 
 Command AddPreviewCommand(CLI::App& app) {
     struct Args {

@@ -143,7 +143,6 @@ public:
     FrameStore(const PreviewOptions& options, std::int64_t budget)
         : options_(options), cache_(budget) {
         Open();
-        depth_ = ChosenDepth(options.command, source_->Info().depth);
         info_ = source_->Info();
         count_.store(info_.frameCount);
     }
@@ -186,13 +185,9 @@ public:
 
 private:
     void Open() {
-        const MediaPath path = ParseInputPath(options_.input);
-        if (path.kind == MediaKind::kVideo && !options_.command.fps.empty()) {
-            throw InputError("--fps " + Quoted(options_.command.fps) + ": " +
-                             Quoted(options_.input) + " is a video and keeps its own frame rate");
-        }
-        source_ = std::make_unique<ClipSource>(path, ParseRate(options_.command.fps),
-                                               options_.command.strict);
+        OpenedClip clip = OpenClip(options_.input, options_.command);
+        source_ = std::move(clip.source);
+        depth_ = clip.depth;
         next_ = 0;
     }
 
@@ -482,7 +477,6 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.frames = std::make_unique<FrameStore>(s.options, s.budget * 3 / 5);
     s.rendered = std::make_unique<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>>(
         s.budget * 2 / 5);
-    CheckTimeRange(s.frames->Info(), FrameRange{0, s.frames->Count() - 1}, options.input);
     s.aheadThread = std::thread([this] { impl_->RenderAhead(); });
 }
 

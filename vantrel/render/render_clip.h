@@ -5,12 +5,12 @@
 #include "core/render_settings.h"
 #include "vantrel/common/command_options.h"
 #include "vantrel/effect/plugin_host.h"
-#include "vantrel/media/clip.h"
 #include "vantrel/media/media_path.h"
+#include "vantrel/media/open_clip.h"
 
 namespace vantrel::cli {
 
-// Renders the clip's frames (--frames) through the plug-in into `out`, with
+// Renders the clip's frames (its range, --frames) at its depth through the plug-in into `out`, with
 // progress and the summary line.
 // framesBack: FramesBackNeeded of the plug-in's settings. steppedHistory:
 // StepsHistory, so every frame from the clip's first is rendered, in order
@@ -21,7 +21,7 @@ namespace vantrel::cli {
 // the source had (with a note when its format cannot store it), and a
 // source with colour under fully transparent pixels gets a note when the
 // detection reads colour. Null: the output keeps the source's alpha alone.
-void RenderClip(PluginHost& plugin, ClipSource& source, const MediaPath& out,
+void RenderClip(PluginHost& plugin, OpenedClip& clip, const MediaPath& out,
                 const CommandOptions& options, int framesBack, bool steppedHistory = false,
                 const RenderSettings* settings = nullptr);
 

@@ -27,19 +27,14 @@ namespace vantrel::cli {
 namespace fs = std::filesystem;
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
-    const MediaPath in = ParseInputPath(input);
-    const MediaPath out = ParseOutputPath(output, in.kind);
-    if (in.kind == MediaKind::kVideo && !options.fps.empty()) {
-        throw InputError("--fps " + Quoted(options.fps) + ": " + Quoted(input) +
-                         " is a video and keeps its own frame rate");
-    }
-    const Rate rate = ParseRate(options.fps);
+    const MediaPath out = ParseOutputPath(output, ParseInputPath(input).kind);
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
     plugin.SetValues(params.Values());
     const std::shared_ptr<const Frame> plate = ReadPlate(options.plate);
     plugin.SetPlate(plate);
-    ClipSource source(in, rate, options.strict);
+    OpenedClip clip = OpenClip(input, options);
+    const ClipSource& source = *clip.source;
     const Rate clipRate = source.Info().rate;
     const RenderSettings settings =
         SettingsOfRequests(params, clipRate, source.Info().width, source.Info().height);
@@ -90,16 +85,15 @@ int RunRender(const std::string& input, const std::string& output, const Command
     if (!trackLines.empty()) plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
     // With the states at hand the frames before --frames need no render
     // (unless a background is learned).
-    RenderClip(plugin, source, out, options, FramesBackNeeded(params, clipRate),
+    RenderClip(plugin, clip, out, options, FramesBackNeeded(params, clipRate),
                StepsHistory(settings, !trackLines.empty(), plate != nullptr) &&
                    options.renderedFrames.empty(),
                &settings);
     plugin.SetTrackLines(nullptr, 0);
     if (!options.dataFile.empty()) {
         // Exactly the rendered frames: those of --frames.
-        const FrameRange range = ParseFrames(options.frames, source.Info(), input);
         WriteTrackData(options.dataFile, DataFormatOf(options.dataFile, options.dataFormat),
-                       data.header, data.frames, range.first, range.last, clipRate,
+                       data.header, data.frames, clip.range.first, clip.range.last, clipRate,
                        options.force || options.resume);
     }
     return kExitOk;
@@ -149,15 +143,14 @@ int RunDemo(const std::string& output, const CommandOptions& options) {
     plugin.SetValues(params.Values());
     const std::shared_ptr<const Frame> plate = ReadPlate(options.plate);
     plugin.SetPlate(plate);
-    std::unique_ptr<ClipSource> source = ClipSource::Demo(kDemoFrameCount);
-    const Rate clipRate = source->Info().rate;
+    OpenedClip clip = OpenDemoClip(kDemoFrameCount, options);
+    const Rate clipRate = clip.Info().rate;
     const RenderSettings settings =
-        SettingsOfRequests(params, clipRate, source->Info().width, source->Info().height);
-    RenderClip(plugin, *source, out, options, FramesBackNeeded(params, clipRate),
+        SettingsOfRequests(params, clipRate, clip.Info().width, clip.Info().height);
+    RenderClip(plugin, clip, out, options, FramesBackNeeded(params, clipRate),
                StepsHistory(settings, false, plate != nullptr), &settings);
     return kExitOk;
 }
-
 
 // ---------------------------------------------------------------- Options
 
@@ -212,7 +205,9 @@ Command AddRenderCommand(CLI::App& app) {
     CommandOptions& o = args->options;
     CLI::App* render =
         app.add_subcommand("render", "Render an image, image sequence or video through the effect");
-    render->add_option("INPUT", args->input, "Image, sequence (shot.%04d.exr or shot.####.exr) or video")
+    render
+        ->add_option("INPUT", args->input,
+                     "Image, sequence (shot.%04d.exr or shot.####.exr) or video")
         ->required();
     render->add_option("OUTPUT", args->output, "Image, sequence or video (.mp4, .mov, .webm)")
         ->required();
