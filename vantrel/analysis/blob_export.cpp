@@ -13,6 +13,11 @@
 // "mapWidth":..,"mapHeight":..,"mapScale":..,"blobs":[{...}]}]}) or CSV
 // (a header, then one row per blob), written frame by frame so memory stays
 // at two frames whatever the clip's length.
+//
+// Sections:
+//   Blob list
+//   The pass
+//   Options
 
 #include <algorithm>
 #include <array>
@@ -49,6 +54,8 @@
 namespace vantrel::cli {
 
 namespace {
+
+// ---------------------------------------------------------------- Blob list
 
 nlohmann::ordered_json FloatJson(float value) {
     return std::strtod(FloatText(value).c_str(), nullptr);
@@ -167,6 +174,8 @@ private:
     bool persistent_;
     bool first_ = true;
 };
+
+// ---------------------------------------------------------------- The pass
 
 // The blob list of every frame (blobs) or the track file of the clip
 // (track): one forward pass over the frames either way. With `collect` the
@@ -308,6 +317,8 @@ TrackedClip TrackClip(const std::string& input, const CommandOptions& options) {
     RunBlobPass(input, options, true, &clip);
     return clip;
 }
+
+// ---------------------------------------------------------------- Options
 
 namespace {
 

@@ -2,10 +2,10 @@
 // text and scripts for compositing programs.
 //
 // Sections:
-//   the tracks of the exported frames
+//   the exported tracks
 //   number text
 //   csv and json
-//   After Effects keyframe text and script
+//   After Effects keyframes and script
 //   Nuke tracker files and script
 //   writing the files
 //   the command
@@ -39,8 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---------------------------------------------------------------- the tracks of the exported
-// frames
+// ---------------------------------------------------------------- the exported tracks
 
 struct Sample {
     std::int64_t frame = 0;
@@ -261,8 +260,7 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
     return out;
 }
 
-// ---------------------------------------------------------------- After Effects keyframe text and
-// script
+// ---------------------------------------------------------------- After Effects keyframes and script
 
 // One track as the host's keyframe clipboard text: Position (and Scale) in
 // comp pixels, one row per frame, frames numbered as in the clip.

@@ -1,6 +1,6 @@
 // Sections:
-//   Values ............ ParameterText
-//   Chain ............. FfmpegChain, ParseFrameSize
+//   values
+//   chain
 
 #include "vantrel/cli/ffmpeg_chain.h"
 
@@ -21,6 +21,8 @@
 #endif
 
 namespace vantrel::cli {
+
+// ---------------------------------------------------------------- values
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Parameter lookup, value parsing, presets and the parameter listing.
 //
 // Sections:
-//   Text helpers (trim, case, numbers, edit distance)
-//   Table construction and name lookup
-//   Values from text and JSON
+//   Text helpers
+//   Table and lookup
+//   Values
 //   Presets
 //   Listing
 

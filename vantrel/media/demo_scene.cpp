@@ -3,7 +3,7 @@
 // Sections:
 //   Shape table
 //   Background
-//   Shapes (signed distances, coverage, shading)
+//   Shapes
 
 #include "vantrel/media/demo_scene.h"
 

@@ -2,8 +2,8 @@
 //
 // Sections:
 //   Allocation
-//   Import (interleaved -> alpha, red, green, blue)
-//   Export (alpha, red, green, blue -> interleaved)
+//   Import
+//   Export
 //   Depth conversion
 
 #include "vantrel/media/frame.h"

@@ -1,7 +1,7 @@
 // Video decoding and encoding with the FFmpeg libraries.
 //
 // Sections:
-//   Helpers (error text, colour coefficients, owning handles)
+//   Helpers
 //   VideoReader
 //   Output checks and encoder choice
 //   Audio copy

@@ -1,10 +1,8 @@
 // Sections:
-//   Frame store (decoded frames, LRU within a budget)
-//   Rendering (values, history steps, rendered-frame cache, blob count)
-//   Info, presets and the command line
-//   Background render (a child vantrel render on a pseudo-terminal)
+//   Frame store
+//   Rendering
+//   Info, presets, command line
 //   Routes
-//   The command
 
 #include "vantrel/preview/preview_session.h"
 
@@ -42,6 +40,7 @@
 #include "vantrel/media/frame_world.h"
 #include "vantrel/media/media_path.h"
 #include "vantrel/media/open_clip.h"
+#include "vantrel/preview/background_render.h"
 #include "vantrel/preview/preview_page.h"
 #include "vantrel/render/memory_budget.h"
 
@@ -199,130 +198,6 @@ private:
     std::int64_t next_ = 0;
     std::atomic<std::int64_t> count_{0};
     LruCache<std::int64_t, Frame> cache_;
-};
-
-// ---------------------------------------------------------------- Background render
-
-class BackgroundRender {
-public:
-    ~BackgroundRender() {
-        Cancel();
-        if (reader_.joinable()) reader_.join();
-    }
-
-    nlohmann::json State() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return {{"state", state_},
-                {"done", done_},
-                {"total", total_},
-                {"message", message_},
-                {"output", output_}};
-    }
-
-    void Cancel() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (pid_ > 0 && state_ == "running") ::kill(pid_, SIGTERM);
-    }
-
-    // Starts the child; false when one is still running.
-    bool Start(const std::vector<std::string>& argv, const std::string& output, std::int64_t total,
-               std::string presetFile) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (state_ == "running") return false;
-        if (reader_.joinable()) reader_.join();
-        // The child's standard error is a terminal, so it draws its progress.
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-            if (master >= 0) ::close(master);
-            throw RenderError("cannot open a pseudo-terminal for the render");
-        }
-        const std::string slave = ::ptsname(master);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(master);
-            throw RenderError("cannot start the render");
-        }
-        if (pid == 0) {
-            // Only system calls between fork and exec. The child stays in
-            // the preview's process group, so Ctrl-C in its terminal stops
-            // both.
-            const int tty = ::open(slave.c_str(), O_RDWR);
-            const int null = ::open("/dev/null", O_RDWR);
-            if (tty < 0 || null < 0) ::_exit(127);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(tty, 2);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        pid_ = pid;
-        state_ = "running";
-        done_ = 0;
-        total_ = total;
-        message_.clear();
-        output_ = output;
-        reader_ = std::thread([this, master, pid, presetFile = std::move(presetFile)] {
-            Read(master, pid);
-            std::error_code ec;
-            fs::remove_all(fs::path(presetFile).parent_path(), ec);
-        });
-        return true;
-    }
-
-private:
-    void Read(int master, pid_t pid) {
-        std::string pending;
-        std::string lastLine;
-        char chunk[4096];
-        while (true) {
-            const ssize_t n = ::read(master, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // EIO once the child has closed the terminal
-            pending.append(chunk, static_cast<std::size_t>(n));
-            std::size_t cut;
-            while ((cut = pending.find_first_of("\r\n")) != std::string::npos) {
-                const std::string line = pending.substr(0, cut);
-                pending.erase(0, cut + 1);
-                long long done = 0, total = 0;
-                const std::size_t bracket = line.find("] ");
-                if (bracket != std::string::npos &&
-                    std::sscanf(line.c_str() + bracket + 2, "%lld/%lld", &done, &total) == 2) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    done_ = done;
-                    total_ = total;
-                } else if (line.rfind("vantrel:", 0) == 0) {
-                    lastLine = line;
-                }
-            }
-        }
-        ::close(master);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        state_ = ok ? "done" : "failed";
-        if (ok) done_ = total_;
-        message_ = !lastLine.empty() ? lastLine
-                   : ok              ? std::string("rendered")
-                                     : std::string("the render stopped");
-        pid_ = -1;
-    }
-
-    std::mutex mutex_;
-    std::thread reader_;
-    pid_t pid_ = -1;
-    std::string state_ = "idle";
-    std::int64_t done_ = 0;
-    std::int64_t total_ = 0;
-    std::string message_;
-    std::string output_;
 };
 
 // ---------------------------------------------------------------- Rendering
@@ -501,8 +376,7 @@ std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
     return impl_->RenderLocked(index, table);
 }
 
-// ---------------------------------------------------------------- Info, presets and the command
-// line
+// ---------------------------------------------------------------- Info, presets, command line
 
 nlohmann::ordered_json PreviewSession::Info() const {
     const Impl& s = *impl_;
@@ -654,92 +528,8 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         }
         const nlohmann::json values = body.value("values", nlohmann::json::object());
 
-        if (request.path == "/api/frame") {
-            const std::int64_t index = IntegerField(body, "frame", 0);
-            const std::int64_t number = IntegerField(body, "request", 0);
-            const std::int64_t ahead =
-                std::clamp<std::int64_t>(IntegerField(body, "ahead", 0), 0, 30);
-            const auto id = static_cast<std::uint64_t>(std::max<std::int64_t>(0, number));
-            // The newest request number seen; older ones are not rendered.
-            std::uint64_t seen = s.newestRequest.load();
-            while (id > seen && !s.newestRequest.compare_exchange_weak(seen, id)) {
-            }
-            HttpResponse stale;
-            stale.status = 204;
-            stale.contentType = "text/plain";
-            stale.fields.emplace_back("X-Superseded", "1");
-            if (id < s.newestRequest.load()) return stale;
-            const ParamTable table = s.TableOf(values);
-            const std::int64_t count = s.frames->Count();
-            if (index < 0 || index >= count) {
-                return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
-            }
-            std::shared_ptr<const PreviewFrame> frame;
-            {
-                std::lock_guard<std::mutex> lock(s.renderMutex);
-                if (id < s.newestRequest.load()) return stale;
-                frame = s.RenderLocked(index, table);
-            }
-            if (id < s.newestRequest.load()) return stale;
-            {
-                // Each frame request replaces the frames to render ahead
-                // (none when the page is not playing).
-                std::lock_guard<std::mutex> lock(s.aheadMutex);
-                s.aheadValues = values;
-                s.aheadFrom = index + 1;
-                s.aheadCount = std::min<std::int64_t>(ahead, count - index - 1);
-                s.aheadWake.notify_all();
-            }
-            HttpResponse response;
-            response.contentType = "application/octet-stream";
-            response.body.assign(frame->rgba.begin(), frame->rgba.end());
-            char ms[32];
-            std::snprintf(ms, sizeof ms, "%.2f", frame->renderMs);
-            response.fields = {{"X-Frame", std::to_string(frame->index)},
-                               {"X-Width", std::to_string(frame->width)},
-                               {"X-Height", std::to_string(frame->height)},
-                               {"X-Blobs", std::to_string(frame->blobs)},
-                               {"X-Render-Ms", ms},
-                               {"X-Request", std::to_string(id)},
-                               {"X-Frames", std::to_string(s.frames->Count())}};
-            return response;
-        }
-        if (request.path == "/api/preset") {
-            if (s.options.presetsFolder.empty()) {
-                return ErrorResponse(409,
-                                     "no presets folder: start the preview with --presets-dir DIR");
-            }
-            const std::string name = body.value("name", "");
-            if (!PlainName(name, 64, " _.-") || name.back() == '.' || name.back() == ' ') {
-                return ErrorResponse(400,
-                                     "a preset name is letters, digits, spaces, '.', '_' and "
-                                     "'-', up to 64, starting with a letter or digit");
-            }
-            const std::string text = PresetText(values, body.value("all", false));
-            const fs::path folder(s.options.presetsFolder);
-            const fs::path target = folder / (name + ".json");
-            std::error_code ec;
-            if (fs::exists(fs::symlink_status(target, ec)) && !body.value("replace", false)) {
-                return ErrorResponse(409, "a preset named \"" + name + "\" exists already");
-            }
-            if (fs::is_symlink(fs::symlink_status(target, ec))) {
-                return ErrorResponse(409, "\"" + name + ".json\" is a link; not replaced");
-            }
-            // Written beside its final name and renamed into place.
-            const fs::path temporary = folder / (".preset-" + RandomToken().substr(0, 16) + ".tmp");
-            const int fd = ::open(temporary.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0) return ErrorResponse(500, "cannot write into the presets folder");
-            const bool written =
-                ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            const bool closed = ::close(fd) == 0;
-            if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-                ::unlink(temporary.c_str());
-                return ErrorResponse(500, "cannot write the preset");
-            }
-            return JsonResponse(
-                {{"saved", name + ".json"}, {"preset", nlohmann::json::parse(text)}});
-        }
+        if (request.path == "/api/frame") return FrameRoute(body, values);
+        if (request.path == "/api/preset") return PresetRoute(body, values);
         if (request.path == "/api/command") {
             const std::string output = body.value("output", "OUTPUT");
             return JsonResponse({{"command", CommandLine(values, output)}});
@@ -748,50 +538,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
             s.background.Cancel();
             return JsonResponse(s.background.State());
         }
-        if (request.path == "/api/render") {
-            const std::string output = body.value("output", "");
-            if (!PlainName(output, 100, "_.%#-")) {
-                return ErrorResponse(400,
-                                     "an output name is a plain file name (letters, digits, '.', "
-                                     "'_', '-', '%', '#'), written into the renders folder");
-            }
-            const std::int64_t count = s.frames->Count();
-            const std::int64_t first = IntegerField(body, "first", 0);
-            const std::int64_t last = IntegerField(body, "last", count - 1);
-            if (first < 0 || last < first || last >= count) {
-                return ErrorResponse(
-                    400, "the range must lie within frames 0 to " + std::to_string(count - 1));
-            }
-            // The settings go to the child as a preset in a private folder.
-            char folderTemplate[] = "/tmp/vantrel-preview-XXXXXX";
-            if (!::mkdtemp(folderTemplate)) return ErrorResponse(500, "no temporary folder");
-            const std::string presetFile = std::string(folderTemplate) + "/settings.json";
-            {
-                std::ofstream out(presetFile);
-                out << PresetText(values, true);
-                if (!out) return ErrorResponse(500, "cannot write the render's settings");
-            }
-            const std::string target = (fs::path(s.options.rendersFolder) / output).string();
-            std::vector<std::string> argv = {
-                s.options.program, "render",
-                s.options.input,   target,
-                "--preset",        presetFile,
-                "--frames",        std::to_string(first) + ":" + std::to_string(last)};
-            if (!s.options.command.fps.empty())
-                argv.insert(argv.end(), {"--fps", s.options.command.fps});
-            if (s.options.command.depth != 0) {
-                argv.insert(argv.end(), {"--depth", std::to_string(s.options.command.depth)});
-            }
-            if (!s.options.command.plugin.empty()) {
-                argv.insert(argv.end(), {"--plugin", s.options.command.plugin});
-            }
-            if (!s.background.Start(argv, target, last - first + 1, presetFile)) {
-                std::error_code ec;
-                fs::remove_all(folderTemplate, ec);
-                return ErrorResponse(409, "a render is running");
-            }
-            return JsonResponse(s.background.State());
-        }
+        if (request.path == "/api/render") return RenderRoute(body, values);
         return ErrorResponse(404, "no such page");
     } catch (const InputError& e) {
         return ErrorResponse(400, e.what());
@@ -800,6 +547,148 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
     } catch (const RenderError& e) {
         return ErrorResponse(500, e.what());
     }
+}
+
+// A frame: rendered unless a newer request has come (then 204), with the
+// frames after it queued to render ahead while the page plays.
+HttpResponse PreviewSession::FrameRoute(const nlohmann::json& body, const nlohmann::json& values) {
+    Impl& s = *impl_;
+        const std::int64_t index = IntegerField(body, "frame", 0);
+        const std::int64_t number = IntegerField(body, "request", 0);
+        const std::int64_t ahead =
+            std::clamp<std::int64_t>(IntegerField(body, "ahead", 0), 0, 30);
+        const auto id = static_cast<std::uint64_t>(std::max<std::int64_t>(0, number));
+        // The newest request number seen; older ones are not rendered.
+        std::uint64_t seen = s.newestRequest.load();
+        while (id > seen && !s.newestRequest.compare_exchange_weak(seen, id)) {
+        }
+        HttpResponse stale;
+        stale.status = 204;
+        stale.contentType = "text/plain";
+        stale.fields.emplace_back("X-Superseded", "1");
+        if (id < s.newestRequest.load()) return stale;
+        const ParamTable table = s.TableOf(values);
+        const std::int64_t count = s.frames->Count();
+        if (index < 0 || index >= count) {
+            return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
+        }
+        std::shared_ptr<const PreviewFrame> frame;
+        {
+            std::lock_guard<std::mutex> lock(s.renderMutex);
+            if (id < s.newestRequest.load()) return stale;
+            frame = s.RenderLocked(index, table);
+        }
+        if (id < s.newestRequest.load()) return stale;
+        {
+            // Each frame request replaces the frames to render ahead
+            // (none when the page is not playing).
+            std::lock_guard<std::mutex> lock(s.aheadMutex);
+            s.aheadValues = values;
+            s.aheadFrom = index + 1;
+            s.aheadCount = std::min<std::int64_t>(ahead, count - index - 1);
+            s.aheadWake.notify_all();
+        }
+        HttpResponse response;
+        response.contentType = "application/octet-stream";
+        response.body.assign(frame->rgba.begin(), frame->rgba.end());
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.2f", frame->renderMs);
+        response.fields = {{"X-Frame", std::to_string(frame->index)},
+                           {"X-Width", std::to_string(frame->width)},
+                           {"X-Height", std::to_string(frame->height)},
+                           {"X-Blobs", std::to_string(frame->blobs)},
+                           {"X-Render-Ms", ms},
+                           {"X-Request", std::to_string(id)},
+                           {"X-Frames", std::to_string(s.frames->Count())}};
+        return response;
+}
+
+// Save preset: the values as a preset file in the presets folder, written
+// beside its name and renamed into place.
+HttpResponse PreviewSession::PresetRoute(const nlohmann::json& body, const nlohmann::json& values) {
+    Impl& s = *impl_;
+        if (s.options.presetsFolder.empty()) {
+            return ErrorResponse(409,
+                                 "no presets folder: start the preview with --presets-dir DIR");
+        }
+        const std::string name = body.value("name", "");
+        if (!PlainName(name, 64, " _.-") || name.back() == '.' || name.back() == ' ') {
+            return ErrorResponse(400,
+                                 "a preset name is letters, digits, spaces, '.', '_' and "
+                                 "'-', up to 64, starting with a letter or digit");
+        }
+        const std::string text = PresetText(values, body.value("all", false));
+        const fs::path folder(s.options.presetsFolder);
+        const fs::path target = folder / (name + ".json");
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec)) && !body.value("replace", false)) {
+            return ErrorResponse(409, "a preset named \"" + name + "\" exists already");
+        }
+        if (fs::is_symlink(fs::symlink_status(target, ec))) {
+            return ErrorResponse(409, "\"" + name + ".json\" is a link; not replaced");
+        }
+        // Written beside its final name and renamed into place.
+        const fs::path temporary = folder / (".preset-" + RandomToken().substr(0, 16) + ".tmp");
+        const int fd = ::open(temporary.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return ErrorResponse(500, "cannot write into the presets folder");
+        const bool written =
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const bool closed = ::close(fd) == 0;
+        if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return ErrorResponse(500, "cannot write the preset");
+        }
+        return JsonResponse(
+            {{"saved", name + ".json"}, {"preset", nlohmann::json::parse(text)}});
+}
+
+// Render: a background vantrel render of a range of frames into the
+// renders folder, with the values as its preset.
+HttpResponse PreviewSession::RenderRoute(const nlohmann::json& body, const nlohmann::json& values) {
+    Impl& s = *impl_;
+        const std::string output = body.value("output", "");
+        if (!PlainName(output, 100, "_.%#-")) {
+            return ErrorResponse(400,
+                                 "an output name is a plain file name (letters, digits, '.', "
+                                 "'_', '-', '%', '#'), written into the renders folder");
+        }
+        const std::int64_t count = s.frames->Count();
+        const std::int64_t first = IntegerField(body, "first", 0);
+        const std::int64_t last = IntegerField(body, "last", count - 1);
+        if (first < 0 || last < first || last >= count) {
+            return ErrorResponse(
+                400, "the range must lie within frames 0 to " + std::to_string(count - 1));
+        }
+        // The settings go to the child as a preset in a private folder.
+        char folderTemplate[] = "/tmp/vantrel-preview-XXXXXX";
+        if (!::mkdtemp(folderTemplate)) return ErrorResponse(500, "no temporary folder");
+        const std::string presetFile = std::string(folderTemplate) + "/settings.json";
+        {
+            std::ofstream out(presetFile);
+            out << PresetText(values, true);
+            if (!out) return ErrorResponse(500, "cannot write the render's settings");
+        }
+        const std::string target = (fs::path(s.options.rendersFolder) / output).string();
+        std::vector<std::string> argv = {
+            s.options.program, "render",
+            s.options.input,   target,
+            "--preset",        presetFile,
+            "--frames",        std::to_string(first) + ":" + std::to_string(last)};
+        if (!s.options.command.fps.empty())
+            argv.insert(argv.end(), {"--fps", s.options.command.fps});
+        if (s.options.command.depth != 0) {
+            argv.insert(argv.end(), {"--depth", std::to_string(s.options.command.depth)});
+        }
+        if (!s.options.command.plugin.empty()) {
+            argv.insert(argv.end(), {"--plugin", s.options.command.plugin});
+        }
+        if (!s.background.Start(argv, target, last - first + 1, presetFile)) {
+            std::error_code ec;
+            fs::remove_all(folderTemplate, ec);
+            return ErrorResponse(409, "a render is running");
+        }
+        return JsonResponse(s.background.State());
 }
 
 void PreviewSession::StopRenders() {

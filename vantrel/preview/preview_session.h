@@ -85,6 +85,11 @@ public:
     std::string CommandLine(const nlohmann::json& values, const std::string& output) const;
 
 private:
+    // The routes of Handle that take a JSON body (its "values" apart).
+    HttpResponse FrameRoute(const nlohmann::json& body, const nlohmann::json& values);
+    HttpResponse PresetRoute(const nlohmann::json& body, const nlohmann::json& values);
+    HttpResponse RenderRoute(const nlohmann::json& body, const nlohmann::json& values);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

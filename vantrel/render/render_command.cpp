@@ -1,4 +1,8 @@
 // The render and demo commands (render_command.h).
+//
+// Sections:
+//   Commands
+//   Options
 
 #include "vantrel/render/render_command.h"
 
@@ -25,6 +29,8 @@
 namespace vantrel::cli {
 
 namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- Commands
 
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
     const MediaPath out = ParseOutputPath(output, ParseInputPath(input).kind);

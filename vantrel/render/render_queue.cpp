@@ -1,10 +1,10 @@
 // The reader, the workers and the in-order hand-off around one shared state.
 //
 // Sections:
-//   Shared state and window eviction
+//   Shared state
 //   Reader thread
 //   Worker threads
-//   Hand-off on the calling thread
+//   Hand-off
 
 #include "vantrel/render/render_queue.h"
 
