@@ -76,15 +76,15 @@ std::string Submit(std::vector<std::string> args, const std::string& script,
     return id;
 }
 
-}  // namespace
-
-int RunFarmSubmit(const FarmSubmitRequest& request) {
+// The plan's paths and options from the request, every path absolute and
+// every file it names checked now; in and out: the input's and output's names.
+FarmPlan PlanOf(const FarmSubmitRequest& request, MediaPath& in, MediaPath& out) {
     FarmPlan plan;
     plan.program = ProgramPath(request.program);
     plan.input = Absolute(request.input);
     plan.output = Absolute(request.output);
-    const MediaPath in = ParseInputPath(plan.input);
-    const MediaPath out = ParseOutputPath(plan.output, in.kind);
+    in = ParseInputPath(plan.input);
+    out = ParseOutputPath(plan.output, in.kind);
     if (in.kind == MediaKind::kImage) {
         throw InputError(Quoted(request.input) +
                          ": one image is one frame; render it with vantrel render");
@@ -93,7 +93,7 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
         throw InputError(Quoted(request.output) +
                          ": a farm render writes an image sequence (NAME.%04d.EXT) or a video");
     }
-    if (!request.maxPixels.empty()) SetMaxPixels(ParseMaxPixels(request.maxPixels));
+    ApplyMaxPixels(request.maxPixels);
     if (!request.memory.empty()) ParseMemory(request.memory);
     plan.video = out.kind == MediaKind::kVideo;
     for (const std::string& preset : request.render.presets)
@@ -112,33 +112,12 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
     plan.force = request.render.force;
     plan.attempts = std::max(1, request.attempts);
 
-    // The clip and the settings, as a render reads them.
-    PluginHost plugin(plan.plugin);
-    CommandOptions resolved = request.render;
-    resolved.presets = plan.presets;
-    const ParamTable params = BuildParams(plugin, resolved, nullptr);
-    const OpenedClip clip = OpenClip(plan.input, resolved, request.input);
-    const ClipSource& source = *clip.source;
-    const ClipInfo& info = source.Info();
-    if (!info.countExact) {
-        throw InputError(Quoted(request.input) +
-                         ": its frame count is not recorded, so it cannot be split into chunks");
-    }
-    const FrameRange& range = clip.range;
-    plan.rangeFirst = range.first;
-    plan.rangeLast = range.last;
-    const RenderSettings settings = SettingsOfRequests(params, info.rate, info.width, info.height);
-    const Depth depth = clip.depth;
-    if (plan.video) CheckVideoOutput(plan.output, info.width, info.height);
+    return plan;
+}
 
-    // The outputs must be free (or --force), as for vantrel render.
-    std::vector<std::int64_t> numbers;
-    for (std::int64_t i = range.first; i <= range.last; ++i) {
-        numbers.push_back(info.kind == MediaKind::kSequence ? info.numbers[i] : i);
-    }
-    for (const std::string& name : OutputFileNames(out, numbers)) CheckOutputPath(name, plan.force);
-    CheckNotInput(source, OutputFileNames(out, numbers));
-
+// A fresh work folder for the plan, unless a farm render of the same output
+// is under way or failed there (--force starts afresh).
+void PrepareWorkFolder(FarmPlan& plan) {
     plan.work = FarmWorkFolder(plan.output);
     if (fs::exists(plan.work + "/plan.json")) {
         const std::string join = FirstLine(FarmStateFile(plan.work, "join"));
@@ -155,17 +134,10 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
         if (ec)
             throw InputError(Quoted(plan.work + sub) + ": cannot be made (" + ec.message() + ")");
     }
-    const std::int64_t frames = range.last - range.first + 1;
-    const std::int64_t chunk = request.chunk > 0 ? request.chunk : (frames + 3) / 4;
-    plan.chunks = PlanChunks(range.first, range.last, chunk);
-    if (plan.video) {
-        plan.intermediate = plan.work + "/frames/f.%06d.tif";
-        plan.encoderThreads = EncoderThreadsHere(out.extension, info.height);
-    }
-    const bool persistent = TracksPersistently(settings);
-    if (persistent) plan.tracksFile = plan.work + "/tracks.jsonl";
-    WriteFarmPlan(plan);
+}
 
+// The job scripts: the analysis, a chunk (tried again within its task), the join.
+void WriteJobScripts(const FarmPlan& plan) {
     const std::string work = ShellQuoted(plan.work);
     const std::string program = ShellQuoted(plan.program);
     WriteScript(plan.work + "/analysis.sh",
@@ -197,7 +169,17 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
             "exit 1\n");
     WriteScript(plan.work + "/join.sh", ScriptHead("The chunks joined into the output") + "exec " +
                                             program + " farm join " + work + "\n");
+}
 
+struct SubmittedJobs {
+    std::string analysis;  // "" when the settings do not track persistently
+    std::string chunks;
+    std::string join;
+};
+
+// The job graph: the analysis (persistent tracking only), the chunks' array
+// after it, the join after every chunk.
+SubmittedJobs SubmitJobs(const FarmPlan& plan, const FarmSubmitRequest& request, bool persistent) {
     std::vector<std::string> submitted;
     const std::vector<std::string> common{"--chdir=" + plan.work, "--requeue",
                                           "--open-mode=append"};
@@ -206,7 +188,8 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     };
-    std::string analysis;
+    SubmittedJobs jobs;
+    std::string& analysis = jobs.analysis;
     if (persistent) {
         analysis = Submit(
             with({"--job-name=vantrel-analysis", "--output=" + FarmLogFile(plan.work, "analysis")}),
@@ -220,17 +203,69 @@ int RunFarmSubmit(const FarmSubmitRequest& request) {
         chunkArgs.push_back("--dependency=afterok:" + analysis);
         chunkArgs.push_back("--kill-on-invalid-dep=yes");
     }
-    const std::string chunks = Submit(with(chunkArgs), plan.work + "/chunk.sh", request, submitted);
-    submitted.push_back(chunks);
-    const std::string join =
+    jobs.chunks = Submit(with(chunkArgs), plan.work + "/chunk.sh", request, submitted);
+    submitted.push_back(jobs.chunks);
+    jobs.join =
         Submit(with({"--job-name=vantrel-join", "--output=" + FarmLogFile(plan.work, "join"),
-                     "--dependency=afterok:" + chunks, "--kill-on-invalid-dep=yes"}),
+                     "--dependency=afterok:" + jobs.chunks, "--kill-on-invalid-dep=yes"}),
                plan.work + "/join.sh", request, submitted);
 
-    const nlohmann::json jobs = {{"analysis", analysis}, {"chunks", chunks}, {"join", join}};
-    std::ofstream(plan.work + "/jobs.json") << jobs.dump(2) << "\n";
+    return jobs;
+}
+
+}  // namespace
+
+int RunFarmSubmit(const FarmSubmitRequest& request) {
+    MediaPath in, out;
+    FarmPlan plan = PlanOf(request, in, out);
+
+    // The clip and the settings, as a render reads them.
+    PluginHost plugin(plan.plugin);
+    CommandOptions resolved = request.render;
+    resolved.presets = plan.presets;
+    const ParamTable params = BuildParams(plugin, resolved, nullptr);
+    const OpenedClip clip = OpenClip(plan.input, resolved, request.input);
+    const ClipSource& source = *clip.source;
+    const ClipInfo& info = source.Info();
+    if (!info.countExact) {
+        throw InputError(Quoted(request.input) +
+                         ": its frame count is not recorded, so it cannot be split into chunks");
+    }
+    const FrameRange& range = clip.range;
+    plan.rangeFirst = range.first;
+    plan.rangeLast = range.last;
+    const RenderSettings settings = SettingsOfRequests(params, info.rate, info.width, info.height);
+    const Depth depth = clip.depth;
+    if (plan.video) CheckVideoOutput(plan.output, info.width, info.height);
+
+    // The outputs must be free (or --force), as for vantrel render.
+    std::vector<std::int64_t> numbers;
+    for (std::int64_t i = range.first; i <= range.last; ++i) {
+        numbers.push_back(info.kind == MediaKind::kSequence ? info.numbers[i] : i);
+    }
+    for (const std::string& name : OutputFileNames(out, numbers)) CheckOutputPath(name, plan.force);
+    CheckNotInput(source, OutputFileNames(out, numbers));
+
+    PrepareWorkFolder(plan);
+    const std::int64_t frames = range.last - range.first + 1;
+    const std::int64_t chunk = request.chunk > 0 ? request.chunk : (frames + 3) / 4;
+    plan.chunks = PlanChunks(range.first, range.last, chunk);
+    if (plan.video) {
+        plan.intermediate = plan.work + "/frames/f.%06d.tif";
+        plan.encoderThreads = EncoderThreadsHere(out.extension, info.height);
+    }
+    const bool persistent = TracksPersistently(settings);
+    if (persistent) plan.tracksFile = plan.work + "/tracks.jsonl";
+    WriteFarmPlan(plan);
+    WriteJobScripts(plan);
+
+    const SubmittedJobs jobs = SubmitJobs(plan, request, persistent);
+    const std::string& analysis = jobs.analysis;
+    const nlohmann::json ids = {
+        {"analysis", analysis}, {"chunks", jobs.chunks}, {"join", jobs.join}};
+    std::ofstream(plan.work + "/jobs.json") << ids.dump(2) << "\n";
     if (!analysis.empty()) std::printf("analysis %s\n", analysis.c_str());
-    std::printf("chunks %s\njoin %s\n", chunks.c_str(), join.c_str());
+    std::printf("chunks %s\njoin %s\n", jobs.chunks.c_str(), jobs.join.c_str());
     if (!request.render.quiet) {
         std::fprintf(
             stderr, "vantrel farm: %lld frames of %s in %zu chunk%s (%s), work folder %s\n",
