@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantrel/http_request.h"
+#include "vantrel/preview/http_request.h"
 
 using vantrel::cli::HttpLimits;
 using vantrel::cli::HttpRequest;

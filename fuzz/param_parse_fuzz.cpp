@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "plugin/effect_main.h"
 #include "hostside/host.h"
-#include "vantrel/cli_error.h"
-#include "vantrel/param_values.h"
+#include "plugin/effect_main.h"
+#include "vantrel/common/cli_error.h"
+#include "vantrel/effect/param_values.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 // ("detect/detect_blobs.h"); the test reads every C++ source and header of
 // the repository and fails on an include that points upwards or at a folder
 // that has no place in the order (a new folder must be given one).
+// The renderer's folder has an order of its own for its sub-folders
+// ("vantrel/media/clip.h"), checked the same way inside it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -46,11 +48,37 @@ constexpr std::array<Layer, 19> kLayers = {{
     {"fuzz", "fuzz targets, which reach every layer and the renderer"},
 }};
 
-int Rank(std::string_view folder) {
-    for (std::size_t i = 0; i < kLayers.size(); ++i) {
-        if (kLayers[i].folder == folder) return static_cast<int>(i);
+// The sub-folders of vantrel/, bottom first: each command lives in the
+// folder of what it does, above the pieces it is made of.
+constexpr std::array<Layer, 8> kVantrelLayers = {{
+    {"common", "errors, the options record, interruption, output files, progress"},
+    {"media", "frames, image and video files, clips and opening them"},
+    {"effect", "the plug-in through our host, its parameter values and settings"},
+    {"analysis", "detection without drawing: blobs, track, export, mattes"},
+    {"render", "the render driver and the render and demo commands"},
+    {"preview", "the live preview in the browser"},
+    {"farm", "renders split across a Slurm cluster"},
+    {"cli", "main, the command table, help, and params, presets and about"},
+}};
+
+template <std::size_t N>
+int RankIn(const std::array<Layer, N>& layers, std::string_view folder) {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i].folder == folder) return static_cast<int>(i);
     }
     return -1;
+}
+
+int Rank(std::string_view folder) {
+    return RankIn(kLayers, folder);
+}
+
+// The sub-folder of vantrel/ a path lies in ("vantrel/media/clip.h" ->
+// "media"); "" for a file of vantrel/ itself.
+std::string VantrelFolder(const std::string& path) {
+    const std::size_t slash = path.find('/', 8);
+    return path.rfind("vantrel/", 0) == 0 && slash != std::string::npos ? path.substr(8, slash - 8)
+                                                                        : "";
 }
 
 // One message per include of `text` (the contents of the file at `path`,
@@ -76,6 +104,23 @@ std::vector<std::string> LayerViolations(const std::string& path, const std::str
         const std::string target = line.substr(open + 1, slash - open - 1);
         const int targetRank = Rank(target);
         const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (own == "vantrel" && target == "vantrel") {
+            const std::string from = VantrelFolder(path);
+            const std::string to = VantrelFolder(line.substr(open + 1, close - open - 1));
+            const int fromRank = RankIn(kVantrelLayers, from);
+            const int toRank = RankIn(kVantrelLayers, to);
+            if (fromRank < 0) {
+                problems.push_back(where + "folder \"vantrel/" + from +
+                                   "\" has no place in the renderer's order");
+            } else if (toRank < 0) {
+                problems.push_back(where + "includes from \"vantrel/" + to +
+                                   "\", which has no place in the renderer's order");
+            } else if (toRank > fromRank) {
+                problems.push_back(where + "\"vantrel/" + from + "\" includes from \"vantrel/" +
+                                   to + "\", a layer above it");
+            }
+            continue;
+        }
         if (ownRank < 0) {
             problems.push_back(where + "folder \"" + own + "\" has no place in the layer order");
         } else if (targetRank < 0) {
@@ -137,6 +182,29 @@ TEST(IncludeOrder, EverySourceFolderHasALayer) {
     }
 }
 
+// Every sub-folder of vantrel/ that holds sources has a place in its order,
+// and no source lies in vantrel/ itself (it would have no place).
+TEST(IncludeOrder, EveryRendererFolderHasALayer) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(VANTREL_SOURCE_DIR) / "vantrel";
+    for (const fs::directory_entry& e : fs::directory_iterator(root)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file()) {
+            EXPECT_FALSE(IsSource(e.path()))
+                << "vantrel/" << name << " has no place in the renderer's order";
+            continue;
+        }
+        bool hasSource = false;
+        for (const fs::directory_entry& f : fs::recursive_directory_iterator(e.path())) {
+            hasSource |= f.is_regular_file() && IsSource(f.path());
+        }
+        if (hasSource) {
+            EXPECT_GE(RankIn(kVantrelLayers, name), 0)
+                << "vantrel/" << name << " has no place in the renderer's order";
+        }
+    }
+}
+
 TEST(IncludeOrder, FindsIncludesThatPointUpwardsOrNowhere) {
     struct Case {
         const char* path;
@@ -153,6 +221,18 @@ TEST(IncludeOrder, FindsIncludesThatPointUpwardsOrNowhere) {
         {"newfolder/a.h", "#include \"core/frame_types.h\"\n", 1},
         {"core/a.h", "// #include \"pipeline/x.h\" in a comment is no include\n", 0},
         {"tests/a.cpp", "#include \"vantrel/clip.h\"\n#include \"fuzz/x.h\"\n", 1},
+        // Inside vantrel/, the sub-folders' own order.
+        {"vantrel/render/a.cpp",
+         "#include \"vantrel/media/clip.h\"\n#include \"vantrel/render/b.h\"\n#include "
+         "\"core/x.h\"\n",
+         0},
+        {"vantrel/media/a.h", "#include \"vantrel/render/render_clip.h\"\n", 1},
+        {"vantrel/common/a.h", "#include \"vantrel/cli/main.h\"\n#include \"vantrel/farm/x.h\"\n",
+         2},
+        {"vantrel/a.cpp", "#include \"vantrel/media/clip.h\"\n", 1},
+        {"vantrel/media/a.cpp", "#include \"vantrel/clip.h\"\n", 1},
+        {"vantrel/extra/a.cpp", "#include \"vantrel/media/clip.h\"\n", 1},
+        {"vantrel/media/a.cpp", "#include \"frei0r/instance.h\"\n", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LayerViolations(c.path, c.text).size(), c.problems) << c.path << ": " << c.text;

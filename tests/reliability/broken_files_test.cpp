@@ -23,7 +23,7 @@
 
 #include "tests/reliability/program_runs.h"
 #include "tests/support/child_process.h"
-#include "vantrel/video_io.h"
+#include "vantrel/media/video_io.h"
 
 namespace vantrel::test {
 namespace {

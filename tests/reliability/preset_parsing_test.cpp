@@ -3,8 +3,8 @@
 
 #include "hostside/host.h"
 #include "plugin/effect_main.h"
-#include "vantrel/cli_error.h"
-#include "vantrel/param_values.h"
+#include "vantrel/common/cli_error.h"
+#include "vantrel/effect/param_values.h"
 
 namespace vantrel {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "vantrel/cryptomatte.h"
-#include "vantrel/mattes.h"
-#include "vantrel/murmur_hash3.h"
+#include "vantrel/analysis/cryptomatte.h"
+#include "vantrel/analysis/mattes.h"
+#include "vantrel/analysis/murmur_hash3.h"
 
 namespace vantrel::cli {
 namespace {

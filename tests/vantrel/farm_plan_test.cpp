@@ -10,11 +10,11 @@
 #include <limits>
 
 #include "tests/vantrel/vantrel_run.h"
-#include "vantrel/farm_plan.h"
-#include "vantrel/farm_slurm.h"
-#include "vantrel/shell_words.h"
-#include "vantrel/image_io.h"
-#include "vantrel/output_file.h"
+#include "vantrel/common/output_file.h"
+#include "vantrel/common/shell_words.h"
+#include "vantrel/farm/farm_plan.h"
+#include "vantrel/farm/farm_slurm.h"
+#include "vantrel/media/image_io.h"
 
 namespace vantrel::test {
 namespace {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,10 +21,11 @@
 
 #include "tests/vantrel/synthetic_clips.h"
 #include "tests/vantrel/vantrel_run.h"
-#include "vantrel/cli_error.h"
-#include "vantrel/http_request.h"
-#include "vantrel/preview_server.h"
-#include "vantrel/preview_session.h"
+#include "vantrel/common/cli_error.h"
+#include "vantrel/preview/background_render.h"
+#include "vantrel/preview/http_request.h"
+#include "vantrel/preview/preview_server.h"
+#include "vantrel/preview/preview_session.h"
 
 namespace {
 
@@ -492,6 +496,55 @@ TEST(PreviewSession, RendersTheClipInTheBackground) {
     ExpectSameAsRender(session, folder, folder + "/f%d.png", 3, values);
     EXPECT_EQ(vantrel::test::ReadText(folder + "/out.3.png"),
               vantrel::test::ReadText(folder + "/out.png"));
+}
+
+// The render child holds the terminal (standard error) and /dev/null
+// (standard input and output) as those three descriptors only: no other
+// descriptor of it leads to either, so none outlives the preview in a
+// render left running. The child here lists its own descriptors.
+TEST(PreviewBackgroundRender, TheChildHoldsOnlyItsStandardDescriptors) {
+    const std::string folder = FreshFolder("preview_child_fds");
+    std::filesystem::create_directories(folder + "/settings");
+    // find lists what it inherited (and the folder it reads); its output
+    // goes to the terminal, where the render's lines are read.
+    const std::string list =
+        "exec 1>&2; printf 'vantrel: fds'; find /proc/self/fd -mindepth 1 -printf ' %f=%l'; echo";
+    // Descriptors this process holds open across exec reach the child as
+    // any program's do; those the render opens must not.
+    std::set<int> ours;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ours.insert(std::stoi(e.path().filename().string()));
+    }
+    BackgroundRender render;
+    ASSERT_TRUE(render.Start({"/bin/sh", "-c", list}, "out", 1, folder + "/settings/x.json"));
+    nlohmann::json state;
+    for (int i = 0; i < 400; ++i) {
+        state = render.State();
+        if (state["state"] != "running") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(state["state"], "done") << state.dump();
+    std::istringstream words(state["message"].get<std::string>());
+    std::string word;
+    words >> word >> word;  // "vantrel:" "fds"
+    ASSERT_EQ(word, "fds") << state.dump();
+    std::map<int, std::string> targets;
+    while (words >> word) {
+        const std::size_t equals = word.find('=');
+        targets[std::stoi(word.substr(0, equals))] = word.substr(equals + 1);
+    }
+    EXPECT_EQ(targets[0], "/dev/null") << state.dump();
+    EXPECT_EQ(targets[2].rfind("/dev/pts/", 0), 0u) << state.dump();
+    for (const auto& [fd, target] : targets) {
+        if (fd <= 2 || ours.count(fd)) continue;
+        EXPECT_NE(target, "/dev/null") << "descriptor " << fd << ": " << state.dump();
+        EXPECT_NE(target.rfind("/dev/pts/", 0), 0u) << "descriptor " << fd << ": " << state.dump();
+    }
+    // The settings folder goes once the child has ended.
+    for (int i = 0; i < 100 && std::filesystem::exists(folder + "/settings"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/settings"));
 }
 
 }  // namespace

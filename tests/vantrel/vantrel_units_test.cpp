@@ -12,13 +12,13 @@
 #include <set>
 #include <thread>
 
-#include "vantrel/cli_error.h"
-#include "vantrel/command_support.h"
-#include "vantrel/frame.h"
-#include "vantrel/media_path.h"
-#include "vantrel/output_file.h"
-#include "vantrel/render_queue.h"
-#include "vantrel/video_io.h"
+#include "vantrel/common/cli_error.h"
+#include "vantrel/common/output_file.h"
+#include "vantrel/media/frame.h"
+#include "vantrel/media/media_path.h"
+#include "vantrel/media/open_clip.h"
+#include "vantrel/media/video_io.h"
+#include "vantrel/render/render_queue.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -10,7 +10,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/vantrel/vantrel_run.h"
-#include "vantrel/video_io.h"
+#include "vantrel/media/video_io.h"
 
 namespace vantrel::test {
 namespace {

@@ -1,0 +1,341 @@
+#include "vantrel/preview/preview_page.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+// The script reads the token from the page's own address and sends it as
+// X-Vantrel-Token with every request; frames arrive as raw RGBA bytes and
+// are drawn with putImageData, so the pixels shown are the rendered ones.
+// A change is sent at once when no frame request is in flight, else when
+// the one in flight returns (with the values as they are then), so a burst
+// of slider moves becomes one render per round trip; an answer older than
+// the newest request sent is never drawn.
+const char* const kPage = R"PAGE(<!doctype html>
+<html lang="en"><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Vantrel preview</title>
+<style>
+:root{--bg:#16181c;--panel:#1f2228;--line:#30343c;--text:#d8dbe0;--dim:#8a909a;--accent:#4fb3ff}
+*{box-sizing:border-box}
+body{margin:0;background:var(--bg);color:var(--text);font:13px/1.35 system-ui,sans-serif;height:100vh;display:flex;overflow:hidden}
+#main{flex:1;display:flex;flex-direction:column;min-width:0}
+#bar,#time{display:flex;gap:10px;align-items:center;padding:6px 10px;background:var(--panel);border-bottom:1px solid var(--line);flex-wrap:wrap}
+#time{border-top:1px solid var(--line);border-bottom:0}
+#view{flex:1;position:relative;overflow:hidden;background:#0c0d0f;cursor:grab}
+#view.dragging{cursor:grabbing}
+#frame{position:absolute;left:0;top:0;transform-origin:0 0;image-rendering:pixelated}
+#side{width:390px;border-left:1px solid var(--line);background:var(--panel);overflow-y:auto;padding:6px 8px}
+details{border-bottom:1px solid var(--line);padding:3px 0}
+summary{cursor:pointer;font-weight:600;padding:3px 0;display:flex;justify-content:space-between;align-items:center}
+.row{display:grid;grid-template-columns:122px 1fr 74px 22px;gap:5px;align-items:center;padding:2px 0}
+.row label{overflow:hidden;text-overflow:ellipsis;white-space:nowrap;color:var(--dim)}
+.row.changed label{color:var(--text)}
+.row input[type=range]{width:100%}
+.row input[type=number]{width:74px;background:#14161a;color:var(--text);border:1px solid var(--line);padding:1px 3px}
+.row select{grid-column:2/4;background:#14161a;color:var(--text);border:1px solid var(--line)}
+.unit{color:var(--dim);font-size:11px}
+button{background:#2b3038;color:var(--text);border:1px solid var(--line);padding:3px 8px;cursor:pointer;border-radius:3px}
+button:hover{border-color:var(--accent)}
+.reset{padding:0 4px;font-size:12px;line-height:18px}
+.stat{color:var(--dim)}.stat b{color:var(--text);font-weight:600}
+#scrub{flex:1;min-width:200px}
+.box{border-top:1px solid var(--line);padding:8px 0;display:flex;flex-direction:column;gap:5px}
+.box input[type=text]{background:#14161a;color:var(--text);border:1px solid var(--line);padding:2px 4px}
+textarea{width:100%;height:70px;background:#14161a;color:var(--text);border:1px solid var(--line);font:11px monospace}
+progress{width:100%}
+#msg{color:#ffb454;font-size:12px;white-space:pre-wrap}
+</style></head><body>
+<div id="main">
+ <div id="bar">
+  <b>Vantrel preview</b><span class="stat" id="clipinfo"></span>
+  <button id="fit">Fit</button><button id="actual">100 %</button>
+  <label><input type="checkbox" id="mask"> Show Mask</label>
+  <span class="stat">blobs <b id="blobs">-</b></span>
+  <span class="stat">render <b id="ms">-</b> ms</span>
+  <span class="stat">shown <b id="lat">-</b> ms</span>
+ </div>
+ <div id="view"><canvas id="frame" width="1" height="1"></canvas></div>
+ <div id="time">
+  <button id="play">Play</button>
+  <input type="range" id="scrub" min="0" max="0" value="0">
+  <input type="number" id="frameno" min="0" value="0" style="width:70px">
+  <span class="stat" id="framecount"></span>
+ </div>
+</div>
+<div id="side">
+ <div id="groups"></div>
+ <div class="box"><button id="resetall">Reset all</button></div>
+ <div class="box"><b>Save preset</b>
+  <input type="text" id="presetname" placeholder="name" maxlength="64">
+  <label><input type="radio" name="pall" value="changed" checked> only values changed from the defaults</label>
+  <label><input type="radio" name="pall" value="all"> every value</label>
+  <button id="savepreset">Save preset</button><textarea id="presettext" readonly></textarea></div>
+ <div class="box"><b>Command</b>
+  <input type="text" id="cmdout" value="out.mp4">
+  <button id="copycmd">Copy command</button><textarea id="cmdtext" readonly></textarea></div>
+ <div class="box"><b>Render</b>
+  <input type="text" id="renderout" value="render.mp4">
+  <span>frames <input type="number" id="rfirst" value="0" style="width:70px"> to <input type="number" id="rlast" value="0" style="width:70px"></span>
+  <span><button id="render">Render</button> <button id="rcancel">Cancel</button></span>
+  <progress id="rprog" max="1" value="0"></progress><span class="stat" id="rstate"></span></div>
+ <div id="msg"></div>
+</div>
+<script>
+"use strict";
+const token = new URLSearchParams(location.search).get("t") || "";
+const $ = id => document.getElementById(id);
+const V = window.vantrel = {ready:false, shown:{request:0, frame:-1}, latencies:[], changes:0, errors:[]};
+let info = null, values = {}, defaults = {}, rows = {};
+let frame = 0, frames = 1, counter = Date.now() * 1000, inFlight = false, pending = false;
+let newestSent = 0, lastChangeAt = 0, changeRequest = 0, playing = false;
+
+function api(path, body) {
+  const init = {headers:{"X-Vantrel-Token": token}};
+  if (body !== undefined) {
+    init.method = "POST"; init.body = JSON.stringify(body);
+    init.headers["Content-Type"] = "application/json";
+  }
+  return fetch(path, init);
+}
+async function apiJson(path, body) {
+  const r = await api(path, body);
+  const j = await r.json();
+  if (!r.ok) throw new Error(j.error || ("HTTP " + r.status));
+  return j;
+}
+function message(text) { $("msg").textContent = text; if (text) V.errors.push(text); }
+
+// ---- the frame
+const canvas = $("frame"), ctx = canvas.getContext("2d", {alpha:true});
+let zoom = 1, panX = 0, panY = 0, fitted = true;
+function applyView() { canvas.style.transform = `translate(${panX}px,${panY}px) scale(${zoom})`; }
+function fit() {
+  const v = $("view").getBoundingClientRect();
+  zoom = Math.min(v.width / canvas.width, v.height / canvas.height);
+  panX = (v.width - canvas.width * zoom) / 2; panY = (v.height - canvas.height * zoom) / 2;
+  fitted = true; applyView();
+}
+function actual() {
+  const v = $("view").getBoundingClientRect();
+  zoom = 1; panX = Math.min(0, (v.width - canvas.width) / 2); panY = Math.min(0, (v.height - canvas.height) / 2);
+  if (canvas.width <= v.width) panX = (v.width - canvas.width) / 2;
+  if (canvas.height <= v.height) panY = (v.height - canvas.height) / 2;
+  fitted = false; applyView();
+}
+$("fit").onclick = fit; $("actual").onclick = actual;
+window.addEventListener("resize", () => { if (fitted) fit(); });
+{
+  let drag = null;
+  $("view").addEventListener("mousedown", e => { drag = {x:e.clientX - panX, y:e.clientY - panY}; $("view").classList.add("dragging"); });
+  window.addEventListener("mousemove", e => { if (drag) { panX = e.clientX - drag.x; panY = e.clientY - drag.y; fitted = false; applyView(); } });
+  window.addEventListener("mouseup", () => { drag = null; $("view").classList.remove("dragging"); });
+  $("view").addEventListener("wheel", e => {
+    e.preventDefault();
+    const r = $("view").getBoundingClientRect(), mx = e.clientX - r.left, my = e.clientY - r.top;
+    const f = e.deltaY < 0 ? 1.25 : 0.8, nz = Math.min(32, Math.max(0.05, zoom * f));
+    panX = mx - (mx - panX) * nz / zoom; panY = my - (my - panY) * nz / zoom; zoom = nz; fitted = false; applyView();
+  }, {passive:false});
+}
+
+function requestFrame() {
+  if (inFlight) { pending = true; return; }
+  inFlight = true; pending = false;
+  const id = ++counter; newestSent = id;
+  const asked = frame;
+  api("/api/frame", {frame:asked, request:id, values, ahead: playing ? 8 : 0}).then(async r => {
+    if (r.status === 204) return;
+    if (!r.ok) { const j = await r.json().catch(() => ({})); message(j.error || ("HTTP " + r.status)); return; }
+    const buf = await r.arrayBuffer();
+    if (pending) return;  // changed since it was asked for: the next request follows at once
+    const w = +r.headers.get("X-Width"), h = +r.headers.get("X-Height");
+    if (canvas.width !== w || canvas.height !== h) { canvas.width = w; canvas.height = h; if (fitted) fit(); }
+    ctx.putImageData(new ImageData(new Uint8ClampedArray(buf), w, h), 0, 0);
+    const blobs = +r.headers.get("X-Blobs");
+    $("blobs").textContent = blobs < 0 ? "n/a" : blobs;
+    $("ms").textContent = (+r.headers.get("X-Render-Ms")).toFixed(1);
+    message("");
+    const changed = id >= changeRequest && changeRequest > 0;
+    requestAnimationFrame(() => {
+      V.shown = {request:id, frame:asked, width:w, height:h, blobs, renderMs:+r.headers.get("X-Render-Ms")};
+      if (changed && lastChangeAt > 0) {
+        const ms = performance.now() - lastChangeAt;
+        V.latencies.push(ms); $("lat").textContent = ms.toFixed(0); lastChangeAt = 0;
+      }
+    });
+  }).catch(e => message(String(e))).finally(() => {
+    inFlight = false;
+    if (pending) requestFrame();
+    else if (playing) setTimeout(playStep, Math.max(0, nextAt - performance.now()));
+  });
+}
+
+// ---- controls
+function sameValue(a, b) { return JSON.stringify(a) === JSON.stringify(b); }
+function changed(key, value) {
+  values[key] = value; V.changes++;
+  lastChangeAt = performance.now(); changeRequest = counter + 1; V.changeRequest = changeRequest;
+  mark(key);
+  if (key === "Detection/Show Mask") $("mask").checked = !!value;
+  requestFrame();
+}
+function mark(key) { const r = rows[key]; if (r) r.row.classList.toggle("changed", !sameValue(values[key], defaults[key])); }
+function setWidget(key) { const r = rows[key]; if (r) { r.set(values[key]); mark(key); } }
+function resetKeys(keys) {
+  for (const k of keys) { values[k] = defaults[k]; setWidget(k); }
+  $("mask").checked = !!values["Detection/Show Mask"];
+  lastChangeAt = performance.now(); changeRequest = counter + 1; V.changeRequest = changeRequest; V.changes++;
+  requestFrame();
+}
+function el(tag, props, ...kids) { const e = document.createElement(tag); Object.assign(e, props || {}); for (const k of kids) e.append(k); return e; }
+
+function buildControl(c) {
+  const row = el("div", {className:"row"});
+  row.dataset.key = c.key;
+  const label = el("label", {textContent:c.name, title:(c.description ? c.description + "\n" : "") + c.key});
+  row.append(label);
+  let set;
+  const reset = el("button", {className:"reset", textContent:"\u21ba", title:"Reset " + c.name});
+  reset.onclick = () => resetKeys([c.key]);
+  if (c.kind === "float" || c.kind === "integer" || c.kind === "angle") {
+    const step = c.kind === "float" ? Math.pow(10, -(c.precision || 0)) : 1;
+    const range = el("input", {type:"range", step});
+    range.min = c.kind === "angle" ? -360 : c.sliderMin; range.max = c.kind === "angle" ? 360 : c.sliderMax;
+    const num = el("input", {type:"number", step});
+    if (c.kind !== "angle") { num.min = c.min; num.max = c.max; }
+    const unit = c.unit === "degrees" ? "\u00b0" : (c.unit || "");
+    num.title = (c.unit || "") + (c.kind !== "angle" ? ` (${c.min} to ${c.max})` : "");
+    const show = v => c.kind === "float" ? Number(v).toFixed(c.precision || 0) : String(v);
+    set = v => { range.value = v; num.value = show(v); };
+    range.oninput = () => { const v = Number(range.value); num.value = show(v); changed(c.key, v); };
+    num.onchange = () => {
+      let v = Number(num.value);
+      if (!Number.isFinite(v)) { set(values[c.key]); return; }
+      if (c.kind !== "angle") v = Math.min(c.max, Math.max(c.min, v));
+      if (c.kind === "integer") v = Math.round(v);
+      set(v); changed(c.key, v);
+    };
+    const cell = el("span", {}, num);
+    row.append(range, cell, el("span", {}, reset));
+    if (unit) cell.append(el("span", {className:"unit", textContent:" " + unit}));
+  } else if (c.kind === "popup") {
+    const sel = el("select");
+    for (const choice of c.choices) sel.append(el("option", {value:choice, textContent:choice}));
+    set = v => { sel.value = v; };
+    sel.onchange = () => changed(c.key, sel.value);
+    row.append(sel, el("span", {}, reset));
+  } else if (c.kind === "checkbox") {
+    const box = el("input", {type:"checkbox"});
+    set = v => { box.checked = !!v; };
+    box.onchange = () => changed(c.key, box.checked);
+    row.append(el("span", {}, box), el("span"), el("span", {}, reset));
+  } else if (c.kind === "color") {
+    const pick = el("input", {type:"color"});
+    const hex = el("span", {className:"unit"});
+    set = v => { pick.value = String(v).toLowerCase(); hex.textContent = String(v).toUpperCase(); };
+    pick.oninput = () => { const v = pick.value.toUpperCase(); hex.textContent = v; changed(c.key, v); };
+    row.append(el("span", {}, pick), hex, el("span", {}, reset));
+  }
+  rows[c.key] = {row, set};
+  set(values[c.key]); mark(c.key);
+  return row;
+}
+
+function buildGroups() {
+  const host = $("groups");
+  for (const g of info.groups) {
+    const det = el("details", {open: g.name === "Detection" || g.name === "Blob Boxes"});
+    const reset = el("button", {className:"reset", textContent:"Reset", title:"Reset every control of " + g.name});
+    reset.onclick = e => { e.preventDefault(); resetKeys(g.controls.map(c => c.key)); };
+    const sum = el("summary", {}, el("span", {textContent:g.name}), reset);
+    det.append(sum);
+    det.dataset.group = g.name;
+    for (const c of g.controls) det.append(buildControl(c));
+    host.append(det);
+  }
+}
+
+// ---- time
+function goTo(n) {
+  frame = Math.max(0, Math.min(frames - 1, n | 0));
+  V.changeRequest = counter + 1;
+  $("scrub").value = frame; $("frameno").value = frame;
+  requestFrame();
+}
+$("scrub").oninput = () => goTo(+$("scrub").value);
+$("frameno").onchange = () => goTo(+$("frameno").value);
+// Playing: the next frame is asked for once the one before is shown, and
+// no sooner than one frame period after it was asked for.
+let nextAt = 0;
+function playStep() {
+  if (!playing) return;
+  nextAt = performance.now() + 1000 * info.clip.rate[1] / info.clip.rate[0];
+  goTo(frame + 1 >= frames ? 0 : frame + 1);
+}
+$("play").onclick = () => {
+  playing = !playing; $("play").textContent = playing ? "Pause" : "Play";
+  if (playing) playStep();
+};
+$("mask").onchange = () => { changed("Detection/Show Mask", $("mask").checked); setWidget("Detection/Show Mask"); };
+$("resetall").onclick = () => resetKeys(Object.keys(defaults));
+
+// ---- preset, command, render
+$("savepreset").onclick = async () => {
+  const all = document.querySelector("input[name=pall]:checked").value === "all";
+  try {
+    const j = await apiJson("/api/preset", {name:$("presetname").value.trim(), values, all, replace:true});
+    $("presettext").value = "saved " + j.saved + "\n" + JSON.stringify(j.preset, null, 2);
+    V.savedPreset = j;
+  } catch (e) { message(e.message); }
+};
+$("copycmd").onclick = async () => {
+  try {
+    const j = await apiJson("/api/command", {values, output:$("cmdout").value});
+    $("cmdtext").value = j.command; V.command = j.command;
+    if (navigator.clipboard) navigator.clipboard.writeText(j.command).catch(() => {});
+  } catch (e) { message(e.message); }
+};
+let renderPoll = null;
+function showRender(j) {
+  $("rprog").max = Math.max(1, j.total); $("rprog").value = j.done;
+  $("rstate").textContent = `${j.state} ${j.done}/${j.total} ${j.message || ""}`;
+  V.render = j;
+  if (j.state !== "running" && renderPoll) { clearInterval(renderPoll); renderPoll = null; }
+}
+$("render").onclick = async () => {
+  try {
+    showRender(await apiJson("/api/render", {values, output:$("renderout").value, first:+$("rfirst").value, last:+$("rlast").value}));
+    if (!renderPoll) renderPoll = setInterval(async () => { try { showRender(await apiJson("/api/render")); } catch (e) {} }, 400);
+  } catch (e) { message(e.message); }
+};
+$("rcancel").onclick = async () => { try { showRender(await apiJson("/api/render/cancel", {})); } catch (e) { message(e.message); } };
+
+(async () => {
+  try {
+    info = await apiJson("/api/info");
+    values = info.values; defaults = info.defaults;
+    frames = info.clip.frames;
+    $("scrub").max = frames - 1; $("frameno").max = frames - 1; $("rlast").value = frames - 1;
+    $("framecount").textContent = `of ${frames} at ${(info.clip.rate[0] / info.clip.rate[1]).toFixed(3)} fps`;
+    $("clipinfo").textContent = `${info.clip.input} \u2014 ${info.clip.width}x${info.clip.height} ${info.clip.kind}, ${info.clip.depth}`;
+    const ext = info.clip.kind === "video" || info.clip.kind === "demo" ? "mp4" : "png";
+    $("cmdout").value = info.clip.kind === "sequence" ? "out.%04d.png" : "out." + ext;
+    $("renderout").value = info.clip.kind === "sequence" ? "render.%04d.png" : "render." + ext;
+    $("mask").checked = !!values["Detection/Show Mask"];
+    buildGroups();
+    canvas.width = info.clip.width; canvas.height = info.clip.height; fit();
+    V.ready = true;
+    requestFrame();
+  } catch (e) { message("cannot load: " + e.message); }
+})();
+</script></body></html>
+)PAGE";
+
+}  // namespace
+
+const std::string& PreviewPageHtml() {
+    static const std::string page = kPage;
+    return page;
+}
+
+}  // namespace vantrel::cli

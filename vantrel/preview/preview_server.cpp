@@ -1,0 +1,407 @@
+#include "vantrel/preview/preview_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "vantrel/common/cli_error.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* StatusText(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 415:
+            return "Unsupported Media Type";
+        case 413:
+            return "Content Too Large";
+        case 414:
+            return "URI Too Long";
+        case 421:
+            return "Misdirected Request";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return status < 400 ? "OK" : status < 500 ? "Bad Request" : "Server Error";
+    }
+}
+
+bool SendAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SendResponse(int fd, const HttpResponse& response, bool keepAlive, bool headOnly) {
+    std::string head =
+        "HTTP/1.1 " + std::to_string(response.status) + " " + StatusText(response.status) + "\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    head += "Cache-Control: no-store\r\n";
+    head += "X-Content-Type-Options: nosniff\r\n";
+    head += "Referrer-Policy: no-referrer\r\n";
+    head += "X-Frame-Options: DENY\r\n";
+    head +=
+        "Content-Security-Policy: default-src 'none'; script-src 'unsafe-inline'; "
+        "style-src 'unsafe-inline'; img-src data: blob:; connect-src 'self'; "
+        "frame-ancestors 'none'; base-uri 'none'; form-action 'none'\r\n";
+    for (const auto& [name, value] : response.fields) head += name + ": " + value + "\r\n";
+    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (!SendAll(fd, head.data(), head.size())) return false;
+    if (headOnly) return true;
+    return SendAll(fd, response.body.data(), response.body.size());
+}
+
+bool SameToken(const std::string& given, const std::string& token) {
+    // Constant time over the token's length.
+    unsigned char diff = given.size() == token.size() ? 0 : 1;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        diff |= static_cast<unsigned char>(token[i] ^ (i < given.size() ? given[i] : 0));
+    }
+    return diff == 0;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+HttpResponse ErrorResponse(int status, const std::string& message) {
+    HttpResponse response;
+    response.status = status;
+    response.body = nlohmann::json{{"error", message}}.dump();
+    return response;
+}
+
+std::string RandomToken() {
+    unsigned char bytes[32];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw RenderError("no random numbers from the system for the preview's token");
+        got += static_cast<std::size_t>(n);
+    }
+    static const char* kHex = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token.push_back(kHex[b >> 4]);
+        token.push_back(kHex[b & 15]);
+    }
+    return token;
+}
+
+struct PreviewServer::Impl {
+    ServerOptions options;
+    HttpHandler handler;
+    int listen4 = -1;
+    int listen6 = -1;
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    int port = 0;
+    std::set<std::string> hosts;    // accepted Host values
+    std::set<std::string> origins;  // accepted Origin values
+    std::atomic<bool> stopping{false};
+
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::set<int> connections;  // open connection sockets
+    int threads = 0;            // connection threads alive
+
+    // Rate: a token bucket over all connections.
+    std::mutex rateMutex;
+    double allowance = 0.0;
+    Clock::time_point lastRefill = Clock::now();
+
+    bool TakeRequestSlot() {
+        std::lock_guard<std::mutex> lock(rateMutex);
+        const Clock::time_point now = Clock::now();
+        allowance = std::min(
+            options.burst, allowance + options.requestsPerSecond *
+                                           std::chrono::duration<double>(now - lastRefill).count());
+        lastRefill = now;
+        if (allowance < 1.0) return false;
+        allowance -= 1.0;
+        return true;
+    }
+
+    HttpResponse Check(const HttpRequest& request) {
+        const std::string* host = request.Field("host");
+        if (!host || !hosts.count(Lower(*host))) {
+            return ErrorResponse(421, "this server answers only to its loopback address");
+        }
+        if (const std::string* origin = request.Field("origin")) {
+            if (!origins.count(Lower(*origin))) return ErrorResponse(403, "foreign origin");
+        }
+        const std::string* token = request.Query("t");
+        if (!token) token = request.Field("x-vantrel-token");
+        if (!token || !SameToken(*token, options.token)) {
+            return ErrorResponse(403, "the token is missing or wrong");
+        }
+        if (!TakeRequestSlot()) return ErrorResponse(429, "too many requests");
+        HttpResponse ok;
+        ok.status = 0;
+        return ok;
+    }
+
+    void Serve(int fd) {
+        std::string buffer;
+        Clock::time_point requestStart = Clock::now();
+        char chunk[65536];
+        while (!stopping.load()) {
+            HttpRequest request;
+            const ParseOutcome outcome = ParseHttpRequest(buffer, options.limits, request);
+            if (outcome.state == ParseState::kRefused) {
+                SendResponse(fd, ErrorResponse(outcome.status, outcome.reason), false, false);
+                return;
+            }
+            if (outcome.state == ParseState::kComplete) {
+                buffer.erase(0, outcome.consumed);
+                requestStart = Clock::now();
+                HttpResponse response = Check(request);
+                if (response.status == 0) {
+                    const bool head = request.method == "HEAD";
+                    if (head) request.method = "GET";
+                    try {
+                        response = handler(request);
+                    } catch (const std::bad_alloc&) {
+                        response = ErrorResponse(503, "out of memory");
+                    } catch (const std::exception& e) {
+                        response = ErrorResponse(500, e.what());
+                    }
+                    if (!SendResponse(fd, response, request.keepAlive, head)) return;
+                    if (!request.keepAlive) return;
+                } else {
+                    // Refusals close the connection: nothing more is read from it.
+                    SendResponse(fd, response, false, false);
+                    return;
+                }
+                continue;
+            }
+            // Incomplete: wait for more within the idle and header deadlines.
+            const auto headerLeft =
+                std::chrono::seconds(buffer.empty() ? kIdleSeconds : kHeaderSeconds) -
+                (Clock::now() - requestStart);
+            const int wait = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(headerLeft).count());
+            if (wait <= 0) {
+                if (!buffer.empty()) {
+                    SendResponse(fd, ErrorResponse(408, "request took too long"), false, false);
+                }
+                return;
+            }
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, std::min(wait, 500));
+            if (ready < 0 && errno != EINTR) return;
+            if (ready <= 0) continue;
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            if (buffer.empty()) requestStart = Clock::now();
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    void Accept(int listener) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        timeval sendTimeout{30, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (threads >= kMaxConnections || stopping.load()) {
+                SendResponse(fd, ErrorResponse(503, "too many connections"), false, false);
+                ::close(fd);
+                return;
+            }
+            ++threads;
+            connections.insert(fd);
+        }
+        try {
+            std::thread([this, fd] {
+                Serve(fd);
+                std::lock_guard<std::mutex> lock(mutex);
+                connections.erase(fd);
+                ::close(fd);
+                --threads;
+                idle.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            connections.erase(fd);
+            ::close(fd);
+            --threads;
+        }
+    }
+};
+
+namespace {
+
+int Listen(int family, int port, int& boundPort) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    int ok = -1;
+    if (family == AF_INET) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    } else {
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(static_cast<std::uint16_t>(port));
+        a.sin6_addr = in6addr_loopback;
+        ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    if (ok != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    boundPort = family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port)
+                                  : ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    return fd;
+}
+
+}  // namespace
+
+PreviewServer::PreviewServer(const ServerOptions& options, HttpHandler handler)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+    impl_->handler = std::move(handler);
+    impl_->allowance = options.burst;
+    if (options.port < 0 || options.port > 65535) throw InputError("--port: write 0 to 65535");
+    impl_->listen4 = Listen(AF_INET, options.port, impl_->port);
+    if (impl_->listen4 < 0) {
+        throw InputError("--port " + std::to_string(options.port) +
+                         ": cannot listen on 127.0.0.1 (" + std::strerror(errno) + ")");
+    }
+    int port6 = 0;
+    impl_->listen6 = Listen(AF_INET6, impl_->port, port6);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        CloseFd(impl_->listen4);
+        CloseFd(impl_->listen6);
+        throw RenderError("cannot make the server's wake-up pipe");
+    }
+    impl_->wakeRead = pipeFds[0];
+    impl_->wakeWrite = pipeFds[1];
+    const std::string port = std::to_string(impl_->port);
+    for (const std::string name : {"127.0.0.1", "localhost", "[::1]"}) {
+        impl_->hosts.insert(name + ":" + port);
+        impl_->origins.insert("http://" + name + ":" + port);
+    }
+}
+
+PreviewServer::~PreviewServer() {
+    Stop();
+    {
+        std::unique_lock<std::mutex> lock(impl_->mutex);
+        for (int fd : impl_->connections) ::shutdown(fd, SHUT_RDWR);
+        impl_->idle.wait(lock, [this] { return impl_->threads == 0; });
+    }
+    CloseFd(impl_->listen4);
+    CloseFd(impl_->listen6);
+    CloseFd(impl_->wakeRead);
+    CloseFd(impl_->wakeWrite);
+}
+
+int PreviewServer::Port() const {
+    return impl_->port;
+}
+
+bool PreviewServer::HasIpv6() const {
+    return impl_->listen6 >= 0;
+}
+
+std::string PreviewServer::Url() const {
+    return "http://127.0.0.1:" + std::to_string(impl_->port) + "/?t=" + impl_->options.token;
+}
+
+void PreviewServer::Run() {
+    while (!impl_->stopping.load()) {
+        pollfd fds[3] = {
+            {impl_->wakeRead, POLLIN, 0}, {impl_->listen4, POLLIN, 0}, {impl_->listen6, POLLIN, 0}};
+        const int count = impl_->listen6 >= 0 ? 3 : 2;
+        const int ready = ::poll(fds, static_cast<nfds_t>(count), 1000);
+        if (ready <= 0) continue;
+        if (fds[0].revents) break;
+        for (int i = 1; i < count; ++i) {
+            if (fds[i].revents & POLLIN) impl_->Accept(fds[i].fd);
+        }
+    }
+}
+
+void PreviewServer::Stop() {
+    if (impl_->stopping.exchange(true)) return;
+    const char byte = 1;
+    if (impl_->wakeWrite >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(impl_->wakeWrite, &byte, 1);
+    }
+}
+
+}  // namespace vantrel::cli

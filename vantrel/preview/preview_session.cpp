@@ -1,0 +1,683 @@
+// Sections:
+//   Frame store
+//   Rendering
+//   Info, presets, command line
+//   Routes
+
+#include "vantrel/preview/preview_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "core/choices.h"
+#include "clip/frame_needs.h"
+#include "core/hashing.h"
+#include "params/param_table.h"
+#include "params/settings_key.h"
+#include "vantrel/common/cli_error.h"
+#include "vantrel/common/install_paths.h"
+#include "vantrel/common/shell_words.h"
+#include "vantrel/effect/effect_settings.h"
+#include "vantrel/effect/param_values.h"
+#include "vantrel/effect/plugin_host.h"
+#include "vantrel/media/clip.h"
+#include "vantrel/media/frame_world.h"
+#include "vantrel/media/media_path.h"
+#include "vantrel/media/open_clip.h"
+#include "vantrel/preview/background_render.h"
+#include "vantrel/preview/preview_page.h"
+#include "vantrel/render/memory_budget.h"
+
+namespace vantrel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A least-recently-used map of shared values with a byte budget.
+template <typename Key, typename Value>
+class LruCache {
+public:
+    explicit LruCache(std::int64_t budget) : budget_(budget) {}
+
+    std::shared_ptr<const Value> Find(const Key& key) {
+        auto it = map_.find(key);
+        if (it == map_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second.position);
+        return it->second.value;
+    }
+
+    void Put(const Key& key, std::shared_ptr<const Value> value, std::int64_t bytes) {
+        Erase(key);
+        order_.push_front(key);
+        map_[key] = Slot{std::move(value), bytes, order_.begin()};
+        bytes_ += bytes;
+        // The newest entry stays even when it alone exceeds the budget.
+        while (bytes_ > budget_ && order_.size() > 1) Erase(order_.back());
+    }
+
+private:
+    struct Slot {
+        std::shared_ptr<const Value> value;
+        std::int64_t bytes = 0;
+        typename std::list<Key>::iterator position;
+    };
+    void Erase(const Key& key) {
+        auto it = map_.find(key);
+        if (it == map_.end()) return;
+        bytes_ -= it->second.bytes;
+        order_.erase(it->second.position);
+        map_.erase(it);
+    }
+    std::int64_t budget_;
+    std::int64_t bytes_ = 0;
+    std::list<Key> order_;
+    std::map<Key, Slot> map_;
+};
+
+std::uint64_t Fnv1a(const std::string& text) {
+    return Fnv1a64Bytes(kFnv64OffsetBasis, text.data(), text.size());
+}
+
+std::string ValueText(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "on" : "off";
+    return value.dump();
+}
+
+// Names chosen on the page: a plain file name, no folders, no hidden files:
+// a letter or digit, then letters, digits and the characters of `others`.
+bool PlainName(const std::string& name, std::size_t maxLength, const char* others) {
+    if (name.empty() || name.size() > maxLength || name.find("..") != std::string::npos) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (std::isalnum(c) && c < 0x80) continue;
+        if (i == 0 || c == 0 || !std::strchr(others, c)) return false;
+    }
+    return true;
+}
+
+// A float as the shortest decimal that reads back as it (0.1, not 0.100000001).
+double ShortestNumber(float value) {
+    return std::strtod(FloatText(value).c_str(), nullptr);
+}
+
+HttpResponse JsonResponse(const nlohmann::json& body) {
+    HttpResponse response;
+    response.body = body.dump();
+    return response;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Frame store
+
+class FrameStore {
+public:
+    FrameStore(const PreviewOptions& options, std::int64_t budget)
+        : options_(options), cache_(budget) {
+        Open();
+        info_ = source_->Info();
+        count_.store(info_.frameCount);
+    }
+
+    const ClipInfo& Info() const { return info_; }
+    // Frames in the clip: its recorded count until a read finds it shorter.
+    std::int64_t Count() const { return count_.load(); }
+    Depth RenderDepth() const { return depth_; }
+
+    // Decodes frames first..last in increasing order into the cache, so
+    // that a render asking for its frame before the earlier ones does not
+    // make the reader start over for each.
+    void Prefetch(std::int64_t first, std::int64_t last) {
+        for (std::int64_t i = std::max<std::int64_t>(0, first); i <= last; ++i) {
+            if (!Get(i)) break;
+        }
+    }
+
+    // The clip's frame `index` at the render depth, or null past its end.
+    std::shared_ptr<const Frame> Get(std::int64_t index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index < 0 || index >= count_.load()) return nullptr;
+        if (auto found = cache_.Find(index)) return found;
+        if (index < next_) Open();
+        Frame frame;
+        while (true) {
+            if (!source_->Read(index, frame)) {
+                // The clip is shorter than its estimate.
+                count_.store(std::max<std::int64_t>(1, index));
+                return nullptr;
+            }
+            break;
+        }
+        next_ = index + 1;
+        if (frame.depth != depth_) frame = ConvertDepth(frame, depth_);
+        auto shared = std::make_shared<const Frame>(std::move(frame));
+        cache_.Put(index, shared, static_cast<std::int64_t>(shared->ByteSize()));
+        return shared;
+    }
+
+private:
+    void Open() {
+        OpenedClip clip = OpenClip(options_.input, options_.command);
+        source_ = std::move(clip.source);
+        depth_ = clip.depth;
+        next_ = 0;
+    }
+
+    const PreviewOptions& options_;
+    std::mutex mutex_;
+    std::unique_ptr<ClipSource> source_;
+    ClipInfo info_;
+    Depth depth_ = Depth::k8;
+    std::int64_t next_ = 0;
+    std::atomic<std::int64_t> count_{0};
+    LruCache<std::int64_t, Frame> cache_;
+};
+
+// ---------------------------------------------------------------- Rendering
+
+struct PreviewSession::Impl {
+    PreviewOptions options;
+    std::unique_ptr<PluginHost> plugin;
+    std::unique_ptr<FrameStore> frames;
+    std::unique_ptr<ParamTable> defaults;  // the plug-in's defaults
+    nlohmann::ordered_json initialValues;  // defaults with the command line's presets and sets
+    std::int64_t budget = 0;
+
+    std::mutex renderMutex;  // one render at a time: the plug-in's values are shared
+    std::map<std::uint64_t, std::int64_t> stepped;  // history key -> last frame rendered
+    std::unique_ptr<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>> rendered;
+    std::atomic<std::uint64_t> newestRequest{0};
+
+    // Rendering ahead while the page plays.
+    std::mutex aheadMutex;
+    std::condition_variable aheadWake;
+    nlohmann::json aheadValues;
+    std::int64_t aheadFrom = 0, aheadCount = 0;
+    bool stopping = false;
+    std::thread aheadThread;
+
+    BackgroundRender background;
+
+    ParamTable TableOf(const nlohmann::json& values) const {
+        if (!values.is_object()) throw InputError("the values must be a JSON object");
+        ParamTable table = *defaults;
+        for (const auto& [key, value] : values.items()) table.SetJson(key, value, "the page");
+        return table;
+    }
+
+    // Renders under renderMutex.
+    std::shared_ptr<const PreviewFrame> RenderLocked(std::int64_t index, const ParamTable& table) {
+        const ClipInfo& info = frames->Info();
+        const std::string canonical = table.ToPreset().dump();
+        const auto key = std::make_pair(Fnv1a(canonical), index);
+        if (auto found = rendered->Find(key)) return found;
+
+        plugin->SetValues(table.Values());
+        const RenderSettings settings =
+            SettingsOfRequests(table, info.rate, info.width, info.height);
+        ClipTiming timing;
+        timing.timeScale = static_cast<std::uint32_t>(info.rate.num);
+        timing.timeStep = info.rate.den;
+        const FrameGetter getter = [this](std::int64_t i) { return frames->Get(i); };
+
+        // Frames that depend on the whole history are reached in steps, so
+        // that one render checks out at most kHistoryStep earlier frames.
+        const bool history =
+            NeedsOfFrame(settings, ClipTime{}, false).StepsHistory();
+        if (history) {
+            const std::uint64_t historyKey = TrackingSettingsKey(settings);
+            auto it = stepped.find(historyKey);
+            std::int64_t at = it == stepped.end() ? -1 : it->second;
+            while (index > at + kHistoryStep) {
+                frames->Prefetch(at, at + kHistoryStep);
+                at += kHistoryStep;
+                FrameReport report;
+                Frame stepped = plugin->Render(at, timing, getter, RenderAsk::kPixelsAndReport,
+                                               &report);
+                Store(key.first, at, std::move(stepped), BlobCount(report), 0.0);
+            }
+            frames->Prefetch(std::max<std::int64_t>(0, at), index);
+            stepped[historyKey] = std::max(at, index);
+        } else {
+            frames->Prefetch(index - FramesBackNeeded(settings), index);
+        }
+        const Clock::time_point start = Clock::now();
+        FrameReport report;
+        Frame output = plugin->Render(index, timing, getter, RenderAsk::kPixelsAndReport, &report);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return Store(key.first, index, std::move(output), BlobCount(report), ms);
+    }
+
+    std::shared_ptr<const PreviewFrame> Store(std::uint64_t valuesHash, std::int64_t index,
+                                              Frame output, int blobs, double ms) {
+        auto frame = std::make_shared<PreviewFrame>();
+        frame->index = index;
+        frame->width = output.width;
+        frame->height = output.height;
+        frame->renderMs = ms;
+        const Frame eight =
+            output.depth == Depth::k8 ? std::move(output) : ConvertDepth(output, Depth::k8);
+        frame->rgba.resize(static_cast<std::size_t>(eight.width) * eight.height * 4);
+        const std::uint8_t* in = eight.pixels.data();
+        std::uint8_t* out = frame->rgba.data();
+        for (std::size_t p = 0, n = frame->rgba.size() / 4; p < n; ++p, in += 4, out += 4) {
+            out[0] = in[1];
+            out[1] = in[2];
+            out[2] = in[3];
+            out[3] = in[0];
+        }
+        frame->blobs = blobs;
+        const std::int64_t bytes = static_cast<std::int64_t>(frame->rgba.size()) + 256;
+        std::shared_ptr<const PreviewFrame> shared = std::move(frame);
+        rendered->Put(std::make_pair(valuesHash, index), shared, bytes);
+        return shared;
+    }
+
+    // The blobs the plug-in found in the frame it drew (every detection mode,
+    // Background included): the blob list vantrel blobs gives for it.
+    static int BlobCount(const FrameReport& report) {
+        return static_cast<int>(report.detection.blobs.size());
+    }
+
+    void RenderAhead() {
+        std::unique_lock<std::mutex> lock(aheadMutex);
+        while (!stopping) {
+            aheadWake.wait(lock, [this] { return stopping || aheadCount > 0; });
+            if (stopping) break;
+            const std::int64_t index = aheadFrom;
+            const nlohmann::json values = aheadValues;
+            ++aheadFrom;
+            --aheadCount;
+            lock.unlock();
+            try {
+                if (index < frames->Count()) {
+                    const ParamTable table = TableOf(values);
+                    std::lock_guard<std::mutex> render(renderMutex);
+                    RenderLocked(index, table);
+                }
+            } catch (const std::exception&) {
+                // A frame rendered ahead that fails is rendered again when asked for.
+            }
+            lock.lock();
+        }
+    }
+};
+
+PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_unique<Impl>()) {
+    Impl& s = *impl_;
+    s.options = options;
+    s.plugin = std::make_unique<PluginHost>(FindPlugin(options.command.plugin));
+    s.defaults = std::make_unique<ParamTable>(s.plugin->Definitions());
+    s.initialValues = BuildParams(*s.plugin, options.command, nullptr).ToPreset();
+    s.budget = options.memory > 0 ? options.memory
+                                  : std::min<std::int64_t>(DefaultMemoryLimit() / 4, 2ll << 30);
+    s.frames = std::make_unique<FrameStore>(s.options, s.budget * 3 / 5);
+    s.rendered = std::make_unique<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>>(
+        s.budget * 2 / 5);
+    s.aheadThread = std::thread([this] { impl_->RenderAhead(); });
+}
+
+PreviewSession::~PreviewSession() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->aheadMutex);
+        impl_->stopping = true;
+    }
+    impl_->aheadWake.notify_all();
+    impl_->aheadThread.join();
+}
+
+std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
+                                                           const nlohmann::json& values) {
+    const ParamTable table = impl_->TableOf(values);
+    const std::int64_t count = impl_->frames->Count();
+    if (index < 0 || index >= count) {
+        throw InputError("frame " + std::to_string(index) + " is not in the clip (0 to " +
+                         std::to_string(count - 1) + ")");
+    }
+    std::lock_guard<std::mutex> lock(impl_->renderMutex);
+    return impl_->RenderLocked(index, table);
+}
+
+// ---------------------------------------------------------------- Info, presets, command line
+
+nlohmann::ordered_json PreviewSession::Info() const {
+    const Impl& s = *impl_;
+    const ClipInfo& info = s.frames->Info();
+    const nlohmann::ordered_json defaults = s.defaults->ToPreset();
+    nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+    std::map<std::string, std::size_t> groupAt;
+    for (const ParamEntry& e : s.defaults->Controls()) {
+        const std::string group = e.group.empty() ? "General" : e.group;
+        if (!groupAt.count(group)) {
+            groupAt[group] = groups.size();
+            groups.push_back({{"name", group}, {"controls", nlohmann::ordered_json::array()}});
+        }
+        // The table's units, precision and descriptions; a plug-in of
+        // another build (--plugin) may register rows this program lacks.
+        static const ParamRow kNoRow{};
+        const bool known =
+            e.index < kParamCount &&
+            std::string(kParamTable[static_cast<std::size_t>(e.index)].name) == e.name;
+        const ParamRow& row = known ? kParamTable[static_cast<std::size_t>(e.index)] : kNoRow;
+        const std::string key = ParamTable::FullName(e);
+        nlohmann::ordered_json c;
+        c["key"] = key;
+        c["name"] = e.name;
+        switch (e.def.param_type) {
+            case PF_Param_POPUP:
+                c["kind"] = "popup";
+                c["choices"] = PopupChoices(e.def);
+                break;
+            case PF_Param_CHECKBOX:
+                c["kind"] = "checkbox";
+                break;
+            case PF_Param_COLOR:
+                c["kind"] = "color";
+                break;
+            case PF_Param_ANGLE:
+                c["kind"] = "angle";
+                break;
+            case PF_Param_SLIDER:
+                c["kind"] = "integer";
+                break;
+            default:
+                c["kind"] = "float";
+                break;
+        }
+        // Ranges as the plug-in registered them.
+        if (e.def.param_type == PF_Param_FLOAT_SLIDER) {
+            c["min"] = ShortestNumber(e.def.u.fs_d.valid_min);
+            c["max"] = ShortestNumber(e.def.u.fs_d.valid_max);
+            c["sliderMin"] = ShortestNumber(e.def.u.fs_d.slider_min);
+            c["sliderMax"] = ShortestNumber(e.def.u.fs_d.slider_max);
+            c["precision"] = known ? row.precision : e.def.u.fs_d.precision;
+        } else if (e.def.param_type == PF_Param_SLIDER) {
+            c["min"] = e.def.u.sd.valid_min;
+            c["max"] = e.def.u.sd.valid_max;
+            c["sliderMin"] = e.def.u.sd.slider_min;
+            c["sliderMax"] = e.def.u.sd.slider_max;
+            c["precision"] = 0;
+        }
+        if (row.unit[0] != 0) c["unit"] = row.unit;
+        if (row.description[0] != 0) c["description"] = row.description;
+        c["default"] = defaults[key];
+        groups[groupAt[group]]["controls"].push_back(c);
+    }
+    const char* kind = info.isDemo                         ? "demo"
+                       : info.kind == MediaKind::kVideo    ? "video"
+                       : info.kind == MediaKind::kSequence ? "sequence"
+                                                           : "image";
+    nlohmann::ordered_json clip = {{"input", s.options.input},
+                                   {"kind", kind},
+                                   {"width", info.width},
+                                   {"height", info.height},
+                                   {"frames", s.frames->Count()},
+                                   {"countExact", info.countExact},
+                                   {"rate", {info.rate.num, info.rate.den}},
+                                   {"depth", DepthName(s.frames->RenderDepth())}};
+    return {{"clip", clip},
+            {"groups", groups},
+            {"values", s.initialValues},
+            {"defaults", defaults},
+            {"presetsFolder", !s.options.presetsFolder.empty()},
+            {"memoryBytes", s.budget}};
+}
+
+std::string PreviewSession::PresetText(const nlohmann::json& values, bool all) const {
+    const nlohmann::ordered_json preset = impl_->TableOf(values).ToPreset();
+    if (all) return preset.dump(2) + "\n";
+    const nlohmann::ordered_json defaults = impl_->defaults->ToPreset();
+    nlohmann::ordered_json changed = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : preset.items()) {
+        if (defaults[key] != value) changed[key] = value;
+    }
+    return changed.dump(2) + "\n";
+}
+
+std::string PreviewSession::CommandLine(const nlohmann::json& values,
+                                        const std::string& output) const {
+    const Impl& s = *impl_;
+    const nlohmann::ordered_json preset = s.TableOf(values).ToPreset();
+    const nlohmann::ordered_json defaults = s.defaults->ToPreset();
+    std::string line = "vantrel render " + ShellWord(s.options.input) + " " + ShellWord(output);
+    if (!s.options.command.fps.empty()) line += " --fps " + ShellWord(s.options.command.fps);
+    if (s.options.command.depth != 0) line += " --depth " + std::to_string(s.options.command.depth);
+    for (const auto& [key, value] : preset.items()) {
+        if (defaults[key] != value) line += " --set " + ShellWord(key + "=" + ValueText(value));
+    }
+    return line;
+}
+
+// ---------------------------------------------------------------- Routes
+
+namespace {
+
+std::int64_t IntegerField(const nlohmann::json& body, const char* name, std::int64_t fallback) {
+    if (!body.contains(name)) return fallback;
+    const nlohmann::json& v = body[name];
+    if (!v.is_number_integer()) throw InputError(std::string(name) + " must be a whole number");
+    return v.get<std::int64_t>();
+}
+
+}  // namespace
+
+HttpResponse PreviewSession::Handle(const HttpRequest& request) {
+    Impl& s = *impl_;
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
+    if (!get && !post) return ErrorResponse(405, "only GET and POST are served");
+    try {
+        if (request.path == "/" || request.path == "/index.html") {
+            if (!get) return ErrorResponse(405, "the page is read with GET");
+            HttpResponse page;
+            page.contentType = "text/html; charset=utf-8";
+            page.body = PreviewPageHtml();
+            return page;
+        }
+        if (request.path == "/api/info" && get) return JsonResponse(Info());
+        if (request.path == "/api/render" && get) return JsonResponse(s.background.State());
+        if (!post) {
+            return ErrorResponse(request.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such page");
+        }
+        // Every POST carries JSON.
+        const std::string* type = request.Field("content-type");
+        if (!type || type->rfind("application/json", 0) != 0) {
+            return ErrorResponse(415, "send application/json");
+        }
+        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) {
+            return ErrorResponse(400, "the body is not a JSON object");
+        }
+        const nlohmann::json values = body.value("values", nlohmann::json::object());
+
+        if (request.path == "/api/frame") return FrameRoute(body, values);
+        if (request.path == "/api/preset") return PresetRoute(body, values);
+        if (request.path == "/api/command") {
+            const std::string output = body.value("output", "OUTPUT");
+            return JsonResponse({{"command", CommandLine(values, output)}});
+        }
+        if (request.path == "/api/render/cancel") {
+            s.background.Cancel();
+            return JsonResponse(s.background.State());
+        }
+        if (request.path == "/api/render") return RenderRoute(body, values);
+        return ErrorResponse(404, "no such page");
+    } catch (const InputError& e) {
+        return ErrorResponse(400, e.what());
+    } catch (const nlohmann::json::exception&) {
+        return ErrorResponse(400, "a field of the request has the wrong type");
+    } catch (const RenderError& e) {
+        return ErrorResponse(500, e.what());
+    }
+}
+
+// A frame: rendered unless a newer request has come (then 204), with the
+// frames after it queued to render ahead while the page plays.
+HttpResponse PreviewSession::FrameRoute(const nlohmann::json& body, const nlohmann::json& values) {
+    Impl& s = *impl_;
+        const std::int64_t index = IntegerField(body, "frame", 0);
+        const std::int64_t number = IntegerField(body, "request", 0);
+        const std::int64_t ahead =
+            std::clamp<std::int64_t>(IntegerField(body, "ahead", 0), 0, 30);
+        const auto id = static_cast<std::uint64_t>(std::max<std::int64_t>(0, number));
+        // The newest request number seen; older ones are not rendered.
+        std::uint64_t seen = s.newestRequest.load();
+        while (id > seen && !s.newestRequest.compare_exchange_weak(seen, id)) {
+        }
+        HttpResponse stale;
+        stale.status = 204;
+        stale.contentType = "text/plain";
+        stale.fields.emplace_back("X-Superseded", "1");
+        if (id < s.newestRequest.load()) return stale;
+        const ParamTable table = s.TableOf(values);
+        const std::int64_t count = s.frames->Count();
+        if (index < 0 || index >= count) {
+            return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
+        }
+        std::shared_ptr<const PreviewFrame> frame;
+        {
+            std::lock_guard<std::mutex> lock(s.renderMutex);
+            if (id < s.newestRequest.load()) return stale;
+            frame = s.RenderLocked(index, table);
+        }
+        if (id < s.newestRequest.load()) return stale;
+        {
+            // Each frame request replaces the frames to render ahead
+            // (none when the page is not playing).
+            std::lock_guard<std::mutex> lock(s.aheadMutex);
+            s.aheadValues = values;
+            s.aheadFrom = index + 1;
+            s.aheadCount = std::min<std::int64_t>(ahead, count - index - 1);
+            s.aheadWake.notify_all();
+        }
+        HttpResponse response;
+        response.contentType = "application/octet-stream";
+        response.body.assign(frame->rgba.begin(), frame->rgba.end());
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.2f", frame->renderMs);
+        response.fields = {{"X-Frame", std::to_string(frame->index)},
+                           {"X-Width", std::to_string(frame->width)},
+                           {"X-Height", std::to_string(frame->height)},
+                           {"X-Blobs", std::to_string(frame->blobs)},
+                           {"X-Render-Ms", ms},
+                           {"X-Request", std::to_string(id)},
+                           {"X-Frames", std::to_string(s.frames->Count())}};
+        return response;
+}
+
+// Save preset: the values as a preset file in the presets folder, written
+// beside its name and renamed into place.
+HttpResponse PreviewSession::PresetRoute(const nlohmann::json& body, const nlohmann::json& values) {
+    Impl& s = *impl_;
+        if (s.options.presetsFolder.empty()) {
+            return ErrorResponse(409,
+                                 "no presets folder: start the preview with --presets-dir DIR");
+        }
+        const std::string name = body.value("name", "");
+        if (!PlainName(name, 64, " _.-") || name.back() == '.' || name.back() == ' ') {
+            return ErrorResponse(400,
+                                 "a preset name is letters, digits, spaces, '.', '_' and "
+                                 "'-', up to 64, starting with a letter or digit");
+        }
+        const std::string text = PresetText(values, body.value("all", false));
+        const fs::path folder(s.options.presetsFolder);
+        const fs::path target = folder / (name + ".json");
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec)) && !body.value("replace", false)) {
+            return ErrorResponse(409, "a preset named \"" + name + "\" exists already");
+        }
+        if (fs::is_symlink(fs::symlink_status(target, ec))) {
+            return ErrorResponse(409, "\"" + name + ".json\" is a link; not replaced");
+        }
+        // Written beside its final name and renamed into place.
+        const fs::path temporary = folder / (".preset-" + RandomToken().substr(0, 16) + ".tmp");
+        const int fd = ::open(temporary.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return ErrorResponse(500, "cannot write into the presets folder");
+        const bool written =
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const bool closed = ::close(fd) == 0;
+        if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return ErrorResponse(500, "cannot write the preset");
+        }
+        return JsonResponse(
+            {{"saved", name + ".json"}, {"preset", nlohmann::json::parse(text)}});
+}
+
+// Render: a background vantrel render of a range of frames into the
+// renders folder, with the values as its preset.
+HttpResponse PreviewSession::RenderRoute(const nlohmann::json& body, const nlohmann::json& values) {
+    Impl& s = *impl_;
+        const std::string output = body.value("output", "");
+        if (!PlainName(output, 100, "_.%#-")) {
+            return ErrorResponse(400,
+                                 "an output name is a plain file name (letters, digits, '.', "
+                                 "'_', '-', '%', '#'), written into the renders folder");
+        }
+        const std::int64_t count = s.frames->Count();
+        const std::int64_t first = IntegerField(body, "first", 0);
+        const std::int64_t last = IntegerField(body, "last", count - 1);
+        if (first < 0 || last < first || last >= count) {
+            return ErrorResponse(
+                400, "the range must lie within frames 0 to " + std::to_string(count - 1));
+        }
+        // The settings go to the child as a preset in a private folder.
+        char folderTemplate[] = "/tmp/vantrel-preview-XXXXXX";
+        if (!::mkdtemp(folderTemplate)) return ErrorResponse(500, "no temporary folder");
+        const std::string presetFile = std::string(folderTemplate) + "/settings.json";
+        {
+            std::ofstream out(presetFile);
+            out << PresetText(values, true);
+            if (!out) return ErrorResponse(500, "cannot write the render's settings");
+        }
+        const std::string target = (fs::path(s.options.rendersFolder) / output).string();
+        std::vector<std::string> argv = {
+            s.options.program, "render",
+            s.options.input,   target,
+            "--preset",        presetFile,
+            "--frames",        std::to_string(first) + ":" + std::to_string(last)};
+        if (!s.options.command.fps.empty())
+            argv.insert(argv.end(), {"--fps", s.options.command.fps});
+        if (s.options.command.depth != 0) {
+            argv.insert(argv.end(), {"--depth", std::to_string(s.options.command.depth)});
+        }
+        if (!s.options.command.plugin.empty()) {
+            argv.insert(argv.end(), {"--plugin", s.options.command.plugin});
+        }
+        if (!s.background.Start(argv, target, last - first + 1, presetFile)) {
+            std::error_code ec;
+            fs::remove_all(folderTemplate, ec);
+            return ErrorResponse(409, "a render is running");
+        }
+        return JsonResponse(s.background.State());
+}
+
+void PreviewSession::StopRenders() {
+    impl_->background.Cancel();
+}
+
+}  // namespace vantrel::cli
