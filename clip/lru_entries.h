@@ -1,5 +1,7 @@
-// The least-recently-used bookkeeping the clip-state caches share: entries
-// by key, the keys from most to least recently used, and the bytes held.
+// The least-recently-used bookkeeping every cache of the project shares (the
+// clip-state caches, the preview's frame cache): entries by key, the keys
+// from most to least recently used, and the bytes held. Touch and Drop are
+// constant time in the number of keys (a list position is kept per key).
 // The owning cache takes its own lock around every call.
 #pragma once
 
@@ -15,8 +17,12 @@ class LruEntries {
 protected:
     // Makes key the most recently used.
     void Touch(const Key& key) {
-        recency_.remove(key);
-        recency_.push_front(key);
+        const auto at = positions_.find(key);
+        if (at != positions_.end()) {
+            recency_.splice(recency_.begin(), recency_, at->second);
+        } else {
+            positions_.emplace(key, recency_.insert(recency_.begin(), key));
+        }
     }
 
     // Forgets key's entry and its bytes (nothing when there is none).
@@ -25,12 +31,19 @@ protected:
         if (found == entries_.end()) return;
         bytes_ -= found->second.bytes;
         entries_.erase(found);
-        recency_.remove(key);
+        const auto at = positions_.find(key);
+        if (at != positions_.end()) {
+            recency_.erase(at->second);
+            positions_.erase(at);
+        }
     }
 
     std::map<Key, Entry> entries_;
     std::list<Key> recency_;  // most recently used first
     std::size_t bytes_ = 0;
+
+private:
+    std::map<Key, typename std::list<Key>::iterator> positions_;  // each key's place in recency_
 };
 
 }  // namespace vantrel

@@ -26,8 +26,9 @@
 #include <mutex>
 #include <thread>
 
-#include "core/choices.h"
 #include "clip/frame_needs.h"
+#include "core/choices.h"
+#include "clip/lru_entries.h"
 #include "core/hashing.h"
 #include "params/param_table.h"
 #include "params/settings_key.h"
@@ -53,45 +54,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A least-recently-used map of shared values with a byte budget.
+// A cache slot: a shared value and the bytes it holds.
+template <typename Value>
+struct LruSlot {
+    std::shared_ptr<const Value> value;
+    std::size_t bytes = 0;
+};
+
+// A least-recently-used map of shared values with a byte budget, on the
+// project's one LRU bookkeeping (clip/lru_entries.h).
 template <typename Key, typename Value>
-class LruCache {
+class LruCache : private LruEntries<Key, LruSlot<Value>> {
+    using Base = LruEntries<Key, LruSlot<Value>>;
+
 public:
-    explicit LruCache(std::int64_t budget) : budget_(budget) {}
+    explicit LruCache(std::int64_t budget) : budget_(static_cast<std::size_t>(budget)) {}
 
     std::shared_ptr<const Value> Find(const Key& key) {
-        auto it = map_.find(key);
-        if (it == map_.end()) return nullptr;
-        order_.splice(order_.begin(), order_, it->second.position);
+        const auto it = Base::entries_.find(key);
+        if (it == Base::entries_.end()) return nullptr;
+        Base::Touch(key);
         return it->second.value;
     }
 
     void Put(const Key& key, std::shared_ptr<const Value> value, std::int64_t bytes) {
-        Erase(key);
-        order_.push_front(key);
-        map_[key] = Slot{std::move(value), bytes, order_.begin()};
-        bytes_ += bytes;
+        Base::Drop(key);
+        const auto held = static_cast<std::size_t>(bytes);
+        Base::entries_[key] = LruSlot<Value>{std::move(value), held};
+        Base::bytes_ += held;
+        Base::Touch(key);
         // The newest entry stays even when it alone exceeds the budget.
-        while (bytes_ > budget_ && order_.size() > 1) Erase(order_.back());
+        while (Base::bytes_ > budget_ && Base::recency_.size() > 1) {
+            Base::Drop(Base::recency_.back());
+        }
     }
 
 private:
-    struct Slot {
-        std::shared_ptr<const Value> value;
-        std::int64_t bytes = 0;
-        typename std::list<Key>::iterator position;
-    };
-    void Erase(const Key& key) {
-        auto it = map_.find(key);
-        if (it == map_.end()) return;
-        bytes_ -= it->second.bytes;
-        order_.erase(it->second.position);
-        map_.erase(it);
-    }
-    std::int64_t budget_;
-    std::int64_t bytes_ = 0;
-    std::list<Key> order_;
-    std::map<Key, Slot> map_;
+    std::size_t budget_;
 };
 
 std::uint64_t Fnv1a(const std::string& text) {
