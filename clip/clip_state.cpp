@@ -22,7 +22,8 @@ std::vector<const TrackFrame*> PipelineWindow(const ClipState& before, const Fra
     std::vector<const TrackFrame*> window;
     if (!needs.persistent) return window;
     const std::size_t n = before.window.size();
-    const std::size_t wanted = static_cast<std::size_t>(std::max<std::int32_t>(0, needs.trackWindow));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::max<std::int32_t>(0, needs.trackWindow));
     for (std::size_t i = n > wanted ? n - wanted : 0; i < n; ++i) {
         window.push_back(&before.window[i]);
     }

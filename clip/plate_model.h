@@ -28,10 +28,10 @@
 namespace vantrel {
 
 struct PlateModel {
-    FrameBuffer view;            // the plate's working pixels; no pixels: no plate
-    bool hashed = false;         // hash holds HashPlatePixels(view)
+    FrameBuffer view;     // the plate's working pixels; no pixels: no plate
+    bool hashed = false;  // hash holds HashPlatePixels(view)
     std::uint64_t hash = 0;
-    BackgroundModel model;       // for frames of modelWidth x modelHeight
+    BackgroundModel model;  // for frames of modelWidth x modelHeight
     std::int32_t modelWidth = 0;
     std::int32_t modelHeight = 0;
 };

@@ -104,8 +104,7 @@ public:
 
     // Copies the state of `frame` when it is stored with this frame hash. A
     // stored state with another hash drops the whole entry.
-    bool Find(const StateCacheKey& key, std::int32_t frame, std::uint64_t frameHash,
-              State& state) {
+    bool Find(const StateCacheKey& key, std::int32_t frame, std::uint64_t frameHash, State& state) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto found = entries_.find(key);
         if (found == entries_.end()) return false;

@@ -5,8 +5,8 @@
 namespace vantrel {
 
 void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
-                     const PF_EffectWorld* timeShift, PF_EffectWorld& output,
-                     PF_PixelFormat format, const RenderSettings& settings, TrackHistory history,
+                     const PF_EffectWorld* timeShift, PF_EffectWorld& output, PF_PixelFormat format,
+                     const RenderSettings& settings, TrackHistory history,
                      const FrameOutputs& outputs, std::uint64_t* frameHash,
                      const BackgroundModel* background, BackgroundModel* learnedOut,
                      WorkBufferPool* pool) {
@@ -15,8 +15,7 @@ void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
     WorkBuffer previousStorage;
     const FrameBuffer previousFrame = ConvertExtraFrame(previous, format, pool, previousStorage);
     WorkBuffer timeShiftStorage;
-    const FrameBuffer timeShiftFrame =
-        ConvertExtraFrame(timeShift, format, pool, timeShiftStorage);
+    const FrameBuffer timeShiftFrame = ConvertExtraFrame(timeShift, format, pool, timeShiftStorage);
 
     if (frameHash != nullptr) *frameHash = HashFramePixels(frame.view);
     if (learnedOut != nullptr) {
@@ -32,10 +31,9 @@ void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
 
 void RenderDeepFrame(const PF_EffectWorld& input, PF_EffectWorld& output,
                      const PF_EffectWorld* previous, const PF_EffectWorld* timeShift,
-                     PF_PixelFormat format, const RenderSettings& settings,
-                     TrackHistory history, TrackFrame* trackStateOut,
-                     std::uint64_t* frameHash, const BackgroundModel* background,
-                     BackgroundModel* learnedOut) {
+                     PF_PixelFormat format, const RenderSettings& settings, TrackHistory history,
+                     TrackFrame* trackStateOut, std::uint64_t* frameHash,
+                     const BackgroundModel* background, BackgroundModel* learnedOut) {
     DeepWorkingFrame frame = WorkingFrameOf(input, output, format);
     FinishDeepFrame(frame, previous, timeShift, output, format, settings, history,
                     FrameOutputs{trackStateOut}, frameHash, background, learnedOut, nullptr);

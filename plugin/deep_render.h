@@ -21,10 +21,9 @@ namespace vantrel {
 // time-shift worlds (either may be null) at their own sizes, runs the frame
 // pipeline on frame.view and writes the changed pixels back into output.
 void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
-                     const PF_EffectWorld* timeShift, PF_EffectWorld& output,
-                     PF_PixelFormat format, const RenderSettings& settings,
-                     TrackHistory history = {}, const FrameOutputs& outputs = {},
-                     std::uint64_t* frameHash = nullptr,
+                     const PF_EffectWorld* timeShift, PF_EffectWorld& output, PF_PixelFormat format,
+                     const RenderSettings& settings, TrackHistory history = {},
+                     const FrameOutputs& outputs = {}, std::uint64_t* frameHash = nullptr,
                      const BackgroundModel* background = nullptr,
                      BackgroundModel* learnedOut = nullptr, WorkBufferPool* pool = nullptr);
 

@@ -90,10 +90,8 @@ TEST(FrameRequests, HistoryAndWindow) {
         bool persistent, learns;
         std::int32_t window, framesBack;
     } cases[] = {
-        {&frameToFrame, false, false, false, 0, 1},
-        {&persistent, false, true, false, 1, 1},
-        {&trails, false, true, false, 12, 1},
-        {&background, false, false, true, 0, 0},
+        {&frameToFrame, false, false, false, 0, 1}, {&persistent, false, true, false, 1, 1},
+        {&trails, false, true, false, 12, 1},       {&background, false, false, true, 0, 0},
         {&background, true, false, false, 0, 0},  // a plate: nothing is learnt
     };
     for (const auto& c : cases) {

@@ -73,25 +73,21 @@ TEST(BackgroundCache, StaysWithinItsBudget) {
     BackgroundCache cache = MakeBackgroundCache();
     // 4 MB models: far more checkpoints than the budget holds.
     const std::size_t cells = (4u << 20) / sizeof(float);
-    for (std::int32_t n = 0; n < 100 * kCheckpointEvery;
-         n += kCheckpointEvery) {
+    for (std::int32_t n = 0; n < 100 * kCheckpointEvery; n += kCheckpointEvery) {
         cache.Store(kKey, n, 1, ModelOf(n + 1, cells));
         ASSERT_LE(cache.Bytes(), kMaxBytes) << n;
     }
     // The latest model stays.
     BackgroundModel model;
     std::uint64_t hash = 0;
-    EXPECT_EQ(cache.LatestAtOrBefore(kKey, 1 << 20, &model, &hash),
-              99 * kCheckpointEvery);
+    EXPECT_EQ(cache.LatestAtOrBefore(kKey, 1 << 20, &model, &hash), 99 * kCheckpointEvery);
 }
 
 TEST(TrackStateCache, KeepsEveryFrameAndCopiesWholeRangesOnly) {
     StateCache<TrackFrame> cache(256u << 20, 1);
     for (std::int32_t n : {0, 1, 2, 3, 5}) cache.Store(kKey, n, 100u + n, StateOf(n));
     // The latest stored frame at or before each frame (4 was never stored).
-    const struct {
-        std::int32_t at, latest;
-    } cases[] = {{-1, -1}, {0, 0}, {3, 3}, {4, 3}, {9, 5}};
+    const struct { std::int32_t at, latest; } cases[] = {{-1, -1}, {0, 0}, {3, 3}, {4, 3}, {9, 5}};
     for (const auto& c : cases) EXPECT_EQ(cache.LatestAtOrBefore(kKey, c.at), c.latest) << c.at;
 
     std::vector<TrackFrame> out{StateOf(-7)};
@@ -125,7 +121,7 @@ TEST(TrackStateCache, TheLeastRecentlyUsedKeyGoesFirst) {
     cache.Store(c, 0, 1, StateOf(0, 1000));
     TrackFrame found;
     ASSERT_TRUE(cache.Find(a, 0, 1, found));  // a is now the most recently used
-    cache.Store(d, 0, 1, StateOf(0, 1000));    // b goes
+    cache.Store(d, 0, 1, StateOf(0, 1000));   // b goes
     EXPECT_EQ(cache.LatestAtOrBefore(b, 0), -1);
     for (const StateCacheKey& kept : {a, c, d}) EXPECT_EQ(cache.LatestAtOrBefore(kept, 0), 0);
     EXPECT_LE(cache.Bytes(), cache.MaxBytes());

@@ -100,9 +100,8 @@ TEST(OneEffect, BlobsAndTrackUseThePluginGiven) {
     // the same file through either plug-in.
     EXPECT_EQ(run({"track", "f%d.png"}, VANTREL_REPORT_SHIM_PLUGIN), run({"track", "f%d.png"}, ""));
     // A library that is not the plug-in is refused, naming it.
-    const RunResult refused =
-        RunVantrel({"blobs", "f%d.png", "--plugin", VANTREL_BUILD_DIR "/vantrel-nothing.so"},
-                   folder);
+    const RunResult refused = RunVantrel(
+        {"blobs", "f%d.png", "--plugin", VANTREL_BUILD_DIR "/vantrel-nothing.so"}, folder);
     EXPECT_NE(refused.code, 0);
     EXPECT_NE(refused.err.find("vantrel-nothing.so"), std::string::npos) << refused.err;
 }

@@ -26,7 +26,8 @@ const Real& RealPlugin() {
         void* module = dlopen(VANTREL_REAL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) return r;
         r.effectMain = reinterpret_cast<PF_EffectMainFunc>(dlsym(module, "EffectMain"));
-        r.dataEntry = reinterpret_cast<PF_PluginDataEntryFunc>(dlsym(module, "PluginDataEntryFunction"));
+        r.dataEntry =
+            reinterpret_cast<PF_PluginDataEntryFunc>(dlsym(module, "PluginDataEntryFunction"));
         r.dataEntry2 =
             reinterpret_cast<PF_PluginDataEntryFunc2>(dlsym(module, "PluginDataEntryFunction2"));
         return r;
@@ -73,9 +74,11 @@ PF_Err AcquireSuite(const char* name, int32_t version, const void** suite) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) PF_Err EffectMain(
-    PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[],
-    PF_LayerDef* output, void* extra) {
+extern "C" __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* inData,
+                                                                    PF_OutData* outData,
+                                                                    PF_ParamDef* params[],
+                                                                    PF_LayerDef* output,
+                                                                    void* extra) {
     const Real& real = RealPlugin();
     if (real.effectMain == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     if (inData == nullptr || inData->pica_basicP == nullptr) {
