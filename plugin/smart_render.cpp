@@ -18,11 +18,11 @@
 #include <new>
 #include <vector>
 
-#include "core/numeric.h"
-#include "detect/detect_and_track.h"
 #include "clip/clip_state.h"
 #include "clip/frame_needs.h"
 #include "clip/state_cache.h"
+#include "core/numeric.h"
+#include "detect/background_model.h"
 #include "detect/track_file.h"
 #include "hostapi/track_suite.h"
 #include "params/param_index.h"
