@@ -21,7 +21,7 @@ namespace vantrel::test {
 namespace {
 
 const char* const kCommands[] = {"render", "params", "presets", "blobs", "track",
-                                 "export", "mattes", "demo",    "about"};
+                                 "export", "mattes", "suggest", "demo",  "about"};
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

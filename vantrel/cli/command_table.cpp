@@ -5,12 +5,13 @@
 //   track    analysis/blob_export.cpp      export   analysis/track_export.cpp
 //   mattes   analysis/mattes.cpp           demo     render/render_command.cpp
 //   preview  preview/preview_command.cpp   farm     farm/farm_command.cpp
-//   about    cli/info_commands.cpp
+//   about    cli/info_commands.cpp         suggest  analysis/suggest.cpp
 
 #include "vantrel/cli/command_table.h"
 
 #include "vantrel/analysis/blob_export.h"
 #include "vantrel/analysis/mattes.h"
+#include "vantrel/analysis/suggest.h"
 #include "vantrel/analysis/track_export.h"
 #include "vantrel/cli/info_commands.h"
 #include "vantrel/farm/farm_command.h"
@@ -28,6 +29,7 @@ std::vector<Command> AddCommands(CLI::App& app, const char* argv0) {
     commands.push_back(AddTrackCommand(app));
     commands.push_back(AddExportCommand(app));
     commands.push_back(AddMattesCommand(app));
+    commands.push_back(AddSuggestCommand(app));
     commands.push_back(AddDemoCommand(app));
     commands.push_back(AddPreviewCommand(app));
     commands.push_back(AddFarmCommand(app, argv0));

@@ -1,0 +1,67 @@
+// vantrel suggest: which preset suits a clip, judged without labels.
+//
+// Every preset (the installed ones and one's own) runs over the clip's
+// frames (--frames; the first 300 by default) through the loaded plug-in,
+// tracked persistently so that the same object keeps one id, and its blob
+// lists are scored by what a user would call garbage, with no ground truth:
+//
+//   - frame-sized blobs: frames with a blob over a quarter of the frame (the
+//     background cut as one region, a light step);
+//   - empty frames: frames with no blob at all;
+//   - short tracks: ids seen on fewer than 5 frames (noise, flicker, churn);
+//   - id churn: ids beyond the objects a frame holds on average, per 100
+//     frames (a clip with five objects in view needs five ids);
+//   - still tracks: ids that never move by 1 % of the frame diagonal (pieces
+//     of the background rather than objects).
+//
+// The score is the product of (1 - each fraction), with churn as
+// 1 / (1 + churn / 40) and still tracks weighing half: 1 for steady tracks
+// of moving objects, 0 for a frame-sized box on every frame or nothing
+// found. The ranking prints with the reason that costs each preset most;
+// --write NAME saves the winner as a preset of one's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/detection_result.h"
+#include "vantrel/common/command_line.h"
+#include "vantrel/common/command_options.h"
+
+namespace vantrel::cli {
+
+// What the label-free score reads of a pass: per frame, its shown blobs.
+struct ClipMeasures {
+    std::int64_t frames = 0;           // frames measured
+    std::int64_t frameSized = 0;       // frames with a blob over a quarter of the frame
+    std::int64_t empty = 0;            // frames with no blob
+    std::int64_t blobs = 0;            // shown blobs over all frames
+    std::int64_t tracks = 0;           // distinct ids
+    std::int64_t shortTracks = 0;      // ids seen on fewer than kShortTrackFrames frames
+    std::int64_t stillTracks = 0;      // ids whose centre never moved 1 % of the diagonal
+    std::int64_t medianTrackFrames = 0;  // frames the median id is seen on
+};
+
+inline constexpr std::int64_t kShortTrackFrames = 5;
+
+// Measures one pass: frames[k] are the shown blobs of the k-th frame (ids
+// are persistent track ids) of a width x height clip.
+ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int32_t width,
+                         std::int32_t height);
+
+struct ClipScore {
+    double score = 0.0;  // 0..1, higher is better
+    std::string reason;  // one line: what costs most, or why it does well
+};
+
+ClipScore ScoreClip(const ClipMeasures& measures);
+
+Command AddSuggestCommand(CLI::App& app);
+
+// vantrel suggest INPUT: the presets ranked on the clip; with writeName,
+// the winner saved as that preset of one's own.
+int RunSuggest(const std::string& input, const CommandOptions& options,
+               const std::string& writeName);
+
+}  // namespace vantrel::cli
