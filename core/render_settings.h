@@ -168,6 +168,7 @@ struct RenderSettings {
     float edgeBlobMaxArea = 100.0f;  // percent of the frame area: Ignore Edge Blobs drops
                                      // edge blobs below it; 100 = every edge blob
     bool splitMergedBlobs = false;   // split a blob confirmed tracks predict into
+    std::int32_t motionFrameGap = 1;  // frames back Motion compares with (1..15)
     // Derived by the parameter reader, not a parameter: frame pixels per
     // design pixel, for the stages' fixed sizes that are no control (label
     // gap, panel margins, head sizes, dash patterns, ...). Exactly 1 with

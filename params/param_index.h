@@ -187,6 +187,7 @@ enum ParamIndex : int {
     kParamAppearanceWeight = ParamIndexOf(&RenderSettings::appearanceWeight),
     kParamEdgeBlobMaxArea = ParamIndexOf(&RenderSettings::edgeBlobMaxArea),
     kParamSplitMergedBlobs = ParamIndexOf(&RenderSettings::splitMergedBlobs),
+    kParamMotionFrameGap = ParamIndexOf(&RenderSettings::motionFrameGap),
     kParamTrackRulesGroupEnd = GroupRowIndex("Track Rules", ParamKind::kGroupEnd),
 };
 

@@ -794,6 +794,10 @@ inline constexpr auto kParamTable = [] {
                               &RenderSettings::splitMergedBlobs),
                   "A blob that two or more confirmed tracks move into is split between them, and "
                   "Merge Distance never joins two of them; needs Track Mode Persistent"),
+        Described(IntSliderRow(186, "Motion Frame Gap", "Track Rules", 1, 15, 1, 15, 1, "frames",
+                               &RenderSettings::motionFrameGap),
+                  "How many frames back Detection Mode Motion compares with: more finds slow "
+                  "objects whole"),
         GroupEndRow(181, "Track Rules"),
     }));
 }();

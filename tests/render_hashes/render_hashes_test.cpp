@@ -212,6 +212,10 @@ std::vector<RenderCase> RenderCases() {
                       {kParamSplitMergedBlobs, 1},
                       {kParamMergeDistance, 12},
                       {kParamEnableLabels, 1}}});
+    cases.push_back({"motion_frame_gap",
+                     {{kParamDetectionMode, HostPopupValue(kModeMotion)},
+                      {kParamMotionFrameGap, 2},
+                      {kParamEnableLabels, 1}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
