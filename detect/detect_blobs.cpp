@@ -418,35 +418,30 @@ void DropEdgeAndEmptyRegions(const RenderSettings& settings, const FrameBuffer& 
     }
 }
 
-// Appearance Weight: every blob's mean colour over the pixels of its cells
-// (the label map names them by id + 1, as detection leaves it).
+// Appearance Weight: every blob's mean colour, sampled at the centre pixel
+// of each of its cells (the label map names them by id + 1, as detection
+// leaves it): exact at one pixel a cell, and at coarser grids a cost of one
+// pixel a cell instead of every pixel.
 void MeanColours(const FrameBuffer& frame, DetectionResult& result) {
     const std::size_t count = result.blobs.size();
     if (count == 0) return;
-    std::vector<std::uint64_t> sums(count * 4, 0);  // red, green, blue, pixels
+    std::vector<std::uint64_t> sums(count * 4, 0);  // red, green, blue, cells
     const std::int32_t s = result.mapScale;
     const std::size_t w = static_cast<std::size_t>(result.mapWidth);
     for (std::int32_t r = 0; r < result.mapHeight; ++r) {
-        const std::int32_t y0 = r * s;
-        const std::int32_t y1 = std::min(frame.height, y0 + s);
+        const std::int32_t y = std::min(frame.height - 1, r * s + s / 2);
+        const std::uint8_t* row = frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes;
+        const std::int32_t* labels = result.labelMap.data() + static_cast<std::size_t>(r) * w;
         for (std::int32_t c = 0; c < result.mapWidth; ++c) {
-            const std::int32_t label =
-                result.labelMap[static_cast<std::size_t>(r) * w + static_cast<std::size_t>(c)];
+            const std::int32_t label = labels[c];
             if (label <= 0 || static_cast<std::size_t>(label) > count) continue;
+            const std::int32_t x = std::min(frame.width - 1, c * s + s / 2);
+            const std::uint8_t* px = row + static_cast<std::ptrdiff_t>(x) * 4;
             std::uint64_t* sum = sums.data() + static_cast<std::size_t>(label - 1) * 4;
-            const std::int32_t x0 = c * s;
-            const std::int32_t x1 = std::min(frame.width, x0 + s);
-            for (std::int32_t y = y0; y < y1; ++y) {
-                const std::uint8_t* px = frame.data +
-                                         static_cast<std::ptrdiff_t>(y) * frame.rowBytes +
-                                         static_cast<std::ptrdiff_t>(x0) * 4;
-                for (std::int32_t x = x0; x < x1; ++x, px += 4) {
-                    sum[0] += px[kRed];
-                    sum[1] += px[kGreen];
-                    sum[2] += px[kBlue];
-                    sum[3] += 1;
-                }
-            }
+            sum[0] += px[kRed];
+            sum[1] += px[kGreen];
+            sum[2] += px[kBlue];
+            sum[3] += 1;
         }
     }
     for (std::size_t i = 0; i < count; ++i) {

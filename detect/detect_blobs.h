@@ -39,7 +39,8 @@
 // low values are the detected ones), so a centroid leans toward the most
 // strongly detected cells instead of sitting on the cell grid's mean; a
 // blob whose weights add up to 0 keeps its cell centroid. With Appearance
-// Weight above 0 each blob also gets the mean colour of its cells' pixels.
+// Weight above 0 each blob also gets its mean colour: the centre pixels of
+// its cells, averaged (every pixel at one pixel a cell).
 //
 // Memory: the detection maps (see detection_maps.h) plus one int32 per cell
 // that is first the provisional label grid and then becomes the result's
