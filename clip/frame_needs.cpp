@@ -27,10 +27,17 @@ std::int32_t TimeShiftFrameCount(float amount) {
     return static_cast<std::int32_t>(std::round(frames));
 }
 
+std::int32_t PreviousFrameBack(const RenderSettings& settings) {
+    if (settings.detectionMode != kModeMotion) return 1;
+    return std::clamp<std::int32_t>(settings.motionFrameGap, 1, kMaxMotionFrameGap);
+}
+
 FrameNeeds NeedsOfFrame(const RenderSettings& settings, ClipTime time, bool plated) {
     FrameNeeds needs;
+    needs.previousBack = PreviousFrameBack(settings);
     const std::int64_t previousTime =
-        static_cast<std::int64_t>(time.current) - static_cast<std::int64_t>(time.step);
+        static_cast<std::int64_t>(time.current) -
+        static_cast<std::int64_t>(needs.previousBack) * static_cast<std::int64_t>(time.step);
     needs.previous = WantsPreviousFrame(settings) && time.current > 0 && previousTime >= 0 &&
                      previousTime <= std::numeric_limits<std::int32_t>::max();
     if (needs.previous) needs.previousTime = static_cast<std::int32_t>(previousTime);
@@ -47,7 +54,7 @@ FrameNeeds NeedsOfFrame(const RenderSettings& settings, ClipTime time, bool plat
 }
 
 std::int32_t FramesBackRead(const RenderSettings& settings) {
-    std::int32_t back = WantsPreviousFrame(settings) ? 1 : 0;
+    std::int32_t back = WantsPreviousFrame(settings) ? PreviousFrameBack(settings) : 0;
     if (settings.regionFxMode == kRegionTimeShift) {
         back = std::max(back, TimeShiftFrameCount(settings.regionFxAmount));
     }

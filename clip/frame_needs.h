@@ -17,15 +17,21 @@
 
 namespace vantrel {
 
+// The largest Motion Frame Gap: as far back as Time Shift reaches, so no
+// front end keeps more frames for it.
+inline constexpr std::int32_t kMaxMotionFrameGap = 15;
+
 struct ClipTime {
     std::int32_t current = 0;  // ticks: the frame being rendered
     std::int32_t step = 1;     // ticks per frame
 };
 
 struct FrameNeeds {
-    bool previous = false;           // the frame one step back: Motion mode, Track IDs or
-                                     // Jitter Smoothing, past the clip's first frame
+    bool previous = false;           // the frame previousBack steps back: Motion mode, Track
+                                     // IDs or Jitter Smoothing, when the clip has it
     std::int32_t previousTime = 0;   // its time, when wanted
+    std::int32_t previousBack = 1;   // frames back it lies: Motion Frame Gap in Motion mode,
+                                     // else 1 (also for the frames a forward pass steps)
     bool timeShift = false;          // Region FX Time Shift reads a frame n steps back
     std::int32_t timeShiftTime = 0;  // its time: not below 0
     std::int32_t trackWindow = 0;    // track states of the frames before that the pipeline
@@ -37,6 +43,11 @@ struct FrameNeeds {
     // True when the frame depends on every frame before it.
     bool StepsHistory() const { return persistent || learnsBackground; }
 };
+
+// How many frames back the previous frame lies: Motion Frame Gap (1..15)
+// in Motion mode, which compares each frame with that one; 1 otherwise.
+// Frame To Frame tracking then matches against that frame too.
+std::int32_t PreviousFrameBack(const RenderSettings& settings);
 
 // The needs of the frame at `time`; `plated`: Background mode subtracts a
 // Clean Plate (so nothing is learnt).

@@ -32,6 +32,11 @@ struct Blob {
                                // it has no cells (label -1)
     std::uint8_t merged = 0;   // 1: joined from several regions (Merge Distance), so its
                                // cells may lie in several separate pieces
+    // Mean colour of its cells' centre pixels, 0..255; filled only when the
+    // tracker's Appearance Weight reads it (0 otherwise).
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
 };
 
 // The label map's value for blob's cells.

@@ -162,6 +162,13 @@ struct RenderSettings {
     std::int32_t markerAt = kMarkerAtCentroid;  // MarkerAt
     // Background
     std::int32_t backgroundLearn = 50;  // frames the learned background averages over
+    // Track Rules
+    bool honestCoasting = false;     // lost tracks slow, keep to their speed and the frame
+    float appearanceWeight = 0.0f;   // 0..100: percent of the gate a full mismatch costs
+    float edgeBlobMaxArea = 100.0f;  // percent of the frame area: Ignore Edge Blobs drops
+                                     // edge blobs below it; 100 = every edge blob
+    bool splitMergedBlobs = false;   // split a blob confirmed tracks predict into
+    std::int32_t motionFrameGap = 1;  // frames back Motion compares with (1..15)
     // Derived by the parameter reader, not a parameter: frame pixels per
     // design pixel, for the stages' fixed sizes that are no control (label
     // gap, panel margins, head sizes, dash patterns, ...). Exactly 1 with

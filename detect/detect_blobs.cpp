@@ -2,6 +2,7 @@
 //
 // Sections:
 //   Union-find labelling and region statistics
+//   Splitting at predictions
 //   Region order
 //   Detection: filter, sort, cap, blobs and label map
 #include "detect/detect_blobs.h"
@@ -164,6 +165,109 @@ void LabelRegions(const std::vector<std::uint8_t>& cellMask,
     }
 }
 
+// ---------------------------------------------------------------- Splitting at predictions
+
+void SplitRegionsAtPoints(std::vector<std::int32_t>& labels,
+                          const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
+                          std::int32_t mapHeight, std::int32_t mapScale,
+                          std::span<const TrackPoint> points, std::vector<RegionStats>& regions,
+                          std::vector<std::uint8_t>& carries) {
+    carries.assign(regions.size(), 0);
+    if (mapWidth < 1 || mapHeight < 1 || mapScale < 1) return;
+    const std::size_t w = static_cast<std::size_t>(mapWidth);
+    const std::size_t cells = w * static_cast<std::size_t>(mapHeight);
+    if (labels.size() < cells || cellValues.size() < cells) return;
+    const float scale = static_cast<float>(mapScale);
+    // The points each region holds, in point order.
+    std::vector<std::vector<std::int32_t>> held(regions.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const float cx = std::floor(points[k].x / scale);
+        const float cy = std::floor(points[k].y / scale);
+        if (!(cx >= 0.0f && cy >= 0.0f && cx < static_cast<float>(mapWidth) &&
+              cy < static_cast<float>(mapHeight))) {
+            continue;
+        }
+        const std::size_t cell = static_cast<std::size_t>(cy) * w + static_cast<std::size_t>(cx);
+        const std::int32_t label = labels[cell];
+        if (label <= 0) continue;
+        carries[static_cast<std::size_t>(label - 1)] = 1;
+        held[static_cast<std::size_t>(label - 1)].push_back(static_cast<std::int32_t>(k));
+    }
+    // Per split region, the label each of its points' parts takes (+1).
+    std::vector<std::vector<std::int32_t>> partLabel(regions.size());
+    std::vector<std::uint8_t> regather;
+    const std::size_t original = regions.size();
+    for (std::size_t r = 0; r < original; ++r) {
+        if (held[r].size() < 2) continue;
+        partLabel[r].push_back(static_cast<std::int32_t>(r) + 1);
+        for (std::size_t p = 1; p < held[r].size(); ++p) {
+            regions.push_back(RegionStats{});
+            carries.push_back(1);
+            partLabel[r].push_back(static_cast<std::int32_t>(regions.size()));
+        }
+    }
+    if (regions.size() == original) return;
+    regather.assign(regions.size(), 0);
+    for (std::size_t r = 0; r < original; ++r) {
+        if (partLabel[r].empty()) continue;
+        for (const std::int32_t label : partLabel[r]) {
+            regather[static_cast<std::size_t>(label - 1)] = 1;
+            RegionStats& fresh = regions[static_cast<std::size_t>(label - 1)];
+            fresh = RegionStats{};
+            fresh.cellX0 = mapWidth;
+            fresh.cellY0 = mapHeight;
+        }
+    }
+    const float halfCell = static_cast<float>(mapScale - 1) * 0.5f;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(mapHeight); ++r) {
+        std::int32_t* row = labels.data() + r * w;
+        const std::uint8_t* values = cellValues.data() + r * w;
+        const std::int32_t y = static_cast<std::int32_t>(r);
+        const float py = scale * static_cast<float>(y) + halfCell;
+        for (std::size_t c = 0; c < w; ++c) {
+            const std::int32_t label = row[c];
+            if (label <= 0 || static_cast<std::size_t>(label) > original) continue;
+            const std::vector<std::int32_t>& parts = partLabel[static_cast<std::size_t>(label - 1)];
+            if (parts.empty()) continue;
+            const std::vector<std::int32_t>& own = held[static_cast<std::size_t>(label - 1)];
+            const float px = scale * static_cast<float>(c) + halfCell;
+            std::size_t nearest = 0;
+            float best = 0.0f;
+            for (std::size_t p = 0; p < own.size(); ++p) {
+                const TrackPoint& point = points[static_cast<std::size_t>(own[p])];
+                const float dx = px - point.x;
+                const float dy = py - point.y;
+                const float d = dx * dx + dy * dy;
+                if (p == 0 || d < best) {
+                    best = d;
+                    nearest = p;
+                }
+            }
+            const std::int32_t part = parts[nearest];
+            row[c] = part;
+            RegionStats& region = regions[static_cast<std::size_t>(part - 1)];
+            const std::int32_t x = static_cast<std::int32_t>(c);
+            region.cellX0 = std::min(region.cellX0, x);
+            region.cellY0 = std::min(region.cellY0, y);
+            region.cellX1 = std::max(region.cellX1, x + 1);
+            region.cellY1 = std::max(region.cellY1, y + 1);
+            region.sumX += x;
+            region.sumY += y;
+            region.cellCount += 1;
+            region.sumValue += static_cast<double>(values[c]);
+        }
+    }
+    // A point whose cell went to a nearer neighbour leaves an empty part:
+    // it is kept as a region of no cells that every filter and the Blob
+    // list skip.
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (regather[i] != 0 && regions[i].cellCount == 0) {
+            regions[i].cellX0 = 0;
+            regions[i].cellY0 = 0;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- Region order
 
 bool CompareRegions(std::int32_t a, std::int32_t b, std::int32_t sortMode,
@@ -285,11 +389,76 @@ void WeightCentroid(const RegionMeasures& m, std::int32_t mapScale, Blob& blob) 
     blob.cy = scale * static_cast<float>(static_cast<double>(m.weightY) / w) + halfCell;
 }
 
+// Marks in dropped (grown to one entry per region) the regions Ignore Edge
+// Blobs drops and the split parts that got no cells (their point's cell was
+// nearer another point).
+void DropEdgeAndEmptyRegions(const RenderSettings& settings, const FrameBuffer& frame,
+                             const DetectionResult& result, const std::vector<RegionStats>& regions,
+                             std::vector<std::uint8_t>& dropped) {
+    const std::int64_t s = result.mapScale;
+    if (settings.ignoreEdgeBlobs) {
+        // Edge Blob Max Area below 100 keeps the edge regions of at least
+        // that share of the frame: a person walking out of the picture is
+        // an object, not background reaching in.
+        const bool everySize = !(settings.edgeBlobMaxArea < 100.0f);
+        const double keptFrom = static_cast<double>(frame.width) *
+                                static_cast<double>(frame.height) *
+                                static_cast<double>(settings.edgeBlobMaxArea) / 100.0;
+        dropped.resize(regions.size(), 0);
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            if (!TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight)) continue;
+            const double area = static_cast<double>(regions[i].cellCount * s * s);
+            if (everySize || area < keptFrom) dropped[i] = 1;
+        }
+    }
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (regions[i].cellCount > 0) continue;
+        dropped.resize(regions.size(), 0);
+        dropped[i] = 1;
+    }
+}
+
+// Appearance Weight: every blob's mean colour, sampled at the centre pixel
+// of each of its cells (the label map names them by id + 1, as detection
+// leaves it): exact at one pixel a cell, and at coarser grids a cost of one
+// pixel a cell instead of every pixel.
+void MeanColours(const FrameBuffer& frame, DetectionResult& result) {
+    const std::size_t count = result.blobs.size();
+    if (count == 0) return;
+    std::vector<std::uint64_t> sums(count * 4, 0);  // red, green, blue, cells
+    const std::int32_t s = result.mapScale;
+    const std::size_t w = static_cast<std::size_t>(result.mapWidth);
+    for (std::int32_t r = 0; r < result.mapHeight; ++r) {
+        const std::int32_t y = std::min(frame.height - 1, r * s + s / 2);
+        const std::uint8_t* row = frame.data + static_cast<std::ptrdiff_t>(y) * frame.rowBytes;
+        const std::int32_t* labels = result.labelMap.data() + static_cast<std::size_t>(r) * w;
+        for (std::int32_t c = 0; c < result.mapWidth; ++c) {
+            const std::int32_t label = labels[c];
+            if (label <= 0 || static_cast<std::size_t>(label) > count) continue;
+            const std::int32_t x = std::min(frame.width - 1, c * s + s / 2);
+            const std::uint8_t* px = row + static_cast<std::ptrdiff_t>(x) * 4;
+            std::uint64_t* sum = sums.data() + static_cast<std::size_t>(label - 1) * 4;
+            sum[0] += px[kRed];
+            sum[1] += px[kGreen];
+            sum[2] += px[kBlue];
+            sum[3] += 1;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t* sum = sums.data() + i * 4;
+        if (sum[3] == 0) continue;
+        const double n = static_cast<double>(sum[3]);
+        result.blobs[i].red = static_cast<float>(static_cast<double>(sum[0]) / n);
+        result.blobs[i].green = static_cast<float>(static_cast<double>(sum[1]) / n);
+        result.blobs[i].blue = static_cast<float>(static_cast<double>(sum[2]) / n);
+    }
+}
+
 }  // namespace
 
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const RenderSettings& settings, DetectionResult& result,
-                 const BackgroundModel* background) {
+                 const BackgroundModel* background, std::span<const TrackPoint> predictions) {
     result.blobs.clear();
     if (!HasPixels(frame)) {
         result.labelMap.clear();
@@ -310,6 +479,14 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  regions);
     const std::int32_t s = result.mapScale;
 
+    // Split Merged Blobs: the regions two or more predictions fall on are
+    // split first, and every region holding one stays apart when merging.
+    std::vector<std::uint8_t> carries;
+    if (settings.splitMergedBlobs && !predictions.empty()) {
+        SplitRegionsAtPoints(result.labelMap, maps.cellValues, maps.mapWidth, maps.mapHeight, s,
+                             predictions, regions, carries);
+    }
+
     // Regions dropped before merging: with Hysteresis those without a cell
     // that passes the main cut, and those touching the frame edge (so the
     // background of real footage cannot swallow the blobs near it).
@@ -324,12 +501,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         }
         std::vector<std::uint8_t>().swap(maps.strongMask);
     }
-    if (settings.ignoreEdgeBlobs) {
-        dropped.resize(regions.size(), 0);
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            if (TouchesMapEdge(regions[i], result.mapWidth, result.mapHeight)) dropped[i] = 1;
-        }
-    }
+    DropEdgeAndEmptyRegions(settings, frame, result, regions, dropped);
 
     const ShapeLimits shape = ShapeLimitsOf(settings);
     MeasureNeeds needs;
@@ -348,8 +520,8 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     std::vector<std::int32_t> mergedInto;
     const double mergeDistance = MergeDistanceInPixels(settings, frame);
     if (mergeDistance > 0.0) {
-        MergeNearbyRegions(regions, measures, dropped, s, frame.width, frame.height,
-                           mergeDistance, mergedInto);
+        MergeNearbyRegions(regions, measures, dropped, s, frame.width, frame.height, mergeDistance,
+                           mergedInto, carries);
     }
 
     // Area filter, in frame pixels and double precision; a limit is inclusive.
@@ -405,18 +577,26 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         newLabel[i + 1] = newLabel[static_cast<std::size_t>(mergedInto[i]) + 1];
     }
     // Renaming walks the runs of on cells (labelled exactly where the mask is
-    // on); every cell of a run carries the same region, so one look-up
-    // serves the run and the off cells are never touched.
+    // on); without a split every cell of a run carries the same region, so
+    // one look-up serves the run and the off cells are never touched.
     const std::size_t w = static_cast<std::size_t>(result.mapWidth);
     if (result.labelMap.empty() || maps.cellMask.size() < result.labelMap.size()) return;
+    const bool split = !carries.empty();
     for (std::size_t r = 0; r < static_cast<std::size_t>(result.mapHeight); ++r) {
         const std::uint8_t* mask = maps.cellMask.data() + r * w;
         std::int32_t* row = result.labelMap.data() + r * w;
         for (std::size_t c = SkipOffCells(mask, 0, w); c < w; c = SkipOffCells(mask, c, w)) {
+            if (split) {
+                for (; c < w && mask[c] != 0; ++c) {
+                    row[c] = newLabel[static_cast<std::size_t>(row[c])];
+                }
+                continue;
+            }
             const std::int32_t renamed = newLabel[static_cast<std::size_t>(row[c])];
             for (; c < w && mask[c] != 0; ++c) row[c] = renamed;
         }
     }
+    if (settings.appearanceWeight > 0.0f) MeanColours(frame, result);
 }
 
 }  // namespace vantrel

@@ -10,6 +10,10 @@
 // horizontal runs of on cells: each run takes one label and is joined with
 // every distinct label above it. The second pass numbers the
 // regions in the order their first cell is met and gathers every statistic.
+// With Split Merged Blobs, before the filters, a region that the predicted
+// centroids of two or more confirmed tracks fall on is split between them
+// by nearest prediction (SplitRegionsAtPoints): touching objects keep one
+// blob each instead of one track taking both.
 // Blob Filters, in this order (ROI and Hysteresis already shaped the mask,
 // detection_maps.h):
 //   1. dropped before merging: with Hysteresis the regions holding no cell
@@ -19,7 +23,8 @@
 //   2. Merge Distance joins the remaining regions whose boxes come closer
 //      than it (region_filters.h), before the area and shape filters, so
 //      fragments too small or too ragged on their own are judged as the blob
-//      they make together;
+//      they make together; with Split Merged Blobs never two sets that each
+//      hold a confirmed track's prediction;
 //   3. the Min/Max Blob Area limits (frame pixels, or with Area Units
 //      "Percent of Frame" percent of width * height; compared in double);
 //   4. Min Circularity, Max Elongation and Min Fill (region_filters.h; each
@@ -33,7 +38,9 @@
 // 0..255, the value Threshold cuts (255 minus it under Invert Mask, where
 // low values are the detected ones), so a centroid leans toward the most
 // strongly detected cells instead of sitting on the cell grid's mean; a
-// blob whose weights add up to 0 keeps its cell centroid.
+// blob whose weights add up to 0 keeps its cell centroid. With Appearance
+// Weight above 0 each blob also gets its mean colour: the centre pixels of
+// its cells, averaged (every pixel at one pixel a cell).
 //
 // Memory: the detection maps (see detection_maps.h) plus one int32 per cell
 // that is first the provisional label grid and then becomes the result's
@@ -57,12 +64,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "core/detection_result.h"
 #include "core/frame_types.h"
 #include "core/render_settings.h"
 #include "detect/detection_maps.h"
-#include "core/detection_result.h"
+#include "detect/persistent_tracks.h"
 #include "detect/region_stats.h"
 
 namespace vantrel {
@@ -72,9 +81,28 @@ namespace vantrel {
 // pixels gives the empty result (no blobs, empty label map, map 0 x 0, scale
 // 1). Memory exhaustion propagates as std::bad_alloc.
 // background (may be null) is read only by the Background mode.
+// predictions are the confirmed tracks' predicted centroids (frame pixels),
+// read only by Split Merged Blobs.
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const RenderSettings& settings, DetectionResult& result,
-                 const BackgroundModel* background = nullptr);
+                 const BackgroundModel* background = nullptr,
+                 std::span<const TrackPoint> predictions = {});
+
+// Split Merged Blobs on labelled regions (labels and regions as
+// LabelRegions leaves them): every region whose cells hold the cells of two
+// or more of points (frame pixels; a point's cell is the one it lies in) is
+// split, each of its cells going to the nearest of those points (cell
+// centres as blob centroids count them, squared distance in single
+// precision, ties to the earlier point). The part of the region's first
+// point keeps the region's index, the others are appended as new regions;
+// every part's statistics are gathered again from its cells (its cells may
+// not all touch). On return carries[i] is 1 for a region that holds a
+// point's cell. mapScale is frame pixels per cell.
+void SplitRegionsAtPoints(std::vector<std::int32_t>& labels,
+                          const std::vector<std::uint8_t>& cellValues, std::int32_t mapWidth,
+                          std::int32_t mapHeight, std::int32_t mapScale,
+                          std::span<const TrackPoint> points, std::vector<RegionStats>& regions,
+                          std::vector<std::uint8_t>& carries);
 
 // Labels the 4-connected regions of the on cells of cellMask (mapWidth x
 // mapHeight, row-major). On return labels holds, per cell, 0 for an off cell

@@ -3,7 +3,8 @@
 // Sections:
 //   prediction and gating .......... Predict, Distance
 //   clusters and assignment ........ MatchTracks
-//   update, confirmation and loss .. NewTrack, Correct, Coast, StepTracks
+//   update, confirmation and loss .. NewTrack, Correct, Coast, CoastHonestly, StepTracks,
+//                                    ConfirmedPredictions
 //   drawing records ................ ShownTracks, BlobsOfState, BlobOfTrack, ApplyTracks
 #include "detect/persistent_tracks.h"
 
@@ -20,6 +21,10 @@ namespace vantrel {
 namespace {
 
 constexpr float kVelocityGain = 0.5f;  // share of a residual that goes into the velocity
+constexpr float kSpeedGain = 0.5f;     // share of a step's length that goes into the speed
+// Honest Coasting: the share of its velocity a lost track keeps per unseen
+// frame, so that ten frames lost carry it at most four steps on.
+constexpr float kCoastDamping = 0.8f;
 
 // Rounds a filtered box edge half away from zero, clamped to the int32 range.
 std::int32_t RoundEdge(float v) {
@@ -66,6 +71,21 @@ float Distance(const Predicted& p, const Blob& b) {
     const float dx = b.cx - p.cx;
     const float dy = b.cy - p.cy;
     return std::sqrt(dx * dx + dy * dy);
+}
+
+// Appearance mismatch 0..1 of a track and a blob: the mean of their colour
+// distance over its largest value and one less their area ratio.
+float Mismatch(const Track& t, const Blob& b) {
+    constexpr float kLargestColourDistance = 441.672943f;  // 255 sqrt 3
+    const float dr = b.red - t.red;
+    const float dg = b.green - t.green;
+    const float db = b.blue - t.blue;
+    const float colour =
+        std::min(std::sqrt(dr * dr + dg * dg + db * db) / kLargestColourDistance, 1.0f);
+    const float small = static_cast<float>(std::min(t.area, b.area));
+    const float large = static_cast<float>(std::max(t.area, b.area));
+    const float area = large > 0.0f ? 1.0f - small / large : 0.0f;
+    return 0.5f * (colour + area);
 }
 
 // ---------------------------------------------------------------- clusters and assignment
@@ -153,8 +173,15 @@ std::vector<std::int32_t> MatchTracks(std::size_t trackCount, std::size_t blobCo
 
 // ---------------------------------------------------------------- update, confirmation and loss
 
-Track NewTrack(const Blob& b, std::int32_t index) {
+void TakeColour(Track& t, const Blob& b) {
+    t.red = b.red;
+    t.green = b.green;
+    t.blue = b.blue;
+}
+
+Track NewTrack(const Blob& b, std::int32_t index, bool appearance) {
     Track t;
+    if (appearance) TakeColour(t, b);
     t.cx = b.cx;
     t.cy = b.cy;
     t.left = static_cast<float>(b.x0);
@@ -201,6 +228,51 @@ void Coast(Track& t, const Predicted& p) {
     t.bottom += p.dy;
 }
 
+// Shifts the span [low, high) into [0, size); a span longer than the frame
+// is cut to it.
+void KeepInside(float& low, float& high, float size) {
+    if (low < 0.0f) {
+        high -= low;
+        low = 0.0f;
+    }
+    if (high > size) {
+        low = std::max(0.0f, low - (high - size));
+        high = size;
+    }
+}
+
+// Honest Coasting's step of a lost track: its velocity damped and capped at
+// its recent speed; false when the centroid would leave the frame (the track
+// ends). Without prediction the track stays where it was last seen.
+bool CoastHonestly(Track& t, const TrackerSettings& settings, float width, float height) {
+    float vx = 0.0f;
+    float vy = 0.0f;
+    if (settings.prediction == TrackPrediction::kConstantVelocity) {
+        vx = kCoastDamping * t.vx;
+        vy = kCoastDamping * t.vy;
+        const float length = std::sqrt(vx * vx + vy * vy);
+        if (length > t.speed) {
+            const float scale = length > 0.0f ? t.speed / length : 0.0f;
+            vx *= scale;
+            vy *= scale;
+        }
+    }
+    const float cx = t.cx + vx;
+    const float cy = t.cy + vy;
+    if (!(cx >= 0.0f && cx <= width && cy >= 0.0f && cy <= height)) return false;
+    t.cx = cx;
+    t.cy = cy;
+    t.vx = vx;
+    t.vy = vy;
+    t.left += vx;
+    t.right += vx;
+    t.top += vy;
+    t.bottom += vy;
+    KeepInside(t.left, t.right, width);
+    KeepInside(t.top, t.bottom, height);
+    return true;
+}
+
 }  // namespace
 
 TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs,
@@ -222,13 +294,20 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
         predicted[i] = Predict(before[i], gatePerStep, settings);
     }
 
+    const float appearance =
+        settings.appearanceWeight > 0.0f ? std::min(settings.appearanceWeight, 1.0f) : 0.0f;
+    const float mismatchCost = appearance * gatePerStep;
     std::vector<Edge> edges;
     for (std::size_t t = 0; t < before.size(); ++t) {
         for (std::size_t b = 0; b < blobs.size(); ++b) {
             const float d = Distance(predicted[t], blobs[b]);
             if (d <= predicted[t].gate) {
-                edges.push_back(Edge{static_cast<std::int32_t>(t), static_cast<std::int32_t>(b),
-                                     static_cast<double>(d)});
+                double cost = static_cast<double>(d);
+                if (appearance > 0.0f) {
+                    cost += static_cast<double>(mismatchCost * Mismatch(before[t], blobs[b]));
+                }
+                edges.push_back(
+                    Edge{static_cast<std::int32_t>(t), static_cast<std::int32_t>(b), cost});
             }
         }
     }
@@ -246,7 +325,16 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
         const std::int32_t b = trackToBlob[i];
         if (b >= 0) {
             blobTaken[static_cast<std::size_t>(b)] = 1;
-            Correct(t, predicted[i], blobs[static_cast<std::size_t>(b)], gain);
+            const Blob& blob = blobs[static_cast<std::size_t>(b)];
+            Correct(t, predicted[i], blob, gain);
+            if (settings.honestCoasting) {
+                const float sx = t.cx - before[i].cx;
+                const float sy = t.cy - before[i].cy;
+                const float step = std::sqrt(sx * sx + sy * sy);
+                t.speed =
+                    t.streak == 1 && t.misses == 0 ? step : t.speed + kSpeedGain * (step - t.speed);
+            }
+            if (appearance > 0.0f) TakeColour(t, blob);
             t.blob = b;
             ++t.streak;
             t.misses = 0;
@@ -257,13 +345,23 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
             ++t.misses;
             if (t.status == TrackStatus::kTentative) continue;  // a blink ends here
             if (t.misses > lostFrames) continue;                // lost too long
-            Coast(t, predicted[i]);
+            if (settings.honestCoasting) {
+                if (!CoastHonestly(t, settings, static_cast<float>(frameWidth),
+                                   static_cast<float>(frameHeight))) {
+                    continue;  // its prediction left the frame
+                }
+            } else {
+                Coast(t, predicted[i]);
+            }
             t.status = TrackStatus::kLost;
         }
         next.tracks.push_back(t);
     }
     for (std::size_t b = 0; b < blobs.size(); ++b) {
-        if (!blobTaken[b]) next.tracks.push_back(NewTrack(blobs[b], static_cast<std::int32_t>(b)));
+        if (!blobTaken[b]) {
+            next.tracks.push_back(
+                NewTrack(blobs[b], static_cast<std::int32_t>(b), appearance > 0.0f));
+        }
     }
 
     // Confirmation, ids in the order of the blobs that confirm them.
@@ -287,6 +385,17 @@ TrackFrame StepTracks(const TrackFrame& previous, const std::vector<Blob>& blobs
         t.newborn = next.steps - 1 - t.age > 0 ? 1 : 0;
     }
     return next;
+}
+
+std::vector<TrackPoint> ConfirmedPredictions(const TrackFrame& state,
+                                             const TrackerSettings& settings) {
+    std::vector<TrackPoint> points;
+    for (const Track& t : state.tracks) {
+        if (t.status != TrackStatus::kConfirmed) continue;
+        const Predicted p = Predict(t, 0.0f, settings);
+        points.push_back(TrackPoint{p.cx, p.cy});
+    }
+    return points;
 }
 
 // ---------------------------------------------------------------- drawing records

@@ -28,6 +28,18 @@
 //     when a blob matches it again; every unmatched blob starts a tentative
 //     track.
 //
+// Honest Coasting: a matched track keeps its recent speed (the length of
+// each frame's centroid step, averaged with gain 1/2). Each unseen frame a
+// lost track's velocity is damped by kCoastDamping and capped at that
+// speed; the track ends when the centroid it coasts to leaves the frame,
+// and its box is shifted back inside the frame. So a track lost at the
+// edge of a road neither shoots across the picture nor hangs outside it.
+//
+// Appearance Weight w: a candidate's cost is its distance plus w times the
+// gate times the appearance mismatch 0..1, the mean of the colour distance
+// (Euclidean in 0..255 RGB over its largest value 255 sqrt 3) and one less
+// the smaller-to-larger area ratio; the gate itself is by distance alone.
+//
 // Memory: one Track (about 72 bytes) per live track per frame. Cost per
 // frame: the gating tests (tracks x blobs distance checks) plus one
 // assignment per cluster, O(k^3) for a cluster of k.
@@ -65,6 +77,11 @@ struct Track {
     std::int32_t blob = -1;    // index in this frame's blob list of the matched blob, or -1
     std::uint8_t newborn = 0;  // 1 on the frame the track is confirmed, unless it was first
                                // seen on the clip's first frame (nothing before to be born from)
+    // Kept only under the rules that read them (0 otherwise):
+    float speed = 0.0f;  // Honest Coasting: recent matched speed, pixels per frame step
+    float red = 0.0f;    // Appearance Weight: mean colour of the last matched blob, 0..255
+    float green = 0.0f;
+    float blue = 0.0f;
 };
 
 struct TrackFrame {
@@ -91,7 +108,21 @@ struct TrackerSettings {
     std::int32_t confirmFrames = 2;  // consecutive frames before a track is shown
     TrackPrediction prediction = TrackPrediction::kConstantVelocity;
     float smoothing = 0.0f;  // 0..1: how much of the prediction a matched track keeps, halved
+    bool honestCoasting = false;    // lost tracks slow, keep to their matched speed and the frame
+    float appearanceWeight = 0.0f;  // 0..1: share of the gate a full appearance mismatch costs
 };
+
+// Where a track's centroid is looked for in the next frame (its prediction),
+// frame pixels.
+struct TrackPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// The predicted centroids of the tracks confirmed and matched in state, in
+// track order: where the next frame's blobs of those tracks are expected.
+std::vector<TrackPoint> ConfirmedPredictions(const TrackFrame& state,
+                                             const TrackerSettings& settings);
 
 // The state of the next frame from the state of the previous one (empty
 // before the first frame) and the next frame's blobs. frameWidth and

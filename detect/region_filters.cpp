@@ -207,7 +207,8 @@ void Combine(RegionMeasures& into, const RegionMeasures& from) {
 void MergeNearbyRegions(std::vector<RegionStats>& regions, std::vector<RegionMeasures>& measures,
                         const std::vector<std::uint8_t>& dropped, std::int32_t mapScale,
                         std::int32_t frameWidth, std::int32_t frameHeight, double distance,
-                        std::vector<std::int32_t>& mergedInto) {
+                        std::vector<std::int32_t>& mergedInto,
+                        const std::vector<std::uint8_t>& apart) {
     const std::size_t n = regions.size();
     mergedInto.resize(n);
     std::iota(mergedInto.begin(), mergedInto.end(), 0);
@@ -227,6 +228,12 @@ void MergeNearbyRegions(std::vector<RegionStats>& regions, std::vector<RegionMea
         return xa != xb ? xa < xb : a < b;
     });
 
+    // Per set root: whether the set holds a region that must stay apart.
+    std::vector<std::uint8_t> marked;
+    if (!apart.empty()) {
+        marked.assign(n, 0);
+        for (std::size_t i = 0; i < n && i < apart.size(); ++i) marked[i] = apart[i];
+    }
     const double limit = distance * distance;
     for (std::size_t p = 0; p < order.size(); ++p) {
         const std::int32_t i = order[p];
@@ -243,7 +250,16 @@ void MergeNearbyRegions(std::vector<RegionStats>& regions, std::vector<RegionMea
             if (gx * gx + gy * gy >= limit) continue;
             const std::int32_t ri = UnionFindRoot(mergedInto, i);
             const std::int32_t rj = UnionFindRoot(mergedInto, j);
-            if (ri != rj) mergedInto[static_cast<std::size_t>(std::max(ri, rj))] = std::min(ri, rj);
+            if (ri == rj) continue;
+            const std::int32_t root = std::min(ri, rj);
+            const std::int32_t member = std::max(ri, rj);
+            if (!marked.empty()) {
+                const std::size_t a = static_cast<std::size_t>(root);
+                const std::size_t b = static_cast<std::size_t>(member);
+                if (marked[a] != 0 && marked[b] != 0) continue;
+                marked[a] = static_cast<std::uint8_t>(marked[a] | marked[b]);
+            }
+            mergedInto[static_cast<std::size_t>(member)] = root;
         }
     }
     // Flatten, then add every member into its set's first region (members come

@@ -88,9 +88,14 @@ double FillPercent(const RegionStats& region);
 // cells' boxes times mapScale limited to the frame. On return mergedInto[i]
 // is the index of the region i now belongs to (i itself for a set's first
 // region and for dropped ones); measures may be empty (then left alone).
+// apart (may be empty) marks regions that must stay apart: two sets that
+// each hold a marked region are never joined (pairs are tried in the sweep's
+// order, so of three near regions where only the outer two are marked, the
+// middle one joins the first that reaches it).
 void MergeNearbyRegions(std::vector<RegionStats>& regions, std::vector<RegionMeasures>& measures,
                         const std::vector<std::uint8_t>& dropped, std::int32_t mapScale,
                         std::int32_t frameWidth, std::int32_t frameHeight, double distance,
-                        std::vector<std::int32_t>& mergedInto);
+                        std::vector<std::int32_t>& mergedInto,
+                        const std::vector<std::uint8_t>& apart = {});
 
 }  // namespace vantrel

@@ -146,9 +146,18 @@ bool ReadTrack(Reader& r, Track& t) {
         !r.Take('[') || !r.Float(t.left) || !r.Take(',') || !r.Float(t.top) || !r.Take(',') ||
         !r.Float(t.right) || !r.Take(',') || !r.Float(t.bottom) || !r.Take(']') || !r.Take(',') ||
         !ReadInt32(r, "area", t.area) || !r.Take(',') || !ReadInt32(r, "blob", t.blob, -1) ||
-        !r.Take(',') || !ReadInt32(r, "newborn", newborn, 0, 1) || !r.Take('}')) {
+        !r.Take(',') || !ReadInt32(r, "newborn", newborn, 0, 1)) {
         return false;
     }
+    // The fields only some tracking rules keep follow when they are not 0.
+    if (r.Take(',')) {
+        if (!r.Key("look") || !r.Take('[') || !r.Float(t.speed) || !r.Take(',') ||
+            !r.Float(t.red) || !r.Take(',') || !r.Float(t.green) || !r.Take(',') ||
+            !r.Float(t.blue) || !r.Take(']')) {
+            return false;
+        }
+    }
+    if (!r.Take('}')) return false;
     if (state == "tentative") {
         t.status = TrackStatus::kTentative;
     } else if (state == "confirmed") {
@@ -305,6 +314,17 @@ std::string WriteTrackFrameLine(std::int32_t frameIndex, const TrackFrame& frame
         AppendInt(out, t.blob);
         out += ",\"newborn\":";
         AppendInt(out, t.newborn);
+        if (t.speed != 0.0f || t.red != 0.0f || t.green != 0.0f || t.blue != 0.0f) {
+            out += ",\"look\":[";
+            AppendFloat(out, t.speed);
+            out += ',';
+            AppendFloat(out, t.red);
+            out += ',';
+            AppendFloat(out, t.green);
+            out += ',';
+            AppendFloat(out, t.blue);
+            out += ']';
+        }
         out += '}';
     }
     out += "]}";

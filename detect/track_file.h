@@ -12,7 +12,9 @@
 //   {"frame":n,"steps":s,"nextId":k,"tracks":[{"id":..,"state":"tentative"|
 //    "confirmed"|"lost","age":..,"streak":..,"misses":..,"cx":..,"cy":..,
 //    "vx":..,"vy":..,"box":[left,top,right,bottom],"area":..,"blob":..,
-//    "newborn":0|1},...]}
+//    "newborn":0|1[,"look":[speed,red,green,blue]]},...]}
+// where look, the fields only Honest Coasting and Appearance Weight keep,
+// is written when one of them is not 0.
 // Numbers are written so that they read back to the same bits (floats with
 // nine significant digits), so a render from the file equals a render that
 // tracked the clip itself. The reader accepts exactly what the writer

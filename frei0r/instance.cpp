@@ -193,7 +193,10 @@ FrameInputs InputsOfFrame(Frei0rInstance& instance, const FrameNeeds& needs,
     FrameInputs inputs;
     const std::int32_t w = instance.width;
     const std::int32_t h = instance.height;
-    if (needs.previous && !instance.kept.empty()) inputs.previous = ViewOf(instance.kept[0], w, h);
+    const std::size_t back = static_cast<std::size_t>(needs.previousBack);
+    if (needs.previous && back >= 1 && instance.kept.size() >= back) {
+        inputs.previous = ViewOf(instance.kept[back - 1], w, h);
+    }
     if (needs.timeShift) {
         const std::int64_t back =
             (static_cast<std::int64_t>(frameTime.currentTime) - needs.timeShiftTime) /

@@ -7,9 +7,10 @@
 // in the plug-in gets the previous and time-shifted frames from its host;
 // here the instance supplies them from the inputs it has kept:
 //
-//   - the previous frame: the input one frame back, when the frame needs it
-//     (clip/frame_needs.h, the rule every front end follows) and follows
-//     its predecessor;
+//   - the previous frame: the input one frame back (in Motion mode Motion
+//     Frame Gap frames back), when the frame needs it (clip/frame_needs.h,
+//     the rule every front end follows) and the frames since arrived one
+//     step apart;
 //   - the time-shift frame (Region FX Time Shift): the input n frames back,
 //     not before frame 0 (at frame 0 that is the current input itself).
 //

@@ -181,6 +181,14 @@ enum ParamIndex : int {
     kParamBackgroundLearn = ParamIndexOf(&RenderSettings::backgroundLearn),
     kParamCleanPlate = LayerParamIndex("Clean Plate"),
     kParamBackgroundGroupEnd = GroupRowIndex("Background", ParamKind::kGroupEnd),
+    // Track Rules
+    kParamTrackRulesGroupStart = GroupRowIndex("Track Rules", ParamKind::kGroupStart),
+    kParamHonestCoasting = ParamIndexOf(&RenderSettings::honestCoasting),
+    kParamAppearanceWeight = ParamIndexOf(&RenderSettings::appearanceWeight),
+    kParamEdgeBlobMaxArea = ParamIndexOf(&RenderSettings::edgeBlobMaxArea),
+    kParamSplitMergedBlobs = ParamIndexOf(&RenderSettings::splitMergedBlobs),
+    kParamMotionFrameGap = ParamIndexOf(&RenderSettings::motionFrameGap),
+    kParamTrackRulesGroupEnd = GroupRowIndex("Track Rules", ParamKind::kGroupEnd),
 };
 
 }  // namespace vantrel

@@ -13,8 +13,9 @@
 // Adding a control is one row appended before the table's end (positions
 // and identifiers of existing rows never change: saved projects store
 // values by position) and one RenderSettings field. The table is constexpr
-// and checked at compile time: identifiers run 1..N-1 each used once, every
-// value row binds one field of its kind and no field is bound twice, popup
+// and checked at compile time: identifiers are positive and each used once
+// (handed out in ranges, so a range may have gaps), every value row binds
+// one field of its kind and no field is bound twice, popup
 // choice lists name their values in order and match the registered count,
 // every slider and angle names its unit, every value counted in pixels
 // follows the preview resolution. params/param_index.h derives the
@@ -81,7 +82,7 @@ struct SettingsField {
 
 struct ParamRow {
     std::int32_t index = 0;  // position in the host's parameter array (set from the row's place)
-    std::int32_t id = 0;     // fixed identifier 1..N-1; 0 for the input layer
+    std::int32_t id = 0;     // fixed identifier 1..999, each once; 0 for the input layer
     const char* name = "";   // display name as registered; "" for group ends
     ParamKind kind = ParamKind::kLayer;
     const char* group = "";                  // name of the group the row belongs to
@@ -773,6 +774,31 @@ inline constexpr auto kParamTable = [] {
                   "A still of the background without the objects, subtracted by Detection Mode "
                   "Background instead of the learned background; None: learned from the clip"),
         GroupEndRow(154, "Background"),
+        GroupStartRow(180, "Track Rules"),
+        Described(
+            CheckboxRow(182, "Honest Coasting", "Track Rules", 0, &RenderSettings::honestCoasting),
+            "A lost track slows down, never coasts faster than it moved when seen or out of "
+            "the frame, and ends when its prediction leaves the frame"),
+        Described(FloatSliderRow(183, "Appearance Weight", "Track Rules", 0.0f, 100.0f, 0.0f,
+                                 100.0f, 0.0f, 1, "percent of the gate, 0 for off",
+                                 &RenderSettings::appearanceWeight),
+                  "How much a difference in mean colour and area adds to the distance a track "
+                  "is matched by"),
+        Described(
+            FloatSliderRow(184, "Edge Blob Max Area", "Track Rules", 0.0f, 100.0f, 0.0f, 100.0f,
+                           100.0f, 1, "percent of the frame area, 100 for every size",
+                           &RenderSettings::edgeBlobMaxArea),
+            "Ignore Edge Blobs drops only edge blobs smaller than this, so that large objects "
+            "at the edge stay"),
+        Described(CheckboxRow(185, "Split Merged Blobs", "Track Rules", 0,
+                              &RenderSettings::splitMergedBlobs),
+                  "A blob that two or more confirmed tracks move into is split between them, and "
+                  "Merge Distance never joins two of them; needs Track Mode Persistent"),
+        Described(IntSliderRow(186, "Motion Frame Gap", "Track Rules", 1, 15, 1, 15, 1, "frames",
+                               &RenderSettings::motionFrameGap),
+                  "How many frames back Detection Mode Motion compares with: more finds slow "
+                  "objects whole"),
+        GroupEndRow(181, "Track Rules"),
     }));
 }();
 
@@ -783,11 +809,15 @@ inline constexpr int kParamCount = static_cast<int>(kParamTable.size());
 
 namespace param_rows {
 
-constexpr bool IdentifiersOneToCountOnce() {
-    bool seen[kParamCount] = {};
+// Identifiers are handed out in ranges, one per group being built, so a
+// range may have rows still to come; each identifier is used once.
+inline constexpr std::int32_t kMaxParamId = 1000;
+
+constexpr bool IdentifiersUniqueAndPositive() {
+    bool seen[kMaxParamId] = {};
     for (int i = 1; i < kParamCount; ++i) {
         const std::int32_t id = kParamTable[i].id;
-        if (id < 1 || id >= kParamCount || seen[id]) return false;
+        if (id < 1 || id >= kMaxParamId || seen[id]) return false;
         seen[id] = true;
     }
     return kParamTable[0].id == 0;
@@ -896,7 +926,7 @@ constexpr bool LayerParamsAreNamedAndUnbound() {
 static_assert(kParamTable[0].kind == ParamKind::kLayer, "position 0 is the input layer");
 static_assert(LayerParamsAreNamedAndUnbound(),
               "a layer parameter has no name, or binds a settings field");
-static_assert(IdentifiersOneToCountOnce(), "parameter identifiers must be 1..N-1, each once");
+static_assert(IdentifiersUniqueAndPositive(), "parameter identifiers must be 1..999, each once");
 static_assert(EveryValueRowBindsOwnField(),
               "a value row binds no field, a field of another kind, or a field another row binds");
 static_assert(ChoiceCountsMatch(), "popup choice count or default out of step with its list");

@@ -1,6 +1,6 @@
 // A key of the settings a persistent track state depends on: the values of
 // every row in the Detection and Tracking groups (FNV-1a over their bits),
-// and of every row of the Blob Filters and Background groups that is not at
+// and of every row of the Blob Filters, Background and Track Rules groups that is not at
 // its default (with its position), so keys made before those came are kept.
 // Two settings with the same key give the same track states for the same
 // clip, so caches and track files are keyed by it; drawing settings do not

@@ -178,9 +178,12 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
     if (first >= plan.frameIndex) return;
     plan.historyFirst = first;
     plan.historyCount = plan.frameIndex - plan.historyFirst;
-    for (std::int32_t j = 0; j < plan.historyCount; ++j) {
-        const std::int64_t time =
-            static_cast<std::int64_t>(plan.historyFirst + j) * inData.time_step;
+    // A frame stepped after the first is detected against the frame
+    // previousBack before it, which may lie before the first.
+    plan.referenceCount = std::min(first, std::max<std::int32_t>(0, needs.previousBack - 1));
+    const std::int32_t checkoutFirst = plan.historyFirst - plan.referenceCount;
+    for (std::int32_t j = 0; j < plan.referenceCount + plan.historyCount; ++j) {
+        const std::int64_t time = static_cast<std::int64_t>(checkoutFirst + j) * inData.time_step;
         PF_CheckoutResult ignored{};
         extra.cb->checkout_layer(inData.effect_ref, kParamInputLayer, kCheckoutHistory + j,
                                  &request, ClampToInt32(time), inData.time_step, inData.time_scale,
@@ -383,29 +386,41 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
     bool storing = cache != nullptr;
     bool storingModels = models != nullptr;
     const BackgroundModel* plateModel = plate != nullptr ? &plate->model : nullptr;
-    HistoryFrame previous;
-    HistoryFrame frame;
-    // At most two history frames are held at a time (this one and the one
-    // before); whatever is held when a failure unwinds is checked in.
+    // A frame is detected against the one `back` frames before it, so the
+    // last back + 1 history frames are held at a time (slot: index modulo
+    // back + 1; an 8-bit view points into its world, which stays checked
+    // out); whatever is held when a failure unwinds is checked in.
+    const std::int32_t back = std::max<std::int32_t>(1, needs.previousBack);
+    const std::size_t slots = static_cast<std::size_t>(back) + 1;
     struct Held {
         const PF_SmartRenderCallbacks& cb;
         PF_ProgPtr ref;
-        std::int32_t id = -1;
-        void CheckIn() {
-            if (id >= 0) cb.checkin_layer_pixels(ref, id);
-            id = -1;
+        std::vector<std::int32_t> ids;
+        void CheckIn(std::size_t slot) {
+            if (ids[slot] >= 0) cb.checkin_layer_pixels(ref, ids[slot]);
+            ids[slot] = -1;
         }
-        ~Held() { CheckIn(); }
+        ~Held() {
+            for (std::size_t slot = 0; slot < ids.size(); ++slot) CheckIn(slot);
+        }
     };
-    Held previousHeld{cb, inData.effect_ref};
-    Held frameHeld{cb, inData.effect_ref};
-    for (std::int32_t j = 0; j < plan.historyCount; ++j) {
+    std::vector<HistoryFrame> frames(slots);
+    Held held{cb, inData.effect_ref, std::vector<std::int32_t>(slots, -1)};
+    const std::int32_t checkoutFirst = plan.historyFirst - plan.referenceCount;
+    for (std::int32_t j = 0; j < plan.referenceCount + plan.historyCount; ++j) {
+        const std::int32_t index = checkoutFirst + j;
+        const std::size_t slot = static_cast<std::size_t>(index) % slots;
+        held.CheckIn(slot);  // the frame back + 1 before: no longer read
         const std::int32_t id = kCheckoutHistory + j;
         PF_EffectWorld* world = nullptr;
-        const bool held = cb.checkout_layer_pixels(inData.effect_ref, id, &world) == PF_Err_NONE;
-        frameHeld.id = held ? id : -1;
-        frame.From(held ? world : nullptr, format);
-        const std::int32_t index = plan.historyFirst + j;
+        const bool ok = cb.checkout_layer_pixels(inData.effect_ref, id, &world) == PF_Err_NONE;
+        held.ids[slot] = ok ? id : -1;
+        HistoryFrame& frame = frames[slot];
+        frame.From(ok ? world : nullptr, format);
+        if (index < plan.historyFirst) continue;  // only compared with
+        const HistoryFrame* previous = index - back >= checkoutFirst
+                                           ? &frames[static_cast<std::size_t>(index - back) % slots]
+                                           : nullptr;
         const std::uint64_t pixelsHash = HashFramePixels(frame.view);
         // Track states made against a plate carry its hash too.
         const std::uint64_t stateHash =
@@ -425,9 +440,10 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
             if (resumes) {
                 PushTrackState(clip, std::move(resumed), keep);
             } else {
-                StepTracksThrough(clip, frame.view,
-                                  HasPixels(previous.view) ? &previous.view : nullptr,
-                                  plan.settings, before, keep);
+                StepTracksThrough(
+                    clip, frame.view,
+                    previous != nullptr && HasPixels(previous->view) ? &previous->view : nullptr,
+                    plan.settings, before, keep);
                 if (storing) cache->Store(key, index, stateHash, clip.window.back());
             }
         }
@@ -447,14 +463,8 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
                 if (storingModels) models->Store(modelKey, index, pixelsHash, clip.learnt);
             }
         }
-        // This frame becomes the previous one (an 8-bit view still points into
-        // its world, so that stays checked out until the next step is done).
-        previousHeld.CheckIn();
-        std::swap(previous, frame);
-        previousHeld.id = frameHeld.id;
-        frameHeld.id = -1;
     }
-    previousHeld.CheckIn();
+    for (std::size_t slot = 0; slot < slots; ++slot) held.CheckIn(slot);
     return out;
 }
 

@@ -81,7 +81,8 @@ namespace vantrel {
 // Checkout ids of the input layer's frames.
 enum LayerCheckoutId : std::int32_t {
     kCheckoutCurrent = 0,    // the current frame, always
-    kCheckoutPrevious = 1,   // one time step back, when tracking or Motion needs it
+    kCheckoutPrevious = 1,   // one time step back (Motion: Motion Frame Gap steps), when
+                             // tracking or Motion needs it
     kCheckoutTimeShift = 2,  // n time steps back (not below 0), for Region FX Time Shift
     kCheckoutPlate = 3,      // the Clean Plate layer at the current time, in Background mode
     kCheckoutHistory = 16    // and up: the frames persistent tracking steps through, in order
@@ -96,6 +97,9 @@ struct FramePlan {
     std::int32_t historyFirst = -1;  // first frame checked out for tracking or the background
                                      // model; -1: none
     std::int32_t historyCount = 0;   // frames historyFirst .. historyFirst + count - 1
+    std::int32_t referenceCount = 0;  // frames before historyFirst checked out (first, from
+                                      // history id 16 on) only as what the frames stepped
+                                      // after it compare with: Motion Frame Gap - 1 at most
     std::int32_t trackFirst = -1;    // first history frame the tracks step through; -1: none
     bool resumeFromFirst = false;    // trackFirst's state is cached: start from it
     bool usesPlate = false;          // Background mode with a Clean Plate layer (checkout 3)

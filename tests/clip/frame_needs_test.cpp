@@ -54,6 +54,37 @@ TEST(FrameRequests, PreviousFrameNeeded) {
     }
 }
 
+// Motion Frame Gap moves Motion's previous frame back, and with it what a
+// front end keeps; other modes compare nothing and keep one step.
+TEST(FrameRequests, MotionFrameGapMovesThePreviousFrameBack) {
+    RenderSettings motion;
+    motion.detectionMode = kModeMotion;
+    RenderSettings tracked;
+    tracked.trackIds = true;
+    const struct {
+        const RenderSettings* s;
+        std::int32_t gap, time;
+        bool needed;
+        std::int32_t previousTime, framesBack;
+    } cases[] = {
+        {&motion, 1, 500, true, 400, 1},    {&motion, 3, 500, true, 200, 3},
+        {&motion, 3, 300, true, 0, 3},      {&motion, 3, 200, false, 0, 3},  // before the clip
+        {&motion, 40, 2000, true, 500, 15},                                  // at most 15
+        {&motion, 0, 500, true, 400, 1},    {&tracked, 3, 500, true, 400, 1},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = *c.s;
+        s.motionFrameGap = c.gap;
+        const FrameNeeds needs = NeedsOfFrame(s, ClipTime{c.time, 100}, false);
+        EXPECT_EQ(needs.previous, c.needed) << c.gap << " at " << c.time;
+        if (c.needed) {
+            EXPECT_EQ(needs.previousTime, c.previousTime) << c.gap << " at " << c.time;
+        }
+        EXPECT_EQ(needs.previousBack, c.framesBack) << c.gap;
+        EXPECT_EQ(FramesBackRead(s), c.framesBack) << c.gap;
+    }
+}
+
 TEST(FrameRequests, TimeShiftFrameCount) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {

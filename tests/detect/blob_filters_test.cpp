@@ -50,6 +50,36 @@ TEST(BlobFilters, IgnoreEdgeBlobsDropsEveryBoxThatTouchesAFrameEdge) {
     EXPECT_TRUE(Detect(frame, s).blobs.empty());
 }
 
+TEST(BlobFilters, EdgeBlobMaxAreaKeepsLargeEdgeBlobsAndDropsSmallOnes) {
+    // 32 x 24 pixels = 768. On the left edge a 12-cell block (192 pixels,
+    // 25 %), on the right edge a 1-cell speck (16 pixels, about 2 %), and
+    // one blob inside that the rule never touches.
+    const OwnedFrame frame =
+        FrameFromText({"###.....", "###..##.", "###..##.", "###.....", ".......#", "........"}, 4);
+    const struct {
+        float maxArea;
+        std::vector<std::int32_t> areas;  // the kept blobs' areas, largest first
+    } cases[] = {
+        {100.0f, {64}},         // every edge blob dropped, as without the limit
+        {25.0f, {192, 64}},     // the large block reaches the limit and stays
+        {25.1f, {64}},          // just above it: dropped
+        {2.0f, {192, 64, 16}},  // nothing at the edge is that small
+        {0.0f, {192, 64, 16}},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = PlainDetection();
+        s.ignoreEdgeBlobs = true;
+        s.edgeBlobMaxArea = c.maxArea;
+        std::vector<std::int32_t> areas;
+        for (const Blob& b : Detect(frame, s).blobs) areas.push_back(b.area);
+        EXPECT_EQ(areas, c.areas) << c.maxArea;
+    }
+    // Without Ignore Edge Blobs the limit does nothing.
+    RenderSettings s = PlainDetection();
+    s.edgeBlobMaxArea = 25.0f;
+    EXPECT_EQ(Detect(frame, s).blobs.size(), 3u);
+}
+
 // ---------------------------------------------------------------- Area Units
 
 TEST(BlobFilters, PercentAreaUnitsCountInHundredthsOfTheFrame) {

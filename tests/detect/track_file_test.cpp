@@ -39,6 +39,12 @@ std::vector<TrackFrame> RandomStates(std::uint32_t seed) {
             t.area = static_cast<std::int32_t>(random() % 100000);
             t.blob = static_cast<std::int32_t>(random() % 64) - 1;
             t.newborn = static_cast<std::uint8_t>(random() % 2);
+            // The fields only some tracking rules keep: absent, or any of them set.
+            if (random() % 2 == 0) {
+                t.speed = coordinate(random) / 11.0f;
+                t.red = random() % 3 == 0 ? 0.0f : coordinate(random) / 16.0f;
+                t.blue = 255.0f;
+            }
             f.tracks.push_back(t);
         }
     }
@@ -71,9 +77,18 @@ TEST(TrackFile, ReadsBackEveryBit) {
                 EXPECT_EQ(a.area, b.area);
                 EXPECT_EQ(a.blob, b.blob);
                 EXPECT_EQ(a.newborn, b.newborn);
-                for (auto [x, y] : {std::pair{a.cx, b.cx}, {a.cy, b.cy}, {a.vx, b.vx},
-                                    {a.vy, b.vy}, {a.left, b.left}, {a.top, b.top},
-                                    {a.right, b.right}, {a.bottom, b.bottom}}) {
+                for (auto [x, y] : {std::pair{a.cx, b.cx},
+                                    {a.cy, b.cy},
+                                    {a.vx, b.vx},
+                                    {a.vy, b.vy},
+                                    {a.left, b.left},
+                                    {a.top, b.top},
+                                    {a.right, b.right},
+                                    {a.bottom, b.bottom},
+                                    {a.speed, b.speed},
+                                    {a.red, b.red},
+                                    {a.green, b.green},
+                                    {a.blue, b.blue}}) {
                     EXPECT_TRUE(SameBits(x, y)) << x << " read back as " << y;
                 }
             }

@@ -160,7 +160,16 @@ TEST(Frei0rRender, SequencesMatchThePluginInSecondsAndMilliseconds) {
     Scenario motion = OverlayScenario();
     motion.values.push_back({kParamDetectionMode, HostPopupValue(kModeMotion)});
     motion.values.push_back({kParamThreshold, 5});
+    // Motion three frames apart, tracked persistently with the Track Rules.
+    Scenario motionGap = motion;
+    motionGap.values.push_back({kParamMotionFrameGap, 3});
+    motionGap.values.push_back({kParamTrackIds, 1});
+    motionGap.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
+    motionGap.values.push_back({kParamHonestCoasting, 1});
+    motionGap.values.push_back({kParamSplitMergedBlobs, 1});
+    motionGap.values.push_back({kParamEnableLabels, 1});
     const SequenceCase cases[] = {
+        {"motion gap 3, persistent", motionGap, 1000.0, 24},
         {"tracking, seconds", TrackingScenario(), 1.0, 24},
         {"tracking, milliseconds", TrackingScenario(), 1000.0, 24},
         {"tracking, 50 fps", TrackingScenario(), 1000.0, 50},

@@ -185,6 +185,52 @@ TEST(PersistentTracking, ThreadsSharingOneCacheRenderAlike) {
     EXPECT_EQ(threaded, expected);
 }
 
+// Motion mode three frames apart, with every Track Rule on: each history
+// frame is detected against the frame three before it, so a render resuming
+// from the previous frame's state checks out the two before that too, and
+// every frame is the same alone, shuffled and in sequence.
+TEST(PersistentTracking, MotionFrameGapAndTrackRulesRenderAlikeInAnyOrder) {
+    const test::FrameList clip = OcclusionClip(k8);
+    const int frames = static_cast<int>(clip.frames.size());
+    const ParamValues rules = {
+        {kParamDetectionMode, test::HostPopupValue(kModeMotion)},
+        {kParamThreshold, 10},
+        {kParamMotionFrameGap, 3},
+        {kParamHonestCoasting, 1},
+        {kParamSplitMergedBlobs, 1},
+        {kParamAppearanceWeight, 50},
+        {kParamFadeOut, 4},
+    };
+    ParamValues oneApart = rules;
+    oneApart[2].second = 1;
+    const Host sequential = PersistentHost(rules);
+    const Host gapOne = PersistentHost(oneApart);
+    std::vector<std::vector<std::uint8_t>> expected;
+    int differing = 0;
+    for (int n = 0; n < frames; ++n) {
+        RenderOutcome r;
+        expected.push_back(Render(sequential, clip, n, k8, &r));
+        EXPECT_EQ(r.counts.historyPixelCheckouts, std::min(n, 3)) << "frame " << n;
+        differing += expected.back() != Render(gapOne, clip, n, k8) ? 1 : 0;
+    }
+    EXPECT_GT(differing, 2);
+    for (int n : {1, 3, 4, 26, frames - 1}) {
+        RenderOutcome r;
+        EXPECT_EQ(Render(PersistentHost(rules), clip, n, k8, &r),
+                  expected[static_cast<std::size_t>(n)])
+            << "frame " << n << " alone";
+        EXPECT_EQ(r.counts.historyPixelCheckouts, n) << "frame " << n;
+    }
+    std::vector<int> order(static_cast<std::size_t>(frames));
+    for (int n = 0; n < frames; ++n) order[static_cast<std::size_t>(n)] = n;
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    const Host shuffled = PersistentHost(rules);
+    for (int n : order) {
+        EXPECT_EQ(Render(shuffled, clip, n, k8), expected[static_cast<std::size_t>(n)])
+            << "frame " << n << " shuffled";
+    }
+}
+
 TEST(PersistentTracking, IdsSurviveTheOcclusionAndFrameToFrameDiffers) {
     const test::FrameList clip = OcclusionClip(k8);
     const Host persistent = PersistentHost();

@@ -109,7 +109,9 @@ TEST(PluginRegistration, ParameterSetupMakesOneCallPerRowInTableOrder) {
     }
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(kParamCount - 1));
     EXPECT_EQ(*ids.begin(), 1);
-    EXPECT_EQ(*ids.rbegin(), kParamCount - 1);
+    std::int32_t largest = 0;
+    for (const ParamRow& row : kParamTable) largest = std::max(largest, row.id);
+    EXPECT_EQ(*ids.rbegin(), largest);
 }
 
 TEST(PluginRegistration, RefusedFiftiethParameterStopsRegistration) {

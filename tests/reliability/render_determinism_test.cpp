@@ -178,6 +178,17 @@ const Case kCases[] = {
       "Merge Distance=10", "Hysteresis=10", "Marker At=Inside Mask"},
      {8},
      3},
+    // Motion three frames apart with the Track Rules: the renderer keeps the
+    // frames the gap reaches back to.
+    {"png8_motion_gap_track_rules",
+     false,
+     "png",
+     "8",
+     {"Track Mode=Persistent", "Detection Mode=Motion", "Motion Frame Gap=3", "Honest Coasting=on",
+      "Split Merged Blobs=on", "Appearance Weight=40", "Edge Blob Max Area=2",
+      "Ignore Edge Blobs=on", "Merge Distance=6"},
+     {2, 8},
+     kFrames},
 };
 
 INSTANTIATE_TEST_SUITE_P(Looks, RenderDeterminism, ::testing::ValuesIn(kCases),

@@ -191,6 +191,31 @@ std::vector<RenderCase> RenderCases() {
                           {kParamMarkerType, HostPopupValue(kMarkerCrosshair)},
                           {kParamMergeDistance, 12}}});
     }
+    // Track Rules, each away from its default in the context it acts in.
+    cases.push_back({"honest_coasting",
+                     {{kParamTrackIds, 1},
+                      {kParamTrackMode, HostPopupValue(kTrackPersistent)},
+                      {kParamFadeOut, 3},
+                      {kParamHonestCoasting, 1},
+                      {kParamEnableLabels, 1}}});
+    cases.push_back({"appearance_weight",
+                     {{kParamTrackIds, 1},
+                      {kParamTrackMode, HostPopupValue(kTrackPersistent)},
+                      {kParamAppearanceWeight, 60},
+                      {kParamEnableLabels, 1}}});
+    cases.push_back(
+        {"edge_blob_max_area",
+         {{kParamIgnoreEdgeBlobs, 1}, {kParamInvertMask, 1}, {kParamEdgeBlobMaxArea, 1}}});
+    cases.push_back({"split_merged_blobs",
+                     {{kParamTrackIds, 1},
+                      {kParamTrackMode, HostPopupValue(kTrackPersistent)},
+                      {kParamSplitMergedBlobs, 1},
+                      {kParamMergeDistance, 12},
+                      {kParamEnableLabels, 1}}});
+    cases.push_back({"motion_frame_gap",
+                     {{kParamDetectionMode, HostPopupValue(kModeMotion)},
+                      {kParamMotionFrameGap, 2},
+                      {kParamEnableLabels, 1}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
