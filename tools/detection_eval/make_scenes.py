@@ -20,7 +20,8 @@ with at least half of its pixels visible is an object the tracker must find
 nor wrong ("ignore": its box).
 
 Output, per scene, in OUT/NAME/: frame_0000.png ..., plate.png (the
-background alone, before any event: the clean plate), truth.json
+background and the occluder without the objects, before any event: the
+clean plate), truth.json
 ({"width","height","frames":{"N":{"objects":[{"id","box"}],"ignore":[box]}}},
 boxes [x0, y0, x1, y1] in pixels, x1 and y1 one past the last pixel).
 Deterministic: every random draw comes from the scene's own seed.
@@ -197,7 +198,11 @@ def render_scene(scene, out, frames):
         occluder = (np.asarray(strip.resize((place[2] - place[0], place[3] - place[1]),
                                             Image.LANCZOS), dtype=np.float32), place)
     os.makedirs(out, exist_ok=True)
-    Image.fromarray(plate.astype(np.uint8)).save(os.path.join(out, "plate.png"))
+    still = plate.copy()
+    if occluder:
+        pixels, (x0, y0, x1, y1) = occluder
+        still[y0:y1, x0:x1] = pixels
+    Image.fromarray(still.astype(np.uint8)).save(os.path.join(out, "plate.png"))
     truth = {}
     for frame in range(frames):
         image = plate.copy()

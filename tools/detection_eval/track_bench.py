@@ -23,9 +23,13 @@ precision, recall; a hypothesis and a true object pair when their boxes
 overlap by an intersection over union of at least 0.3. Hand-boxed clips are
 scored on their boxed frames only.
 
-Timing: wall time of one run over each scene (Vantrel with the --set list,
-or the best preset when none is given; the baseline with its per-scene
-setting), on all cores and on one (taskset -c 0).
+Timing: milliseconds per frame of one run over each scene (Vantrel with the
+--set list, or the best preset when none is given; the baseline with its
+per-scene setting), on all cores and on one (taskset -c 0): the wall time
+of the whole run less that of a run of the first frame alone (start-up),
+over the frames between. A synthetic scene is timed on its frames as an
+uncompressed video (ffmpeg, rawvideo bgr24: the same pixels), so that
+reading PNG files does not swamp the detection.
 
 Usage: track_bench.py [--build DIR] [--set N=V ...] [--presets a,b]
                       [--scenes a,b] [--frames N] [--quick] [--work DIR]
@@ -158,6 +162,19 @@ def make_scene_list(args):
     return scenes
 
 
+def timing_input(scene, work):
+    """The clip a scene is timed on: an image sequence as uncompressed video
+    (the same pixels; decoding a PNG costs more than detecting on it), a
+    video as it is."""
+    if not scene["input"].endswith(".png") or not shutil.which("ffmpeg"):
+        return scene["input"]
+    video = os.path.join(work, scene["name"] + ".raw.avi")
+    if not os.path.exists(video):
+        run(["ffmpeg", "-v", "error", "-y", "-framerate", "25", "-i", scene["input"],
+             "-c:v", "rawvideo", "-pix_fmt", "bgr24", video])
+    return video
+
+
 def cell(s):
     return "%.2f / %.2f" % (s["mota"], s["idf1"])
 
@@ -250,19 +267,39 @@ def main():
             print("- one setting for all: %s" % json.dumps(shared_settings))
 
         if not args.no_timing and bench.has_baseline:
-            print("\n| scene | Vantrel all cores (s) | Vantrel one core (s) | "
-                  "OpenCV all cores (s) | OpenCV one core (s) |")
-            print("|---|---|---|---|---|")
+            # Milliseconds per frame: the run over the scene less a run of its
+            # first frame alone (start-up, plug-in loading, first decode), over
+            # the frames between; the least of three tries each.
+            print("\n| scene | frames | Vantrel all cores (ms/frame) | Vantrel one core | "
+                  "OpenCV all cores | OpenCV one core | OpenCV / Vantrel (all, one) |")
+            print("|---|---|---|---|---|---|---|")
             for s in scenes:
                 r = results[s["name"]]
                 sets = args.set
                 preset = None if sets else r.get("best")
-                command = bench.vantrel_command(s, preset, sets, False)
-                cv = bench.baseline_command(s, r["cv_tuned"]["settings"])
-                times = [min(run(command, one)[1] for _ in range(2)) for one in (False, True)]
-                times += [min(run(cv, one)[1] for _ in range(2)) for one in (False, True)]
-                r["timing"] = times
-                print("| %s | %.2f | %.2f | %.2f | %.2f |" % tuple([s["name"]] + times))
+                settings = r["cv_tuned"]["settings"]
+
+                def per_frame(make, one):
+                    whole = min(run(make(s["last"]), one)[1] for _ in range(3))
+                    first = min(run(make(0), one)[1] for _ in range(3))
+                    return 1000.0 * max(0.0, whole - first) / max(1, s["last"])
+
+                timed = dict(s, input=timing_input(s, args.work))
+                timed["cv_input"] = timed["input"]
+
+                def vantrel(last):
+                    return bench.vantrel_command(dict(timed, last=last), preset, sets, False)
+
+                def opencv(last):
+                    return bench.baseline_command(dict(timed, last=last), settings)
+
+                times = [per_frame(vantrel, one) for one in (False, True)]
+                times += [per_frame(opencv, one) for one in (False, True)]
+                r["timing_ms_per_frame"] = times
+                ratios = "%.1fx, %.1fx" % (times[2] / max(times[0], 1e-9),
+                                           times[3] / max(times[1], 1e-9))
+                print("| %s | %d | %.2f | %.2f | %.2f | %.2f | %s |" % tuple(
+                    [s["name"], s["last"] + 1] + times + [ratios]))
         if args.json:
             with open(args.json, "w") as f:
                 json.dump(results, f, indent=1)
