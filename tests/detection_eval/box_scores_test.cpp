@@ -22,8 +22,8 @@ Box B(std::int32_t id, float x0, float y0, float x1, float y1) {
 }
 
 struct OverlapCase {
-    float x0;          // the hypothesis spans [x0, x0 + 10] x [0, 10]
-    bool pairs;        // against the true box [0, 10] x [0, 10]
+    float x0;    // the hypothesis spans [x0, x0 + 10] x [0, 10]
+    bool pairs;  // against the true box [0, 10] x [0, 10]
 };
 
 TEST(BoxScores, PairsAtThirtyPercentOverlap) {

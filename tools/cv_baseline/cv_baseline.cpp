@@ -52,11 +52,11 @@ struct Subtractor {
 
 struct Settings {
     Subtractor subtractor;
-    int kernel = 3;        // elliptic kernel size, 1 = no morphology
-    int minArea = 40;      // pixels
+    int kernel = 3;             // elliptic kernel size, 1 = no morphology
+    int minArea = 40;           // pixels
     float maxDistance = 30.0f;  // pixels per frame
-    int coast = 5;         // frames
-    int confirm = 2;       // frames paired before shown
+    int coast = 5;              // frames
+    int confirm = 2;            // frames paired before shown
 };
 
 struct Component {
@@ -73,9 +73,8 @@ std::string SettingsJson(const Settings& s) {
     std::snprintf(text, sizeof text,
                   "{\"method\":\"%s\",\"history\":%d,\"threshold\":%g,\"kernel\":%d,"
                   "\"minArea\":%d,\"maxDistance\":%g,\"coast\":%d,\"confirm\":%d}",
-                  s.subtractor.knn ? "knn" : "mog2", s.subtractor.history,
-                  s.subtractor.threshold, s.kernel, s.minArea, s.maxDistance, s.coast,
-                  s.confirm);
+                  s.subtractor.knn ? "knn" : "mog2", s.subtractor.history, s.subtractor.threshold,
+                  s.kernel, s.minArea, s.maxDistance, s.coast, s.confirm);
     return text;
 }
 
@@ -94,6 +93,9 @@ std::vector<Components> Detect(const std::string& input, const Subtractor& sub,
     std::vector<cv::Mat> elements;
     for (int k : kernels)
         elements.push_back(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(k, k)));
+    // The subtractors draw from the thread's generator: a fixed seed per run
+    // makes every run of a setting give the same masks on whatever thread.
+    cv::theRNG().state = 0x5eed;
     cv::Mat frame, mask, clean, labels, stats, centroids;
     for (std::int64_t n = 0; lastFrame < 0 || n <= lastFrame; ++n) {
         if (!capture.read(frame)) break;
@@ -219,8 +221,10 @@ struct Grid {
 
 Grid MakeGrid(bool quick) {
     Grid g;
-    const std::vector<int> histories = quick ? std::vector<int>{50} : std::vector<int>{50, 200, 500};
-    const std::vector<double> mog = quick ? std::vector<double>{16} : std::vector<double>{8, 16, 32};
+    const std::vector<int> histories =
+        quick ? std::vector<int>{50} : std::vector<int>{50, 200, 500};
+    const std::vector<double> mog =
+        quick ? std::vector<double>{16} : std::vector<double>{8, 16, 32};
     const std::vector<double> knn =
         quick ? std::vector<double>{} : std::vector<double>{200, 400, 800};
     for (int h : histories) {
@@ -309,7 +313,8 @@ int Search(const std::vector<SceneInput>& scenes, bool quick, int jobs) {
             shared = i;
         }
     }
-    std::printf("],\"shared\":{\"settings\":%s,\"scores\":[", SettingsJson(settings[shared]).c_str());
+    std::printf("],\"shared\":{\"settings\":%s,\"scores\":[",
+                SettingsJson(settings[shared]).c_str());
     for (std::size_t c = 0; c < scenes.size(); ++c)
         std::printf("%s{\"scene\":\"%s\",\"scores\":%s}", c ? "," : "", scenes[c].name.c_str(),
                     vantrel::track_eval::ScoresJson(scores[shared][c]).c_str());
@@ -318,11 +323,12 @@ int Search(const std::vector<SceneInput>& scenes, bool quick, int jobs) {
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: cv_baseline run INPUT [--method mog2|knn] [--history N] [--threshold T]\n"
-                 "                   [--kernel K] [--min-area A] [--max-distance D] [--coast C]\n"
-                 "                   [--confirm F] [--last-frame N] [-o HYPOTHESES.json]\n"
-                 "       cv_baseline search [--quick] [--jobs N] --scene NAME INPUT TRUTH.json ...\n");
+    std::fprintf(
+        stderr,
+        "usage: cv_baseline run INPUT [--method mog2|knn] [--history N] [--threshold T]\n"
+        "                   [--kernel K] [--min-area A] [--max-distance D] [--coast C]\n"
+        "                   [--confirm F] [--last-frame N] [-o HYPOTHESES.json]\n"
+        "       cv_baseline search [--quick] [--jobs N] --scene NAME INPUT TRUTH.json ...\n");
     return 2;
 }
 
@@ -367,17 +373,28 @@ int main(int argc, char** argv) {
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const char* value = argv[i + 1];
-        if (arg == "--method") s.subtractor.knn = std::string(value) == "knn";
-        else if (arg == "--history") s.subtractor.history = std::atoi(value);
-        else if (arg == "--threshold") s.subtractor.threshold = std::atof(value);
-        else if (arg == "--kernel") s.kernel = std::atoi(value);
-        else if (arg == "--min-area") s.minArea = std::atoi(value);
-        else if (arg == "--max-distance") s.maxDistance = static_cast<float>(std::atof(value));
-        else if (arg == "--coast") s.coast = std::atoi(value);
-        else if (arg == "--confirm") s.confirm = std::atoi(value);
-        else if (arg == "--last-frame") last = std::atoll(value);
-        else if (arg == "-o") output = value;
-        else return Usage();
+        if (arg == "--method")
+            s.subtractor.knn = std::string(value) == "knn";
+        else if (arg == "--history")
+            s.subtractor.history = std::atoi(value);
+        else if (arg == "--threshold")
+            s.subtractor.threshold = std::atof(value);
+        else if (arg == "--kernel")
+            s.kernel = std::atoi(value);
+        else if (arg == "--min-area")
+            s.minArea = std::atoi(value);
+        else if (arg == "--max-distance")
+            s.maxDistance = static_cast<float>(std::atof(value));
+        else if (arg == "--coast")
+            s.coast = std::atoi(value);
+        else if (arg == "--confirm")
+            s.confirm = std::atoi(value);
+        else if (arg == "--last-frame")
+            last = std::atoll(value);
+        else if (arg == "-o")
+            output = value;
+        else
+            return Usage();
     }
     const std::vector<Components> found = Detect(input, s.subtractor, {s.kernel}, last);
     if (found[0].empty()) {

@@ -30,7 +30,7 @@ struct TruthFrame {
     std::vector<Box> ignore;
 };
 
-using Truth = std::map<std::int64_t, TruthFrame>;       // frame index -> truth
+using Truth = std::map<std::int64_t, TruthFrame>;             // frame index -> truth
 using Hypotheses = std::map<std::int64_t, std::vector<Box>>;  // frame index -> boxes
 
 // Errors are returned in *error (empty on success).
