@@ -133,10 +133,16 @@ class Bench:
 
 def make_scene_list(args):
     """The scenes to score, made or unpacked into args.work."""
-    wanted = args.scenes.split(",") if args.scenes else None
+    halves = {"tuning": False, "held-out": True}
+    half = halves.get(args.scenes)
+    wanted = args.scenes.split(",") if args.scenes and half is None else None
+
+    def chosen(name, held_out):
+        return held_out == half if half is not None else not wanted or name in wanted
+
     scenes = []
     for s in make_scenes.SCENES:
-        if wanted and s["name"] not in wanted:
+        if not chosen(s["name"], s["held_out"]):
             continue
         folder = os.path.join(args.work, s["name"])
         make_scenes.render_scene(s, folder, args.frames)
@@ -146,7 +152,7 @@ def make_scene_list(args):
                        "truth": os.path.join(folder, "truth.json"),
                        "plate": os.path.join(folder, "plate.png"), "last": args.frames - 1})
     for clip in REAL_CLIPS:
-        if wanted and clip["name"] not in wanted:
+        if not chosen(clip["name"], clip["held_out"]):
             continue
         with open(os.path.join(HERE, clip["labels"])) as f:
             labels = json.load(f)
@@ -187,7 +193,8 @@ def main():
     parser.add_argument("--presets", default=",".join(PRESETS), help="'' for none")
     parser.add_argument("--set", action="append", default=[],
                         help="a Vantrel setting NAME=VALUE of the --set column (repeat)")
-    parser.add_argument("--scenes", help="comma-separated scene names (default: all)")
+    parser.add_argument("--scenes", help="comma-separated scene names, or 'tuning' or "
+                        "'held-out' for one half (default: all)")
     parser.add_argument("--frames", type=int, default=120, help="frames per synthetic scene")
     parser.add_argument("--quick", action="store_true", help="a small baseline grid")
     parser.add_argument("--jobs", type=int, default=6, help="threads of the baseline search")
