@@ -25,21 +25,32 @@ std::int32_t IndexOf(std::map<std::int32_t, std::int32_t>& ids, std::int32_t id)
     return index;
 }
 
-}  // namespace
+// Pairing cost of a true object and a hypothesis: lower is closer, below 0
+// when the two may not be paired.
+float PairCost(const Point& t, const Point& h, float matchRadius) {
+    const float d = Distance(t, h);
+    return d <= matchRadius ? d : -1.0f;
+}
 
-MotResult EvaluateTracking(const std::vector<FrameObservations>& frames, float matchRadius) {
+float PairCost(const Box& t, const Box& h, float minOverlap) {
+    const float overlap = BoxOverlap(t, h);
+    return overlap >= minOverlap ? 1.0f - overlap : -1.0f;
+}
+
+template <class Frame>
+MotResult Evaluate(const std::vector<Frame>& frames, float limit) {
     MotResult r;
     std::map<std::int32_t, std::int32_t> lastPartner;  // true id -> hypothesis id last paired
     std::map<std::int32_t, std::int32_t> trueIndex;
     std::map<std::int32_t, std::int32_t> hypIndex;
     std::map<std::pair<std::int32_t, std::int32_t>, std::int64_t> together;
 
-    for (const FrameObservations& f : frames) {
+    for (const Frame& f : frames) {
         r.trueObjects += static_cast<std::int64_t>(f.truth.size());
         r.hypotheses += static_cast<std::int64_t>(f.hypotheses.size());
-        for (const Point& t : f.truth) {
-            for (const Point& h : f.hypotheses) {
-                if (Distance(t, h) <= matchRadius) {
+        for (const auto& t : f.truth) {
+            for (const auto& h : f.hypotheses) {
+                if (PairCost(t, h, limit) >= 0.0f) {
                     ++together[{IndexOf(trueIndex, t.id), IndexOf(hypIndex, h.id)}];
                 }
             }
@@ -53,7 +64,7 @@ MotResult EvaluateTracking(const std::vector<FrameObservations>& frames, float m
             if (last == lastPartner.end()) continue;
             for (std::size_t h = 0; h < f.hypotheses.size(); ++h) {
                 if (!hypTaken[h] && f.hypotheses[h].id == last->second &&
-                    Distance(f.truth[t], f.hypotheses[h]) <= matchRadius) {
+                    PairCost(f.truth[t], f.hypotheses[h], limit) >= 0.0f) {
                     truthToHyp[t] = static_cast<std::int32_t>(h);
                     hypTaken[h] = 1;
                     break;
@@ -72,8 +83,8 @@ MotResult EvaluateTracking(const std::vector<FrameObservations>& frames, float m
         std::vector<double> costs(freeTruth.size() * freeHyp.size(), kForbiddenCost);
         for (std::size_t a = 0; a < freeTruth.size(); ++a) {
             for (std::size_t b = 0; b < freeHyp.size(); ++b) {
-                const float d = Distance(f.truth[freeTruth[a]], f.hypotheses[freeHyp[b]]);
-                if (d <= matchRadius) costs[a * freeHyp.size() + b] = d;
+                const float d = PairCost(f.truth[freeTruth[a]], f.hypotheses[freeHyp[b]], limit);
+                if (d >= 0.0f) costs[a * freeHyp.size() + b] = d;
             }
         }
         const std::vector<std::int32_t> solved =
@@ -127,6 +138,25 @@ MotResult EvaluateTracking(const std::vector<FrameObservations>& frames, float m
     r.idf1 =
         denominator > 0 ? 2.0 * static_cast<double>(idtp) / static_cast<double>(denominator) : 1.0;
     return r;
+}
+
+}  // namespace
+
+float BoxOverlap(const Box& a, const Box& b) {
+    const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (w <= 0.0f || h <= 0.0f) return 0.0f;
+    const float common = w * h;
+    const float united = (a.x1 - a.x0) * (a.y1 - a.y0) + (b.x1 - b.x0) * (b.y1 - b.y0) - common;
+    return united > 0.0f ? common / united : 0.0f;
+}
+
+MotResult EvaluateTracking(const std::vector<FrameObservations>& frames, float matchRadius) {
+    return Evaluate(frames, matchRadius);
+}
+
+MotResult EvaluateTracking(const std::vector<FrameBoxes>& frames, float minOverlap) {
+    return Evaluate(frames, minOverlap);
 }
 
 }  // namespace vantrel::track_eval

@@ -2,7 +2,8 @@
 // identity switches, and the identity measure IDF1.
 //
 // Per frame, true objects and tracker hypotheses are paired when their
-// centres lie within the scene's match radius: pairs kept from the previous
+// centres lie within the scene's match radius (points) or their boxes
+// overlap by at least a least intersection over union (boxes): pairs kept from the previous
 // frame first (as CLEAR-MOT prescribes), then a minimum-distance assignment
 // of the rest. An identity switch is a true object paired with another
 // hypothesis id than the one it was last paired with. MOTA = 1 - (misses +
@@ -31,6 +32,19 @@ struct FrameObservations {
     std::vector<Point> hypotheses;
 };
 
+struct Box {
+    std::int32_t id = 0;  // identity (true) or track id (hypothesis)
+    float x0 = 0.0f;      // frame pixels; x1, y1 one past the last pixel
+    float y0 = 0.0f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+};
+
+struct FrameBoxes {
+    std::vector<Box> truth;
+    std::vector<Box> hypotheses;
+};
+
 struct MotResult {
     std::int64_t trueObjects = 0;     // true objects summed over frames
     std::int64_t hypotheses = 0;      // hypotheses summed over frames
@@ -42,5 +56,9 @@ struct MotResult {
 };
 
 MotResult EvaluateTracking(const std::vector<FrameObservations>& frames, float matchRadius);
+MotResult EvaluateTracking(const std::vector<FrameBoxes>& frames, float minOverlap);
+
+// Intersection over union of two boxes (0 when they do not meet).
+float BoxOverlap(const Box& a, const Box& b);
 
 }  // namespace vantrel::track_eval
