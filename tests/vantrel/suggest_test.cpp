@@ -80,6 +80,29 @@ TEST(SuggestScore, EachKindOfGarbageCostsAndSaysSo) {
     EXPECT_EQ(ScoreClip(ClipMeasures{}).score, 0.0);
 }
 
+TEST(SuggestScore, MotionAgreementIsTheF1AgainstWhatMoves) {
+    const auto moving = ClipOf([](int n) { return std::vector<Blob>{BoxAt(0, 20.0f + n, 30.0f)}; });
+    const auto same = moving;
+    const auto elsewhere =
+        ClipOf([](int n) { return std::vector<Blob>{BoxAt(3, 180.0f - n, 80.0f)}; });
+    const auto half = ClipOf([](int n) {  // the mover and a still piece of background
+        return std::vector<Blob>{BoxAt(0, 20.0f + n, 30.0f), BoxAt(1, 180.0f, 80.0f)};
+    });
+    const auto nothingMoves = ClipOf([](int) { return std::vector<Blob>{}; });
+    EXPECT_DOUBLE_EQ(cli::MotionAgreement(same, moving), 1.0);
+    EXPECT_DOUBLE_EQ(cli::MotionAgreement(elsewhere, moving), 0.0);
+    EXPECT_NEAR(cli::MotionAgreement(half, moving), 2.0 * 0.5 / 1.5, 1e-12);
+    EXPECT_DOUBLE_EQ(cli::MotionAgreement(half, nothingMoves), -1.0);
+    // It weighs into the score, and says so when it costs most.
+    ClipMeasures m = MeasureClip(elsewhere, 200, 100);
+    const double without = ScoreClip(m).score;
+    m.motionAgreement = 0.0;
+    const auto scored = ScoreClip(m);
+    EXPECT_NEAR(scored.score, 0.2 * without, 1e-9);
+    EXPECT_NE(scored.reason.find("agrees with what moves in the clip on 0 %"), std::string::npos)
+        << scored.reason;
+}
+
 TEST(SuggestCommand, RanksThePresetsAndSavesTheWinner) {
     const std::string folder = FreshFolder("suggest_command");
     WriteOcclusionFrames(folder, 12);

@@ -1,6 +1,7 @@
 // Sections:
-//   Measures ........... MeasureClip, ScoreClip
-//   The command ........ PresetCandidates, ScorePreset, WriteWinner, RunSuggest, AddSuggestCommand
+//   Measures ........... MeasureClip, BoxOverlap, OverlapsAny, MotionAgreement, ScoreClip
+//   The command ........ PresetCandidates, RunPass, MovingRegions, ScorePreset, WriteWinner,
+//                        RunSuggest, AddSuggestCommand
 
 #include "vantrel/analysis/suggest.h"
 
@@ -42,6 +43,7 @@ ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int3
         std::int64_t frames = 0;
         double x = 0.0, y = 0.0;  // first centre
         double farthest = 0.0;    // from it
+        double boxDiagonals = 0.0;  // summed over its frames
     };
     std::map<std::int32_t, Seen> ids;
     for (const std::vector<Blob>& blobs : frames) {
@@ -57,6 +59,8 @@ ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int3
             }
             ++s.frames;
             s.farthest = std::max(s.farthest, std::hypot(b.cx - s.x, b.cy - s.y));
+            s.boxDiagonals += std::hypot(static_cast<double>(b.x1 - b.x0),
+                                         static_cast<double>(b.y1 - b.y0));
         }
         m.blobs += static_cast<std::int64_t>(blobs.size());
         m.frameSized += frameSized ? 1 : 0;
@@ -66,7 +70,10 @@ ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int3
     for (const auto& [id, s] : ids) {
         lengths.push_back(s.frames);
         m.shortTracks += s.frames < kShortTrackFrames ? 1 : 0;
-        m.stillTracks += s.farthest < still ? 1 : 0;
+        // Still: it never left the spot by half its own size (nor by 1 % of
+        // the diagonal): a piece of the background that jitters, not an object.
+        const double ownSize = 0.5 * s.boxDiagonals / static_cast<double>(s.frames);
+        m.stillTracks += s.farthest < std::max(still, ownSize) ? 1 : 0;
     }
     m.tracks = static_cast<std::int64_t>(ids.size());
     if (!lengths.empty()) {
@@ -74,6 +81,51 @@ ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int3
         m.medianTrackFrames = lengths[lengths.size() / 2];
     }
     return m;
+}
+
+namespace {
+
+double BoxOverlap(const Blob& a, const Blob& b) {
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (w <= 0.0 || h <= 0.0) return 0.0;
+    const double both = w * h;
+    const double areaA = static_cast<double>(a.x1 - a.x0) * (a.y1 - a.y0);
+    const double areaB = static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0);
+    return both / (areaA + areaB - both);
+}
+
+bool OverlapsAny(const Blob& box, const std::vector<Blob>& others) {
+    return std::any_of(others.begin(), others.end(),
+                       [&](const Blob& o) { return BoxOverlap(box, o) >= 0.1; });
+}
+
+}  // namespace
+
+double MotionAgreement(const std::vector<std::vector<Blob>>& frames,
+                       const std::vector<std::vector<Blob>>& moving) {
+    const std::size_t n = std::min(frames.size(), moving.size());
+    double boxes = 0.0, boxesOnMotion = 0.0, regions = 0.0, regionsCovered = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        // Motion finds a region a frame or two off when it starts and stops.
+        std::vector<Blob> near;
+        for (std::size_t j = k >= 2 ? k - 2 : 0; j <= std::min(n - 1, k + 2); ++j) {
+            near.insert(near.end(), moving[j].begin(), moving[j].end());
+        }
+        for (const Blob& b : frames[k]) {
+            boxes += 1.0;
+            boxesOnMotion += OverlapsAny(b, near) ? 1.0 : 0.0;
+        }
+        for (const Blob& m : moving[k]) {
+            regions += 1.0;
+            regionsCovered += OverlapsAny(m, frames[k]) ? 1.0 : 0.0;
+        }
+    }
+    if (regions == 0.0) return -1.0;
+    if (boxes == 0.0 || boxesOnMotion == 0.0 || regionsCovered == 0.0) return 0.0;
+    const double precision = boxesOnMotion / boxes;
+    const double recall = regionsCovered / regions;
+    return 2.0 * precision * recall / (precision + recall);
 }
 
 namespace {
@@ -103,9 +155,11 @@ ClipScore ScoreClip(const ClipMeasures& m) {
     const double inView = std::ceil(static_cast<double>(m.blobs) / frames);
     const double churn = std::max(0.0, tracks - inView) * 100.0 / frames;
     const double churnCost = 1.0 - 1.0 / (1.0 + churn / 40.0);
-    const double stillCost = 0.5 * static_cast<double>(m.stillTracks) / tracks;
+    const double stillCost = 0.8 * static_cast<double>(m.stillTracks) / tracks;
+    const double motionCost =
+        m.motionAgreement < 0.0 ? 0.0 : 0.8 * (1.0 - std::min(1.0, m.motionAgreement));
     const double score = (1.0 - frameSized) * (1.0 - empty) * (1.0 - shortTracks) *
-                         (1.0 - churnCost) * (1.0 - stillCost);
+                         (1.0 - churnCost) * (1.0 - stillCost) * (1.0 - motionCost);
     // The reason: what costs most, when it costs something worth saying.
     const struct {
         double cost;
@@ -116,7 +170,9 @@ ClipScore ScoreClip(const ClipMeasures& m) {
         {shortTracks, Percent(shortTracks) + " of its " + std::to_string(m.tracks) +
                           " ids last under " + std::to_string(kShortTrackFrames) + " frames"},
         {churnCost, "ids churn: " + OneDecimal(churn) + " more per 100 frames than objects in view"},
-        {stillCost, Percent(2.0 * stillCost) + " of its ids never move (background pieces)"},
+        {stillCost, Percent(stillCost / 0.8) + " of its ids never move (background pieces)"},
+        {motionCost, "agrees with what moves in the clip on " +
+                         Percent(std::max(0.0, m.motionAgreement)) + " (F1)"},
     };
     const auto* worst = std::max_element(std::begin(costs), std::end(costs),
                                          [](const auto& a, const auto& b) { return a.cost < b.cost; });
@@ -154,11 +210,15 @@ struct Ranked {
     ClipScore score;
 };
 
-// One preset's pass over the clip and its score.
-ClipScore ScorePreset(PluginHost& plugin, const std::string& input, const CommandOptions& base,
-                      const PresetFile& preset) {
-    CommandOptions options = base;
-    options.presets.insert(options.presets.begin(), preset.path);
+// The shown blobs of every frame of one pass over the clip (the first 300
+// frames unless --frames says otherwise), tracked persistently.
+struct PassFrames {
+    std::vector<std::vector<Blob>> frames;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+PassFrames RunPass(PluginHost& plugin, const std::string& input, const CommandOptions& options) {
     const ParamTable params = BuildParams(plugin, options, nullptr);
     OpenedClip clip = OpenClip(input, options);
     if (!clip.range.given) {
@@ -174,15 +234,35 @@ ClipScore ScorePreset(PluginHost& plugin, const std::string& input, const Comman
     plan.start = 0;
     plan.plate = ReadPlate(options.plate);
     plan.interruptedMessage = "interrupted; nothing written";
-    std::vector<std::vector<Blob>> frames;
-    std::int32_t width = 0, height = 0;
+    PassFrames pass;
     RunDetectionPass(plugin, *clip.source, input, clip.range, clip.depth, array, plan,
                      [&](const DetectedFrame& f) {
-                         width = f.frame->width;
-                         height = f.frame->height;
-                         frames.push_back(f.result->blobs);
+                         pass.width = f.frame->width;
+                         pass.height = f.frame->height;
+                         pass.frames.push_back(f.result->blobs);
                      });
-    return ScoreClip(MeasureClip(frames, width, height));
+    return pass;
+}
+
+// What moves in the clip: one plain Motion pass (low threshold, a little
+// hysteresis and merging, no shape filters), whatever the presets say.
+PassFrames MovingRegions(PluginHost& plugin, const std::string& input, const CommandOptions& base) {
+    CommandOptions options = base;
+    options.presets.clear();
+    options.sets = {"Detection Mode=Motion", "Threshold=12",         "Hysteresis=5",
+                    "Area Units=Percent of Frame", "Min Blob Area=0.05", "Merge Distance=2"};
+    return RunPass(plugin, input, options);
+}
+
+// One preset's pass over the clip and its score.
+ClipScore ScorePreset(PluginHost& plugin, const std::string& input, const CommandOptions& base,
+                      const PresetFile& preset, const PassFrames& moving) {
+    CommandOptions options = base;
+    options.presets.insert(options.presets.begin(), preset.path);
+    const PassFrames pass = RunPass(plugin, input, options);
+    ClipMeasures measures = MeasureClip(pass.frames, pass.width, pass.height);
+    measures.motionAgreement = MotionAgreement(pass.frames, moving.frames);
+    return ScoreClip(measures);
 }
 
 // Saves the winner, with the --set values over it, as a preset of one's own.
@@ -222,11 +302,14 @@ int RunSuggest(const std::string& input, const CommandOptions& options,
     CommandOptions base = options;
     base.presets.clear();  // --only chose the candidates; each pass applies its own
     SetInterruptReport([](std::int64_t) -> std::string { return "nothing written"; });
-    Progress progress(static_cast<std::int64_t>(candidates.size()), options.quiet);
+    Progress progress(static_cast<std::int64_t>(candidates.size()) + 1, options.quiet);
+    const PassFrames moving = MovingRegions(plugin, input, base);
+    progress.FrameDone();
     std::vector<Ranked> ranked;
     for (const PresetFile& preset : candidates) {
         if (CancelFlag().load()) throw RenderError("interrupted; nothing written");
-        ranked.push_back(Ranked{preset.name, preset.path, ScorePreset(plugin, input, base, preset)});
+        ranked.push_back(
+            Ranked{preset.name, preset.path, ScorePreset(plugin, input, base, preset, moving)});
         progress.FrameDone();
     }
     progress.Clear();
