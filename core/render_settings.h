@@ -162,6 +162,12 @@ struct RenderSettings {
     std::int32_t markerAt = kMarkerAtCentroid;  // MarkerAt
     // Background
     std::int32_t backgroundLearn = 50;  // frames the learned background averages over
+    // Background Model
+    std::int32_t backgroundModel = kModelLumaAverage;  // BackgroundModelKind
+    bool selectiveUpdate = false;   // cells under confirmed tracks are not learnt
+    bool gainCompensation = false;  // the model is scaled by the frame's global gain first
+    bool ghostRemoval = false;      // still foreground cells no older track covers are absorbed
+    std::int32_t ghostFrames = 5;   // frames a cell stays still before Ghost Removal absorbs it
     // Derived by the parameter reader, not a parameter: frame pixels per
     // design pixel, for the stages' fixed sizes that are no control (label
     // gap, panel margins, head sizes, dash patterns, ...). Exactly 1 with

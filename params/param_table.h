@@ -773,6 +773,25 @@ inline constexpr auto kParamTable = [] {
                   "A still of the background without the objects, subtracted by Detection Mode "
                   "Background instead of the learned background; None: learned from the clip"),
         GroupEndRow(154, "Background"),
+        GroupStartRow(157, "Background Model"),
+        Described(PopupRow<kBackgroundModelChoices>(159, "Background Model", "Background Model",
+                                                    kModelLumaAverage,
+                                                    &RenderSettings::backgroundModel),
+                  "What the learned background keeps per cell: a luma average, or the mean and "
+                  "spread of each colour channel"),
+        Described(CheckboxRow(160, "Selective Update", "Background Model", 0,
+                              &RenderSettings::selectiveUpdate),
+                  "Do not learn the background under confirmed tracks, so stopped objects stay"),
+        Described(CheckboxRow(161, "Gain Compensation", "Background Model", 0,
+                              &RenderSettings::gainCompensation),
+                  "Scale the background by the frame's overall brightness change before comparing"),
+        Described(CheckboxRow(162, "Ghost Removal", "Background Model", 0,
+                              &RenderSettings::ghostRemoval),
+                  "Absorb at once foreground that stays still and no older track covers"),
+        Described(IntSliderRow(163, "Ghost Frames", "Background Model", 1, 1000, 1, 60, 5,
+                               "frames", &RenderSettings::ghostFrames),
+                  "Frames foreground must stay still before Ghost Removal absorbs it"),
+        GroupEndRow(158, "Background Model"),
     }));
 }();
 

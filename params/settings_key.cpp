@@ -18,7 +18,9 @@ bool InTrackingGroups(const ParamRow& row) {
 // default, so every key made before they came stays what it was (and
 // track files written then stay valid for the settings they were made with).
 bool InLaterDetectionGroups(const ParamRow& row) {
-    return std::strcmp(row.group, "Blob Filters") == 0 || std::strcmp(row.group, "Background") == 0;
+    return std::strcmp(row.group, "Blob Filters") == 0 ||
+           std::strcmp(row.group, "Background") == 0 ||
+           std::strcmp(row.group, "Background Model") == 0;
 }
 
 // True when the row's field holds the row's registered default.
