@@ -175,6 +175,55 @@ BENCHMARK(BM_LearnBackground)
     ->Arg(kQualityExtreme)
     ->Unit(benchmark::kMillisecond);
 
+// The Background Model group's costs at 1080p: one frame learned and one
+// detected. Arguments: Detection Quality, then rules as bits (1 Colour
+// Statistics, 2 Gain Compensation, 4 Ghost Removal).
+RenderSettings BackgroundRules(std::int64_t quality, std::int64_t rules) {
+    RenderSettings settings;
+    settings.detectionMode = kModeBackground;
+    settings.detectionQuality = static_cast<std::int32_t>(quality);
+    settings.backgroundModel = (rules & 1) != 0 ? kModelColourStatistics : kModelLumaAverage;
+    settings.gainCompensation = (rules & 2) != 0;
+    settings.ghostRemoval = (rules & 4) != 0;
+    return settings;
+}
+
+void BM_LearnBackgroundRules(benchmark::State& state) {
+    const test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
+    const RenderSettings settings = BackgroundRules(state.range(0), state.range(1));
+    BackgroundModel model = LearnBackground({}, frame.view, settings);
+    for (auto _ : state) {
+        model = LearnBackground(model, frame.view, settings);
+        benchmark::DoNotOptimize(model.luma.data());
+    }
+}
+BENCHMARK(BM_LearnBackgroundRules)
+    ->ArgNames({"quality", "rules"})
+    ->Args({kQualityStandard, 0})
+    ->Args({kQualityStandard, 1})
+    ->Args({kQualityStandard, 7})
+    ->Args({kQualityExtreme, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DetectBackgroundRules(benchmark::State& state) {
+    const test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
+    const test::OwnedFrame next = test::MakePerfScene(1920, 1080, 1);
+    const RenderSettings settings = BackgroundRules(state.range(0), state.range(1));
+    const BackgroundModel model = LearnBackground({}, frame.view, settings);
+    DetectionResult result;
+    for (auto _ : state) {
+        DetectBlobs(next.view, nullptr, settings, result, &model);
+        benchmark::DoNotOptimize(result.labelMap.data());
+    }
+}
+BENCHMARK(BM_DetectBackgroundRules)
+    ->ArgNames({"quality", "rules"})
+    ->Args({kQualityStandard, 0})
+    ->Args({kQualityStandard, 1})
+    ->Args({kQualityStandard, 3})
+    ->Args({kQualityExtreme, 3})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_RenderMaskView(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));

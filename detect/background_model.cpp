@@ -35,9 +35,13 @@ constexpr float kGainMax = 2.0f;
 // Colour Statistics: the standard deviation below which a channel's
 // distance counts in plain grey levels.
 constexpr float kSigmaFloor = 10.0f;
-// Colour Statistics: how many standard deviations (at least kSigmaFloor)
-// from the mean a value may lie for the spread to learn from it.
-constexpr float kSpreadGate = 3.5f;
+constexpr float kFloorVariance = kSigmaFloor * kSigmaFloor;
+// Colour Statistics: a value learns the spread when its squared distance
+// to the mean is at most this many variances (at least kFloorVariance):
+// within 3.5 standard deviations.
+constexpr float kSpreadGate2 = 12.25f;
+// Gain Compensation reads at most this many cells, evenly strided.
+constexpr std::size_t kGainCells = 65536;
 // Ghost Removal: the most a channel of a still cell may move between frames.
 constexpr int kStillTolerance = 6;
 
@@ -132,10 +136,17 @@ BackgroundSample SampleBackground(const FrameBuffer& frame, const RenderSettings
     sample.mapWidth = grid.mapWidth;
     sample.mapHeight = grid.mapHeight;
     if (!HasPixels(frame)) return sample;
-    sample.luma = CellLuma(frame, sample.mapScale, sample.mapWidth, sample.mapHeight);
-    if (ColourModel(settings) || settings.ghostRemoval) {
-        sample.colours =
-            DownsampleToCells(frame, sample.mapScale, sample.mapWidth, sample.mapHeight);
+    if (!ColourModel(settings) && !settings.ghostRemoval) {
+        sample.luma = CellLuma(frame, sample.mapScale, sample.mapWidth, sample.mapHeight);
+        return sample;
+    }
+    // One pass over the pixels: the luma from the cell colours.
+    sample.colours = DownsampleToCells(frame, sample.mapScale, sample.mapWidth, sample.mapHeight);
+    const std::size_t cells = sample.colours.size() / 4;
+    sample.luma.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        const std::uint8_t* c = sample.colours.data() + 4 * i;
+        sample.luma[i] = LumaByte(c[1], c[2], c[3]);
     }
     return sample;
 }
@@ -144,9 +155,10 @@ float BackgroundGain(const BackgroundSample& sample, const BackgroundModel& mode
                      const RenderSettings& settings) {
     if (!settings.gainCompensation || !MatchesSample(model, sample)) return 1.0f;
     const std::size_t cells = sample.luma.size();
+    const std::size_t stride = (cells + kGainCells - 1) / kGainCells;
     std::vector<float> ratios;
-    ratios.reserve(cells);
-    for (std::size_t i = 0; i < cells; ++i) {
+    ratios.reserve(cells / stride + 1);
+    for (std::size_t i = 0; i < cells; i += stride) {
         const float m = ModelLuma(model, i);
         if (m >= kGainMinLuma) ratios.push_back(static_cast<float>(sample.luma[i]) / m);
     }
@@ -175,7 +187,9 @@ void BackgroundDistances(const BackgroundSample& sample, const BackgroundModel& 
         for (std::size_t c = 0; c < 3; ++c) {
             const float x = static_cast<float>(sample.colours[4 * i + 1 + c]);
             const float m = model.mean[3 * i + c] * gain;
-            const float sigma = std::sqrt(model.variance[3 * i + c]) * gain;
+            const float variance = model.variance[3 * i + c];
+            // Below the floor's variance the square root cannot matter.
+            const float sigma = variance > kFloorVariance ? std::sqrt(variance) * gain : 0.0f;
             const float d = std::fabs(x - m) * kSigmaFloor / std::max(sigma, kSigmaFloor);
             largest = std::max(largest, d);
         }
@@ -288,8 +302,7 @@ BackgroundModel LearnBackground(const BackgroundModel& before, const BackgroundS
                 const float d = x - mean;
                 // The spread learns only from values that fit the model, so
                 // an object passing does not widen it while a flicker does.
-                const bool fits =
-                    std::fabs(d) <= kSpreadGate * std::max(std::sqrt(variance), kSigmaFloor);
+                const bool fits = d * d <= kSpreadGate2 * std::max(variance, kFloorVariance);
                 mean = mean + d * rate;
                 if (fits) variance = variance + (d * d - variance) * rate;
             }

@@ -14,11 +14,12 @@
 // Piccardi's survey "Background subtraction techniques: a review", 2004).
 // The first frame sets the means to its cell colour and the variances to 0;
 // each later frame, with d = x - mean, sets mean += d * a and, where the
-// value fits the model (|d| at most 3.5 max(sigma, 10), the matching test of
+// value fits the model (d * d at most 12.25 max(variance, 100): within 3.5
+// standard deviations, at least 10 grey levels; the matching test of
 // Stauffer and Grimson's "Adaptive background mixture models for real-time
 // tracking", 1999), variance += (d * d - variance) * a: a flicker widens the
-// spread, an object passing or a ghost fading does not. A cell's detection value is the largest
-// over R, G, B of |x - mean| * 10 / max(sigma, 10), sigma the channel's
+// spread, an object passing or a ghost fading does not. A cell's detection
+// value is the largest over R, G, B of |x - mean| * 10 / max(sigma, 10), sigma the channel's
 // standard deviation: on a background steadier than 10 grey levels it is
 // the largest channel distance in grey levels (so Threshold means what it
 // means for Luma Average, and a colour change of equal luma is found), and a
@@ -26,9 +27,10 @@
 //
 // Gain Compensation: before the distance the model is multiplied by the
 // frame's global gain g, the median over the cells whose model luma is at
-// least 16 of frame luma / model luma (the lower of the two middle values),
-// clamped to 0.5..2 (1 without such cells), so a light step or flicker of
-// the whole frame does not light every cell. Learning takes the frame as it
+// least 16 of frame luma / model luma (the lower of the two middle values;
+// every cell of a grid up to 65 536 cells, else every ceil(cells / 65 536)-th
+// in row order), clamped to 0.5..2 (1 without such cells), so a light step
+// or flicker of the whole frame does not light every cell. Learning takes the frame as it
 // is: the model follows a lasting change over Background Learn frames.
 //
 // Selective Update: a cell under the box (frame pixels, edges inclusive) of
