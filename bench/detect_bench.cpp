@@ -10,6 +10,13 @@
 //   DetectMode    1920 x 1080  Standard  Luma Bright 0.59 ms, Background 0.68 ms (1.15x)
 //                              Extreme   Luma Bright 2.8 ms,  Background 3.8 ms  (1.35x)
 //   LearnBackground 1920 x 1080 Standard 0.50 ms  Extreme   2.5 ms
+//   Background Model group, 1920 x 1080 (BM_LearnBackgroundRules,
+//   BM_DetectBackgroundRules; medians of 5):
+//     learn   Luma Average 0.28 ms, Colour Statistics 1.4 ms, with Gain
+//             Compensation and Ghost Removal 3.0 ms (Standard); Colour
+//             Statistics 22 ms at Extreme
+//     detect  Luma Average 0.41 ms, Colour Statistics 1.4 ms, with Gain
+//             Compensation 1.9 ms (Standard); 11 ms at Extreme
 //
 // Blob Filters, one at a time on the 1080p scene (BM_DetectBlobFilters,
 // medians of 9; Standard figures vary by about 0.3 ms between runs on the

@@ -246,6 +246,27 @@ BackgroundModel LearnBackground(const BackgroundModel& before, const BackgroundS
         model.learned = NextLearned(before.learned);
         return model;
     }
+    if (colour && !ghosts && (!settings.selectiveUpdate || tracks == nullptr)) {
+        // Colour Statistics learning every cell: one flat pass over the
+        // channels (the same operations as the general loop below).
+        const std::vector<std::uint8_t> rgb = CellRgb(sample);
+        const std::size_t n = cells * 3;
+        model.mean.resize(n);
+        model.variance.resize(n);
+        const float* m = before.mean.data();
+        const float* v = before.variance.data();
+        float* outMean = model.mean.data();
+        float* outVariance = model.variance.data();
+        for (std::size_t j = 0; j < n; ++j) {
+            const float d = static_cast<float>(rgb[j]) - m[j];
+            const float dd = d * d;
+            const bool fits = dd <= kSpreadGate2 * std::max(v[j], kFloorVariance);
+            outMean[j] = m[j] + d * rate;
+            outVariance[j] = fits ? v[j] + (dd - v[j]) * rate : v[j];
+        }
+        model.learned = NextLearned(before.learned);
+        return model;
+    }
 
     // The age of the oldest confirmed track over each cell, -1 for none.
     const std::vector<std::int32_t> cover =
