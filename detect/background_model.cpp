@@ -86,9 +86,9 @@ std::vector<std::uint8_t> CellRgb(const BackgroundSample& sample) {
     return rgb;
 }
 
-// Per cell of the model's grid the age of the oldest track confirmed in
-// the frame whose box (frame pixels, edges inclusive) reaches the cell,
-// -1 where none does.
+// Per cell of the model's grid the longest streak (frames matched without
+// a break) of the tracks confirmed in the frame whose box (frame pixels,
+// edges inclusive) reaches the cell, -1 where none does.
 std::vector<std::int32_t> CoveringTrackAges(const TrackFrame& tracks, const BackgroundModel& grid) {
     std::vector<std::int32_t> cover(
         static_cast<std::size_t>(grid.mapWidth) * static_cast<std::size_t>(grid.mapHeight), -1);
@@ -113,7 +113,7 @@ std::vector<std::int32_t> CoveringTrackAges(const TrackFrame& tracks, const Back
         for (std::int32_t r = r0; r <= r1; ++r) {
             std::int32_t* row = cover.data() + static_cast<std::size_t>(r) *
                                                    static_cast<std::size_t>(grid.mapWidth);
-            for (std::int32_t c = c0; c <= c1; ++c) row[c] = std::max(row[c], track.age);
+            for (std::int32_t c = c0; c <= c1; ++c) row[c] = std::max(row[c], track.streak);
         }
     }
     return cover;
@@ -268,7 +268,7 @@ BackgroundModel LearnBackground(const BackgroundModel& before, const BackgroundS
         return model;
     }
 
-    // The age of the oldest confirmed track over each cell, -1 for none.
+    // The longest streak of a confirmed track over each cell, -1 for none.
     const std::vector<std::int32_t> cover =
         tracks != nullptr ? CoveringTrackAges(*tracks, model) : std::vector<std::int32_t>{};
     const bool holds = settings.selectiveUpdate && !cover.empty();

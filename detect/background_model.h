@@ -45,9 +45,10 @@
 // and no channel of its colour moved more than 6 grey levels since the last
 // frame learned. A cell still for Ghost Frames frames in a row is set to the
 // frame's colour at once (variances to 0) unless a confirmed track covers
-// it that is older than the cell's stillness by more than Ghost Frames: a
-// track that arrived and stopped there keeps its cells; one born on the
-// still cells themselves (an object's first position, the place a stopped
+// it that has been matched without a break (its streak) for more than the
+// cell's stillness plus Ghost Frames: a track that arrived and stopped
+// there keeps its cells; one born on the still cells themselves, or that
+// took them up again after a merge, (an object's first position, the place a stopped
 // object left) does not.
 //
 // The model a frame is detected against is the one learned from every frame

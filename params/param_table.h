@@ -787,7 +787,7 @@ inline constexpr auto kParamTable = [] {
                   "Scale the background by the frame's overall brightness change before comparing"),
         Described(CheckboxRow(162, "Ghost Removal", "Background Model", 0,
                               &RenderSettings::ghostRemoval),
-                  "Absorb at once foreground that stays still and no older track covers"),
+                  "Absorb at once foreground that stays still where no track stopped"),
         Described(IntSliderRow(163, "Ghost Frames", "Background Model", 1, 1000, 1, 60, 5,
                                "frames", &RenderSettings::ghostFrames),
                   "Frames foreground must stay still before Ghost Removal absorbs it"),

@@ -228,6 +228,24 @@ TEST(BackgroundGhostRemoval, DropsTheFirstPositionWithinAFewFrames) {
     }
 }
 
+TEST(BackgroundGhostRemoval, DropsAFirstPositionUncoveredOverSeveralFrames) {
+    // The object leaves its first place 3 pixels a frame, so the ghost
+    // shrinks for five frames and touches the object meanwhile.
+    std::vector<OwnedFrame> clip;
+    for (int n = 0; n < 14; ++n) clip.push_back(WithObject(4 + 3 * n));
+    RenderSettings s = Tracked(50);
+    s.selectiveUpdate = true;
+    s.ghostRemoval = true;
+    s.ghostFrames = 3;
+    const std::vector<DetectionResult> found = StepClip(clip, s);
+    for (std::size_t n = 10; n < found.size(); ++n) {
+        EXPECT_FALSE(FoundAt(found[n], 4, 4 + kObject)) << "frame " << n;
+        EXPECT_TRUE(
+            FoundAt(found[n], 4 + 3 * static_cast<int>(n), 4 + 3 * static_cast<int>(n) + kObject))
+            << "frame " << n;
+    }
+}
+
 TEST(BackgroundGhostRemoval, WithoutTracksStillForegroundIsAbsorbed) {
     // Nothing holds a stopped object when no track covers it: after Ghost
     // Frames still frames it is background.
