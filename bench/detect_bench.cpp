@@ -10,6 +10,13 @@
 //   DetectMode    1920 x 1080  Standard  Luma Bright 0.59 ms, Background 0.68 ms (1.15x)
 //                              Extreme   Luma Bright 2.8 ms,  Background 3.8 ms  (1.35x)
 //   LearnBackground 1920 x 1080 Standard 0.50 ms  Extreme   2.5 ms
+//   Background Model group, 1920 x 1080 (BM_LearnBackgroundRules,
+//   BM_DetectBackgroundRules; medians of 5):
+//     learn   Luma Average 0.28 ms, Colour Statistics 1.4 ms, with Gain
+//             Compensation and Ghost Removal 3.0 ms (Standard); Colour
+//             Statistics 22 ms at Extreme
+//     detect  Luma Average 0.41 ms, Colour Statistics 1.4 ms, with Gain
+//             Compensation 1.9 ms (Standard); 11 ms at Extreme
 //
 // Blob Filters, one at a time on the 1080p scene (BM_DetectBlobFilters,
 // medians of 9; Standard figures vary by about 0.3 ms between runs on the
@@ -173,6 +180,55 @@ BENCHMARK(BM_LearnBackground)
     ->ArgNames({"quality"})
     ->Arg(kQualityStandard)
     ->Arg(kQualityExtreme)
+    ->Unit(benchmark::kMillisecond);
+
+// The Background Model group's costs at 1080p: one frame learned and one
+// detected. Arguments: Detection Quality, then rules as bits (1 Colour
+// Statistics, 2 Gain Compensation, 4 Ghost Removal).
+RenderSettings BackgroundRules(std::int64_t quality, std::int64_t rules) {
+    RenderSettings settings;
+    settings.detectionMode = kModeBackground;
+    settings.detectionQuality = static_cast<std::int32_t>(quality);
+    settings.backgroundModel = (rules & 1) != 0 ? kModelColourStatistics : kModelLumaAverage;
+    settings.gainCompensation = (rules & 2) != 0;
+    settings.ghostRemoval = (rules & 4) != 0;
+    return settings;
+}
+
+void BM_LearnBackgroundRules(benchmark::State& state) {
+    const test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
+    const RenderSettings settings = BackgroundRules(state.range(0), state.range(1));
+    BackgroundModel model = LearnBackground({}, frame.view, settings);
+    for (auto _ : state) {
+        model = LearnBackground(model, frame.view, settings);
+        benchmark::DoNotOptimize(model.luma.data());
+    }
+}
+BENCHMARK(BM_LearnBackgroundRules)
+    ->ArgNames({"quality", "rules"})
+    ->Args({kQualityStandard, 0})
+    ->Args({kQualityStandard, 1})
+    ->Args({kQualityStandard, 7})
+    ->Args({kQualityExtreme, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DetectBackgroundRules(benchmark::State& state) {
+    const test::OwnedFrame frame = test::MakePerfScene(1920, 1080);
+    const test::OwnedFrame next = test::MakePerfScene(1920, 1080, 1);
+    const RenderSettings settings = BackgroundRules(state.range(0), state.range(1));
+    const BackgroundModel model = LearnBackground({}, frame.view, settings);
+    DetectionResult result;
+    for (auto _ : state) {
+        DetectBlobs(next.view, nullptr, settings, result, &model);
+        benchmark::DoNotOptimize(result.labelMap.data());
+    }
+}
+BENCHMARK(BM_DetectBackgroundRules)
+    ->ArgNames({"quality", "rules"})
+    ->Args({kQualityStandard, 0})
+    ->Args({kQualityStandard, 1})
+    ->Args({kQualityStandard, 3})
+    ->Args({kQualityExtreme, 3})
     ->Unit(benchmark::kMillisecond);
 
 void BM_RenderMaskView(benchmark::State& state) {

@@ -42,13 +42,15 @@ ClipState ClipStateThrough(const ClipState& before, TrackFrame&& drawnState,
                            const FrameBuffer& frame, const RenderSettings& settings,
                            const FrameNeeds& needs, BackgroundModel* learntThrough) {
     ClipState through;
+    if (needs.learnsBackground) {
+        through.learnt = learntThrough != nullptr
+                             ? std::move(*learntThrough)
+                             : LearnBackground(before.learnt, frame, settings,
+                                               needs.persistent ? &drawnState : nullptr);
+    }
     if (needs.persistent) {
         through.window = before.window;
         PushTrackState(through, std::move(drawnState), StatesKept(needs));
-    }
-    if (needs.learnsBackground) {
-        through.learnt = learntThrough != nullptr ? std::move(*learntThrough)
-                                                  : LearnBackground(before.learnt, frame, settings);
     }
     return through;
 }
@@ -61,8 +63,9 @@ void StepTracksThrough(ClipState& state, const FrameBuffer& frame, const FrameBu
     PushTrackState(state, NextTrackFrame(from, frame, previous, settings, background), keep);
 }
 
-void LearnThrough(ClipState& state, const FrameBuffer& frame, const RenderSettings& settings) {
-    if (HasPixels(frame)) state.learnt = LearnBackground(state.learnt, frame, settings);
+void LearnThrough(ClipState& state, const FrameBuffer& frame, const RenderSettings& settings,
+                  const TrackFrame* tracks) {
+    if (HasPixels(frame)) state.learnt = LearnBackground(state.learnt, frame, settings, tracks);
 }
 
 }  // namespace vantrel

@@ -13,7 +13,7 @@
 // frames 0..n.
 //
 // Memory: at most `keep` track states (about 72 bytes per track each) and
-// one model (4 bytes a cell).
+// one model (4 to 29 bytes a cell, detect/background_model.h).
 #pragma once
 
 #include <cstddef>
@@ -52,8 +52,9 @@ void PushTrackState(ClipState& state, TrackFrame&& frameState, std::size_t keep)
 
 // The state through a drawn frame: `before` with the state the pipeline
 // made for it (when tracking persistently) and the model learnt from its
-// pixels (when learning); `learntThrough`, when not null, is that model
-// already made on the way (the deep-colour path learns as it converts).
+// pixels and that state (when learning); `learntThrough`, when not null, is
+// that model already made on the way (the deep-colour path samples the
+// cells as it converts, and learns once the pipeline has tracked them).
 ClipState ClipStateThrough(const ClipState& before, TrackFrame&& drawnState,
                            const FrameBuffer& frame, const RenderSettings& settings,
                            const FrameNeeds& needs, BackgroundModel* learntThrough = nullptr);
@@ -66,7 +67,9 @@ void StepTracksThrough(ClipState& state, const FrameBuffer& frame, const FrameBu
                        std::size_t keep);
 
 // Learns the background further from a frame (nothing for a frame without
-// pixels).
-void LearnThrough(ClipState& state, const FrameBuffer& frame, const RenderSettings& settings);
+// pixels), with the frame's own track state when tracking persistently
+// (null otherwise): a frame is learnt once its tracks are known.
+void LearnThrough(ClipState& state, const FrameBuffer& frame, const RenderSettings& settings,
+                  const TrackFrame* tracks = nullptr);
 
 }  // namespace vantrel

@@ -14,7 +14,8 @@ const BackgroundModel* PlateModelFor(PlateModel& plate, std::int32_t width, std:
                                      const RenderSettings& settings) {
     if (!HasPixels(plate.view)) return nullptr;
     if (plate.model.Empty() || plate.modelWidth != width || plate.modelHeight != height ||
-        plate.model.mapScale != MapScaleForQuality(settings.detectionQuality)) {
+        plate.model.mapScale != MapScaleForQuality(settings.detectionQuality) ||
+        plate.model.mean.empty() != (settings.backgroundModel != kModelColourStatistics)) {
         plate.model = PlateBackground(plate.view, width, height, settings);
         plate.modelWidth = width;
         plate.modelHeight = height;

@@ -2,8 +2,8 @@
 // plate's 8-bit working pixels (owned by the front end that took them),
 // their hash, and the background model for frames of a given size (the
 // plate stretched to the frame, nearest pixel: detect/background_model.h).
-// The model is made again only when the frame size or the cell grid
-// (Detection Quality) changes, so a front end that keeps its plate between
+// The model is made again only when the frame size, the cell grid
+// (Detection Quality) or the Background Model changes, so a front end that keeps its plate between
 // frames makes it once.
 //
 // While a plate is used, each frame is detected against it alone: nothing is

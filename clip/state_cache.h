@@ -49,7 +49,9 @@ inline std::size_t StateBytes(const TrackFrame& state) {
     return sizeof(TrackFrame) + state.tracks.size() * sizeof(Track) + 64;
 }
 inline std::size_t StateBytes(const BackgroundModel& model) {
-    return sizeof(BackgroundModel) + model.luma.size() * sizeof(float) + 64;
+    return sizeof(BackgroundModel) + model.luma.size() * sizeof(float) +
+           model.mean.size() * sizeof(float) + model.variance.size() * sizeof(float) +
+           model.lastColour.size() + model.still.size() * sizeof(std::uint16_t) + 64;
 }
 
 namespace state_cache_detail {

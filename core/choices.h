@@ -359,4 +359,15 @@ inline constexpr ChoiceText kMarkerAtChoices[] = {
     {kMarkerAtInsideMask, "Inside Mask"},
 };
 
+// ---------------------------------------------------------------- Background Model
+
+// What the learnt background of Detection Mode Background keeps per cell:
+// a running average of luma, or a running mean and variance of each of red,
+// green and blue (detected by a variance-normalised colour distance).
+enum BackgroundModelKind : std::int32_t { kModelLumaAverage = 0, kModelColourStatistics = 1 };
+inline constexpr ChoiceText kBackgroundModelChoices[] = {
+    {kModelLumaAverage, "Luma Average"},
+    {kModelColourStatistics, "Colour Statistics"},
+};
+
 }  // namespace vantrel

@@ -162,6 +162,12 @@ struct RenderSettings {
     std::int32_t markerAt = kMarkerAtCentroid;  // MarkerAt
     // Background
     std::int32_t backgroundLearn = 50;  // frames the learned background averages over
+    // Background Model
+    std::int32_t backgroundModel = kModelLumaAverage;  // BackgroundModelKind
+    bool selectiveUpdate = false;   // cells under confirmed tracks are not learnt
+    bool gainCompensation = false;  // the model is scaled by the frame's global gain first
+    bool ghostRemoval = false;      // still foreground cells no older track covers are absorbed
+    std::int32_t ghostFrames = 5;   // frames a cell stays still before Ghost Removal absorbs it
     // Track Rules
     bool honestCoasting = false;     // lost tracks slow, keep to their speed and the frame
     float appearanceWeight = 0.0f;   // 0..100: percent of the gate a full mismatch costs

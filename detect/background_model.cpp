@@ -1,8 +1,11 @@
 #include "detect/background_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
+#include "core/hashing.h"
 #include "detect/detection_maps.h"
 
 namespace vantrel {
@@ -25,35 +28,317 @@ BackgroundModel EmptyModelFor(std::int32_t width, std::int32_t height,
     return model;
 }
 
-bool SameGrid(const BackgroundModel& a, const BackgroundModel& b) {
-    return a.mapScale == b.mapScale && a.mapWidth == b.mapWidth && a.mapHeight == b.mapHeight;
+// Gain Compensation's cells (model luma at least this) and its range.
+constexpr float kGainMinLuma = 16.0f;
+constexpr float kGainMin = 0.5f;
+constexpr float kGainMax = 2.0f;
+// Colour Statistics: the standard deviation below which a channel's
+// distance counts in plain grey levels.
+constexpr float kSigmaFloor = 10.0f;
+constexpr float kFloorVariance = kSigmaFloor * kSigmaFloor;
+// Colour Statistics: a value learns the spread when its squared distance
+// to the mean is at most this many variances (at least kFloorVariance):
+// within 3.5 standard deviations.
+constexpr float kSpreadGate2 = 12.25f;
+// Gain Compensation reads at most this many cells, evenly strided.
+constexpr std::size_t kGainCells = 65536;
+// Ghost Removal: the most a channel of a still cell may move between frames.
+constexpr int kStillTolerance = 6;
+
+bool ColourModel(const RenderSettings& settings) {
+    return settings.backgroundModel == kModelColourStatistics;
+}
+
+bool MatchesSample(const BackgroundModel& model, const BackgroundSample& sample) {
+    const std::size_t cells = sample.luma.size();
+    const bool sized = model.mean.empty()
+                           ? model.luma.size() == cells
+                           : model.mean.size() == cells * 3 && model.variance.size() == cells * 3;
+    return cells > 0 && sized && model.mapScale == sample.mapScale &&
+           model.mapWidth == sample.mapWidth && model.mapHeight == sample.mapHeight;
+}
+
+// A cell's model luma: the luma estimate, or the luma of the mean colour
+// (the weights and order of LumaByte).
+float ModelLuma(const BackgroundModel& model, std::size_t i) {
+    if (model.mean.empty()) return model.luma[i];
+    const float* c = model.mean.data() + 3 * i;
+    return 0.7152f * c[1] + 0.2126f * c[0] + 0.0722f * c[2];
+}
+
+// A distance in grey levels as a detection value: plus 0.5, at most 255.
+std::uint8_t ValueByte(float d) {
+    const float v = d + 0.5f;
+    return static_cast<std::uint8_t>(v < 255.0f ? v : 255.0f);
+}
+
+std::int32_t NextLearned(std::int32_t learned) {
+    return learned < 0x7fffffff ? learned + 1 : learned;
+}
+
+// The red, green and blue of each cell of a sample, 3 bytes a cell.
+std::vector<std::uint8_t> CellRgb(const BackgroundSample& sample) {
+    const std::size_t cells = sample.luma.size();
+    std::vector<std::uint8_t> rgb(cells * 3);
+    for (std::size_t i = 0; i < cells; ++i) {
+        for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = sample.colours[4 * i + 1 + c];
+    }
+    return rgb;
+}
+
+// Per cell of the model's grid the longest streak (frames matched without
+// a break) of the tracks confirmed in the frame whose box (frame pixels,
+// edges inclusive) reaches the cell, -1 where none does.
+std::vector<std::int32_t> CoveringTrackAges(const TrackFrame& tracks, const BackgroundModel& grid) {
+    std::vector<std::int32_t> cover(
+        static_cast<std::size_t>(grid.mapWidth) * static_cast<std::size_t>(grid.mapHeight), -1);
+    const float s = static_cast<float>(grid.mapScale);
+    const auto cellOf = [s](float v, std::int32_t count) {
+        const float c = std::floor(v / s);
+        if (!(c >= 0.0f)) return std::int32_t{0};
+        return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<std::int32_t>(c);
+    };
+    for (const Track& track : tracks.tracks) {
+        if (track.status != TrackStatus::kConfirmed || track.id < 0) continue;
+        if (!(track.left <= track.right) || !(track.top <= track.bottom)) continue;
+        if (track.right < 0.0f || track.bottom < 0.0f ||
+            !(track.left < static_cast<float>(grid.mapWidth) * s) ||
+            !(track.top < static_cast<float>(grid.mapHeight) * s)) {
+            continue;
+        }
+        const std::int32_t c0 = cellOf(track.left, grid.mapWidth);
+        const std::int32_t c1 = cellOf(track.right, grid.mapWidth);
+        const std::int32_t r0 = cellOf(track.top, grid.mapHeight);
+        const std::int32_t r1 = cellOf(track.bottom, grid.mapHeight);
+        for (std::int32_t r = r0; r <= r1; ++r) {
+            std::int32_t* row = cover.data() + static_cast<std::size_t>(r) *
+                                                   static_cast<std::size_t>(grid.mapWidth);
+            for (std::int32_t c = c0; c <= c1; ++c) row[c] = std::max(row[c], track.streak);
+        }
+    }
+    return cover;
 }
 
 }  // namespace
 
-BackgroundModel LearnBackground(const BackgroundModel& before, const FrameBuffer& frame,
-                                const RenderSettings& settings) {
-    BackgroundModel model = EmptyModelFor(frame.width, frame.height, settings);
-    if (!HasPixels(frame)) return model;
-    const std::vector<std::uint8_t> luma =
-        CellLuma(frame, model.mapScale, model.mapWidth, model.mapHeight);
-    const std::size_t cells = luma.size();
-    const bool resumes = !before.Empty() && SameGrid(before, model) && before.luma.size() == cells;
+bool ModelReadsTracks(const RenderSettings& settings) {
+    return settings.selectiveUpdate || settings.ghostRemoval;
+}
+
+bool PlainLumaBackground(const RenderSettings& settings) {
+    return !ColourModel(settings) && !settings.gainCompensation;
+}
+
+BackgroundSample SampleBackground(const FrameBuffer& frame, const RenderSettings& settings) {
+    BackgroundSample sample;
+    const BackgroundModel grid = EmptyModelFor(frame.width, frame.height, settings);
+    sample.mapScale = grid.mapScale;
+    sample.mapWidth = grid.mapWidth;
+    sample.mapHeight = grid.mapHeight;
+    if (!HasPixels(frame)) return sample;
+    if (!ColourModel(settings) && !settings.ghostRemoval) {
+        sample.luma = CellLuma(frame, sample.mapScale, sample.mapWidth, sample.mapHeight);
+        return sample;
+    }
+    // One pass over the pixels: the luma from the cell colours.
+    sample.colours = DownsampleToCells(frame, sample.mapScale, sample.mapWidth, sample.mapHeight);
+    const std::size_t cells = sample.colours.size() / 4;
+    sample.luma.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        const std::uint8_t* c = sample.colours.data() + 4 * i;
+        sample.luma[i] = LumaByte(c[1], c[2], c[3]);
+    }
+    return sample;
+}
+
+float BackgroundGain(const BackgroundSample& sample, const BackgroundModel& model,
+                     const RenderSettings& settings) {
+    if (!settings.gainCompensation || !MatchesSample(model, sample)) return 1.0f;
+    const std::size_t cells = sample.luma.size();
+    const std::size_t stride = (cells + kGainCells - 1) / kGainCells;
+    std::vector<float> ratios;
+    ratios.reserve(cells / stride + 1);
+    for (std::size_t i = 0; i < cells; i += stride) {
+        const float m = ModelLuma(model, i);
+        if (m >= kGainMinLuma) ratios.push_back(static_cast<float>(sample.luma[i]) / m);
+    }
+    if (ratios.empty()) return 1.0f;
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>((ratios.size() - 1) / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    return std::clamp(*middle, kGainMin, kGainMax);
+}
+
+void BackgroundDistances(const BackgroundSample& sample, const BackgroundModel& model,
+                         const RenderSettings& settings, std::uint8_t* values) {
+    const std::size_t cells = sample.luma.size();
+    std::fill(values, values + cells, std::uint8_t{0});
+    if (!MatchesSample(model, sample)) return;
+    const float gain = BackgroundGain(sample, model, settings);
+    if (model.mean.empty()) {
+        for (std::size_t i = 0; i < cells; ++i) {
+            const float d = std::fabs(static_cast<float>(sample.luma[i]) - model.luma[i] * gain);
+            values[i] = ValueByte(d);
+        }
+        return;
+    }
+    if (sample.colours.size() != cells * 4) return;
+    for (std::size_t i = 0; i < cells; ++i) {
+        float largest = 0.0f;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const float x = static_cast<float>(sample.colours[4 * i + 1 + c]);
+            const float m = model.mean[3 * i + c] * gain;
+            const float variance = model.variance[3 * i + c];
+            // Below the floor's variance the square root cannot matter.
+            const float sigma = variance > kFloorVariance ? std::sqrt(variance) * gain : 0.0f;
+            const float d = std::fabs(x - m) * kSigmaFloor / std::max(sigma, kSigmaFloor);
+            largest = std::max(largest, d);
+        }
+        values[i] = ValueByte(largest);
+    }
+}
+
+BackgroundModel LearnBackground(const BackgroundModel& before, const BackgroundSample& sample,
+                                const RenderSettings& settings, const TrackFrame* tracks) {
+    BackgroundModel model;
+    model.mapScale = sample.mapScale;
+    model.mapWidth = sample.mapWidth;
+    model.mapHeight = sample.mapHeight;
+    if (sample.Empty()) return model;
+    const std::size_t cells = sample.luma.size();
+    const bool colour = ColourModel(settings);
+    const bool ghosts = settings.ghostRemoval;
+    if ((colour || ghosts) && sample.colours.size() != cells * 4) return model;
+    const bool sameKind =
+        colour ? before.mean.size() == cells * 3 && before.variance.size() == cells * 3
+               : before.mean.empty() && before.luma.size() == cells;
+    const bool sameGhosts =
+        !ghosts || (before.lastColour.size() == cells * 3 && before.still.size() == cells);
+    const bool resumes = !before.Empty() && MatchesSample(before, sample) && sameKind && sameGhosts;
     if (!resumes) {
-        model.luma.assign(luma.begin(), luma.end());
+        if (colour) {
+            model.mean.resize(cells * 3);
+            model.variance.assign(cells * 3, 0.0f);
+            for (std::size_t i = 0; i < cells; ++i) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    model.mean[3 * i + c] = static_cast<float>(sample.colours[4 * i + 1 + c]);
+                }
+            }
+        } else {
+            model.luma.assign(sample.luma.begin(), sample.luma.end());
+        }
+        if (ghosts) {
+            model.lastColour = CellRgb(sample);
+            model.still.assign(cells, 0);
+        }
         model.learned = 1;
         return model;
     }
     const float rate = BackgroundLearnRate(settings);
-    model.luma.resize(cells);
-    const float* m = before.luma.data();
-    float* out = model.luma.data();
-    for (std::size_t i = 0; i < cells; ++i) {
-        const float d = static_cast<float>(luma[i]) - m[i];
-        out[i] = m[i] + d * rate;
+    if (!colour && !ghosts && (!settings.selectiveUpdate || tracks == nullptr)) {
+        // Luma Average learning every cell: the plain loop.
+        model.luma.resize(cells);
+        const float* m = before.luma.data();
+        float* out = model.luma.data();
+        for (std::size_t i = 0; i < cells; ++i) {
+            const float d = static_cast<float>(sample.luma[i]) - m[i];
+            out[i] = m[i] + d * rate;
+        }
+        model.learned = NextLearned(before.learned);
+        return model;
     }
-    model.learned = before.learned < 0x7fffffff ? before.learned + 1 : before.learned;
+    if (colour && !ghosts && (!settings.selectiveUpdate || tracks == nullptr)) {
+        // Colour Statistics learning every cell: one flat pass over the
+        // channels (the same operations as the general loop below).
+        const std::vector<std::uint8_t> rgb = CellRgb(sample);
+        const std::size_t n = cells * 3;
+        model.mean.resize(n);
+        model.variance.resize(n);
+        const float* m = before.mean.data();
+        const float* v = before.variance.data();
+        float* outMean = model.mean.data();
+        float* outVariance = model.variance.data();
+        for (std::size_t j = 0; j < n; ++j) {
+            const float d = static_cast<float>(rgb[j]) - m[j];
+            const float dd = d * d;
+            const bool fits = dd <= kSpreadGate2 * std::max(v[j], kFloorVariance);
+            outMean[j] = m[j] + d * rate;
+            outVariance[j] = fits ? v[j] + (dd - v[j]) * rate : v[j];
+        }
+        model.learned = NextLearned(before.learned);
+        return model;
+    }
+
+    // The longest streak of a confirmed track over each cell, -1 for none.
+    const std::vector<std::int32_t> cover =
+        tracks != nullptr ? CoveringTrackAges(*tracks, model) : std::vector<std::int32_t>{};
+    const bool holds = settings.selectiveUpdate && !cover.empty();
+    std::vector<std::uint8_t> values;
+    const std::int64_t ghostFrames = std::clamp<std::int32_t>(settings.ghostFrames, 1, 1000);
+    if (ghosts) {
+        values.resize(cells);
+        BackgroundDistances(sample, before, settings, values.data());
+    }
+    if (ghosts) {
+        model.lastColour = CellRgb(sample);
+        model.still.resize(cells);
+    }
+    const std::uint8_t cut = ThresholdCut(settings.threshold, kModeBackground);
+    model.luma = before.luma;
+    model.mean = before.mean;
+    model.variance = before.variance;
+    for (std::size_t i = 0; i < cells; ++i) {
+        bool absorb = false;
+        if (ghosts) {
+            bool moved = false;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const int now = sample.colours[4 * i + 1 + c];
+                const int last = before.lastColour[3 * i + c];
+                moved = moved || std::abs(now - last) > kStillTolerance;
+            }
+            const bool still = values[i] >= cut && !moved;
+            const std::uint16_t frames =
+                still ? static_cast<std::uint16_t>(std::min<int>(before.still[i] + 1, 0xffff)) : 0;
+            const bool kept = !cover.empty() && cover[i] >= 0 &&
+                              static_cast<std::int64_t>(cover[i]) > frames + ghostFrames;
+            absorb = frames >= ghostFrames && !kept;
+            model.still[i] = absorb ? 0 : frames;
+        }
+        if (absorb) {
+            if (colour) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    model.mean[3 * i + c] = static_cast<float>(sample.colours[4 * i + 1 + c]);
+                    model.variance[3 * i + c] = 0.0f;
+                }
+            } else {
+                model.luma[i] = static_cast<float>(sample.luma[i]);
+            }
+            continue;
+        }
+        if (holds && cover[i] >= 0) continue;  // under a confirmed track: kept as it was
+        if (colour) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float x = static_cast<float>(sample.colours[4 * i + 1 + c]);
+                float& mean = model.mean[3 * i + c];
+                float& variance = model.variance[3 * i + c];
+                const float d = x - mean;
+                // The spread learns only from values that fit the model, so
+                // an object passing does not widen it while a flicker does.
+                const bool fits = d * d <= kSpreadGate2 * std::max(variance, kFloorVariance);
+                mean = mean + d * rate;
+                if (fits) variance = variance + (d * d - variance) * rate;
+            }
+        } else {
+            const float d = static_cast<float>(sample.luma[i]) - model.luma[i];
+            model.luma[i] = model.luma[i] + d * rate;
+        }
+    }
+    model.learned = NextLearned(before.learned);
     return model;
+}
+
+BackgroundModel LearnBackground(const BackgroundModel& before, const FrameBuffer& frame,
+                                const RenderSettings& settings, const TrackFrame* tracks) {
+    return LearnBackground(before, SampleBackground(frame, settings), settings, tracks);
 }
 
 BackgroundModel PlateBackground(const FrameBuffer& plate, std::int32_t frameWidth,
@@ -78,6 +363,15 @@ BackgroundModel PlateBackground(const FrameBuffer& plate, std::int32_t frameWidt
         source = FrameBuffer{stretched.data(), frameWidth, frameHeight,
                              static_cast<std::int32_t>(rowBytes)};
     }
+    if (ColourModel(settings)) {
+        const BackgroundSample sample = SampleBackground(source, settings);
+        if (sample.colours.empty()) return model;
+        model.mean.resize(sample.luma.size() * 3);
+        model.variance.assign(sample.luma.size() * 3, 0.0f);
+        const std::vector<std::uint8_t> rgb = CellRgb(sample);
+        std::copy(rgb.begin(), rgb.end(), model.mean.begin());
+        return model;
+    }
     const std::vector<std::uint8_t> luma =
         CellLuma(source, model.mapScale, model.mapWidth, model.mapHeight);
     model.luma.assign(luma.begin(), luma.end());
@@ -89,7 +383,21 @@ std::uint64_t BackgroundModelKey(const RenderSettings& settings) {
         static_cast<std::uint64_t>(MapScaleForQuality(settings.detectionQuality));
     const std::uint64_t learn =
         static_cast<std::uint64_t>(std::clamp<std::int32_t>(settings.backgroundLearn, 1, 1000));
-    return (scale << 32) | learn;
+    const std::uint64_t key = (scale << 32) | learn;
+    if (settings.backgroundModel == kModelLumaAverage && !settings.selectiveUpdate &&
+        !settings.gainCompensation && !settings.ghostRemoval) {
+        return key;
+    }
+    // Off the defaults: the group's values folded in, and Threshold, which
+    // Ghost Removal's foreground test reads.
+    const std::int32_t fields[5] = {
+        settings.backgroundModel, settings.selectiveUpdate ? 1 : 0,
+        settings.gainCompensation ? 1 : 0, settings.ghostRemoval ? 1 : 0,
+        settings.ghostRemoval ? std::clamp<std::int32_t>(settings.ghostFrames, 1, 1000) : 0};
+    std::uint64_t h = Fnv1a64Bytes(kFnv64OffsetBasis, &key, sizeof key);
+    h = Fnv1a64Bytes(h, fields, sizeof fields);
+    if (settings.ghostRemoval) h = Fnv1a64Bytes(h, &settings.threshold, sizeof settings.threshold);
+    return h;
 }
 
 }  // namespace vantrel

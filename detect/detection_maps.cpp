@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/numeric.h"
+#include "detect/background_model.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -884,9 +885,12 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
     maps.cellValues.assign(CellCount(maps.mapWidth, maps.mapHeight), 0);
     const std::uint8_t* previous = havePrevious ? previousColors.data() : nullptr;
     if (mode == kModeBackground) {
-        if (HasPixels(frame)) {
+        if (HasPixels(frame) && PlainLumaBackground(settings)) {
             BackgroundCellValues(frame, maps.mapScale, maps.mapWidth, maps.mapHeight, background,
                                  maps.cellValues.data());
+        } else if (HasPixels(frame) && background != nullptr) {
+            BackgroundDistances(SampleBackground(frame, settings), *background, settings,
+                                maps.cellValues.data());
         }
     } else if (maps.mapScale == 1 && HasPixels(frame) && frame.rowBytes >= frame.width * 4) {
         // One pixel per cell: each cell's mean colour is its pixel, so the

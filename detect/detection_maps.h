@@ -7,7 +7,7 @@
 // form the cell-colour grid; Detection Mode turns each cell colour into a
 // value 0..255 (luma, key similarity, a channel, saturation, hue window, the
 // luma difference to the previous frame's grid, a Sobel gradient, or the
-// luma difference to a background model, detect/background_model.h). A
+// distance to a background model, detect/background_model.h). A
 // separable box blur of radius round(Softness / 10) softens the values, and
 // the Threshold cut (reversed in Color Key mode) with optional inversion
 // gives the mask. With Hysteresis the mask comes from a cut that many points

@@ -181,6 +181,14 @@ enum ParamIndex : int {
     kParamBackgroundLearn = ParamIndexOf(&RenderSettings::backgroundLearn),
     kParamCleanPlate = LayerParamIndex("Clean Plate"),
     kParamBackgroundGroupEnd = GroupRowIndex("Background", ParamKind::kGroupEnd),
+    // Background Model
+    kParamBackgroundModelGroupStart = GroupRowIndex("Background Model", ParamKind::kGroupStart),
+    kParamBackgroundModel = ParamIndexOf(&RenderSettings::backgroundModel),
+    kParamSelectiveUpdate = ParamIndexOf(&RenderSettings::selectiveUpdate),
+    kParamGainCompensation = ParamIndexOf(&RenderSettings::gainCompensation),
+    kParamGhostRemoval = ParamIndexOf(&RenderSettings::ghostRemoval),
+    kParamGhostFrames = ParamIndexOf(&RenderSettings::ghostFrames),
+    kParamBackgroundModelGroupEnd = GroupRowIndex("Background Model", ParamKind::kGroupEnd),
     // Track Rules
     kParamTrackRulesGroupStart = GroupRowIndex("Track Rules", ParamKind::kGroupStart),
     kParamHonestCoasting = ParamIndexOf(&RenderSettings::honestCoasting),

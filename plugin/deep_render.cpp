@@ -18,13 +18,17 @@ void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
     const FrameBuffer timeShiftFrame = ConvertExtraFrame(timeShift, format, pool, timeShiftStorage);
 
     if (frameHash != nullptr) *frameHash = HashFramePixels(frame.view);
-    if (learnedOut != nullptr) {
-        *learnedOut = LearnBackground(background != nullptr ? *background : BackgroundModel{},
-                                      frame.view, settings);
-    }
+    // The cells are sampled before the pipeline draws, and learnt once it
+    // has made the frame's track state.
+    BackgroundSample sample;
+    if (learnedOut != nullptr) sample = SampleBackground(frame.view, settings);
     RunFramePipeline(frame.view, HasPixels(previousFrame) ? &previousFrame : nullptr,
                      HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings, history,
                      background, outputs);
+    if (learnedOut != nullptr) {
+        *learnedOut = LearnBackground(background != nullptr ? *background : BackgroundModel{},
+                                      sample, settings, outputs.trackState);
+    }
     if (outputs.detectOnly) return;  // the output keeps the plain copy
     WriteBackDeepFrame(frame, output, format);
 }

@@ -89,8 +89,17 @@ StateCacheKey TrackKeyOf(const FramePlan& plan) {
     return StateCacheKey{TrackingSettingsKey(plan.settings), plan.frameWidth, plan.frameHeight};
 }
 
+// True when the learnt model reads the track states, so the model and the
+// tracks are stepped together from one frame.
+bool ModelFollowsTracks(const FramePlan& plan) {
+    return plan.needs.persistent && plan.needs.learnsBackground &&
+           ModelReadsTracks(plan.settings);
+}
+
 StateCacheKey BackgroundKeyOf(const FramePlan& plan) {
-    return StateCacheKey{BackgroundModelKey(plan.settings), plan.frameWidth, plan.frameHeight};
+    std::uint64_t key = BackgroundModelKey(plan.settings);
+    if (ModelFollowsTracks(plan)) key = MixPlateHash(key, TrackingSettingsKey(plan.settings));
+    return StateCacheKey{key, plan.frameWidth, plan.frameHeight};
 }
 
 // The states of the frames before the current one that the pipeline reads
@@ -144,17 +153,32 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
     if (needs.persistent) {
         plan.windowFirst = plan.frameIndex - std::min(needs.trackWindow, plan.frameIndex);
     }
-    if (needs.persistent && !HostTrackStates(inData, plan)) {
+    // A model that reads the tracks is learnt in the same pass as they are
+    // stepped, so the host's states (which come without it) are not taken.
+    const bool follows = ModelFollowsTracks(plan);
+    if (needs.persistent && (follows || !HostTrackStates(inData, plan))) {
         std::int32_t cached = -1;
         if (globals != nullptr) {
             StateCache<TrackFrame>& tracks = globals->states.tracks;
             const StateCacheKey key = TrackKeyOf(plan);
-            cached = tracks.LatestAtOrBefore(key, plan.frameIndex - 1);
+            // The latest cached state at or before a frame; when the model
+            // follows the tracks, the latest frame with both cached.
+            const auto latest = [&](std::int32_t bound) {
+                std::int32_t t = tracks.LatestAtOrBefore(key, bound);
+                while (follows && t >= 0) {
+                    const std::int32_t m =
+                        globals->states.backgrounds.LatestAtOrBefore(BackgroundKeyOf(plan), t);
+                    if (m == t || m < 0) return m;
+                    t = tracks.LatestAtOrBefore(key, m);
+                }
+                return t;
+            };
+            cached = latest(plan.frameIndex - 1);
             // The window's states before the resumed frame come from the cache.
             if (cached > plan.windowFirst &&
                 !tracks.CopyRange(key, plan.windowFirst, cached - 1, plan.window)) {
                 plan.window.clear();
-                cached = tracks.LatestAtOrBefore(key, plan.windowFirst);
+                cached = latest(plan.windowFirst);
             }
         }
         plan.resumeFromFirst = cached >= 0;
@@ -173,6 +197,16 @@ void PlanTrackHistory(PF_InData& inData, PF_PreRenderExtra& extra, const PF_Rend
                                : -1;
         plan.backgroundResume = cached >= 0;
         plan.backgroundFirst = cached >= 0 ? cached : 0;
+        if (follows && plan.resumeFromFirst && plan.backgroundFirst != plan.trackFirst) {
+            // The model resumes from another frame than the tracks (the cache
+            // dropped one meanwhile): both are stepped from the clip's start.
+            plan.window.clear();
+            plan.resumeFromFirst = false;
+            plan.trackFirst = 0;
+            plan.backgroundResume = false;
+            plan.backgroundFirst = 0;
+            first = 0;
+        }
         first = std::min(first, plan.backgroundFirst);
     }
     if (first >= plan.frameIndex) return;
@@ -459,7 +493,10 @@ SteppedHistory StepHistory(PF_InData& inData, const PF_SmartRenderCallbacks& cb,
                 if (models != nullptr) models->Forget(modelKey);
             }
             if (!resumes && HasPixels(frame.view)) {
-                LearnThrough(clip, frame.view, plan.settings);
+                // This frame's track state, when it was stepped here.
+                const bool tracked = stepsTracks && index >= plan.trackFirst && !clip.window.empty();
+                LearnThrough(clip, frame.view, plan.settings,
+                             tracked ? &clip.window.back() : nullptr);
                 if (storingModels) models->Store(modelKey, index, pixelsHash, clip.learnt);
             }
         }
@@ -544,10 +581,15 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         if (IsUsableWorld(previous, bpp)) previousFrame = ViewOf8BitWorld(*previous);
         if (IsUsableWorld(timeShift, bpp)) timeShiftFrame = ViewOf8BitWorld(*timeShift);
         if (hashes) frameHash = HashFramePixels(frame);
-        if (needs.learnsBackground) learned = LearnBackground(stepped.state.learnt, frame, settings);
+        // Sampled before anything is drawn, learnt once the frame is tracked.
+        BackgroundSample sample;
+        if (needs.learnsBackground) sample = SampleBackground(frame, settings);
         RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                          HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
                          history, background, outputs);
+        if (needs.learnsBackground) {
+            learned = LearnBackground(stepped.state.learnt, sample, settings, outputs.trackState);
+        }
     } else {
         FinishDeepFrame(deep, previous, timeShift, output, format, settings, history, outputs,
                         hashes ? &frameHash : nullptr, background,

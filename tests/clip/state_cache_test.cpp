@@ -83,6 +83,24 @@ TEST(BackgroundCache, StaysWithinItsBudget) {
     EXPECT_EQ(cache.LatestAtOrBefore(kKey, 1 << 20, &model, &hash), 99 * kCheckpointEvery);
 }
 
+TEST(BackgroundCache, ColourStatisticsAndGhostRemovalCountInTheBudget) {
+    // Means, variances, the last colour and the still counts: 29 bytes a
+    // cell, so 100 models of 64 Ki cells (1.9 MB each) pass the budget.
+    const std::size_t cells = 1u << 16;
+    BackgroundModel colour = ModelOf(1, cells);
+    colour.luma.clear();
+    colour.mean.assign(cells * 3, 0.0f);
+    colour.variance.assign(cells * 3, 0.0f);
+    colour.lastColour.assign(cells * 3, 0);
+    colour.still.assign(cells, 0);
+    EXPECT_EQ(StateBytes(colour) - StateBytes(BackgroundModel{}), cells * 29);
+    BackgroundCache cache = MakeBackgroundCache();
+    for (std::int32_t n = 0; n < 100 * kCheckpointEvery; n += kCheckpointEvery) {
+        cache.Store(kKey, n, 1, colour);
+        ASSERT_LE(cache.Bytes(), kMaxBytes) << n;
+    }
+}
+
 TEST(TrackStateCache, KeepsEveryFrameAndCopiesWholeRangesOnly) {
     StateCache<TrackFrame> cache(256u << 20, 1);
     for (std::int32_t n : {0, 1, 2, 3, 5}) cache.Store(kKey, n, 100u + n, StateOf(n));

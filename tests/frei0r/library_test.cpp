@@ -247,7 +247,8 @@ TEST(Frei0rRender, PersistentTrackingRestartsAtASeek) {
 
 // Detection Mode Background learns its model while frames arrive in order
 // and starts afresh at a jump, as the plug-in does for a clip that begins
-// there; with persistent tracking the model steps with the tracks.
+// there; with persistent tracking the model steps with the tracks (also
+// when Selective Update and Ghost Removal read them).
 TEST(Frei0rRender, BackgroundModeLearnsInOrderAndRestartsAtASeek) {
     const std::vector<OwnedFrame> frames = SceneFrames({0, 3, 6, 9, 14, 17, 6, 8});
     const std::vector<TimelineFrame> timeline = {
@@ -261,7 +262,14 @@ TEST(Frei0rRender, BackgroundModeLearnsInOrderAndRestartsAtASeek) {
     Scenario tracked = s;
     tracked.values.push_back({kParamTrackIds, 1});
     tracked.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
-    for (const Scenario& c : {s, tracked}) {
+    // The model's rules that read the tracks learn each frame after it is tracked.
+    Scenario rules = tracked;
+    rules.values.push_back({kParamBackgroundModel, HostPopupValue(kModelColourStatistics)});
+    rules.values.push_back({kParamSelectiveUpdate, 1});
+    rules.values.push_back({kParamGainCompensation, 1});
+    rules.values.push_back({kParamGhostRemoval, 1});
+    rules.values.push_back({kParamGhostFrames, 2});
+    for (const Scenario& c : {s, tracked, rules}) {
         const auto expected = PluginRenders(c, frames, timeline);
         ExpectSameRenders(expected,
                           Frei0rRenders(c, frames, ContentsOf(timeline), SecondsOf(timeline)));

@@ -1,7 +1,8 @@
 // Detection Mode Background through the plug-in: the learned model is a
 // pure function of the clip, so every frame gives the same bytes alone, in
 // sequence, shuffled and on four threads, in every pixel format, and with
-// persistent tracking stepping the model together with the tracks; a
+// persistent tracking stepping the model together with the tracks (also
+// when the model's rules read them); a
 // sequential render checks out one history frame per frame.
 #include <gtest/gtest.h>
 
@@ -42,6 +43,25 @@ struct ModeCase {
     PF_PixelFormat format;
     ParamValues values;
 };
+
+// Colour Statistics with every rule that reads the tracks, stepped with them.
+ParamValues ModelRules() {
+    ParamValues values = test::kPersistentTracking;
+    values.insert(values.end(),
+                  {{kParamBackgroundModel, test::HostPopupValue(kModelColourStatistics)},
+                   {kParamSelectiveUpdate, 1},
+                   {kParamGainCompensation, 1},
+                   {kParamGhostRemoval, 1},
+                   {kParamGhostFrames, 2}});
+    return values;
+}
+
+// Colour Statistics, Gain Compensation and Ghost Removal without tracks.
+ParamValues ColourUntracked() {
+    return {{kParamBackgroundModel, test::HostPopupValue(kModelColourStatistics)},
+            {kParamGainCompensation, 1},
+            {kParamGhostRemoval, 1}};
+}
 
 class BackgroundModeRenders : public ::testing::TestWithParam<ModeCase> {};
 
@@ -98,17 +118,17 @@ TEST_P(BackgroundModeRenders, EveryFrameIsTheSameAloneInSequenceShuffledAndThrea
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BackgroundModeRenders,
-                         ::testing::Values(ModeCase{"bytes", PF_PixelFormat_ARGB32, {}},
-                                           ModeCase{"deep16", PF_PixelFormat_ARGB64, {}},
-                                           ModeCase{"float", PF_PixelFormat_ARGB128, {}},
-                                           ModeCase{"persistent_bytes", PF_PixelFormat_ARGB32,
-                                                    test::kPersistentTracking},
-                                           ModeCase{"persistent_float", PF_PixelFormat_ARGB128,
-                                                    test::kPersistentTracking}),
-                         [](const ::testing::TestParamInfo<ModeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BackgroundModeRenders,
+    ::testing::Values(
+        ModeCase{"bytes", PF_PixelFormat_ARGB32, {}}, ModeCase{"deep16", PF_PixelFormat_ARGB64, {}},
+        ModeCase{"float", PF_PixelFormat_ARGB128, {}},
+        ModeCase{"persistent_bytes", PF_PixelFormat_ARGB32, test::kPersistentTracking},
+        ModeCase{"persistent_float", PF_PixelFormat_ARGB128, test::kPersistentTracking},
+        ModeCase{"model_rules_bytes", PF_PixelFormat_ARGB32, ModelRules()},
+        ModeCase{"model_rules_deep16", PF_PixelFormat_ARGB64, ModelRules()},
+        ModeCase{"colour_untracked_float", PF_PixelFormat_ARGB128, ColourUntracked()}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantrel

@@ -228,6 +228,35 @@ std::vector<RenderCase> RenderCases() {
                       {kParamDataPanel, 1},
                       {kParamScanSweep, HostPopupValue(kSweepHorizontal)},
                       {kParamDetectionQuality, HostPopupValue(kQualityHigh)}}});
+    // The learnt background's model and rules, tracked persistently.
+    const std::vector<std::pair<std::int32_t, double>> background = {
+        {kParamDetectionMode, HostPopupValue(kModeBackground)},
+        {kParamBackgroundLearn, 3},
+        {kParamThreshold, 8},
+        {kParamEnableLabels, 1},
+        {kParamTrackIds, 1},
+        {kParamTrackMode, HostPopupValue(kTrackPersistent)},
+        {kParamConfirmFrames, 1}};
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::int32_t, double>> values;
+    } models[] = {
+        {"background_model_colour", {{kParamBackgroundModel, HostPopupValue(kModelColourStatistics)}}},
+        {"selective_update", {{kParamSelectiveUpdate, 1}}},
+        {"gain_compensation", {{kParamGainCompensation, 1}}},
+        {"ghost_removal", {{kParamGhostRemoval, 1}, {kParamGhostFrames, 1}}},
+        {"background_model_all",
+         {{kParamBackgroundModel, HostPopupValue(kModelColourStatistics)},
+          {kParamSelectiveUpdate, 1},
+          {kParamGainCompensation, 1},
+          {kParamGhostRemoval, 1},
+          {kParamGhostFrames, 1}}},
+    };
+    for (const auto& m : models) {
+        RenderCase c{m.name, background};
+        c.values.insert(c.values.end(), m.values.begin(), m.values.end());
+        cases.push_back(c);
+    }
     return cases;
 }
 
