@@ -62,7 +62,7 @@ TEST(SuggestScore, EachKindOfGarbageCostsAndSaysSo) {
         double atMost;
     } cases[] = {
         {&frameSized, "a frame-sized blob on 100 % of frames", 0.01},
-        {&empty, "nothing found on 80 % of frames", 0.25},
+        {&empty, "nothing found on 80 % of frames where something moves", 0.25},
         {&flicker, "ids last under 5 frames", 0.05},
         {&still, "never move", 0.55},
     };
@@ -93,6 +93,13 @@ TEST(SuggestScore, MotionAgreementIsTheF1AgainstWhatMoves) {
     EXPECT_DOUBLE_EQ(cli::MotionAgreement(elsewhere, moving), 0.0);
     EXPECT_NEAR(cli::MotionAgreement(half, moving), 2.0 * 0.5 / 1.5, 1e-12);
     EXPECT_DOUBLE_EQ(cli::MotionAgreement(half, nothingMoves), -1.0);
+    // A frame with nothing found counts as empty only where something moves.
+    const auto sometimes = ClipOf([](int n) {
+        return n < 50 ? std::vector<Blob>{} : std::vector<Blob>{BoxAt(0, 20.0f + n, 30.0f)};
+    });
+    EXPECT_EQ(MeasureClip(sometimes, 200, 100).empty, 50);
+    EXPECT_EQ(MeasureClip(sometimes, 200, 100, &sometimes).empty, 0);
+    EXPECT_EQ(MeasureClip(sometimes, 200, 100, &moving).empty, 50);
     // It weighs into the score, and says so when it costs most.
     ClipMeasures m = MeasureClip(elsewhere, 200, 100);
     const double without = ScoreClip(m).score;

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------- measures
 
 ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int32_t width,
-                         std::int32_t height) {
+                         std::int32_t height, const std::vector<std::vector<Blob>>* moving) {
     ClipMeasures m;
     m.frames = static_cast<std::int64_t>(frames.size());
     const double quarter = 0.25 * static_cast<double>(width) * static_cast<double>(height);
@@ -46,7 +46,10 @@ ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int3
         double boxDiagonals = 0.0;  // summed over its frames
     };
     std::map<std::int32_t, Seen> ids;
-    for (const std::vector<Blob>& blobs : frames) {
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const std::vector<Blob>& blobs = frames[k];
+        const bool somethingMoves =
+            moving == nullptr || (k < moving->size() && !(*moving)[k].empty());
         bool frameSized = false;
         for (const Blob& b : blobs) {
             const double box = static_cast<double>(b.x1 - b.x0) * static_cast<double>(b.y1 - b.y0);
@@ -64,7 +67,7 @@ ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int3
         }
         m.blobs += static_cast<std::int64_t>(blobs.size());
         m.frameSized += frameSized ? 1 : 0;
-        m.empty += blobs.empty() ? 1 : 0;
+        m.empty += blobs.empty() && somethingMoves ? 1 : 0;
     }
     std::vector<std::int64_t> lengths;
     for (const auto& [id, s] : ids) {
@@ -166,7 +169,7 @@ ClipScore ScoreClip(const ClipMeasures& m) {
         std::string text;
     } costs[] = {
         {frameSized, "a frame-sized blob on " + Percent(frameSized) + " of frames"},
-        {empty, "nothing found on " + Percent(empty) + " of frames"},
+        {empty, "nothing found on " + Percent(empty) + " of frames where something moves"},
         {shortTracks, Percent(shortTracks) + " of its " + std::to_string(m.tracks) +
                           " ids last under " + std::to_string(kShortTrackFrames) + " frames"},
         {churnCost, "ids churn: " + OneDecimal(churn) + " more per 100 frames than objects in view"},
@@ -260,7 +263,7 @@ ClipScore ScorePreset(PluginHost& plugin, const std::string& input, const Comman
     CommandOptions options = base;
     options.presets.insert(options.presets.begin(), preset.path);
     const PassFrames pass = RunPass(plugin, input, options);
-    ClipMeasures measures = MeasureClip(pass.frames, pass.width, pass.height);
+    ClipMeasures measures = MeasureClip(pass.frames, pass.width, pass.height, &moving.frames);
     measures.motionAgreement = MotionAgreement(pass.frames, moving.frames);
     return ScoreClip(measures);
 }

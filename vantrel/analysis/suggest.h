@@ -7,7 +7,8 @@
 //
 //   - frame-sized blobs: frames with a blob over a quarter of the frame (the
 //     background cut as one region, a light step);
-//   - empty frames: frames with no blob at all;
+//   - empty frames: frames with no blob at all while something moves in
+//     them (every empty frame when nothing is known to move);
 //   - short tracks: ids seen on fewer than 5 frames (noise, flicker, churn);
 //   - id churn: ids beyond the objects a frame holds on average, per 100
 //     frames (a clip with five objects in view needs five ids);
@@ -41,7 +42,7 @@ namespace vantrel::cli {
 struct ClipMeasures {
     std::int64_t frames = 0;           // frames measured
     std::int64_t frameSized = 0;       // frames with a blob over a quarter of the frame
-    std::int64_t empty = 0;            // frames with no blob
+    std::int64_t empty = 0;            // frames with no blob (where something moves)
     std::int64_t blobs = 0;            // shown blobs over all frames
     std::int64_t tracks = 0;           // distinct ids
     std::int64_t shortTracks = 0;      // ids seen on fewer than kShortTrackFrames frames
@@ -53,9 +54,12 @@ struct ClipMeasures {
 inline constexpr std::int64_t kShortTrackFrames = 5;
 
 // Measures one pass: frames[k] are the shown blobs of the k-th frame (ids
-// are persistent track ids) of a width x height clip.
+// are persistent track ids) of a width x height clip; moving, when given,
+// the moving regions of the same frames (an empty frame counts only where
+// something moves).
 ClipMeasures MeasureClip(const std::vector<std::vector<Blob>>& frames, std::int32_t width,
-                         std::int32_t height);
+                         std::int32_t height,
+                         const std::vector<std::vector<Blob>>* moving = nullptr);
 
 // The F1 of a pass's boxes against the moving regions of a plain Motion
 // pass over the same frames (see above); -1 when no region moves.
