@@ -218,8 +218,7 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     // The parameter records as the plug-in's pre-render sees them: entry 0
     // (the layer) absent.
     std::vector<PF_ParamDef> values = params.Values();
-    std::vector<PF_ParamDef*> array(values.size(), nullptr);
-    for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
+    const std::vector<PF_ParamDef*> array = ParamEntries(values);
 
     // Persistent tracking steps from the clip's first frame: the blobs of a
     // frame are the same whichever frames are listed.

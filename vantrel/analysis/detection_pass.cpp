@@ -12,6 +12,7 @@
 #include "params/settings_key.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/interrupt.h"
+#include "vantrel/effect/effect_settings.h"
 #include "vantrel/effect/frame_getter.h"
 #include "vantrel/media/frame_world.h"
 #include "vantrel/media/image_io.h"
@@ -90,8 +91,7 @@ void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string&
     timing.timeStep = info.rate.den;
     timing.timeScale = static_cast<std::uint32_t>(info.rate.num);
     std::vector<PF_ParamDef> values = PassValues(params, plan);
-    std::vector<PF_ParamDef*> entries(values.size(), nullptr);
-    for (std::size_t i = 1; i < values.size(); ++i) entries[i] = &values[i];
+    const std::vector<PF_ParamDef*> entries = ParamEntries(values);
     plugin.SetValues(values);
     plugin.SetPlate(plan.plate);
     RecentFrames recent;

@@ -126,8 +126,7 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     // The parameter records as the plug-in's pre-render sees them: entry 0
     // (the layer) absent.
     std::vector<PF_ParamDef> values = params.Values();
-    std::vector<PF_ParamDef*> array(values.size(), nullptr);
-    for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
+    const std::vector<PF_ParamDef*> array = ParamEntries(values);
 
     const std::int64_t planned = range.lastIsExact ? range.last - range.first + 1 : -1;
     Progress progress(planned, options.quiet);

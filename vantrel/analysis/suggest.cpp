@@ -229,8 +229,7 @@ PassFrames RunPass(PluginHost& plugin, const std::string& input, const CommandOp
         clip.range.last = std::min(clip.range.last, clip.range.first + 299);
     }
     std::vector<PF_ParamDef> values = params.Values();
-    std::vector<PF_ParamDef*> array(values.size(), nullptr);
-    for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
+    const std::vector<PF_ParamDef*> array = ParamEntries(values);
     DetectionPassPlan plan;
     plan.forcePersistent = true;
     plan.detectBeforeFirst = false;

@@ -22,14 +22,19 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
     return params;
 }
 
+std::vector<PF_ParamDef*> ParamEntries(std::vector<PF_ParamDef>& values) {
+    std::vector<PF_ParamDef*> entries(values.size(), nullptr);
+    for (std::size_t i = 1; i < values.size(); ++i) entries[i] = &values[i];
+    return entries;
+}
+
 RenderSettings SettingsOfRequests(const ParamTable& params, Rate rate, std::int32_t frameWidth,
                                   std::int32_t frameHeight) {
     // The settings as pre-render reads them, far enough into the clip that
     // no request is cut short at time 0 (the values are the same at every
     // time: the command line sets no keyframes).
     std::vector<PF_ParamDef> values = params.Values();
-    std::vector<PF_ParamDef*> array(values.size(), nullptr);
-    for (std::size_t i = 1; i < values.size(); ++i) array[i] = &values[i];
+    const std::vector<PF_ParamDef*> array = ParamEntries(values);
     PF_InData inData{};
     inData.width = frameWidth;
     inData.height = frameHeight;

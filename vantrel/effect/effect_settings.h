@@ -24,6 +24,10 @@ ParamTable BuildParams(const PluginHost& plugin, const CommandOptions& options,
 // kMaxLookback.
 int FramesBackNeeded(const RenderSettings& settings);
 
+// The parameter records as the plug-in's pre-render sees them, pointing
+// into values: entry 0 (the input layer) absent.
+std::vector<PF_ParamDef*> ParamEntries(std::vector<PF_ParamDef>& values);
+
 // The settings as the plug-in's pre-render reads them from params (the same
 // at every time: the command line sets no keyframes) for frames of
 // frameWidth x frameHeight (HUD Scale "Relative to 1080p" scales the sizes,
