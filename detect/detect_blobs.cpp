@@ -315,12 +315,32 @@ double AreaUnitInPixels(const RenderSettings& settings, const FrameBuffer& frame
 
 // Merge Distance in frame pixels: as set, or with Area Units "Percent of
 // Frame" that percentage of the frame's diagonal; 0 or less is off.
-double MergeDistanceInPixels(const RenderSettings& settings, const FrameBuffer& frame) {
-    if (!(settings.mergeDistance > 0.0f)) return 0.0;
-    if (settings.areaUnits != kAreaUnitsPercent) return settings.mergeDistance;
+double MergeDistanceInPixels(const RenderSettings& settings, const FrameBuffer& frame,
+                             float distance) {
+    if (!(distance > 0.0f)) return 0.0;
+    if (settings.areaUnits != kAreaUnitsPercent) return distance;
     const double diagonal = std::hypot(static_cast<double>(frame.width),
                                        static_cast<double>(frame.height));
-    return settings.mergeDistance * diagonal / 100.0;
+    return distance * diagonal / 100.0;
+}
+
+// Busy Frames: true when the mask covers more than Busy Cover percent of
+// the cells (compared in double, so 100 is never exceeded). A busy frame is
+// then cut at Threshold alone: the Hysteresis mask is replaced by its main
+// cut, since growing regions over a background that moves everywhere
+// (leaves, water) or a shot change joins the whole frame.
+bool TakeBusyFrame(const RenderSettings& settings, DetectionMaps& maps) {
+    if (!(settings.busyCover < 100.0f) || maps.cellMask.empty()) return false;
+    std::size_t on = 0;
+    for (const std::uint8_t v : maps.cellMask) on += v != 0 ? 1 : 0;
+    const double limit = static_cast<double>(std::max(settings.busyCover, 0.0f)) / 100.0 *
+                         static_cast<double>(maps.cellMask.size());
+    if (!(static_cast<double>(on) > limit)) return false;
+    if (!maps.strongMask.empty()) {
+        maps.cellMask.swap(maps.strongMask);
+        std::vector<std::uint8_t>().swap(maps.strongMask);
+    }
+    return true;
 }
 
 // True when the region's box reaches the first or last cell column or row:
@@ -470,6 +490,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
 
     std::vector<RegionStats> regions;
     DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings, background);
+    const bool busy = TakeBusyFrame(settings, maps);
     result.mapWidth = maps.mapWidth;
     result.mapHeight = maps.mapHeight;
     result.mapScale = maps.mapScale;
@@ -518,7 +539,8 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     // Merging before the area and shape filters: fragments too small to pass
     // on their own are judged as the blob they make together.
     std::vector<std::int32_t> mergedInto;
-    const double mergeDistance = MergeDistanceInPixels(settings, frame);
+    const double mergeDistance = MergeDistanceInPixels(
+        settings, frame, busy ? settings.busyMergeDistance : settings.mergeDistance);
     if (mergeDistance > 0.0) {
         MergeNearbyRegions(regions, measures, dropped, s, frame.width, frame.height, mergeDistance,
                            mergedInto, carries);

@@ -14,6 +14,10 @@
 // centroids of two or more confirmed tracks fall on is split between them
 // by nearest prediction (SplitRegionsAtPoints): touching objects keep one
 // blob each instead of one track taking both.
+// Busy Frames: with Busy Cover below 100, a frame whose mask covers more
+// than that percent of the cells is busy (a background that moves
+// everywhere, a shot change): its Hysteresis mask is replaced by the main
+// cut, and Busy Merge Distance stands in for Merge Distance below.
 // Blob Filters, in this order (ROI and Hysteresis already shaped the mask,
 // detection_maps.h):
 //   1. dropped before merging: with Hysteresis the regions holding no cell

@@ -197,6 +197,11 @@ enum ParamIndex : int {
     kParamSplitMergedBlobs = ParamIndexOf(&RenderSettings::splitMergedBlobs),
     kParamMotionFrameGap = ParamIndexOf(&RenderSettings::motionFrameGap),
     kParamTrackRulesGroupEnd = GroupRowIndex("Track Rules", ParamKind::kGroupEnd),
+    // Busy Frames
+    kParamBusyFramesGroupStart = GroupRowIndex("Busy Frames", ParamKind::kGroupStart),
+    kParamBusyCover = ParamIndexOf(&RenderSettings::busyCover),
+    kParamMergeWhenBusy = ParamIndexOf(&RenderSettings::busyMergeDistance),
+    kParamBusyFramesGroupEnd = GroupRowIndex("Busy Frames", ParamKind::kGroupEnd),
 };
 
 }  // namespace vantrel

@@ -21,7 +21,8 @@ bool InLaterDetectionGroups(const ParamRow& row) {
     return std::strcmp(row.group, "Blob Filters") == 0 ||
            std::strcmp(row.group, "Background") == 0 ||
            std::strcmp(row.group, "Background Model") == 0 ||
-           std::strcmp(row.group, "Track Rules") == 0;
+           std::strcmp(row.group, "Track Rules") == 0 ||
+           std::strcmp(row.group, "Busy Frames") == 0;
 }
 
 // True when the row's field holds the row's registered default.

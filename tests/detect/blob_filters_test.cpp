@@ -324,6 +324,45 @@ TEST(BlobFilters, HysteresisKeepsDimCellsOnlyBesideABrightOne) {
     }
 }
 
+// ---------------------------------------------------------------- Busy Frames
+
+TEST(BlobFilters, BusyFramesLoseHysteresisAndTakeTheirOwnMergeDistance) {
+    // The Hysteresis frame's mask holds 12 of 40 cells (30 %): the bright
+    // part, the dim part beside it and the dim part alone.
+    const std::vector<std::string> dim = {"..........",
+                                          ".###44....",
+                                          ".###44.44.",
+                                          ".........."};
+    // Two bright blocks 8 pixels apart: 8 of 24 cells (33 %).
+    const std::vector<std::string> pair = {"##..##..", "##..##..", "........"};
+    const struct {
+        const char* name;
+        const std::vector<std::string>* text;
+        float hysteresis;
+        float busyCover;
+        float mergeDistance;
+        float mergeWhenBusy;
+        std::vector<std::int32_t> areas;  // 4-pixel cells
+    } cases[] = {
+        {"never busy: the dim part joins", &dim, 15.0f, 100.0f, 0.0f, 0.0f, {10 * 16}},
+        {"30 % is not above 35 %", &dim, 15.0f, 35.0f, 0.0f, 0.0f, {10 * 16}},
+        {"busy: cut at Threshold alone", &dim, 15.0f, 25.0f, 0.0f, 0.0f, {6 * 16}},
+        {"not busy: Merge Distance", &pair, 0.0f, 40.0f, 0.0f, 10.0f, {4 * 16, 4 * 16}},
+        {"busy: Merge When Busy joins", &pair, 0.0f, 30.0f, 0.0f, 10.0f, {8 * 16}},
+        {"busy: Merge Distance unused", &pair, 0.0f, 30.0f, 10.0f, 0.0f, {4 * 16, 4 * 16}},
+    };
+    for (const auto& c : cases) {
+        RenderSettings s = PlainDetection();
+        s.hysteresis = c.hysteresis;
+        s.busyCover = c.busyCover;
+        s.mergeDistance = c.mergeDistance;
+        s.busyMergeDistance = c.mergeWhenBusy;
+        std::vector<std::int32_t> areas;
+        for (const Blob& b : Detect(FrameFromText(*c.text, 4), s).blobs) areas.push_back(b.area);
+        EXPECT_EQ(areas, c.areas) << c.name;
+    }
+}
+
 TEST(BlobFilters, LenientCutIsMoreLenientInEveryMode) {
     EXPECT_EQ(LenientCut(50.0f, 10.0f, kModeLumaBright, false), ThresholdCut(40.0f, kModeLumaBright));
     EXPECT_EQ(LenientCut(50.0f, 10.0f, kModeLumaBright, true), ThresholdCut(60.0f, kModeLumaBright));

@@ -165,7 +165,7 @@ TEST(HudScale, PercentAreaUnitsReadTheirRowsUnscaled) {
             EXPECT_EQ(p.*row.field.number, px.*row.field.number) << row.name;
         }
     }
-    EXPECT_EQ(marked, 3);  // Min and Max Blob Area, Merge Distance
+    EXPECT_EQ(marked, 4);  // Min and Max Blob Area, Merge Distance, Merge When Busy
 }
 
 // The key is taken over the effective areas: a relative look at 540 rows
@@ -176,9 +176,10 @@ TEST(HudScale, TrackingKeyFollowsTheEffectiveAreas) {
     for (const ParamIndex row : {kParamMinBlobArea, kParamMaxBlobArea}) {
         quarter.defs[row].u.fs_d.value = relative.defs[row].u.fs_d.value / 4.0;
     }
-    // Merge Distance, a length detection reads too: half.
-    quarter.defs[kParamMergeDistance].u.fs_d.value =
-        relative.defs[kParamMergeDistance].u.fs_d.value / 2.0;
+    // Merge Distance and Merge When Busy, lengths detection reads too: half.
+    for (const ParamIndex row : {kParamMergeDistance, kParamMergeWhenBusy}) {
+        quarter.defs[row].u.fs_d.value = relative.defs[row].u.fs_d.value / 2.0;
+    }
     const PF_InData at540 = InData(540, {1, 1}, {1, 1});
     const RenderSettings r540 = Read(at540, relative);
     EXPECT_EQ(r540.minBlobArea, Read(at540, quarter).minBlobArea);

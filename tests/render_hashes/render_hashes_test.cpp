@@ -216,6 +216,14 @@ std::vector<RenderCase> RenderCases() {
                      {{kParamDetectionMode, HostPopupValue(kModeMotion)},
                       {kParamMotionFrameGap, 2},
                       {kParamEnableLabels, 1}}});
+    // Busy Frames: every frame of the scene is busy at 1 %, so it is cut
+    // without Hysteresis and merged at Merge When Busy.
+    cases.push_back({"busy_frames",
+                     {{kParamThreshold, 70},
+                      {kParamHysteresis, 30},
+                      {kParamBusyCover, 1},
+                      {kParamMergeWhenBusy, 12},
+                      {kParamEnableLabels, 1}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},

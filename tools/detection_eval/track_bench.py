@@ -55,7 +55,7 @@ REAL_CLIPS = [
     {"name": "tree_hand", "labels": "tree_hand.json", "held_out": False},
     {"name": "megamind", "labels": "megamind.json", "held_out": True},
 ]
-PRESETS = ["moving", "patrol", "spotlight", "silhouette", "showcase", "tracker", "surveillance",
+PRESETS = ["auto", "moving", "patrol", "spotlight", "silhouette", "showcase", "tracker", "surveillance",
            "blueprint", "glitch", "comet", "constellation"]
 PERSISTENT_IDS = ["Track IDs=on", "Track Mode=Persistent"]
 
