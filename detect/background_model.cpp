@@ -274,7 +274,9 @@ BackgroundModel LearnBackground(const BackgroundModel& before, const BackgroundS
     const bool holds = settings.selectiveUpdate && !cover.empty();
     std::vector<std::uint8_t> values;
     const std::int64_t ghostFrames = std::clamp<std::int32_t>(settings.ghostFrames, 1, 1000);
-    if (ghosts) {
+    if (ghosts && sample.distancesAgainst == &before && sample.distances.size() == cells) {
+        values = sample.distances;
+    } else if (ghosts) {
         values.resize(cells);
         BackgroundDistances(sample, before, settings, values.data());
     }

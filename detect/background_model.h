@@ -106,6 +106,11 @@ struct BackgroundSample {
     std::int32_t mapHeight = 0;
     std::vector<std::uint8_t> luma;
     std::vector<std::uint8_t> colours;
+    // Left by detection when it cut this sample against a model: its
+    // distances (BackgroundDistances) and that model, so that learning the
+    // sample on top of the same model reads them instead of measuring again.
+    std::vector<std::uint8_t> distances;
+    const BackgroundModel* distancesAgainst = nullptr;
 
     bool Empty() const { return luma.empty(); }
 };

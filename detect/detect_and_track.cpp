@@ -46,19 +46,19 @@ TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& fr
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                          const RenderSettings& settings, DetectionResult& result,
                          const TrackFrame* previousTrackState, TrackFrame* trackStateOut,
-                         const BackgroundModel* background) {
+                         const BackgroundModel* background, BackgroundSample* sample) {
     if (TracksPersistently(settings)) {
         const TrackFrame empty;
         const TrackFrame& before = previousTrackState != nullptr ? *previousTrackState : empty;
         const TrackerSettings tracker = MakeTrackerSettings(settings);
         const std::vector<TrackPoint> points = SplitPoints(before, settings, tracker);
-        DetectBlobs(frame, previousFrame, settings, result, background, points);
+        DetectBlobs(frame, previousFrame, settings, result, background, points, sample);
         TrackFrame state = StepTracks(before, result.blobs, frame.width, frame.height, tracker);
         ApplyTracks(state, result, settings.trackIds);
         if (trackStateOut != nullptr) *trackStateOut = std::move(state);
         return;
     }
-    DetectBlobs(frame, previousFrame, settings, result, background);
+    DetectBlobs(frame, previousFrame, settings, result, background, {}, sample);
     if (previousFrame == nullptr || !ShouldTrackBlobs(settings)) return;
     DetectionResult previous;
     // Background mode detects the previous frame against this frame's background.

@@ -58,11 +58,13 @@ TrackFrame NextTrackFrame(const TrackFrame& previousState, const FrameBuffer& fr
 // Frame against previousFrame (may be null); Persistent from
 // previousTrackState, the state of the frame before (null: this frame is
 // the first of its clip), writing this frame's state to trackStateOut when
-// given. Memory exhaustion propagates as std::bad_alloc.
+// given. sample (may be null) is this frame's background sample
+// (BuildDetectionMaps). Memory exhaustion propagates as std::bad_alloc.
 void DetectAndTrackBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                          const RenderSettings& settings, DetectionResult& result,
                          const TrackFrame* previousTrackState = nullptr,
                          TrackFrame* trackStateOut = nullptr,
-                         const BackgroundModel* background = nullptr);
+                         const BackgroundModel* background = nullptr,
+                         BackgroundSample* sample = nullptr);
 
 }  // namespace vantrel

@@ -478,7 +478,8 @@ void MeanColours(const FrameBuffer& frame, DetectionResult& result) {
 
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const RenderSettings& settings, DetectionResult& result,
-                 const BackgroundModel* background, std::span<const TrackPoint> predictions) {
+                 const BackgroundModel* background, std::span<const TrackPoint> predictions,
+                 BackgroundSample* sample) {
     result.blobs.clear();
     if (!HasPixels(frame)) {
         result.labelMap.clear();
@@ -489,7 +490,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
     }
 
     std::vector<RegionStats> regions;
-    DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings, background);
+    DetectionMaps maps = BuildDetectionMaps(frame, previousFrame, settings, background, sample);
     const bool busy = TakeBusyFrame(settings, maps);
     result.mapWidth = maps.mapWidth;
     result.mapHeight = maps.mapHeight;

@@ -86,11 +86,13 @@ namespace vantrel {
 // 1). Memory exhaustion propagates as std::bad_alloc.
 // background (may be null) is read only by the Background mode.
 // predictions are the confirmed tracks' predicted centroids (frame pixels),
-// read only by Split Merged Blobs.
+// read only by Split Merged Blobs. sample (may be null): the frame's
+// background sample, as BuildDetectionMaps takes it.
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const RenderSettings& settings, DetectionResult& result,
                  const BackgroundModel* background = nullptr,
-                 std::span<const TrackPoint> predictions = {});
+                 std::span<const TrackPoint> predictions = {},
+                 BackgroundSample* sample = nullptr);
 
 // Split Merged Blobs on labelled regions (labels and regions as
 // LabelRegions leaves them): every region whose cells hold the cells of two

@@ -44,13 +44,6 @@ std::int32_t MapScaleForQuality(std::int32_t detectionQuality) {
     return kScaleByQuality[q];
 }
 
-std::uint8_t LumaByte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    const float luma = 0.7152f * static_cast<float>(g) + 0.2126f * static_cast<float>(r) +
-                       0.0722f * static_cast<float>(b);
-    const float rounded = luma + 0.5f;
-    return static_cast<std::uint8_t>(rounded < 255.0f ? rounded : 255.0f);
-}
-
 std::int32_t SoftnessRadius(float softness) {
     // Clamping before rounding gives the same radius as rounding first and
     // keeps lroundf away from NaN and values beyond long.
@@ -864,7 +857,7 @@ void BackgroundCellValues(const FrameBuffer& frame, std::int32_t mapScale, std::
 
 DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                                  const RenderSettings& settings,
-                                 const BackgroundModel* background) {
+                                 const BackgroundModel* background, BackgroundSample* sample) {
     DetectionMaps maps;
     maps.mapScale = MapScaleForQuality(settings.detectionQuality);
     const std::int64_t s = maps.mapScale;
@@ -889,8 +882,14 @@ DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* pr
             BackgroundCellValues(frame, maps.mapScale, maps.mapWidth, maps.mapHeight, background,
                                  maps.cellValues.data());
         } else if (HasPixels(frame) && background != nullptr) {
-            BackgroundDistances(SampleBackground(frame, settings), *background, settings,
-                                maps.cellValues.data());
+            BackgroundSample own;
+            if (sample == nullptr || sample->Empty()) own = SampleBackground(frame, settings);
+            const BackgroundSample& cut = sample == nullptr || sample->Empty() ? own : *sample;
+            BackgroundDistances(cut, *background, settings, maps.cellValues.data());
+            if (sample != nullptr && !sample->Empty()) {
+                sample->distances = maps.cellValues;
+                sample->distancesAgainst = background;
+            }
         }
     } else if (maps.mapScale == 1 && HasPixels(frame) && frame.rowBytes >= frame.width * 4) {
         // One pixel per cell: each cell's mean colour is its pixel, so the

@@ -41,6 +41,10 @@
 #include "detect/background_record.h"
 
 namespace vantrel {
+struct BackgroundSample;
+}
+
+namespace vantrel {
 
 struct DetectionMaps {
     std::int32_t mapScale = 1;   // frame pixels per cell edge (1, 2, 3, 4, 6 or 8)
@@ -61,7 +65,13 @@ std::int32_t MapScaleForQuality(std::int32_t detectionQuality);
 
 // Luma byte of a cell's mean colour: 0.7152 G + 0.2126 R + 0.0722 B in single
 // precision, summed in that order, plus 0.5, at most 255, truncated.
-std::uint8_t LumaByte(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// Inline: it runs once per cell of every frame sampled.
+inline std::uint8_t LumaByte(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const float luma = 0.7152f * static_cast<float>(g) + 0.2126f * static_cast<float>(r) +
+                       0.0722f * static_cast<float>(b);
+    const float rounded = luma + 0.5f;
+    return static_cast<std::uint8_t>(rounded < 255.0f ? rounded : 255.0f);
+}
 
 // Blur radius in cells for a Softness value: round half away from zero of
 // softness / 10, clamped to 0..10 (NaN gives 0).
@@ -91,10 +101,13 @@ void ClearCellsOutsideRoi(DetectionMaps& maps, std::int32_t frameWidth, std::int
 
 // Runs the whole detection-mask chain on frame, which must have pixels.
 // previousFrame (may be null) is read only in Motion mode, background (may
-// be null) only in Background mode.
+// be null) only in Background mode. sample (may be null) is the frame's
+// background sample under the same settings, when the caller took one: it
+// is cut instead of sampling the frame again, and keeps the distances.
 DetectionMaps BuildDetectionMaps(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                                  const RenderSettings& settings,
-                                 const BackgroundModel* background = nullptr);
+                                 const BackgroundModel* background = nullptr,
+                                 BackgroundSample* sample = nullptr);
 
 // The luma byte (LumaByte) of each cell's mean colour, mapWidth * mapHeight
 // cells, row-major.

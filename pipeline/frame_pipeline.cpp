@@ -64,7 +64,7 @@ void RunFramePipeline(FrameBuffer& frame, const FrameBuffer* previousFrame,
     DetectionResult current;
     TrackFrame state;
     DetectAndTrackBlobs(frame, previousFrame, settings, current, history.Previous(),
-                        persistent ? &state : nullptr, background);
+                        persistent ? &state : nullptr, background, outputs.backgroundSample);
     if (outputs.detection != nullptr) *outputs.detection = current;
     if (outputs.detectOnly) {
         if (persistent && trackStateOut != nullptr) *trackStateOut = std::move(state);

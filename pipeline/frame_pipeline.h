@@ -61,6 +61,10 @@ struct FrameOutputs {
                                            // (before fades and coasting boxes are added)
     bool detectOnly = false;               // true: the frame is left as it is; only the
                                            // outputs above are made
+    // The frame's background sample, taken before anything is drawn, when
+    // the caller learns the frame: detection cuts it instead of sampling
+    // again and leaves its distances in it for learning.
+    BackgroundSample* backgroundSample = nullptr;
 };
 
 // The same with every output in one record: RunFramePipeline above is this

@@ -21,10 +21,14 @@ void FinishDeepFrame(DeepWorkingFrame& frame, const PF_EffectWorld* previous,
     // The cells are sampled before the pipeline draws, and learnt once it
     // has made the frame's track state.
     BackgroundSample sample;
-    if (learnedOut != nullptr) sample = SampleBackground(frame.view, settings);
+    FrameOutputs sampled = outputs;
+    if (learnedOut != nullptr) {
+        sample = SampleBackground(frame.view, settings);
+        sampled.backgroundSample = &sample;
+    }
     RunFramePipeline(frame.view, HasPixels(previousFrame) ? &previousFrame : nullptr,
                      HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings, history,
-                     background, outputs);
+                     background, sampled);
     if (learnedOut != nullptr) {
         *learnedOut = LearnBackground(background != nullptr ? *background : BackgroundModel{},
                                       sample, settings, outputs.trackState);

@@ -569,9 +569,10 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     // Our own host may ask for the frame's report, and for nothing drawn.
     const FrameReporter reporter(inData);
     DetectionResult detection;
-    const FrameOutputs outputs{needs.persistent ? &state : nullptr,
-                               reporter.Wanted() ? &detection : nullptr,
-                               !reporter.DrawsGraphics()};
+    // Sampled before anything is drawn, learnt once the frame is tracked.
+    BackgroundSample sample;
+    FrameOutputs outputs{needs.persistent ? &state : nullptr,
+                         reporter.Wanted() ? &detection : nullptr, !reporter.DrawsGraphics()};
 
     if (format == PF_PixelFormat_ARGB32) {
         FrameBuffer frame = ViewOf8BitWorld(output);
@@ -581,9 +582,10 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
         if (IsUsableWorld(previous, bpp)) previousFrame = ViewOf8BitWorld(*previous);
         if (IsUsableWorld(timeShift, bpp)) timeShiftFrame = ViewOf8BitWorld(*timeShift);
         if (hashes) frameHash = HashFramePixels(frame);
-        // Sampled before anything is drawn, learnt once the frame is tracked.
-        BackgroundSample sample;
-        if (needs.learnsBackground) sample = SampleBackground(frame, settings);
+        if (needs.learnsBackground) {
+            sample = SampleBackground(frame, settings);
+            outputs.backgroundSample = &sample;
+        }
         RunFramePipeline(frame, HasPixels(previousFrame) ? &previousFrame : nullptr,
                          HasPixels(timeShiftFrame) ? &timeShiftFrame : nullptr, settings,
                          history, background, outputs);
