@@ -175,10 +175,11 @@ struct RenderSettings {
                                      // edge blobs below it; 100 = every edge blob
     bool splitMergedBlobs = false;   // split a blob confirmed tracks predict into
     std::int32_t motionFrameGap = 1;  // frames back Motion compares with (1..15)
-    // Busy Frames
+    // Detection Rules
     float busyCover = 100.0f;         // percent of the frame a mask may cover before the
                                       // frame is busy; 100 = no frame is
     float busyMergeDistance = 0.0f;   // Merge When Busy: Merge Distance of busy frames
+    bool motionColour = false;        // Motion measures the largest channel change, not luma
     // Derived by the parameter reader, not a parameter: frame pixels per
     // design pixel, for the stages' fixed sizes that are no control (label
     // gap, panel margins, head sizes, dash patterns, ...). Exactly 1 with

@@ -549,6 +549,24 @@ void CellValuesFromRows(const std::uint8_t* colors, std::size_t stride, std::int
         }
         case kModeMotion: {
             if (previous == nullptr) break;  // no previous grid: every value stays 0
+            if (settings.motionColour) {
+                // Motion Colour: the largest change of red, green or blue.
+                for (std::size_t r = 0; r < h; ++r) {
+                    const std::uint8_t* now = colors + r * stride;
+                    const std::uint8_t* then = previous + r * w * 4;
+                    std::uint8_t* out = values + r * w;
+                    for (std::size_t i = 0; i < w; ++i) {
+                        int largest = 0;
+                        for (const int c : {kRed, kGreen, kBlue}) {
+                            const int a = now[4 * i + c];
+                            const int b = then[4 * i + c];
+                            largest = std::max(largest, a > b ? a - b : b - a);
+                        }
+                        out[i] = static_cast<std::uint8_t>(largest);
+                    }
+                }
+                break;
+            }
             std::vector<std::uint8_t> before(w);
             for (std::size_t r = 0; r < h; ++r) {
                 std::uint8_t* out = values + r * w;

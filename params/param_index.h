@@ -197,11 +197,12 @@ enum ParamIndex : int {
     kParamSplitMergedBlobs = ParamIndexOf(&RenderSettings::splitMergedBlobs),
     kParamMotionFrameGap = ParamIndexOf(&RenderSettings::motionFrameGap),
     kParamTrackRulesGroupEnd = GroupRowIndex("Track Rules", ParamKind::kGroupEnd),
-    // Busy Frames
-    kParamBusyFramesGroupStart = GroupRowIndex("Busy Frames", ParamKind::kGroupStart),
+    // Detection Rules
+    kParamDetectionRulesGroupStart = GroupRowIndex("Detection Rules", ParamKind::kGroupStart),
     kParamBusyCover = ParamIndexOf(&RenderSettings::busyCover),
     kParamMergeWhenBusy = ParamIndexOf(&RenderSettings::busyMergeDistance),
-    kParamBusyFramesGroupEnd = GroupRowIndex("Busy Frames", ParamKind::kGroupEnd),
+    kParamMotionColour = ParamIndexOf(&RenderSettings::motionColour),
+    kParamDetectionRulesGroupEnd = GroupRowIndex("Detection Rules", ParamKind::kGroupEnd),
 };
 
 }  // namespace vantrel

@@ -818,18 +818,22 @@ inline constexpr auto kParamTable = [] {
                   "How many frames back Detection Mode Motion compares with: more finds slow "
                   "objects whole"),
         GroupEndRow(181, "Track Rules"),
-        GroupStartRow(210, "Busy Frames"),
-        Described(FloatSliderRow(212, "Busy Cover", "Busy Frames", 0.0f, 100.0f, 0.0f, 100.0f,
+        GroupStartRow(210, "Detection Rules"),
+        Described(FloatSliderRow(212, "Busy Cover", "Detection Rules", 0.0f, 100.0f, 0.0f, 100.0f,
                                  100.0f, 1, "percent of the frame, 100 for never busy",
                                  &RenderSettings::busyCover),
                   "A frame whose mask covers more than this is busy (moving leaves, water, a "
                   "shot change): it is cut at Threshold alone, without Hysteresis"),
         Described(
             FollowsAreaUnits(FloatSliderRow(
-                213, "Merge When Busy", "Busy Frames", 0.0f, 1000.0f, 0.0f, 100.0f, 0.0f, 1,
+                213, "Merge When Busy", "Detection Rules", 0.0f, 1000.0f, 0.0f, 100.0f, 0.0f, 1,
                 "pixels, or percent of the diagonal; 0 for off", &RenderSettings::busyMergeDistance)),
             "Merge Distance in busy frames, instead of the Blob Filters one"),
-        GroupEndRow(211, "Busy Frames"),
+        Described(CheckboxRow(214, "Motion Colour", "Detection Rules", 0,
+                              &RenderSettings::motionColour),
+                  "Detection Mode Motion measures the largest change of red, green or blue, "
+                  "not of luma: finds moving objects of the background's brightness"),
+        GroupEndRow(211, "Detection Rules"),
     }));
 }();
 

@@ -22,7 +22,7 @@ bool InLaterDetectionGroups(const ParamRow& row) {
            std::strcmp(row.group, "Background") == 0 ||
            std::strcmp(row.group, "Background Model") == 0 ||
            std::strcmp(row.group, "Track Rules") == 0 ||
-           std::strcmp(row.group, "Busy Frames") == 0;
+           std::strcmp(row.group, "Detection Rules") == 0;
 }
 
 // True when the row's field holds the row's registered default.

@@ -229,6 +229,22 @@ TEST(ComputeCellValues, MotionIsTheLumaDifferenceToThePreviousGrid) {
               (std::vector<std::uint8_t>{0, 0, 0}));
 }
 
+TEST(ComputeCellValues, MotionColourIsTheLargestChannelChange) {
+    // Red after a green of the same luma (54), and a small shift of red and
+    // blue that leaves luma at 19: no luma change, a colour one; alpha
+    // changes count in neither.
+    const std::vector<std::uint8_t> now = Cells({{255, 0, 0, 255}, {10, 20, 30, 0}});
+    const std::vector<std::uint8_t> before = Cells({{0, 76, 0, 255}, {14, 20, 25, 255}});
+    RenderSettings s;
+    EXPECT_EQ(ComputeCellValues(now, 2, 1, &before, kModeMotion, s),
+              (std::vector<std::uint8_t>{0, 0}));
+    s.motionColour = true;
+    EXPECT_EQ(ComputeCellValues(now, 2, 1, &before, kModeMotion, s),
+              (std::vector<std::uint8_t>{255, 5}));
+    EXPECT_EQ(ComputeCellValues(now, 2, 1, nullptr, kModeMotion, s),
+              (std::vector<std::uint8_t>{0, 0}));
+}
+
 TEST(ComputeCellValues, OutOfRangeModesClamp) {
     RenderSettings s;
     const std::vector<std::uint8_t> cells = Cells({{0, 0, 0, 255}});

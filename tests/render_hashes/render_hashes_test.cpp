@@ -216,7 +216,7 @@ std::vector<RenderCase> RenderCases() {
                      {{kParamDetectionMode, HostPopupValue(kModeMotion)},
                       {kParamMotionFrameGap, 2},
                       {kParamEnableLabels, 1}}});
-    // Busy Frames: every frame of the scene is busy at 1 %, so it is cut
+    // Busy frames: every frame of the scene is busy at 1 %, so it is cut
     // without Hysteresis and merged at Merge When Busy.
     cases.push_back({"busy_frames",
                      {{kParamThreshold, 70},
@@ -224,6 +224,13 @@ std::vector<RenderCase> RenderCases() {
                       {kParamBusyCover, 1},
                       {kParamMergeWhenBusy, 12},
                       {kParamEnableLabels, 1}}});
+    // Motion Colour on the mask, at a cut low enough that the scene's small
+    // colour changes differ from its luma changes.
+    cases.push_back({"motion_colour",
+                     {{kParamDetectionMode, HostPopupValue(kModeMotion)},
+                      {kParamMotionColour, 1},
+                      {kParamThreshold, 0.5},
+                      {kParamShowMask, 1}}});
     cases.push_back({"everything",
                      {{kParamShapeStyle, HostPopupValue(kShapeBrackets)},
                       {kParamFillStyle, HostPopupValue(kFillCrossHatch)},
