@@ -25,6 +25,8 @@ struct ChildRun {
     std::string stdoutPath;            // "" to capture standard output, else this file (/dev/full)
     long long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, -1 for none
     long long memoryLimit = -1;        // RLIMIT_AS in bytes, -1 for none
+    long long openFilesLimit = -1;     // RLIMIT_NOFILE (ulimit -n), -1 for none
+    std::vector<std::pair<std::string, std::string>> env;  // variables on top of the child's own
     std::function<void()> beforeExec;  // runs in the child; must only make system calls
 };
 

@@ -44,6 +44,7 @@ struct ChildOptions {
     bool mergeStderr = false;      // standard error into standard output
     long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes for the child; -1 for none
     long long memoryLimit = -1;    // RLIMIT_AS in bytes for the child; -1 for none
+    long long openFilesLimit = -1;  // RLIMIT_NOFILE for the child (ulimit -n); -1 for none
     // Runs in the child after the fork, just before exec (only system calls:
     // the child of a threaded test may not take locks).
     std::function<void()> beforeExec;

@@ -90,7 +90,8 @@ std::string OneLine(std::string text) {
 int Fail(int code, const std::string& message) {
     // One line of bounded length, whatever a message quotes.
     std::fprintf(stderr, "vantrel: error: %s\n",
-                 vantrel::cli::Shortened(OneLine(message), 8192).c_str());
+                 vantrel::cli::PrintableText(vantrel::cli::Shortened(OneLine(message), 8192))
+                     .c_str());
     return code;
 }
 
