@@ -119,8 +119,8 @@ RunFiles& TheRunFiles() {
 [[noreturn]] void RefuseOverwrite(const RunFile& output, const RunFile& other, bool input) {
     if (input) {
         throw InputError(Quoted(output.name) + ": the output would overwrite the input " +
-                         Quoted(other.name) + " (" + other.role +
-                         "); a file the command reads is never replaced, even with --force");
+                         Quoted(other.name) + ", " + other.role +
+                         "; a file the command reads is never replaced, even with --force");
     }
     throw InputError(Quoted(output.name) + ": is also " + other.role +
                      (output.name == other.name ? "" : " " + Quoted(other.name)) +
