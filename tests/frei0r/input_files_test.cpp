@@ -56,8 +56,8 @@ void PrintTo(const NodeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-constexpr double kSecondsAllowed = 20.0;               // a blocked open() never returns
-constexpr long kGrowthAllowedKiB = 256 * 1024;          // far below any file read whole
+constexpr double kSecondsAllowed = 20.0;        // a blocked open() never returns
+constexpr long kGrowthAllowedKiB = 256 * 1024;  // far below any file read whole
 
 long MaxResidentKiB() {
     rusage usage{};
@@ -88,11 +88,11 @@ TEST_P(FileParameter, IsTakenAsNoFileAtOnce) {
             break;
         case Node::kTooLong: {
             path = (dir / "big").string();
-            std::ofstream(path, std::ios::binary) << (c.param == Param::kCleanPlate
-                                                          ? "\x89PNG\r\n\x1a\n"
-                                                          : "{\"format\":\"vantrel-tracks\"");
-            const long long limit = c.param == Param::kTrackFile ? frei0r::kTrackFileBytes
-                                                                  : frei0r::kPlateFileBytes;
+            std::ofstream(path, std::ios::binary)
+                << (c.param == Param::kCleanPlate ? "\x89PNG\r\n\x1a\n"
+                                                  : "{\"format\":\"vantrel-tracks\"");
+            const long long limit =
+                c.param == Param::kTrackFile ? frei0r::kTrackFileBytes : frei0r::kPlateFileBytes;
             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(limit + 1)), 0);
             break;
         }
@@ -101,8 +101,8 @@ TEST_P(FileParameter, IsTakenAsNoFileAtOnce) {
     Scenario s = TrackingScenario();
     s.values.push_back({kParamTrackMode, HostPopupValue(kTrackPersistent)});
     if (c.param == Param::kCleanPlate) {
-        s.values.push_back(
-            {kParamDetectionMode, static_cast<double>(HostPopupValue(kModeBackground)), "background"});
+        s.values.push_back({kParamDetectionMode,
+                            static_cast<double>(HostPopupValue(kModeBackground)), "background"});
     }
     const std::vector<OwnedFrame> frames = SceneFrames({0, 2, 4});
     const std::vector<TimelineFrame> timeline = ConsecutiveFrames(3);

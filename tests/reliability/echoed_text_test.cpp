@@ -54,11 +54,15 @@ const EchoCase kEchoCases[] = {
      "a\\x1b]0;owned\\x07z.png"},
     {"output_name_with_del_and_c1",
      "",
-     {"render", "in.png", std::string("o\x7f\xc2\x9b" "31m.xyz")},
+     {"render", "in.png",
+      std::string("o\x7f\xc2\x9b"
+                  "31m.xyz")},
      "o\\x7f\\x9b31m.xyz"},
     {"output_name_with_a_lone_csi_byte",
      "",
-     {"render", "in.png", std::string("o\x9b" "2J.xyz")},
+     {"render", "in.png",
+      std::string("o\x9b"
+                  "2J.xyz")},
      "o\\x9b2J.xyz"},
     {"preset_name_clears_the_screen",
      "{\"\\u001b[2J\\u001b[H\": 1}",
@@ -70,8 +74,11 @@ const EchoCase kEchoCases[] = {
      "Thresh\\x00old and the rest\""},
     {"set_value_rings_the_bell",
      "",
-     {"params", "--set", std::string("Threshold=\x07\x07" "80")},
-     "\\x07\\x07" "80"},
+     {"params", "--set",
+      std::string("Threshold=\x07\x07"
+                  "80")},
+     "\\x07\\x07"
+     "80"},
     {"letters_are_kept",
      "",
      {"render", "caf\xc3\xa9-\xe6\x97\xa5.png", "o.png"},
@@ -108,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, EchoedText, ::testing::ValuesIn(kEchoCases),
                              return std::string(info.param.name);
                          });
 
-// ---------------------------------------------------------------- Presets listed are presets loaded
+// ---------------------------------------------------------------- Presets listed are presets
+// loaded
 
 // Presets that are no regular file (a link to a device, a FIFO, a folder
 // named .json) are neither listed nor loaded: the names the program offers
@@ -174,14 +182,17 @@ TEST_P(DamagedJobList, IsOneLineNamingIt) {
     const std::string folder = FreshFolder(std::string("jobs_") + c.name);
     const std::string work = folder + "/work";
     fs::create_directories(work + "/state");
-    WriteText(work + "/plan.json",
-              "{\"format\": \"vantrel-farm-plan\", \"version\": 1, \"program\": \"/bin/false\", "
-              "\"work\": \"" + work + "\", \"input\": \"s.%02d.png\", \"output\": \"o.mp4\", "
-              "\"video\": true, \"presets\": [], \"sets\": [], \"plugin\": \"\", \"plate\": \"\", "
-              "\"fps\": \"\", \"maxPixels\": \"\", \"memory\": \"\", \"depth\": 0, \"strict\": "
-              "false, \"force\": false, \"encoderThreads\": 0, \"intermediate\": \"\", "
-              "\"tracksFile\": \"\", \"rangeFirst\": 0, \"rangeLast\": 2, \"attempts\": 1, "
-              "\"chunks\": [[0, 2]]}\n");
+    WriteText(
+        work + "/plan.json",
+        "{\"format\": \"vantrel-farm-plan\", \"version\": 1, \"program\": \"/bin/false\", "
+        "\"work\": \"" +
+            work +
+            "\", \"input\": \"s.%02d.png\", \"output\": \"o.mp4\", "
+            "\"video\": true, \"presets\": [], \"sets\": [], \"plugin\": \"\", \"plate\": \"\", "
+            "\"fps\": \"\", \"maxPixels\": \"\", \"memory\": \"\", \"depth\": 0, \"strict\": "
+            "false, \"force\": false, \"encoderThreads\": 0, \"intermediate\": \"\", "
+            "\"tracksFile\": \"\", \"rangeFirst\": 0, \"rangeLast\": 2, \"attempts\": 1, "
+            "\"chunks\": [[0, 2]]}\n");
     WriteText(work + "/jobs.json", c.text);
     ChildRun run;
     run.args = {"farm", "status", "work"};

@@ -57,11 +57,7 @@ const NodeCase kNodeCases[] = {
     {"tracks_fifo", Node::kFifo, "t.json", 0, Render({"--tracks", "t.json"}), "a FIFO"},
     {"tracks_zero", Node::kZero, "t.json", 0, Render({"--tracks", "t.json"}), "a device"},
     {"tracks_device", Node::kZero, "t.json", 0, Render({"--tracks", "/dev/zero"}), "a device"},
-    {"tracks_too_long",
-     Node::kSparse,
-     "t.json",
-     5 * kGiB,
-     Render({"--tracks", "t.json"}),
+    {"tracks_too_long", Node::kSparse, "t.json", 5 * kGiB, Render({"--tracks", "t.json"}),
      "such a file may hold"},
     {"plate_fifo", Node::kFifo, "plate.png", 0, Render({"--plate", "plate.png"}), "a FIFO"},
     {"plate_zero", Node::kZero, "plate.png", 0, Render({"--plate", "plate.png"}), "a device"},
@@ -79,11 +75,7 @@ const NodeCase kNodeCases[] = {
      "a device"},
     {"preset_fifo", Node::kFifo, "look.json", 0, Render({"--preset", "look.json"}), "a FIFO"},
     {"preset_zero", Node::kZero, "look.json", 0, Render({"--preset", "look.json"}), "a device"},
-    {"preset_too_long",
-     Node::kSparse,
-     "look.json",
-     2 * kMiB,
-     Render({"--preset", "look.json"}),
+    {"preset_too_long", Node::kSparse, "look.json", 2 * kMiB, Render({"--preset", "look.json"}),
      "such a file may hold"},
     {"blobs_preset_fifo",
      Node::kFifo,
@@ -91,7 +83,12 @@ const NodeCase kNodeCases[] = {
      0,
      {"blobs", "s.%02d.png", "--preset", "look.json"},
      "a FIFO"},
-    {"params_preset_zero", Node::kZero, "look.json", 0, {"params", "--preset", "look.json"}, "a device"},
+    {"params_preset_zero",
+     Node::kZero,
+     "look.json",
+     0,
+     {"params", "--preset", "look.json"},
+     "a device"},
     {"export_input_fifo",
      Node::kFifo,
      "t.json",
@@ -123,14 +120,17 @@ void PrintTo(const NodeCase& c, std::ostream* os) {
 // A farm work folder as submit leaves it, with an empty job list.
 void WriteFarmWork(const std::string& work) {
     fs::create_directories(work + "/state");
-    WriteText(work + "/plan.json",
-              "{\"format\": \"vantrel-farm-plan\", \"version\": 1, \"program\": \"/bin/false\", "
-              "\"work\": \"" + work + "\", \"input\": \"s.%02d.png\", \"output\": \"o.mp4\", "
-              "\"video\": true, \"presets\": [], \"sets\": [], \"plugin\": \"\", \"plate\": \"\", "
-              "\"fps\": \"\", \"maxPixels\": \"\", \"memory\": \"\", \"depth\": 0, \"strict\": "
-              "false, \"force\": false, \"encoderThreads\": 0, \"intermediate\": \"\", "
-              "\"tracksFile\": \"\", \"rangeFirst\": 0, \"rangeLast\": 2, \"attempts\": 1, "
-              "\"chunks\": [[0, 2]]}\n");
+    WriteText(
+        work + "/plan.json",
+        "{\"format\": \"vantrel-farm-plan\", \"version\": 1, \"program\": \"/bin/false\", "
+        "\"work\": \"" +
+            work +
+            "\", \"input\": \"s.%02d.png\", \"output\": \"o.mp4\", "
+            "\"video\": true, \"presets\": [], \"sets\": [], \"plugin\": \"\", \"plate\": \"\", "
+            "\"fps\": \"\", \"maxPixels\": \"\", \"memory\": \"\", \"depth\": 0, \"strict\": "
+            "false, \"force\": false, \"encoderThreads\": 0, \"intermediate\": \"\", "
+            "\"tracksFile\": \"\", \"rangeFirst\": 0, \"rangeLast\": 2, \"attempts\": 1, "
+            "\"chunks\": [[0, 2]]}\n");
     WriteText(work + "/jobs.json", "{}\n");
 }
 

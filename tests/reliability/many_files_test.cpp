@@ -53,8 +53,7 @@ struct ManyCase {
 };
 
 const ManyCase kCases[] = {
-    {"ae-keyframes", kTracks},
-    {"nuke", kTracks + 1},  // and tracks.nk
+    {"ae-keyframes", kTracks}, {"nuke", kTracks + 1},  // and tracks.nk
 };
 
 void PrintTo(const ManyCase& c, std::ostream* os) {

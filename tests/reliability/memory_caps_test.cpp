@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/reliability/child_process.h"
+#include "tests/reliability/output_fixtures.h"
 #include "tests/reliability/program_runs.h"
 #include "tests/support/child_process.h"
 
@@ -43,22 +44,46 @@ struct CapCase {
 const CapCase kCases[] = {
     {"render_track_file_too_large",
      {"render", "s.%02d.png", "o.%02d.png", "PERSIST", "--tracks", "big.json"},
-     300, 20, 2, "\"big.json\" (20 MB) needs about 316 MB of memory, more than the limit of 300 MB"},
+     300,
+     20,
+     2,
+     "\"big.json\" (20 MB) needs about 316 MB of memory, more than the limit of 300 MB"},
     {"export_track_file_too_large",
      {"export", "big.json", "--format", "csv", "-o", "x.csv"},
-     300, 20, 2, "more than the limit of 300 MB (--memory)"},
-    {"track_below_the_program", {"track", "s.%02d.png", "-o", "x.json"}, 200, 0, 2,
+     300,
+     20,
+     2,
+     "more than the limit of 300 MB (--memory)"},
+    {"track_below_the_program",
+     {"track", "s.%02d.png", "-o", "x.json"},
+     200,
+     0,
+     2,
      "more than the limit of 200 MB (--memory)"},
-    {"mattes_below_the_program", {"mattes", "s.%02d.png", "m.%02d.exr", "PERSIST"}, 200, 0, 2,
+    {"mattes_below_the_program",
+     {"mattes", "s.%02d.png", "m.%02d.exr", "PERSIST"},
+     200,
+     0,
+     2,
      "more than the limit of 200 MB (--memory)"},
     {"export_of_a_clip_below_the_program",
-     {"export", "s.%02d.png", "PERSIST", "--format", "json", "-o", "x.json"}, 200, 0, 2,
+     {"export", "s.%02d.png", "PERSIST", "--format", "json", "-o", "x.json"},
+     200,
+     0,
+     2,
      "more than the limit of 200 MB (--memory)"},
     {"render_with_a_track_file_that_fits",
-     {"render", "s.%02d.png", "o.%02d.png", "PERSIST", "--tracks", "t.json", "--quiet"}, 400, 0, 0,
+     {"render", "s.%02d.png", "o.%02d.png", "PERSIST", "--tracks", "t.json", "--quiet"},
+     400,
+     0,
+     0,
      ""},
     {"track_that_fits", {"track", "s.%02d.png", "-o", "x.json", "--quiet"}, 400, 0, 0, ""},
-    {"mattes_that_fit", {"mattes", "s.%02d.png", "m.%02d.exr", "PERSIST", "--quiet"}, 400, 0, 0,
+    {"mattes_that_fit",
+     {"mattes", "s.%02d.png", "m.%02d.exr", "PERSIST", "--quiet"},
+     400,
+     0,
+     0,
      ""},
     {"export_that_fits", {"export", "t.json", "--format", "nuke", "-o", "kn"}, 400, 0, 0, ""},
 };
@@ -89,8 +114,8 @@ TEST_P(MemoryCap, IsKeptMeasured) {
     ASSERT_EQ(RunGuarded(track, folder, 3).code, 0);
     if (c.sparseMiB > 0) {
         WriteText(folder + "/big.json", "{\"format\":\"vantrel-tracks\"}\n");
-        ASSERT_EQ(::truncate((folder + "/big.json").c_str(), static_cast<off_t>(c.sparseMiB * kMiB)),
-                  0);
+        ASSERT_EQ(
+            ::truncate((folder + "/big.json").c_str(), static_cast<off_t>(c.sparseMiB * kMiB)), 0);
     }
 
     ChildOptions options;
@@ -124,6 +149,44 @@ INSTANTIATE_TEST_SUITE_P(Commands, MemoryCap, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<CapCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The states a pass keeps are counted as they grow: a track file of noise
+// (thousands of short tracks) outgrows a limit set just above the pass's
+// own need, and the pass stops with one line and writes nothing.
+TEST(MemoryCapStates, OutgrowingTheLimitStopsThePass) {
+    const std::string folder = FreshFolder("memory_cap_states");
+    constexpr int kFrames = 150;  // about 3 MB of track lines
+    for (int n = 0; n < kFrames; ++n) {
+        WriteNoisePng(folder + "/" + NumberedName("s.%03d.png", n), 256, 192,
+                      static_cast<unsigned>(n + 1));
+    }
+    std::vector<std::string> args = {"track",   "s.%03d.png",
+                                     "-o",      "x.json",
+                                     "--set",   "Threshold=80",
+                                     "--set",   "Min Blob Area=0",
+                                     "--set",   "Detection Quality=Extreme",
+                                     "--quiet", "--memory"};
+    const auto run = [&](const std::string& limit) {
+        ChildRun r;
+        r.args = args;
+        r.args.push_back(limit);
+        r.folder = folder;
+        r.seconds = FrameBudgetSeconds(kFrames / 10);
+        return RunChild(r);
+    };
+    // The pass's own need, in whole megabytes, from its refusal.
+    const RunResult tiny = run("1M");
+    const std::size_t at = tiny.err.find("needs about ");
+    ASSERT_NE(at, std::string::npos) << tiny.err;
+    const long long need = std::stoll(tiny.err.substr(at + 12));
+    const RunResult grown = run(std::to_string(need + 2) + "M");
+    ASSERT_TRUE(EndedNormally(grown)) << grown.err;
+    EXPECT_EQ(grown.code, 1) << grown.err;
+    EXPECT_EQ(ErrorLineProblem(grown, "s.%03d.png"), "");
+    EXPECT_NE(grown.err.find("the track states of frames 0 to"), std::string::npos) << grown.err;
+    EXPECT_FALSE(FileExists(folder + "/x.json"));
+    EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace vantrel::test

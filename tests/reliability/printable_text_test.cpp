@@ -22,9 +22,16 @@ const EscapeCase kCases[] = {
     {"nul_keeps_the_rest", std::string("ab\0cd", 5), "ab\\x00cd"},
     {"line_ends", "a\r\nb\t", "a\\x0d\\x0ab\\x09"},
     {"del", "a\x7f", "a\\x7f"},
-    {"c1_in_utf8", "a\xc2\x9b" "2J", "a\\x9b2J"},
-    {"lone_c1_byte", "a\x9b" "2J", "a\\x9b2J"},
-    {"letters_kept", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xac \xc2\xa0", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xac \xc2\xa0"},
+    {"c1_in_utf8",
+     "a\xc2\x9b"
+     "2J",
+     "a\\x9b2J"},
+    {"lone_c1_byte",
+     "a\x9b"
+     "2J",
+     "a\\x9b2J"},
+    {"letters_kept", "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xac \xc2\xa0",
+     "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x8e\xac \xc2\xa0"},
     // A cut sequence's bytes stand alone: a C1 byte among them is escaped.
     {"cut_sequence_at_the_end", "a\xe6\x97", "a\xe6\\x97"},
     {"backslash_kept", "a\\x1b", "a\\x1b"},

@@ -168,7 +168,8 @@ protected:
         WriteMovingScene(folder_, "s.%02d.png", 3);
         fs::copy_file(folder_ + "/s.00.png", folder_ + "/in.png");
         fs::copy_file(folder_ + "/s.00.png", folder_ + "/plate.png");
-        fs::copy_file(folder_ + "/s.00.png", folder_ + "/q.01.png");  // a plate named as an output frame
+        fs::copy_file(folder_ + "/s.00.png",
+                      folder_ + "/q.01.png");  // a plate named as an output frame
         std::vector<std::string> track = {"track", "s.%02d.png", "-o", "t.json"};
         track.insert(track.end(), kPersistent.begin(), kPersistent.end());
         const RunResult made = RunGuarded(track, folder_, 3);
@@ -183,8 +184,8 @@ protected:
             WriteText(folder_ + "/" + name, "{\"Threshold\": 80}\n");
         }
         // The name of the first per-track file an export writes.
-        const RunResult probe = RunGuarded(
-            {"export", "t.json", "--format", "ae-keyframes", "-o", "probe"}, folder_, 1);
+        const RunResult probe =
+            RunGuarded({"export", "t.json", "--format", "ae-keyframes", "-o", "probe"}, folder_, 1);
         ASSERT_EQ(probe.code, 0) << probe.err;
         const std::vector<std::string> names = FolderEntries(folder_ + "/probe");
         ASSERT_FALSE(names.empty());

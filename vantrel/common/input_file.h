@@ -16,10 +16,10 @@
 namespace vantrel::cli {
 
 // Size limits, by kind of file.
-inline constexpr std::int64_t kPresetFileLimit = std::int64_t{1} << 20;     // 1 MiB
-inline constexpr std::int64_t kFarmFileLimit = std::int64_t{16} << 20;      // plan.json, jobs.json
-inline constexpr std::int64_t kTrackFileLimit = std::int64_t{4} << 30;      // 4 GiB; also the budget
-inline constexpr std::int64_t kFirstBytesLimit = 64;                        // a file's first bytes
+inline constexpr std::int64_t kPresetFileLimit = std::int64_t{1} << 20;  // 1 MiB
+inline constexpr std::int64_t kFarmFileLimit = std::int64_t{16} << 20;   // plan.json, jobs.json
+inline constexpr std::int64_t kTrackFileLimit = std::int64_t{4} << 30;   // 4 GiB; also the budget
+inline constexpr std::int64_t kFirstBytesLimit = 64;                     // a file's first bytes
 
 // Opens path for reading after checking that it is a regular file; returns
 // the descriptor (close-on-exec, blocking again) and its size. Throws

@@ -66,8 +66,7 @@ std::int64_t MemoryLimit(std::int64_t given) {
 void CheckMemoryFits(std::int64_t need, std::int64_t limit, const std::string& what) {
     if (need > limit) {
         throw InputError(what + " needs about " + BytesText(need) +
-                         " of memory, more than the limit of " + BytesText(limit) +
-                         " (--memory)");
+                         " of memory, more than the limit of " + BytesText(limit) + " (--memory)");
     }
 }
 

@@ -115,8 +115,9 @@ FarmPlan ReadFarmPlan(const std::string& work) {
         throw InputError(Quoted(name) + ": damaged farm plan (not JSON at byte " +
                          std::to_string(e.byte) + ")");
     } catch (const nlohmann::json::exception&) {
-        throw InputError(Quoted(name) + ": damaged farm plan (a field is missing or of the "
-                                        "wrong kind)");
+        throw InputError(Quoted(name) +
+                         ": damaged farm plan (a field is missing or of the "
+                         "wrong kind)");
     }
 }
 

@@ -82,8 +82,7 @@ nlohmann::json ReadJobIds(const std::string& work) {
     for (const char* key : {"analysis", "chunks", "join"}) {
         const auto it = jobs.find(key);
         if (it != jobs.end() && !it->is_string()) {
-            throw InputError(Quoted(name) + ": damaged job list (\"" + key +
-                             "\" is not a job id)");
+            throw InputError(Quoted(name) + ": damaged job list (\"" + key + "\" is not a job id)");
         }
     }
     return jobs;

@@ -36,8 +36,7 @@ namespace {
 // Only the frames the settings ask for are kept back, and the jobs are as
 // many as the memory limit holds.
 MemoryPlan PlanRenderMemory(const OpenedClip& clip, const MediaPath& out,
-                            const CommandOptions& options, int framesBack,
-                            std::int64_t heldBytes) {
+                            const CommandOptions& options, int framesBack, std::int64_t heldBytes) {
     const ClipInfo& info = clip.Info();
     MemoryNeeds needs;
     needs.frameBytes =
