@@ -35,6 +35,31 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- Commands
 
+namespace {
+
+// The render's output files, claimed so that no other output of the run
+// (the --data file) is one of them: the output, or each frame's file of a
+// sequence whose frames are known.
+void ClaimRenderOutputs(const ClipSource& source, const FrameRange& range, const MediaPath& out) {
+    if (out.kind != MediaKind::kSequence) {
+        ClaimOutputFile(out.text, "the render's output");
+        return;
+    }
+    if (!range.lastIsExact) return;  // a video of estimated length: each frame checked as written
+    const ClipInfo& info = source.Info();
+    std::vector<std::int64_t> numbers;
+    for (std::int64_t i = range.first; i <= range.last; ++i) {
+        numbers.push_back(info.kind == MediaKind::kSequence
+                              ? info.numbers[static_cast<std::size_t>(i)]
+                              : i);
+    }
+    for (const std::string& name : OutputFileNames(out, numbers)) {
+        ClaimOutputFile(name, "a frame of the render's output");
+    }
+}
+
+}  // namespace
+
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
     const MediaPath out = ParseOutputPath(output, ParseInputPath(input).kind);
     NoteOptionInputs(options);
@@ -68,7 +93,7 @@ int RunRender(const std::string& input, const std::string& output, const Command
         }
         // The data file is no other file of the render, checked before a
         // frame is rendered.
-        if (out.kind != MediaKind::kSequence) ClaimOutputFile(out.text, "the render's output");
+        ClaimRenderOutputs(source, clip.range, out);
         for (const std::string& name : CsvFileNames(options.dataFile)) {
             if (format == "json" && name != options.dataFile) continue;
             ClaimOutputFile(name, "the --data file");
