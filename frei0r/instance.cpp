@@ -9,12 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 #include "clip/frame_needs.h"
+#include "frei0r/input_file.h"
 #include "frei0r/plate_image.h"
 #include "params/settings_key.h"
 #include "pipeline/frame_pipeline.h"
@@ -105,12 +104,11 @@ bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings, bool
         instance.trackFileRead = false;
         instance.trackFileStates.clear();
         if (path[0] != 0) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream text;
-            if (in) text << in.rdbuf();
+            // Only a regular file, within its size limit (frei0r/input_file.h).
+            std::string text;
             instance.trackFileRead =
-                in && ReadTrackFile(text.str(), instance.trackFileHeader, instance.trackFileStates)
-                          .empty();
+                ReadRegularFile(path, kTrackFileBytes, text) &&
+                ReadTrackFile(text, instance.trackFileHeader, instance.trackFileStates).empty();
         }
     }
     const std::uint64_t key =

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/picture_limits.h"
+#include "frei0r/input_file.h"
 
 namespace vantrel::frei0r {
 
@@ -104,7 +105,8 @@ bool ReadPlatePng(const std::string& path, std::vector<std::uint8_t>& argb, std:
     argb.clear();
     width = 0;
     height = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    // Only a regular file, within its size limit (frei0r/input_file.h).
+    std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path, kPlateFileBytes));
     if (!file) return false;
     png_byte signature[8];
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {

@@ -35,6 +35,8 @@ ChildOptions OptionsOf(const ChildRun& run, const std::string& program) {
     options.stdoutPath = run.stdoutPath;
     options.fileSizeLimit = run.fileSizeLimit;
     options.memoryLimit = run.memoryLimit;
+    options.openFilesLimit = run.openFilesLimit;
+    options.env = run.env;
     options.beforeExec = run.beforeExec;
     return options;
 }

@@ -19,12 +19,14 @@
 namespace vantrel::test {
 
 struct ChildRun {
-    std::vector<std::string> args;     // arguments after the program name
-    std::string folder;                // working folder
-    double seconds = 60.0;             // time limit; the program is stopped after it
-    std::string stdoutPath;            // "" to capture standard output, else this file (/dev/full)
-    long long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, -1 for none
-    long long memoryLimit = -1;        // RLIMIT_AS in bytes, -1 for none
+    std::vector<std::string> args;  // arguments after the program name
+    std::string folder;             // working folder
+    double seconds = 60.0;          // time limit; the program is stopped after it
+    std::string stdoutPath;         // "" to capture standard output, else this file (/dev/full)
+    long long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes, -1 for none
+    long long memoryLimit = -1;     // RLIMIT_AS in bytes, -1 for none
+    long long openFilesLimit = -1;  // RLIMIT_NOFILE (ulimit -n), -1 for none
+    std::vector<std::pair<std::string, std::string>> env;  // variables on top of the child's own
     std::function<void()> beforeExec;  // runs in the child; must only make system calls
 };
 

@@ -296,6 +296,7 @@ bool ChildProcess::Start(const ChildOptions& options) {
     const char* stdoutPath = options.stdoutPath.empty() ? nullptr : options.stdoutPath.c_str();
     const long long fileSizeLimit = options.fileSizeLimit;
     const long long memoryLimit = options.memoryLimit;
+    const long long openFilesLimit = options.openFilesLimit;
     const std::function<void()>& beforeExec = options.beforeExec;
     const bool merge = options.mergeStderr;
     const int userId = options.userId;
@@ -330,6 +331,11 @@ bool ChildProcess::Start(const ChildOptions& options) {
             const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
                                static_cast<rlim_t>(fileSizeLimit)};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(6);
+        }
+        if (openFilesLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(openFilesLimit),
+                               static_cast<rlim_t>(openFilesLimit)};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) fail(6);
         }
         if (memoryLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(memoryLimit), static_cast<rlim_t>(memoryLimit)};

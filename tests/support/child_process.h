@@ -39,11 +39,12 @@ struct ChildOptions {
     std::vector<std::pair<std::string, std::string>> env;
     std::vector<std::string> unsetEnv;  // variables to leave out altogether
     std::string stdinPath = "/dev/null";
-    std::string stdoutPath;        // "": standard output captured; else written to this file
-                                   // (created or truncated; /dev/full for a full disk)
-    bool mergeStderr = false;      // standard error into standard output
-    long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes for the child; -1 for none
-    long long memoryLimit = -1;    // RLIMIT_AS in bytes for the child; -1 for none
+    std::string stdoutPath;         // "": standard output captured; else written to this file
+                                    // (created or truncated; /dev/full for a full disk)
+    bool mergeStderr = false;       // standard error into standard output
+    long long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes for the child; -1 for none
+    long long memoryLimit = -1;     // RLIMIT_AS in bytes for the child; -1 for none
+    long long openFilesLimit = -1;  // RLIMIT_NOFILE for the child (ulimit -n); -1 for none
     // Runs in the child after the fork, just before exec (only system calls:
     // the child of a threaded test may not take locks).
     std::function<void()> beforeExec;

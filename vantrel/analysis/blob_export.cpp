@@ -43,6 +43,7 @@
 #include "vantrel/analysis/detection_pass.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/install_paths.h"
+#include "vantrel/common/memory_limit.h"
 #include "vantrel/common/interrupt.h"
 #include "vantrel/common/output_file.h"
 #include "vantrel/common/progress.h"
@@ -178,11 +179,17 @@ private:
 
 // ---------------------------------------------------------------- The pass
 
+// Memory one frame's state takes when kept.
+std::int64_t StateBytes(const TrackFrame& state) {
+    return static_cast<std::int64_t>(sizeof(TrackFrame) + state.tracks.size() * sizeof(Track));
+}
+
 // The blob list of every frame (blobs) or the track file of the clip
 // (track): one forward pass over the frames either way. With `collect` the
 // track states are kept there instead of written.
 int RunBlobPass(const std::string& input, const CommandOptions& options, bool trackFile,
                 TrackedClip* collect = nullptr) {
+    NoteOptionInputs(options);
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
 
@@ -219,6 +226,26 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     // (the layer) absent.
     std::vector<PF_ParamDef> values = params.Values();
     const std::vector<PF_ParamDef*> array = ParamEntries(values);
+
+    // --memory: the frames of the pass, then the states kept of every frame
+    // (the track file's lines, or the states an export collects), counted
+    // as they grow.
+    const std::int64_t limit = MemoryLimit(options.memory);
+    const std::int64_t passBytes = DetectionPassBytes(
+        info, depth,
+        FramesBackNeeded(SettingsOfRequests(params, info.rate, info.width, info.height)));
+    CheckMemoryFits(passBytes, limit,
+                    Quoted(input) + " (" + std::to_string(info.width) + "x" +
+                        std::to_string(info.height) + " " + DepthName(depth) + ")");
+    std::int64_t heldBytes = 0;
+    const auto hold = [&](std::int64_t bytes, std::int64_t index) {
+        heldBytes += bytes;
+        if (passBytes + heldBytes > limit) {
+            throw RenderError(Quoted(input) + ": the track states of frames 0 to " +
+                              std::to_string(index) + " need more than the limit of " +
+                              BytesText(limit) + " (--memory); no output written");
+        }
+    };
 
     // Persistent tracking steps from the clip's first frame: the blobs of a
     // frame are the same whichever frames are listed.
@@ -257,9 +284,11 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
             trackHeader.settingsKey = f.trackFileKey;
         }
         if (collect != nullptr) {
+            hold(StateBytes(*f.state), f.index);
             collect->frames.push_back(*f.state);
         } else if (trackFile) {
             trackLines.push_back(WriteTrackFrameLine(static_cast<std::int32_t>(f.index), *f.state));
+            hold(static_cast<std::int64_t>(trackLines.back().size()), f.index);
         }
         if (f.index >= range.first && !trackFile) {
             writer->AddFrame(f.index, *f.settings, f.frame->width, f.frame->height, *f.result,
@@ -288,7 +317,7 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     if (output) output->Finish();
     progress.Clear();
     for (const std::string& note : source.Notes()) {
-        std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+        std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
     }
     if (toFile && !options.quiet) {
         const double seconds = progress.Seconds();
@@ -297,7 +326,8 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
             trackFile ? "tracked" : "listed the blobs of", static_cast<long long>(listed),
             listed == 1 ? "" : "s", info.width, info.height, DepthName(depth),
             RateText(info.rate).c_str(), seconds,
-            seconds > 0 ? static_cast<double>(listed) / seconds : 0.0, options.outputFile.c_str());
+            seconds > 0 ? static_cast<double>(listed) / seconds : 0.0,
+            PrintableText(options.outputFile).c_str());
     }
     return kExitOk;
 }
@@ -328,6 +358,7 @@ struct PassArgs {
     std::string input;
     CommandOptions options;
     std::string maxPixels;
+    std::string memory;
 };
 
 // INPUT and the options blobs and track share, in the order their help lists them.
@@ -371,11 +402,15 @@ Command AddTrackCommand(CLI::App& app) {
         app, "track",
         "Write the persistent track state of every frame as a track file (JSON Lines)", *args);
     AddTextOutputOptions(track, args->options);
+    AddMemoryOption(track, args->memory,
+                    "Memory the pass stays under, e.g. 2G (default: half the physical memory); "
+                    "the states of every frame are kept until the file is written");
     track->footer(Footer(
         "vantrel track clip.mp4 -o clip.tracks --set \"Track Mode=Persistent\" --set \"Track "
         "IDs=on\""));
     return {track, [args] {
                 ApplyMaxPixels(args->maxPixels);
+                if (!args->memory.empty()) args->options.memory = ParseMemory(args->memory);
                 return RunTrack(args->input, args->options);
             }};
 }

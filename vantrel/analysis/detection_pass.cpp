@@ -12,6 +12,8 @@
 #include "params/settings_key.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/interrupt.h"
+#include "vantrel/common/memory_limit.h"
+#include "vantrel/common/output_file.h"
 #include "vantrel/effect/effect_settings.h"
 #include "vantrel/effect/frame_getter.h"
 #include "vantrel/media/frame_world.h"
@@ -21,7 +23,14 @@ namespace vantrel::cli {
 
 std::shared_ptr<const Frame> ReadPlate(const std::string& path) {
     if (path.empty()) return nullptr;
+    NoteInputFile(path, "the Clean Plate (--plate)");
     return std::make_shared<const Frame>(ReadImage(path));
+}
+
+std::int64_t DetectionPassBytes(const ClipInfo& info, Depth depth, int framesBack) {
+    const std::int64_t frameBytes =
+        static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(depth);
+    return kProgramBytes + (framesBack + kPassFrames) * frameBytes;
 }
 
 std::uint64_t PlateHash(const Frame* plate, Depth depth) {

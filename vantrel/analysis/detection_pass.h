@@ -62,6 +62,12 @@ std::uint64_t PlateHash(const Frame* plate, Depth depth);
 // plate's, or for the learned background's.
 std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHash);
 
+// Memory the pass needs before it keeps any state, the program included:
+// the frames the settings look back to, the decoded frame and the
+// plug-in's working copies (kPassFrames), at `depth`.
+inline constexpr int kPassFrames = 6;
+std::int64_t DetectionPassBytes(const ClipInfo& info, Depth depth, int framesBack);
+
 // Runs the pass over frames plan.start .. range.last through `plugin` (whose
 // parameter values and plate it sets); `visit` sees every frame from
 // range.first on (every one with detectBeforeFirst). params are the host's

@@ -10,6 +10,7 @@
 #include "vantrel/analysis/detection_pass.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/install_paths.h"
+#include "vantrel/common/memory_limit.h"
 #include "vantrel/common/interrupt.h"
 #include "vantrel/common/output_file.h"
 #include "vantrel/common/progress.h"
@@ -82,12 +83,22 @@ int RunMattes(const std::string& input, const std::string& output, const Command
                          ": mattes are written as OpenEXR files (a sequence such as "
                          "mattes.%04d.exr, or one .exr file for one frame)");
     }
+    NoteOptionInputs(options);
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
 
     OpenedClip clip = OpenClip(input, options);
     ClipSource& source = *clip.source;
     const ClipInfo& info = source.Info();
+    // --memory: the pass's frames and one matte frame being written.
+    CheckMemoryFits(
+        DetectionPassBytes(info, clip.depth,
+                           FramesBackNeeded(SettingsOfRequests(params, info.rate, info.width,
+                                                               info.height))) +
+            static_cast<std::int64_t>(info.width) * info.height * 4 * 4,
+        MemoryLimit(options.memory),
+        Quoted(input) + " (" + std::to_string(info.width) + "x" + std::to_string(info.height) +
+            " " + DepthName(clip.depth) + ")");
     const FrameRange& range = clip.range;
     const Depth depth = clip.depth;
     const auto fileNumber = [&](std::int64_t index) {
@@ -162,10 +173,10 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     progress.Clear();
     if (!options.quiet) {
         for (const std::string& note : source.Notes())
-            std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+            std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
         std::fprintf(stderr, "vantrel: wrote %lld matte frame%s, %dx%d, in %.1f s to %s\n",
                      static_cast<long long>(written), written == 1 ? "" : "s", info.width,
-                     info.height, progress.Seconds(), out.text.c_str());
+                     info.height, progress.Seconds(), PrintableText(out.text).c_str());
     }
     return kExitOk;
 }
@@ -176,6 +187,7 @@ Command AddMattesCommand(CLI::App& app) {
         std::string output;
         CommandOptions options;
         std::string maxPixels;
+        std::string memory;
     };
     auto args = std::make_shared<Args>();
     CommandOptions& o = args->options;
@@ -188,11 +200,15 @@ Command AddMattesCommand(CLI::App& app) {
     AddFpsOption(mattes, o.fps);
     mattes->add_flag("--force,-y", o.force, "Overwrite existing output files");
     mattes->add_flag("--quiet,-q", o.quiet, "No progress bar and no summary");
+    AddMemoryOption(mattes, args->memory,
+                    "Memory the pass stays under, e.g. 2G (default: half the physical memory); "
+                    "frames that do not fit are refused before any is read");
     mattes->footer(Footer(
         "vantrel mattes clip.mp4 mattes.%04d.exr --set \"Track Mode=Persistent\" --set \"Track "
         "IDs=on\""));
     return {mattes, [args] {
                 ApplyMaxPixels(args->maxPixels);
+                if (!args->memory.empty()) args->options.memory = ParseMemory(args->memory);
                 return RunMattes(args->input, args->output, args->options);
             }};
 }

@@ -27,6 +27,8 @@
 
 #include "vantrel/analysis/blob_export.h"
 #include "vantrel/common/cli_error.h"
+#include "vantrel/common/input_file.h"
+#include "vantrel/common/memory_limit.h"
 #include "vantrel/common/output_file.h"
 #include "vantrel/effect/param_values.h"
 #include "vantrel/media/clip.h"
@@ -445,7 +447,9 @@ struct OutFile {
 };
 
 // Writes every file or none of the new ones: all are checked, then written
-// to temporaries, then renamed into place.
+// to temporaries one at a time (each closed before the next is opened, so
+// an export of thousands of tracks needs one descriptor), then renamed
+// into place.
 void WriteFiles(const std::vector<OutFile>& files, bool force, const std::string& noun) {
     std::set<std::string> folders;
     for (const OutFile& f : files) {
@@ -458,6 +462,7 @@ void WriteFiles(const std::vector<OutFile>& files, bool force, const std::string
     for (const OutFile& f : files) {
         pending.push_back(std::make_unique<PendingFile>(f.path, force, noun));
         pending.back()->Append(f.text.data(), f.text.size());
+        pending.back()->Close();
     }
     for (auto& p : pending) p->Commit();
 }
@@ -491,26 +496,25 @@ std::vector<OutFile> TableFiles(const std::string& path, const std::string& form
     return {OutFile{path, JsonDocument(clip, series)}};
 }
 
-// A track file, known by its first line.
+// A track file, known by its first line (a FIFO or a device is none, and
+// is never opened in a way that blocks).
 bool LooksLikeTrackFile(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    char head[64] = {};
-    in.read(head, sizeof head - 1);
-    const std::string text(head, static_cast<std::size_t>(in.gcount()));
+    const std::string text = FirstBytesOf(path, 63);
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     return start != std::string::npos && text[start] == '{' &&
            text.find("\"vantrel-tracks\"") != std::string::npos;
 }
 
-void ReadStates(const std::string& path, TrackFileHeader& header, std::vector<TrackFrame>& frames) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(Quoted(path) + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw InputError(Quoted(path) + ": cannot be read");
-    const std::string problem = ReadTrackFile(text.str(), header, frames);
+// The file's text and its states are held at once: the file is refused
+// before it is read when they would not fit in memoryLimit.
+void ReadStates(const std::string& path, TrackFileHeader& header, std::vector<TrackFrame>& frames,
+                std::int64_t memoryLimit) {
+    std::int64_t size = 0;
+    ::close(OpenInputFile(path, Quoted(path), kTrackFileLimit, size));
+    CheckMemoryFits(kProgramBytes + kTrackFileCopies * size, memoryLimit,
+                    Quoted(path) + " (" + BytesText(size) + ")");
+    const std::string problem =
+        ReadTrackFile(ReadInputFile(path, Quoted(path), size), header, frames);
     if (!problem.empty()) throw InputError(Quoted(path) + ": " + problem);
 }
 
@@ -573,8 +577,13 @@ int RunExport(const std::string& input, const CommandOptions& options) {
         }
         firstFrame = v;
     }
+    if (out == "-") {
+        throw InputError("-o \"-\": export writes files (a folder for ae-keyframes and nuke, a "
+                         "summary beside a csv); name the output file or folder");
+    }
     if (SameFile(out, input))
         throw InputError(Quoted(out) + ": the output would overwrite the input");
+    NoteOptionInputs(options);
 
     // The states: from the track file, or from tracking the clip the way
     // vantrel track does.
@@ -590,7 +599,8 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                              ": a track file holds its states; --set and --preset apply when "
                              "INPUT is a clip");
         }
-        ReadStates(input, header, frames);
+        NoteInputFile(input, "the track file");
+        ReadStates(input, header, frames, MemoryLimit(options.memory));
         ClipInfo info;
         info.frameCount = static_cast<std::int64_t>(frames.size());
         if (!frames.empty()) {
@@ -667,6 +677,7 @@ Command AddExportCommand(CLI::App& app) {
         std::string input;
         CommandOptions options;
         std::string maxPixels;
+        std::string memory;
     };
     auto args = std::make_shared<Args>();
     CommandOptions& o = args->options;
@@ -700,9 +711,13 @@ Command AddExportCommand(CLI::App& app) {
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
     AddParameterOptions(command, o);
     AddFrameOptions(command, o, args->maxPixels);
+    AddMemoryOption(command, args->memory,
+                    "Memory the export stays under, e.g. 2G (default: half the physical memory); "
+                    "a track file or clip whose states do not fit is refused");
     command->footer(Footer("vantrel export clip.tracks --format nuke -o clip_nuke"));
     return {command, [args] {
                 ApplyMaxPixels(args->maxPixels);
+                if (!args->memory.empty()) args->options.memory = ParseMemory(args->memory);
                 return RunExport(args->input, args->options);
             }};
 }

@@ -89,8 +89,9 @@ std::string OneLine(std::string text) {
 
 int Fail(int code, const std::string& message) {
     // One line of bounded length, whatever a message quotes.
-    std::fprintf(stderr, "vantrel: error: %s\n",
-                 vantrel::cli::Shortened(OneLine(message), 8192).c_str());
+    std::fprintf(
+        stderr, "vantrel: error: %s\n",
+        vantrel::cli::PrintableText(vantrel::cli::Shortened(OneLine(message), 8192)).c_str());
     return code;
 }
 

@@ -36,13 +36,64 @@ inline std::string Shortened(const std::string& text, std::size_t limit) {
     return out;
 }
 
+// Text from outside (a file name, a preset's value) as it may reach a
+// terminal: every control character (C0, DEL and the C1 range U+0080 to
+// U+009F) written as \xHH, so that no name can move the cursor, recolour
+// or retitle the terminal, ring its bell, or cut a message short at a NUL.
+// Everything else, backslashes included, is kept as it is, so escaping
+// twice changes nothing.
+inline std::string PrintableText(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char c) {
+        out.append("\\x").push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    };
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = byte(i);
+        if (c < 0x20 || c == 0x7F) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence is kept whole, but for the C1 controls (C2 80 to
+        // C2 9F); a byte outside any sequence is escaped when it is a C1
+        // control itself (8-bit CSI and the like).
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        std::size_t n = 1;
+        while (length > 1 && n < length && i + n < text.size() && (byte(i + n) & 0xC0) == 0x80) ++n;
+        if (length == 1 || n < length) {
+            if (c <= 0x9F) {
+                escape(c);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+            ++i;
+        } else if (c == 0xC2 && byte(i + 1) <= 0x9F) {
+            escape(byte(i + 1));
+            i += 2;
+        } else {
+            out.append(text, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
 // Longest text Quoted shows: any file name fits (PATH_MAX).
 inline constexpr std::size_t kQuotedLimit = 4096;
 
-// "name" in double quotes, for messages.
+// "name" in double quotes, for messages, its control characters escaped.
 inline std::string Quoted(const std::string& text) {
     std::string out = "\"";
-    out.append(Shortened(text, kQuotedLimit)).push_back('"');
+    out.append(PrintableText(Shortened(text, kQuotedLimit))).push_back('"');
     return out;
 }
 

@@ -2,6 +2,10 @@
 
 #include "vantrel/common/command_line.h"
 
+#include "vantrel/common/cli_error.h"
+#include "vantrel/common/install_paths.h"
+#include "vantrel/common/output_file.h"
+
 namespace vantrel::cli {
 
 std::string Footer(const std::string& example) {
@@ -89,6 +93,18 @@ void AddFrameOptions(CLI::App* command, CommandOptions& o, std::string& maxPixel
     AddFramesOption(command, o.frames);
     AddPlateOption(command, o.plate);
     AddDepthOption(command, o.depth);
+}
+
+void NoteOptionInputs(const CommandOptions& o) {
+    NoteInputFile(o.plate, "the Clean Plate (--plate)");
+    NoteInputFile(o.tracksFile, "the track file (--tracks)");
+    for (const std::string& preset : o.presets) {
+        try {
+            NoteInputFile(FindPreset(preset), "a preset (--preset)");
+        } catch (const InputError&) {
+            // No such preset: loading it says so.
+        }
+    }
 }
 
 }  // namespace vantrel::cli

@@ -49,4 +49,10 @@ void AddParameterOptions(CLI::App* command, CommandOptions& o);
 // that reads a clip frame by frame takes.
 void AddFrameOptions(CLI::App* command, CommandOptions& o, std::string& maxPixels);
 
+// Notes the files the options name for reading (the Clean Plate, the
+// presets given as files or found by name, the track file) as inputs of
+// this run, so that no output replaces one (common/output_file.h). Called
+// by every command that writes files, before it checks its outputs.
+void NoteOptionInputs(const CommandOptions& o);
+
 }  // namespace vantrel::cli

@@ -105,16 +105,12 @@ std::vector<PresetFile> PresetFiles() {
 }
 
 std::vector<std::string> PresetNames() {
+    // The presets listed are exactly those --preset NAME loads: regular
+    // files (a link is followed), never a device, a FIFO or a folder.
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const std::string& folder : PresetFolders()) {
-        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-            if (e.path().extension() == ".json") {
-                const std::string name = e.path().stem().string();
-                if (std::find(names.begin(), names.end(), name) == names.end())
-                    names.push_back(name);
-            }
-        }
+    for (const PresetFile& file : PresetFiles()) {
+        if (std::find(names.begin(), names.end(), file.name) == names.end())
+            names.push_back(file.name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -122,10 +118,13 @@ std::vector<std::string> PresetNames() {
 
 std::string FindPreset(const std::string& nameOrPath) {
     std::error_code ec;
-    if (fs::is_regular_file(nameOrPath, ec)) return nameOrPath;
+    // A file as given, whatever it is (loading refuses anything but a
+    // regular file, naming what it is).
+    if (fs::exists(nameOrPath, ec) && !fs::is_directory(nameOrPath, ec)) return nameOrPath;
     const bool bareName = nameOrPath.find('/') == std::string::npos;
     if (bareName) {
         for (const std::string& folder : PresetFolders()) {
+            // As PresetFiles lists them: NAME.json, or a file NAME as given.
             for (const std::string& file : {nameOrPath, nameOrPath + ".json"}) {
                 const fs::path candidate = fs::path(folder) / file;
                 if (fs::is_regular_file(candidate, ec)) return candidate.string();

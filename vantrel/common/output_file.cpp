@@ -1,6 +1,7 @@
 #include "vantrel/common/output_file.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "vantrel/common/cli_error.h"
 
@@ -80,9 +82,106 @@ std::string TempName(const std::string& finalName) {
     return name + (extension.size() < 40 ? "x" + extension : std::string("x"));
 }
 
+// A file of this run: its identity when it exists, its resolved name.
+struct RunFile {
+    std::optional<FileIdentity> identity;
+    fs::path resolved;
+    std::string name;  // as given, for messages
+    std::string role;
+};
+
+RunFile RunFileOf(const std::string& path, const std::string& role) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    return RunFile{IdentityOf(path), ec ? absolute.lexically_normal() : resolved, path, role};
+}
+
+bool Same(const RunFile& a, const RunFile& b) {
+    if (a.identity && b.identity && *a.identity == *b.identity) return true;
+    return a.resolved == b.resolved;
+}
+
+// Inputs by identity and by resolved name, for clips of many frames.
+struct RunFiles {
+    std::mutex mutex;
+    std::vector<RunFile> inputs;
+    std::map<FileIdentity, std::size_t> byIdentity;
+    std::map<std::string, std::size_t> byName;
+    std::vector<RunFile> outputs;
+};
+
+RunFiles& TheRunFiles() {
+    static RunFiles* files = new RunFiles();  // outlives every static destructor
+    return *files;
+}
+
+[[noreturn]] void RefuseOverwrite(const RunFile& output, const RunFile& other, bool input) {
+    if (input) {
+        throw InputError(Quoted(output.name) + ": the output would overwrite the input " +
+                         Quoted(other.name) + ", " + other.role +
+                         "; a file the command reads is never replaced, even with --force");
+    }
+    throw InputError(Quoted(output.name) + ": is also " + other.role +
+                     (output.name == other.name ? "" : " " + Quoted(other.name)) +
+                     "; give each output a name of its own");
+}
+
+void CheckAgainstInputs(const RunFile& output, const RunFiles& files) {
+    if (output.identity) {
+        const auto found = files.byIdentity.find(*output.identity);
+        if (found != files.byIdentity.end()) RefuseOverwrite(output, files.inputs[found->second], true);
+    }
+    const auto found = files.byName.find(output.resolved.string());
+    if (found != files.byName.end()) RefuseOverwrite(output, files.inputs[found->second], true);
+}
+
+// True when the process whose number a temporary's name holds is running
+// (or may be: a name that holds no number counts as running).
+bool ProcessRunning(const std::string& name) {
+    const char* digits = name.c_str() + std::strlen(kTempPrefix);
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0 || pid > INT_MAX) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
+void NoteInputFile(const std::string& path, const std::string& role) {
+    if (path.empty()) return;
+    RunFiles& files = TheRunFiles();
+    RunFile file = RunFileOf(path, role);
+    std::lock_guard<std::mutex> lock(files.mutex);
+    const std::size_t index = files.inputs.size();
+    if (file.identity) files.byIdentity.emplace(*file.identity, index);
+    files.byName.emplace(file.resolved.string(), index);
+    files.inputs.push_back(std::move(file));
+}
+
+void ClaimOutputFile(const std::string& path, const std::string& role) {
+    RunFiles& files = TheRunFiles();
+    const RunFile file = RunFileOf(path, role);
+    std::lock_guard<std::mutex> lock(files.mutex);
+    CheckAgainstInputs(file, files);
+    for (const RunFile& out : files.outputs) {
+        if (Same(out, file)) {
+            if (out.role == role) return;
+            RefuseOverwrite(file, out, false);
+        }
+    }
+    files.outputs.push_back(file);
+}
+
+void CheckNotReadFile(const std::string& path) {
+    RunFiles& files = TheRunFiles();
+    std::lock_guard<std::mutex> lock(files.mutex);
+    if (files.inputs.empty()) return;
+    CheckAgainstInputs(RunFileOf(path, ""), files);
+}
+
 void CheckOutputPath(const std::string& finalPath, bool force) {
+    CheckNotReadFile(finalPath);
     std::error_code ec;
     const fs::path folder = FolderOf(finalPath);
     if (!fs::is_directory(folder, ec)) {
@@ -135,7 +234,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 PendingFile::PendingFile(std::string finalPath, bool force, const std::string& noun)
     : final_(std::move(finalPath)), noun_(noun), force_(force) {
-    CheckOutputPath(final_, force_);
+    CheckOutputPath(final_, force_);  // and that it is no file this run reads
     target_ = final_;
     struct stat existing {};
     if (::stat(final_.c_str(), &existing) == 0) {
@@ -224,7 +323,7 @@ void PendingFile::Append(const void* data, std::size_t size) {
     WriteAt(data, size, size_);
 }
 
-void PendingFile::Commit() {
+void PendingFile::Flush() {
     const std::string failed = Quoted(final_) + ": cannot write " + noun_ + ": ";
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
         throw RenderError(failed + std::strerror(errno) + "; " + LeftBehind());
@@ -237,6 +336,18 @@ void PendingFile::Commit() {
         throw RenderError(failed + "the file holds " + std::to_string(written.st_size) +
                           " of the " + std::to_string(size_) + " bytes written; " + LeftBehind());
     }
+}
+
+void PendingFile::Close() {
+    if (fd_ < 0) return;
+    Flush();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void PendingFile::Commit() {
+    const std::string failed = Quoted(final_) + ": cannot write " + noun_ + ": ";
+    if (fd_ >= 0) Flush();
     struct stat named {};
     if (::lstat(temp_.c_str(), &named) != 0 || named.st_dev != device_ || named.st_ino != inode_) {
         throw RenderError(failed + "its temporary file was removed or replaced by another " +
@@ -290,8 +401,9 @@ int RemoveStaleTemporaries(const std::string& folder) {
         if (fd < 0) continue;
         struct stat info {
         }, named{};
-        // A free lock: the process that wrote it has ended.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        // A free lock and no process of its number: the process that wrote
+        // it has ended (a closed temporary of a live process has no lock).
+        if (!ProcessRunning(name) && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
             named.st_dev == info.st_dev && named.st_ino == info.st_ino &&
             ::unlink(path.c_str()) == 0) {

@@ -15,9 +15,10 @@
 // (the link stays). Without force an existing final file is never
 // replaced, even if it appeared while the render ran.
 //
-// Each temporary is locked (flock) by the process writing it while it
-// exists, so a later run can tell the temporaries of processes that died
-// (SIGKILL, a crash, a power cut) from those of live ones, and removes them.
+// Each temporary is locked (flock) by the process writing it while it is
+// open, and carries that process's number in its name, so a later run can
+// tell the temporaries of processes that died (SIGKILL, a crash, a power
+// cut) from those of live ones, and removes them.
 #pragma once
 
 #include <sys/types.h>
@@ -54,8 +55,16 @@ public:
     bool SizeKnown() const { return sizeKnown_; }
     void SetSizeUnknown() { sizeKnown_ = false; }
 
+    // Flushes the data to disk, checks its size and closes the temporary
+    // file, which stays under its temporary name until Commit: for writers
+    // of many files, which close each before the next is opened. A closed
+    // temporary is known to be live by its process (the number in its
+    // name) rather than by its lock. Throws RenderError as Commit does.
+    void Close();
+
     // Flushes the data to disk, checks its size and that the temporary name
-    // is still this file, and renames it to its final name. Throws
+    // is still this file (unless Close did so), and renames it to its final
+    // name. Throws
     // RenderError when any of that fails (InputError when the final name
     // appeared meanwhile without force), removing the temporary file.
     void Commit();
@@ -65,6 +74,8 @@ public:
     std::string LeftBehind() const;
 
 private:
+    void Flush();  // fsync and the size check
+
     std::string final_;   // as given
     std::string target_;  // the file replaced: final_, or where its link points
     std::string temp_;
@@ -101,8 +112,29 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // inode when both exist, the same absolute name otherwise.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Removes the temporaries in `folder` left by processes that died (their
-// lock is free). Returns how many were removed.
+// The files a run reads and writes, so that no output of a command is
+// another name of a file it reads (the clip, the Clean Plate, a preset, a
+// track file, an export's input) or of another of its outputs (the render
+// and its --data file). Files are compared by device and inode when both
+// exist, else by their absolute names with every link in the folders
+// resolved. The check holds with or without --force and comes before
+// anything is written: CheckOutputPath and PendingFile make it for every
+// output, ClaimOutputFile between the outputs of one command.
+//
+// `role` says what the file is to this command ("the Clean Plate
+// (--plate)"); messages name it.
+void NoteInputFile(const std::string& path, const std::string& role);
+
+// Throws InputError naming `path` when it is a file this run reads, or a
+// file already claimed for another role.
+void ClaimOutputFile(const std::string& path, const std::string& role);
+
+// Throws InputError naming `path` when it is a file this run reads.
+void CheckNotReadFile(const std::string& path);
+
+// Removes the temporaries in `folder` left by processes that died: their
+// lock is free and the process named in them is no longer running.
+// Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& folder);
 
 // Removes every temporary file this process has open and keeps any more

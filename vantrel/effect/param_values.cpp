@@ -21,6 +21,8 @@
 
 #include "params/param_table.h"
 #include "vantrel/common/cli_error.h"
+#include "vantrel/common/input_file.h"
+#include "vantrel/common/output_file.h"
 #include "vantrel/media/media_path.h"
 
 namespace vantrel::cli {
@@ -511,19 +513,19 @@ void ParamTable::LoadPresetText(const std::string& text, const std::string& orig
 }
 
 void ParamTable::LoadPreset(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("preset " + Quoted(path) + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    LoadPresetText(text.str(), "preset " + Quoted(path));
+    NoteInputFile(path, "a preset (--preset)");
+    const std::string origin = "preset " + Quoted(path);
+    LoadPresetText(ReadInputFile(path, origin, kPresetFileLimit), origin);
 }
 
 std::string PresetDescription(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json preset = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string text;
+    try {
+        text = ReadInputFile(path, Quoted(path), kPresetFileLimit);
+    } catch (const InputError&) {
+        return "";
+    }
+    const nlohmann::json preset = nlohmann::json::parse(text, nullptr, false);
     if (!preset.is_object()) return "";
     const auto it = preset.find(kPresetDescriptionKey);
     return it != preset.end() && it->is_string() ? it->get<std::string>() : "";

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vantrel/common/cli_error.h"
+#include "vantrel/common/input_file.h"
 
 namespace vantrel::cli {
 
@@ -74,10 +75,13 @@ void WriteFarmPlan(const FarmPlan& plan) {
 
 FarmPlan ReadFarmPlan(const std::string& work) {
     const std::string name = work + "/plan.json";
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw InputError(Quoted(name) + ": cannot be read (not a farm work folder?)");
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(name, ec))) {
+        throw InputError(Quoted(name) + ": cannot be read (not a farm work folder?)");
+    }
+    const std::string text = ReadInputFile(name, Quoted(name), kFarmFileLimit);
     try {
-        const nlohmann::json j = nlohmann::json::parse(in);
+        const nlohmann::json j = nlohmann::json::parse(text);
         if (j.at("format") != "vantrel-farm-plan" || j.at("version") != 1) {
             throw InputError(Quoted(name) + ": not a vantrel farm plan");
         }
@@ -107,8 +111,13 @@ FarmPlan ReadFarmPlan(const std::string& work) {
             p.chunks.push_back(FarmChunk{c.at(0).get<std::int64_t>(), c.at(1).get<std::int64_t>()});
         }
         return p;
-    } catch (const nlohmann::json::exception& e) {
-        throw InputError(Quoted(name) + ": damaged farm plan (" + e.what() + ")");
+    } catch (const nlohmann::json::parse_error& e) {
+        throw InputError(Quoted(name) + ": damaged farm plan (not JSON at byte " +
+                         std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        throw InputError(Quoted(name) +
+                         ": damaged farm plan (a field is missing or of the "
+                         "wrong kind)");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vantrel/common/cli_error.h"
+#include "vantrel/common/input_file.h"
 #include "vantrel/farm/farm_plan.h"
 #include "vantrel/farm/farm_slurm.h"
 
@@ -67,23 +68,37 @@ bool StartsWith(const std::string& text, const std::string& head) {
     return text.rfind(head, 0) == 0;
 }
 
+// jobs.json: the job ids submit recorded ("analysis", "chunks", "join",
+// each a string); an empty list before submit has written it. Anything
+// else is refused in one line naming the file.
+nlohmann::json ReadJobIds(const std::string& work) {
+    const std::string name = work + "/jobs.json";
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(name, ec))) return nlohmann::json::object();
+    const std::string text = ReadInputFile(name, Quoted(name), kFarmFileLimit);
+    const nlohmann::json jobs = nlohmann::json::parse(text, nullptr, false);
+    if (jobs.is_discarded()) throw InputError(Quoted(name) + ": damaged job list (not JSON)");
+    if (!jobs.is_object()) throw InputError(Quoted(name) + ": damaged job list (not an object)");
+    for (const char* key : {"analysis", "chunks", "join"}) {
+        const auto it = jobs.find(key);
+        if (it != jobs.end() && !it->is_string()) {
+            throw InputError(Quoted(name) + ": damaged job list (\"" + key + "\" is not a job id)");
+        }
+    }
+    return jobs;
+}
+
 }  // namespace
 
 int RunFarmStatus(const std::string& target) {
     const std::string work = WorkFolderOf(target);
     const FarmPlan plan = ReadFarmPlan(work);
-    nlohmann::json jobs = nlohmann::json::object();
-    if (std::ifstream in(work + "/jobs.json"); in) {
-        try {
-            jobs = nlohmann::json::parse(in);
-        } catch (const nlohmann::json::exception&) {
-        }
-    }
+    const nlohmann::json jobs = ReadJobIds(work);
     const std::string arrayJob = jobs.value("chunks", "");
     const std::map<int, std::string> queued = QueuedTasks(arrayJob);
     const std::string join = FirstLine(FarmStateFile(work, "join"));
-    std::printf("%s -> %s (work folder %s)\n", plan.input.c_str(), plan.output.c_str(),
-                work.c_str());
+    std::printf("%s -> %s (work folder %s)\n", PrintableText(plan.input).c_str(),
+                PrintableText(plan.output).c_str(), PrintableText(work).c_str());
     std::string failure;
     if (!plan.tracksFile.empty()) {
         const std::string analysis = FirstLine(FarmStateFile(work, "analysis"));
@@ -129,12 +144,13 @@ int RunFarmStatus(const std::string& target) {
     std::printf("join (job %s): %s\n", jobs.value("join", "?").c_str(),
                 join.empty() ? "waiting" : join.c_str());
     if (StartsWith(join, "done")) {
-        std::printf("complete: %s\n", plan.output.c_str());
+        std::printf("complete: %s\n", PrintableText(plan.output).c_str());
         return kExitOk;
     }
     if (StartsWith(join, "failed") && failure.empty()) failure = "the join " + join;
     if (!failure.empty()) {
-        std::printf("failed: %s; no output written to %s\n", failure.c_str(), plan.output.c_str());
+        std::printf("failed: %s; no output written to %s\n", PrintableText(failure).c_str(),
+                    PrintableText(plan.output).c_str());
         return kExitRenderFailed;
     }
     std::printf("under way\n");

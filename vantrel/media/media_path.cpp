@@ -37,19 +37,27 @@ void CheckInputFile(const std::string& path) {
         if (errno == ENOENT) throw InputError(Quoted(path) + ": no such file");
         throw InputError(Quoted(path) + ": cannot open: " + std::strerror(errno));
     }
-    if (S_ISDIR(info.st_mode)) throw InputError(Quoted(path) + ": is a folder, not a file");
-    if (!S_ISREG(info.st_mode)) {
-        throw InputError(Quoted(path) + ": is not a regular file (" +
-                         (S_ISFIFO(info.st_mode)   ? "a FIFO"
-                          : S_ISSOCK(info.st_mode) ? "a socket"
-                                                   : "a device") +
-                         ")");
-    }
-    // stat succeeds on files the permissions keep us from reading.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto refuse = [&](const struct stat& node) {
+        if (S_ISDIR(node.st_mode)) throw InputError(Quoted(path) + ": is a folder, not a file");
+        if (!S_ISREG(node.st_mode)) {
+            throw InputError(Quoted(path) + ": is not a regular file (" +
+                             (S_ISFIFO(node.st_mode)   ? "a FIFO"
+                              : S_ISSOCK(node.st_mode) ? "a socket"
+                                                       : "a device") +
+                             ")");
+        }
+    };
+    refuse(info);
+    // stat succeeds on files the permissions keep us from reading. The open
+    // never blocks (O_NONBLOCK: a FIFO swapped in after the stat), and what
+    // it opened is checked again.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw InputError(Quoted(path) + ": cannot open: " + std::strerror(errno));
+    struct stat opened {};
+    const bool ok = ::fstat(fd, &opened) == 0;
     ::close(fd);
-    if (info.st_size == 0) throw InputError(Quoted(path) + ": is empty (0 bytes)");
+    if (ok) refuse(opened);
+    if (opened.st_size == 0) throw InputError(Quoted(path) + ": is empty (0 bytes)");
 }
 
 bool IsVideoOutputExtension(const std::string& extension) {

@@ -174,6 +174,18 @@ void CheckNotInput(const ClipSource& source, const std::vector<std::string>& out
     }
 }
 
+void NoteClipFiles(const ClipSource& source) {
+    const ClipInfo& info = source.Info();
+    if (info.isDemo) return;
+    if (info.kind == MediaKind::kSequence) {
+        for (std::int64_t n : info.numbers) {
+            NoteInputFile(SequenceFileName(source.Path(), n), "a frame of the clip");
+        }
+    } else {
+        NoteInputFile(source.Path().text, "the clip");
+    }
+}
+
 OpenedClip OpenClip(const std::string& input, const CommandOptions& options,
                     const std::string& name) {
     const std::string& clipName = name.empty() ? input : name;
@@ -184,6 +196,7 @@ OpenedClip OpenClip(const std::string& input, const CommandOptions& options,
     }
     OpenedClip clip;
     clip.source = std::make_unique<ClipSource>(in, ParseRate(options.fps), options.strict);
+    NoteClipFiles(*clip.source);
     clip.range = ParseFrames(options.frames, clip.Info(), clipName);
     clip.depth = ChosenDepth(options, clip.Info().depth);
     CheckTimeRange(clip.Info(), clip.range, clipName);

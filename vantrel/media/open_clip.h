@@ -43,6 +43,10 @@ void CheckTimeRange(const ClipInfo& info, const FrameRange& range, const std::st
 // files (the same device and inode, whatever the name).
 void CheckNotInput(const ClipSource& source, const std::vector<std::string>& outputNames);
 
+// Notes the source's files as inputs of this run (NoteInputFile), so that
+// no output of any kind replaces one.
+void NoteClipFiles(const ClipSource& source);
+
 // A clip opened for a command: its source, and what the command line asks
 // of it.
 struct OpenedClip {

@@ -16,13 +16,9 @@
 #include <cstdint>
 #include <string>
 
+#include "vantrel/common/memory_limit.h"
+
 namespace vantrel::cli {
-
-// "4G", "512M", "1.5GB", "300000000": bytes. Throws InputError.
-std::int64_t ParseMemory(const std::string& text);
-
-// Half the physical memory, or of the cgroup's memory limit when lower.
-std::int64_t DefaultMemoryLimit();
 
 struct MemoryPlan {
     int jobs = 1;               // frames rendered at once
@@ -36,12 +32,10 @@ struct MemoryNeeds {
     int framesBack = 0;           // frames the settings ask for before the current one
     std::string videoExtension;   // "mp4", "mov", "webm"; "" when no video is encoded
     int wantedJobs = 0;           // --jobs; 0 for the number of cores
+    std::int64_t heldBytes = 0;   // held for the whole render besides frames (a track file)
 };
 
 // Throws InputError naming the limit when one job does not fit.
 MemoryPlan PlanMemory(std::int64_t limit, const MemoryNeeds& needs, const std::string& what);
-
-// 1.5 GB as "1.5 GB".
-std::string BytesText(std::int64_t bytes);
 
 }  // namespace vantrel::cli

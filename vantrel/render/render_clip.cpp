@@ -36,7 +36,7 @@ namespace {
 // Only the frames the settings ask for are kept back, and the jobs are as
 // many as the memory limit holds.
 MemoryPlan PlanRenderMemory(const OpenedClip& clip, const MediaPath& out,
-                            const CommandOptions& options, int framesBack) {
+                            const CommandOptions& options, int framesBack, std::int64_t heldBytes) {
     const ClipInfo& info = clip.Info();
     MemoryNeeds needs;
     needs.frameBytes =
@@ -47,7 +47,8 @@ MemoryPlan PlanRenderMemory(const OpenedClip& clip, const MediaPath& out,
     needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
     if (out.kind == MediaKind::kVideo) needs.videoExtension = out.extension;
     needs.wantedJobs = options.jobs;
-    return PlanMemory(options.memory > 0 ? options.memory : DefaultMemoryLimit(), needs,
+    needs.heldBytes = heldBytes;
+    return PlanMemory(MemoryLimit(options.memory), needs,
                       Quoted(clip.source->Path().text) + " (" + std::to_string(info.width) + "x" +
                           std::to_string(info.height) + " " + DepthName(clip.depth) + ")");
 }
@@ -284,9 +285,9 @@ void PrintSummary(const OpenedClip& clip, const MediaPath& out, const ClipSink& 
     const ClipSource& source = *clip.source;
     const ClipInfo& info = clip.Info();
     for (const std::string& note : source.Notes())
-        std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+        std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
     for (const std::string& note : sink.Notes())
-        std::fprintf(stderr, "vantrel: note: %s\n", note.c_str());
+        std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
     if (straightAlphaSeen) {
         std::fprintf(
             stderr,
@@ -304,14 +305,15 @@ void PrintSummary(const OpenedClip& clip, const MediaPath& out, const ClipSink& 
                  "vantrel: rendered %lld frame%s, %dx%d %s at %s fps, in %.1f s (%.1f fps) to %s\n",
                  static_cast<long long>(rendered), rendered == 1 ? "" : "s", info.width,
                  info.height, DepthName(clip.depth), RateText(info.rate).c_str(), seconds,
-                 seconds > 0 ? static_cast<double>(rendered) / seconds : 0.0, out.text.c_str());
+                 seconds > 0 ? static_cast<double>(rendered) / seconds : 0.0,
+                 PrintableText(out.text).c_str());
 }
 
 }  // namespace
 
 void RenderClip(PluginHost& plugin, OpenedClip& clip, const MediaPath& out,
                 const CommandOptions& options, int framesBack, bool steppedHistory,
-                const RenderSettings* settings) {
+                const RenderSettings* settings, std::int64_t heldBytes) {
     const ClipSource& source = *clip.source;
     NoteAlphaLost(out, settings != nullptr && settings->renderGraphicsOn == kGraphicsOnTransparent,
                   options.quiet);
@@ -334,7 +336,7 @@ void RenderClip(PluginHost& plugin, OpenedClip& clip, const MediaPath& out,
 
     SinkOptions sinkOptions =
         SinkOptionsFor(out, source, clip.range, options.force || options.resume);
-    const MemoryPlan plan = PlanRenderMemory(clip, out, options, framesBack);
+    const MemoryPlan plan = PlanRenderMemory(clip, out, options, framesBack, heldBytes);
     sinkOptions.encoderThreads = plan.encoderThreads;
     // The encoder's output depends on its thread count: a render that must
     // match one made elsewhere names it.

@@ -21,8 +21,10 @@ namespace vantrel::cli {
 // the source had (with a note when its format cannot store it), and a
 // source with colour under fully transparent pixels gets a note when the
 // detection reads colour. Null: the output keeps the source's alpha alone.
+// heldBytes: memory the caller holds for the whole render (track states),
+// counted in the --memory budget.
 void RenderClip(PluginHost& plugin, OpenedClip& clip, const MediaPath& out,
                 const CommandOptions& options, int framesBack, bool steppedHistory = false,
-                const RenderSettings* settings = nullptr);
+                const RenderSettings* settings = nullptr, std::int64_t heldBytes = 0);
 
 }  // namespace vantrel::cli

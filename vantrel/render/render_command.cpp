@@ -6,9 +6,10 @@
 
 #include "vantrel/render/render_command.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "detect/detect_and_track.h"
 #include "detect/track_file.h"
@@ -17,6 +18,8 @@
 #include "vantrel/analysis/detection_pass.h"
 #include "vantrel/analysis/track_export.h"
 #include "vantrel/common/cli_error.h"
+#include "vantrel/common/command_line.h"
+#include "vantrel/common/input_file.h"
 #include "vantrel/common/install_paths.h"
 #include "vantrel/common/output_file.h"
 #include "vantrel/effect/effect_settings.h"
@@ -32,8 +35,34 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- Commands
 
+namespace {
+
+// The render's output files, claimed so that no other output of the run
+// (the --data file) is one of them: the output, or each frame's file of a
+// sequence whose frames are known.
+void ClaimRenderOutputs(const ClipSource& source, const FrameRange& range, const MediaPath& out) {
+    if (out.kind != MediaKind::kSequence) {
+        ClaimOutputFile(out.text, "the render's output");
+        return;
+    }
+    if (!range.lastIsExact) return;  // a video of estimated length: each frame checked as written
+    const ClipInfo& info = source.Info();
+    std::vector<std::int64_t> numbers;
+    for (std::int64_t i = range.first; i <= range.last; ++i) {
+        numbers.push_back(info.kind == MediaKind::kSequence
+                              ? info.numbers[static_cast<std::size_t>(i)]
+                              : i);
+    }
+    for (const std::string& name : OutputFileNames(out, numbers)) {
+        ClaimOutputFile(name, "a frame of the render's output");
+    }
+}
+
+}  // namespace
+
 int RunRender(const std::string& input, const std::string& output, const CommandOptions& options) {
     const MediaPath out = ParseOutputPath(output, ParseInputPath(input).kind);
+    NoteOptionInputs(options);
     PluginHost plugin(FindPlugin(options.plugin));
     const ParamTable params = BuildParams(plugin, options, nullptr);
     plugin.SetValues(params.Values());
@@ -52,14 +81,22 @@ int RunRender(const std::string& input, const std::string& output, const Command
     // --tracks); the render draws from them and the data is written from them.
     TrackedClip data;
     if (!options.dataFile.empty()) {
+        if (options.dataFile == "-") {
+            throw InputError("--data \"-\": the track data is written to files (a csv also "
+                             "writes its summary beside it); name the file");
+        }
         const std::string format = DataFormatOf(options.dataFile, options.dataFormat);
         if (!persistent || !settings.trackIds) {
             throw InputError("--data " + Quoted(options.dataFile) +
                              ": the settings do not track persistently (set Track "
                              "Mode=Persistent and Track IDs=on)");
         }
+        // The data file is no other file of the render, checked before a
+        // frame is rendered.
+        ClaimRenderOutputs(source, clip.range, out);
         for (const std::string& name : CsvFileNames(options.dataFile)) {
             if (format == "json" && name != options.dataFile) continue;
+            ClaimOutputFile(name, "the --data file");
             CheckOutputPath(name, options.force || options.resume);
             CheckNotInput(source, {name});
         }
@@ -76,8 +113,8 @@ int RunRender(const std::string& input, const std::string& output, const Command
         }
     }
     if (!options.tracksFile.empty()) {
-        trackLines =
-            ReadTrackLines(options.tracksFile, source.Info(), persistent, fileKey);
+        trackLines = ReadTrackLines(options.tracksFile, source.Info(), persistent, fileKey,
+                                    MemoryLimit(options.memory));
         if (!options.dataFile.empty()) {
             data.header = TrackFileHeader{source.Info().width, source.Info().height,
                                           fileKey};
@@ -91,10 +128,14 @@ int RunRender(const std::string& input, const std::string& output, const Command
     if (!trackLines.empty()) plugin.SetTrackLines(&trackLines, TrackingSettingsKey(settings));
     // With the states at hand the frames before --frames need no render
     // (unless a background is learned).
+    // The track lines (and for --data their states) stay in memory for the
+    // whole render.
+    std::int64_t heldBytes = 0;
+    for (const std::string& line : trackLines) heldBytes += static_cast<std::int64_t>(line.size());
     RenderClip(plugin, clip, out, options, FramesBackNeeded(settings),
                StepsHistory(settings, !trackLines.empty(), plate != nullptr) &&
                    options.renderedFrames.empty(),
-               &settings);
+               &settings, 2 * heldBytes);
     plugin.SetTrackLines(nullptr, 0);
     if (!options.dataFile.empty()) {
         // Exactly the rendered frames: those of --frames.
@@ -106,20 +147,24 @@ int RunRender(const std::string& input, const std::string& output, const Command
 }
 
 std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
-                                        bool persistent, std::uint64_t fileKey) {
+                                        bool persistent, std::uint64_t fileKey,
+                                        std::int64_t memoryLimit) {
     const std::string name = Quoted(path);
     if (!persistent) {
         throw InputError("--tracks " + name +
                          ": the settings do not track persistently (set Track Mode=Persistent "
                          "and Track IDs=on)");
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(name + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
+    NoteInputFile(path, "the track file (--tracks)");
+    // The file's text, its states and its lines are held at once: the
+    // file is refused before it is read when they would not fit.
+    std::int64_t size = 0;
+    ::close(OpenInputFile(path, name, kTrackFileLimit, size));
+    CheckMemoryFits(kProgramBytes + kTrackFileCopies * size, memoryLimit,
+                    "--tracks " + name + " (" + BytesText(size) + ")");
     TrackFileHeader header;
     std::vector<TrackFrame> frames;
-    const std::string problem = ReadTrackFile(text.str(), header, frames);
+    const std::string problem = ReadTrackFile(ReadInputFile(path, name, size), header, frames);
     if (!problem.empty()) throw InputError(name + ": " + problem);
     if (header.width != info.width || header.height != info.height) {
         throw InputError(name + ": made for " + std::to_string(header.width) + "x" +
@@ -180,11 +225,9 @@ struct RenderArgs {
 };
 
 void AddRenderOptions(CLI::App* command, CommandOptions& o, std::string& memory) {
-    command
-        ->add_option("--memory", memory,
-                     "Memory the render stays under, e.g. 4G (default: half the physical memory); "
-                     "fewer frames are rendered at once to fit")
-        ->type_name("LIMIT");
+    AddMemoryOption(command, memory,
+                    "Memory the render stays under, e.g. 4G (default: half the physical memory); "
+                    "fewer frames are rendered at once to fit");
     command
         ->add_option(
             "--jobs", o.jobs,

@@ -28,8 +28,11 @@ int RunDemo(const std::string& output, const CommandOptions& options);
 // `info` with settings whose TrackFileKey is fileKey. Throws InputError
 // naming the file when the settings do not track persistently,
 // the file cannot be read or is damaged, or it was made for another frame
-// size, other detection and tracking settings or another Clean Plate.
+// size, other detection and tracking settings or another Clean Plate, is
+// not a regular file, or would not fit in memoryLimit bytes with the
+// program (it is then never read).
 std::vector<std::string> ReadTrackLines(const std::string& path, const ClipInfo& info,
-                                        bool persistent, std::uint64_t fileKey);
+                                        bool persistent, std::uint64_t fileKey,
+                                        std::int64_t memoryLimit);
 
 }  // namespace vantrel::cli
