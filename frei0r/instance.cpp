@@ -8,6 +8,7 @@
 #include "frei0r/instance.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -108,9 +109,20 @@ bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings, bool
             std::ifstream in(path, std::ios::binary);
             std::stringstream text;
             if (in) text << in.rdbuf();
-            instance.trackFileRead =
-                in && ReadTrackFile(text.str(), instance.trackFileHeader, instance.trackFileStates)
-                          .empty();
+            const std::string problem =
+                in ? ReadTrackFile(text.str(), instance.trackFileHeader, instance.trackFileStates)
+                   : std::string("cannot be opened");
+            instance.trackFileRead = problem.empty();
+            // Said once per path: the filter goes on, tracking as frames arrive.
+            if (!instance.trackFileRead) {
+                instance.trackFileStates.clear();
+                if (instance.log != nullptr) {
+                    std::fprintf(instance.log,
+                                 "vantrel: Track File: cannot read \"%.200s\" (%.200s), tracking "
+                                 "as frames arrive\n",
+                                 path, problem.c_str());
+                }
+            }
         }
     }
     const std::uint64_t key =
