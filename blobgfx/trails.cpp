@@ -50,12 +50,13 @@ struct CoverageBox {
 void AddPiece(CoverageBox& box, PointF a, PointF b, float thickness, float opacity) {
     const float half = thickness * 0.5f;
     const float reach = half + 0.5f;
-    const std::int32_t left = std::max(box.x0, static_cast<std::int32_t>(std::floor(std::min(a.x, b.x) - reach)));
+    const std::int32_t left =
+        std::max(box.x0, FloatToInt32(std::floor(std::min(a.x, b.x) - reach)));
     const std::int32_t right =
-        std::min(box.x0 + box.width - 1, static_cast<std::int32_t>(std::ceil(std::max(a.x, b.x) + reach)));
-    const std::int32_t top = std::max(box.y0, static_cast<std::int32_t>(std::floor(std::min(a.y, b.y) - reach)));
+        std::min(box.x0 + box.width - 1, FloatToInt32(std::ceil(std::max(a.x, b.x) + reach)));
+    const std::int32_t top = std::max(box.y0, FloatToInt32(std::floor(std::min(a.y, b.y) - reach)));
     const std::int32_t bottom =
-        std::min(box.y0 + box.height - 1, static_cast<std::int32_t>(std::ceil(std::max(a.y, b.y) + reach)));
+        std::min(box.y0 + box.height - 1, FloatToInt32(std::ceil(std::max(a.y, b.y) + reach)));
     const float dx = b.x - a.x;
     const float dy = b.y - a.y;
     const float lengthSquared = dx * dx + dy * dy;
@@ -123,7 +124,7 @@ std::vector<TrailPoint> SmoothTrail(const std::vector<TrailPoint>& points,
         const float dy = p2.y - p1.y;
         const float length = std::sqrt(dx * dx + dy * dy);
         const std::int32_t pieces = std::clamp<std::int32_t>(
-            static_cast<std::int32_t>(std::ceil(length / kPieceLength)), 1, kMaxPiecesPerSpan);
+            FloatToInt32(std::ceil(length / kPieceLength)), 1, kMaxPiecesPerSpan);
         for (std::int32_t k = 0; k < pieces; ++k) {
             const float u = static_cast<float>(k) / static_cast<float>(pieces);
             curve.push_back(TrailPoint{CatmullRom(p0.x, p1.x, p2.x, p3.x, u),
@@ -165,10 +166,10 @@ void DrawTrails(FrameBuffer& frame, const TrackHistory& history, const Detection
         const float t = std::clamp(std::floor(minY - reach), 0.0f, fh);
         const float b = std::clamp(std::ceil(maxY + reach), 0.0f, fh);
         if (!(r > l) || !(b > t)) continue;
-        box.x0 = static_cast<std::int32_t>(l);
-        box.y0 = static_cast<std::int32_t>(t);
-        box.width = static_cast<std::int32_t>(r) - box.x0;
-        box.height = static_cast<std::int32_t>(b) - box.y0;
+        box.x0 = FloatToInt32(l);
+        box.y0 = FloatToInt32(t);
+        box.width = FloatToInt32(r) - box.x0;
+        box.height = FloatToInt32(b) - box.y0;
         box.cover.assign(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height),
                          0.0f);
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {

@@ -23,8 +23,7 @@ bool WantsPreviousFrame(const RenderSettings& settings) {
 std::int32_t TimeShiftFrameCount(float amount) {
     const float frames = amount / 100.0f * 15.0f;
     if (!(frames >= 1.0f)) return 1;  // below 1, and NaN
-    if (frames >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::round(frames));
+    return RoundToInt32(frames);
 }
 
 std::int32_t PreviousFrameBack(const RenderSettings& settings) {

@@ -54,7 +54,7 @@ void AppendBezier(std::vector<PointF>& path, PointF p0, PointF p1, float curvatu
     if (!(segments >= 2.0f)) segments = 2.0f;
     if (segments > static_cast<float>(kMaxBezierSegments))
         segments = static_cast<float>(kMaxBezierSegments);
-    const std::int32_t count = static_cast<std::int32_t>(segments);
+    const std::int32_t count = FloatToInt32(segments);
 
     path.reserve(static_cast<std::size_t>(count) + 1);
     for (std::int32_t i = 0; i <= count; ++i) {
@@ -235,7 +235,7 @@ void FormatDistance(char (&text)[16], float distance) {
     float rounded = std::round(distance);
     if (!(rounded >= 0.0f)) rounded = 0.0f;
     if (rounded > 2147483520.0f) rounded = 2147483520.0f;  // the largest float below 2^31
-    std::snprintf(text, sizeof(text), "%d", static_cast<int>(rounded));
+    std::snprintf(text, sizeof(text), "%d", FloatToInt32(rounded));
 }
 
 // The text and its offsets are design pixels times sizeFactor: the face and

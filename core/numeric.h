@@ -43,21 +43,29 @@ constexpr std::uint8_t ColorChannelToByte(float channel) {
     return static_cast<std::uint8_t>(Clamp01(channel) * 255.0f + 0.5f);
 }
 
+// The one conversion of a float (or double) to a 32-bit integer: v
+// truncated toward zero, NaN gives 0 and values beyond the 32-bit range
+// give its ends. Every stage converts through it (after its own floor, ceil
+// or round), so no value a track or a blob carries, however large or
+// non-finite, reaches an undefined conversion.
+constexpr std::int32_t FloatToInt32(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
+
 // Nearest integer, halves away from zero. NaN gives 0 and values beyond the
 // 32-bit range give its ends.
 inline std::int32_t RoundToInt32(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<std::int32_t>(std::round(v));
+    return FloatToInt32(std::round(v));
 }
 
 // v (already floored or ceiled) as an index limited to 0..limit (limit >= 0),
-// truncated toward zero; NaN gives 0. The limit is applied in float, before
-// the conversion.
+// truncated toward zero; NaN gives 0.
 constexpr std::int32_t TruncateToIndex(float v, std::int32_t limit) {
-    if (!(v > 0.0f)) return 0;
-    return v < static_cast<float>(limit) ? static_cast<std::int32_t>(v) : limit;
+    const std::int32_t i = FloatToInt32(v);
+    return i > 0 ? (i < limit ? i : limit) : 0;
 }
 
 // A 64-bit integer limited to the 32-bit range.

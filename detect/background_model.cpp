@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/hashing.h"
+#include "core/numeric.h"
 #include "detect/detection_maps.h"
 
 namespace vantrel {
@@ -96,7 +97,7 @@ std::vector<std::int32_t> CoveringTrackAges(const TrackFrame& tracks, const Back
     const auto cellOf = [s](float v, std::int32_t count) {
         const float c = std::floor(v / s);
         if (!(c >= 0.0f)) return std::int32_t{0};
-        return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<std::int32_t>(c);
+        return c >= static_cast<float>(count - 1) ? count - 1 : FloatToInt32(c);
     };
     for (const Track& track : tracks.tracks) {
         if (track.status != TrackStatus::kConfirmed || track.id < 0) continue;

@@ -187,7 +187,8 @@ void SplitRegionsAtPoints(std::vector<std::int32_t>& labels,
               cy < static_cast<float>(mapHeight))) {
             continue;
         }
-        const std::size_t cell = static_cast<std::size_t>(cy) * w + static_cast<std::size_t>(cx);
+        const std::size_t cell = static_cast<std::size_t>(FloatToInt32(cy)) * w +
+                                 static_cast<std::size_t>(FloatToInt32(cx));
         const std::int32_t label = labels[cell];
         if (label <= 0) continue;
         carries[static_cast<std::size_t>(label - 1)] = 1;

@@ -47,7 +47,7 @@ std::int32_t MapScaleForQuality(std::int32_t detectionQuality) {
 std::int32_t SoftnessRadius(float softness) {
     // Clamping before rounding gives the same radius as rounding first and
     // keeps lroundf away from NaN and values beyond long.
-    return static_cast<std::int32_t>(std::lroundf(ClampNanToLow(softness / 10.0f, 0.0f, 10.0f)));
+    return RoundToInt32(ClampNanToLow(softness / 10.0f, 0.0f, 10.0f));
 }
 
 std::uint8_t ThresholdCut(float threshold, std::int32_t mode) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <numeric>
 
+#include "core/numeric.h"
 #include "detect/assignment.h"
 #include "detect/union_find.h"
 
@@ -26,12 +27,9 @@ constexpr float kSpeedGain = 0.5f;     // share of a step's length that goes int
 // frame, so that ten frames lost carry it at most four steps on.
 constexpr float kCoastDamping = 0.8f;
 
-// Rounds a filtered box edge half away from zero, clamped to the int32 range.
+// Rounds a filtered box edge half away from zero, limited to the int32 range.
 std::int32_t RoundEdge(float v) {
-    constexpr float kLimit = 2147483520.0f;  // largest float below 2^31
-    if (!(v == v)) return 0;
-    const float clamped = v > -kLimit ? (v < kLimit ? v : kLimit) : -kLimit;
-    return static_cast<std::int32_t>(std::lroundf(clamped));
+    return RoundToInt32(v);
 }
 
 // ---------------------------------------------------------------- prediction and gating

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/numeric.h"
+
 namespace vantrel {
 
 namespace {
@@ -28,12 +30,9 @@ bool CandidateBefore(const Candidate& a, const Candidate& b) {
     return a.previous < b.previous;
 }
 
-// Rounds a box edge half away from zero after clamping it to the int32
-// range (lroundf of a value beyond long is undefined).
+// Rounds a box edge half away from zero, limited to the int32 range.
 std::int32_t RoundEdge(float v) {
-    constexpr float kLimit = 2147483520.0f;  // largest float below 2^31
-    const float clamped = v > -kLimit ? (v < kLimit ? v : kLimit) : -kLimit;
-    return static_cast<std::int32_t>(std::lroundf(clamped));
+    return RoundToInt32(v);
 }
 
 // e moved toward p by the fraction f.

@@ -6,8 +6,10 @@
 //   records
 #include "detect/track_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,16 +92,35 @@ public:
         out = v;
         return true;
     }
+    // A JSON number, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, as the
+    // writer's "%.9g" makes them: no hex floats, inf, nan or leading '+'.
+    // False for anything else and for a value that is not a finite float.
     bool Float(float& out) {
         Space();
-        const char c = *p_;
-        if (c != '-' && c != '+' && c != '.' && (c < '0' || c > '9') && c != 'i' && c != 'n') {
+        const char* q = p_;
+        if (*q == '-') ++q;
+        if (*q == '0') {
+            ++q;
+        } else if (*q >= '1' && *q <= '9') {
+            while (*q >= '0' && *q <= '9') ++q;
+        } else {
             return false;
+        }
+        if (*q == '.') {
+            ++q;
+            if (*q < '0' || *q > '9') return false;
+            while (*q >= '0' && *q <= '9') ++q;
+        }
+        if (*q == 'e' || *q == 'E') {
+            ++q;
+            if (*q == '+' || *q == '-') ++q;
+            if (*q < '0' || *q > '9') return false;
+            while (*q >= '0' && *q <= '9') ++q;
         }
         char* end = nullptr;
         const float v = std::strtof(p_, &end);
-        if (end == p_) return false;
-        p_ = end;
+        if (end != q || !std::isfinite(v)) return false;
+        p_ = q;
         out = v;
         return true;
     }
@@ -128,36 +149,114 @@ bool ReadInt32(Reader& r, const char* key, std::int32_t& out, std::int64_t lo = 
     return true;
 }
 
-bool ReadFloat(Reader& r, const char* key, float& out) {
-    return r.Key(key) && r.Float(out);
-}
-
 // ---------------------------------------------------------------- records
 
-bool ReadTrack(Reader& r, Track& t) {
+// What a state's numbers are read within (track_file.h states them).
+struct Bounds {
+    float coordinate = 0.0f;  // largest |position|, |box edge|, |velocity|, speed
+    std::int64_t area = 0;    // largest area
+};
+
+Bounds BoundsFor(std::int32_t width, std::int32_t height) {
+    const double side = static_cast<double>(std::max(width, height));
+    Bounds b;
+    b.coordinate = static_cast<float>(kTrackCoordinateSpan * std::max(side, 1.0));
+    b.area = (static_cast<std::int64_t>(width) + kTrackAreaMargin) *
+             (static_cast<std::int64_t>(height) + kTrackAreaMargin);
+    return b;
+}
+
+std::string OutOfRange(const char* what, std::int64_t lo, std::int64_t hi) {
+    return std::string(what) + " out of range (" + std::to_string(lo) + " to " +
+           std::to_string(hi) + ")";
+}
+
+// A count field: a whole number in lo..hi, else what is wrong.
+std::string ReadCount(Reader& r, const char* key, const char* what, std::int32_t& out,
+                      std::int64_t lo, std::int64_t hi) {
+    std::int64_t v = 0;
+    if (!r.Key(key)) return std::string("a damaged record where ") + what + " belongs";
+    if (!r.Int(v, INT64_MIN + 1, INT64_MAX - 1)) return std::string(what) + " not a whole number";
+    if (v < lo || v > hi) return OutOfRange(what, lo, hi);
+    out = static_cast<std::int32_t>(v);
+    return "";
+}
+
+// A coordinate: a finite decimal within the bound, else what is wrong.
+std::string ReadCoordinate(Reader& r, const char* what, float& out, float bound, float lo) {
+    if (!r.Float(out)) return std::string(what) + " not a finite decimal number";
+    if (out < lo && lo == 0.0f) return std::string(what) + " negative";
+    if (!(out >= lo && out <= bound && out >= -bound)) {
+        return std::string(what) + " beyond " + std::to_string(kTrackCoordinateSpan) +
+               " times the frame's larger side";
+    }
+    return "";
+}
+
+std::string ReadColour(Reader& r, const char* what, float& out) {
+    if (!r.Float(out)) return std::string(what) + " not a finite decimal number";
+    if (!(out >= 0.0f && out <= 255.0f)) return std::string(what) + " out of range (0 to 255)";
+    return "";
+}
+
+// One track record; "" on success, else what is wrong. counts bounds age,
+// streak and misses (the frame's number plus one).
+std::string ReadTrack(Reader& r, Track& t, const Bounds& bounds, std::int64_t counts) {
+    constexpr const char* kDamaged = "a damaged track record";
+    const float c = bounds.coordinate;
     std::string state;
     std::int32_t newborn = 0;
-    if (!r.Take('{') || !ReadInt32(r, "id", t.id, -1) || !r.Take(',') || !r.Key("state") ||
-        !r.String(state) || !r.Take(',') || !ReadInt32(r, "age", t.age, 0) || !r.Take(',') ||
-        !ReadInt32(r, "streak", t.streak, 0) || !r.Take(',') ||
-        !ReadInt32(r, "misses", t.misses, 0) || !r.Take(',') || !ReadFloat(r, "cx", t.cx) ||
-        !r.Take(',') || !ReadFloat(r, "cy", t.cy) || !r.Take(',') || !ReadFloat(r, "vx", t.vx) ||
-        !r.Take(',') || !ReadFloat(r, "vy", t.vy) || !r.Take(',') || !r.Key("box") ||
-        !r.Take('[') || !r.Float(t.left) || !r.Take(',') || !r.Float(t.top) || !r.Take(',') ||
-        !r.Float(t.right) || !r.Take(',') || !r.Float(t.bottom) || !r.Take(']') || !r.Take(',') ||
-        !ReadInt32(r, "area", t.area) || !r.Take(',') || !ReadInt32(r, "blob", t.blob, -1) ||
-        !r.Take(',') || !ReadInt32(r, "newborn", newborn, 0, 1)) {
-        return false;
+    std::string p;
+    if (!r.Take('{')) return kDamaged;
+    if (!(p = ReadCount(r, "id", "a track's id", t.id, -1, kMaxTrackId)).empty()) return p;
+    if (!r.Take(',') || !r.Key("state") || !r.String(state) || !r.Take(',')) return kDamaged;
+    if (!(p = ReadCount(r, "age", "a track's age", t.age, 0, counts)).empty()) return p;
+    if (!r.Take(',')) return kDamaged;
+    if (!(p = ReadCount(r, "streak", "a track's streak", t.streak, 0, counts)).empty()) return p;
+    if (!r.Take(',')) return kDamaged;
+    if (!(p = ReadCount(r, "misses", "a track's misses", t.misses, 0, counts)).empty()) return p;
+    const struct {
+        const char* key;
+        const char* what;
+        float* field;
+    } scalars[] = {{"cx", "a track's cx", &t.cx},
+                   {"cy", "a track's cy", &t.cy},
+                   {"vx", "a track's vx", &t.vx},
+                   {"vy", "a track's vy", &t.vy}};
+    for (const auto& f : scalars) {
+        if (!r.Take(',') || !r.Key(f.key)) return kDamaged;
+        if (!(p = ReadCoordinate(r, f.what, *f.field, c, -c)).empty()) return p;
     }
+    if (!r.Take(',') || !r.Key("box") || !r.Take('[')) return kDamaged;
+    float* const edges[] = {&t.left, &t.top, &t.right, &t.bottom};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0 && !r.Take(',')) return kDamaged;
+        if (!(p = ReadCoordinate(r, "a track's box", *edges[i], c, -c)).empty()) return p;
+    }
+    if (!r.Take(']') || !r.Take(',')) return kDamaged;
+    if (!(p = ReadCount(r, "area", "a track's area", t.area, 0,
+                        std::min<std::int64_t>(bounds.area, INT32_MAX)))
+             .empty()) {
+        return p;
+    }
+    if (!r.Take(',')) return kDamaged;
+    if (!(p = ReadCount(r, "blob", "a track's blob", t.blob, -1, kMaxTracksPerFrame - 1)).empty()) {
+        return p;
+    }
+    if (!r.Take(',')) return kDamaged;
+    if (!(p = ReadCount(r, "newborn", "a track's newborn flag", newborn, 0, 1)).empty()) return p;
     // The fields only some tracking rules keep follow when they are not 0.
     if (r.Take(',')) {
-        if (!r.Key("look") || !r.Take('[') || !r.Float(t.speed) || !r.Take(',') ||
-            !r.Float(t.red) || !r.Take(',') || !r.Float(t.green) || !r.Take(',') ||
-            !r.Float(t.blue) || !r.Take(']')) {
-            return false;
+        if (!r.Key("look") || !r.Take('[')) return kDamaged;
+        if (!(p = ReadCoordinate(r, "a track's speed", t.speed, c, 0.0f)).empty()) return p;
+        float* const colours[] = {&t.red, &t.green, &t.blue};
+        for (float* colour : colours) {
+            if (!r.Take(',')) return kDamaged;
+            if (!(p = ReadColour(r, "a track's colour", *colour)).empty()) return p;
         }
+        if (!r.Take(']')) return kDamaged;
     }
-    if (!r.Take('}')) return false;
+    if (!r.Take('}')) return kDamaged;
     if (state == "tentative") {
         t.status = TrackStatus::kTentative;
     } else if (state == "confirmed") {
@@ -165,32 +264,41 @@ bool ReadTrack(Reader& r, Track& t) {
     } else if (state == "lost") {
         t.status = TrackStatus::kLost;
     } else {
-        return false;
+        return kDamaged;
     }
     t.newborn = static_cast<std::uint8_t>(newborn);
-    return true;
+    return "";
 }
 
-// One frame record up to its line end; null on success, else what is wrong.
-const char* ReadFrameRecord(Reader& r, std::int32_t& index, TrackFrame& f) {
-    if (!r.Take('{') || !ReadInt32(r, "frame", index, 0)) return "frames out of order or missing";
-    if (!r.Take(',') || !ReadInt32(r, "steps", f.steps, 0) || !r.Take(',') ||
-        !ReadInt32(r, "nextId", f.nextId, 0) || !r.Take(',') || !r.Key("tracks") || !r.Take('[')) {
-        return "a damaged frame record";
+// One frame record up to its line end; "" on success, else what is wrong.
+std::string ReadFrameRecord(Reader& r, const Bounds& bounds, std::int32_t& index, TrackFrame& f) {
+    if (!r.Take('{') || !ReadInt32(r, "frame", index, 0, kMaxTrackFrames - 1)) {
+        return "frames out of order or missing";
     }
+    // A state steps once a frame from the clip's first: no count of frame
+    // n's state exceeds n + 1.
+    const std::int64_t counts = static_cast<std::int64_t>(index) + 1;
+    std::string p;
+    if (!r.Take(',')) return "a damaged frame record";
+    if (!(p = ReadCount(r, "steps", "the frame's steps", f.steps, 0, counts)).empty()) return p;
+    if (!r.Take(',')) return "a damaged frame record";
+    if (!(p = ReadCount(r, "nextId", "the frame's next id", f.nextId, 0, kMaxTrackId)).empty()) {
+        return p;
+    }
+    if (!r.Take(',') || !r.Key("tracks") || !r.Take('[')) return "a damaged frame record";
     if (!r.Take(']')) {
         do {
             if (static_cast<std::int64_t>(f.tracks.size()) >= kMaxTracksPerFrame) {
                 return "too many tracks";
             }
             Track t;
-            if (!ReadTrack(r, t)) return "a damaged track record";
+            if (!(p = ReadTrack(r, t, bounds, counts)).empty()) return p;
             f.tracks.push_back(t);
         } while (r.Take(','));
         if (!r.Take(']')) return "a damaged track list";
     }
     if (!r.Take('}') || !r.LineEnd()) return "a damaged frame record";
-    return nullptr;
+    return "";
 }
 
 // A frame rate as the header writes it ("N" or "N/D") or as a decimal
@@ -235,7 +343,7 @@ bool ParseRate(const std::string& text, std::int32_t& num, std::int32_t& den) {
     return true;
 }
 
-std::string LineProblem(std::int64_t line, const char* what) {
+std::string LineProblem(std::int64_t line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
@@ -341,13 +449,13 @@ std::string WriteTrackFile(const TrackFileHeader& header, const std::vector<Trac
     return out;
 }
 
-std::string ReadTrackFrameLine(const std::string& line, std::int32_t& frameIndex,
-                               TrackFrame& frame) {
+std::string ReadTrackFrameLine(const std::string& line, std::int32_t width, std::int32_t height,
+                               std::int32_t& frameIndex, TrackFrame& frame) {
     frame = TrackFrame{};
     Reader r(line.c_str());
-    const char* problem = ReadFrameRecord(r, frameIndex, frame);
-    if (problem == nullptr && !r.AtEnd()) problem = "more than one frame record";
-    return problem != nullptr ? problem : "";
+    std::string problem = ReadFrameRecord(r, BoundsFor(width, height), frameIndex, frame);
+    if (problem.empty() && !r.AtEnd()) problem = "more than one frame record";
+    return problem;
 }
 
 std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
@@ -368,8 +476,13 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
     }
     if (!r.Take(',') || !ReadInt32(r, "width", width, 1) || !r.Take(',') ||
         !ReadInt32(r, "height", height, 1) || !r.Take(',') || !r.Key("frames") ||
-        !r.Int(count, 0, INT32_MAX) || !r.Take(',') || !r.Key("settings") || !r.String(key) ||
-        key.size() != 16) {
+        !r.Int(count, 0, INT64_MAX - 1)) {
+        return LineProblem(1, "a damaged header");
+    }
+    if (count > kMaxTrackFrames) {
+        return LineProblem(1, OutOfRange("the frame count", 0, kMaxTrackFrames));
+    }
+    if (!r.Take(',') || !r.Key("settings") || !r.String(key) || key.size() != 16) {
         return LineProblem(1, "a damaged header");
     }
     // The rate is optional: files from before it was recorded have none.
@@ -389,12 +502,13 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
     header.rateNum = rateNum;
     header.rateDen = rateDen;
 
+    const Bounds bounds = BoundsFor(width, height);
     for (std::int64_t n = 0; n < count; ++n) {
         TrackFrame f;
         std::int32_t index = -1;
-        const char* problem = ReadFrameRecord(r, index, f);
-        if (problem == nullptr && index != n) problem = "frames out of order or missing";
-        if (problem != nullptr) return LineProblem(n + 2, problem);
+        std::string problem = ReadFrameRecord(r, bounds, index, f);
+        if (problem.empty() && index != n) problem = "frames out of order or missing";
+        if (!problem.empty()) return LineProblem(n + 2, problem);
         frames.push_back(std::move(f));
     }
     if (!r.AtEnd()) return LineProblem(count + 2, "more lines than the header's frame count");

@@ -21,6 +21,20 @@
 // writes (any spacing between tokens) and reports the first problem with
 // its line; it never trusts a count or an index it has not checked.
 //
+// Every number is range-checked as it is read, so that no stage behind a
+// track meets an overflow or a non-finite value:
+//   - frame numbers below kMaxTrackFrames (the header's count at most that);
+//   - the counts of frame n's state (steps, age, streak, misses) 0..n + 1:
+//     a state steps once a frame from the clip's first;
+//   - ids -1..kMaxTrackId and nextId 0..kMaxTrackId (id + 1 still fits);
+//     blob -1..1048575; area 0..(width + 8) x (height + 8) (cells overhang
+//     the frame's edge by less than 8 pixels);
+//   - floats are decimals as JSON writes them (no hex floats, inf, nan or
+//     leading '+') and finite; positions, box edges and velocities lie
+//     within kTrackCoordinateSpan times the frame's larger side (a lost
+//     track coasting Lost Frames' 1000 frames at the largest gate stays
+//     well inside it), speed 0 up to that bound, colours 0..255.
+//
 // Memory: the states of the whole clip (about 72 bytes per track per frame).
 #pragma once
 
@@ -31,6 +45,11 @@
 #include "detect/persistent_tracks.h"
 
 namespace vantrel {
+
+inline constexpr std::int64_t kMaxTrackFrames = std::int64_t{1} << 30;  // about 414 days at 30 fps
+inline constexpr std::int32_t kMaxTrackId = INT32_MAX - 1;
+inline constexpr std::int32_t kTrackCoordinateSpan = 65536;  // times the frame's larger side
+inline constexpr std::int64_t kTrackAreaMargin = 8;          // pixels past each frame side
 
 struct TrackFileHeader {
     std::int32_t width = 0;         // frame pixels
@@ -52,9 +71,10 @@ std::string WriteTrackFrameLine(std::int32_t frameIndex, const TrackFrame& frame
 std::string WriteTrackHeaderLine(const TrackFileHeader& header, std::int32_t frameCount);
 
 // Parses one frame's line (as WriteTrackFrameLine writes it, the line end
-// optional). Returns "" on success, else what is wrong.
-std::string ReadTrackFrameLine(const std::string& line, std::int32_t& frameIndex,
-                               TrackFrame& frame);
+// optional) of a clip of width x height frames, with the file's checks.
+// Returns "" on success, else what is wrong.
+std::string ReadTrackFrameLine(const std::string& line, std::int32_t width, std::int32_t height,
+                               std::int32_t& frameIndex, TrackFrame& frame);
 
 // Parses text. Returns "" on success, else one line naming the problem
 // ("line 7: ..."). Does not throw but for std::bad_alloc.

@@ -8,6 +8,7 @@
 #include "frei0r/instance.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -106,9 +107,21 @@ bool UseTrackFile(Frei0rInstance& instance, const RenderSettings& settings, bool
         if (path[0] != 0) {
             // Only a regular file, within its size limit (frei0r/input_file.h).
             std::string text;
-            instance.trackFileRead =
-                ReadRegularFile(path, kTrackFileBytes, text) &&
-                ReadTrackFile(text, instance.trackFileHeader, instance.trackFileStates).empty();
+            const std::string problem =
+                ReadRegularFile(path, kTrackFileBytes, text)
+                    ? ReadTrackFile(text, instance.trackFileHeader, instance.trackFileStates)
+                    : std::string("not a readable regular file within its size limit");
+            instance.trackFileRead = problem.empty();
+            // Said once per path: the filter goes on, tracking as frames arrive.
+            if (!instance.trackFileRead) {
+                instance.trackFileStates.clear();
+                if (instance.log != nullptr) {
+                    std::fprintf(instance.log,
+                                 "vantrel: Track File: cannot read \"%.200s\" (%.200s), tracking "
+                                 "as frames arrive\n",
+                                 path, problem.c_str());
+                }
+            }
         }
     }
     const std::uint64_t key =

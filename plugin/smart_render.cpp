@@ -124,7 +124,8 @@ bool HostTrackStates(PF_InData& inData, FramePlan& plan) {
         TrackFrame state;
         std::int32_t index = -1;
         given = suite->GetTrackLine(inData.effect_ref, frame, key, &line) == PF_Err_NONE &&
-                line != nullptr && ReadTrackFrameLine(line, index, state).empty() &&
+                line != nullptr &&
+                ReadTrackFrameLine(line, plan.frameWidth, plan.frameHeight, index, state).empty() &&
                 index == frame;
         if (given) plan.window.push_back(std::move(state));
     }

@@ -136,7 +136,7 @@ inline PixelRange ClipRange(float lo, float hi, int size) {
     if (!(first < maxIndex) || !(end > 0.0f) || !(end > first)) return PixelRange{1, 0};
     const float firstClamped = first > 0.0f ? first : 0.0f;
     const float endClamped = end < maxIndex ? end : maxIndex;
-    return PixelRange{static_cast<int>(firstClamped), static_cast<int>(endClamped) - 1};
+    return PixelRange{FloatToInt32(firstClamped), FloatToInt32(endClamped) - 1};
 }
 
 // Pixels whose centres x + 0.5 lie in [lo, hi], within first .. last (an
@@ -153,7 +153,7 @@ inline PixelRange CentreRange(float lo, float hi, PixelRange within) {
     const float lastClamped =
         last < static_cast<float>(within.last) ? last : static_cast<float>(within.last);
     if (!(firstClamped <= lastClamped)) return PixelRange{1, 0};
-    return PixelRange{static_cast<int>(firstClamped), static_cast<int>(lastClamped)};
+    return PixelRange{FloatToInt32(firstClamped), FloatToInt32(lastClamped)};
 }
 
 // Safety margin in pixels for row spans of antialiased shapes. Inside a span
@@ -579,7 +579,7 @@ bool SplitArc(float startDegrees, float endDegrees, ArcSplit& out) {
     const float count = std::ceil(std::fabs(out.sweep) / kArcStep);
     const float capped =
         count < static_cast<float>(kMaxArcSegments) ? count : static_cast<float>(kMaxArcSegments);
-    out.n = std::max(kMinArcSegments, static_cast<int>(capped));
+    out.n = std::max(kMinArcSegments, FloatToInt32(capped));
     return true;
 }
 

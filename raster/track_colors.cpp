@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/hashing.h"
+#include "core/numeric.h"
 
 namespace vantrel {
 
@@ -60,7 +61,7 @@ ColorRGBA FromBytes(const Rgb8& c) {
 
 // Hue in [0, 6) sextants, saturation s, value 1.
 ColorRGBA FromHue(float sextant, float s) {
-    const std::int32_t i = static_cast<std::int32_t>(sextant);
+    const std::int32_t i = FloatToInt32(sextant);
     const float f = sextant - static_cast<float>(i);
     const float p = 1.0f - s;
     const float q = 1.0f - s * f;

@@ -179,7 +179,8 @@ void RegionPosterize(FrameBuffer& destination, const FrameBuffer& source,
     if (!UsableRect(destination, source, rect, r)) return;
     // The bounds are whole numbers, so limiting before rounding is the same
     // as after.
-    const long levels = std::lroundf(ClampNanToLow(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
+    const std::int32_t levels =
+        RoundToInt32(ClampNanToLow(16.0f - amount / 100.0f * 14.0f, 2.0f, 16.0f));
     const float q = 255.0f / static_cast<float>(levels - 1);
     ForWritablePixels(destination, source, result, blob, exactMask, r,
                       [&](const std::uint8_t* s, std::uint8_t* d) {
@@ -201,7 +202,7 @@ void RegionBlur(FrameBuffer& destination, const FrameBuffer& source, const Detec
     // At most an eighth of the shorter side for Amount 0..100; limited so
     // that the conversion stays in range for any amount.
     const float radiusF = ClampNanToLow(shorter * amount / 100.0f * 0.125f, 0.0f, shorter);
-    const std::int32_t radius = static_cast<std::int32_t>(std::lroundf(radiusF));
+    const std::int32_t radius = RoundToInt32(radiusF);
     if (radius < 1) return;
     const std::int32_t taps = 2 * radius + 1;
     const float divisor = static_cast<float>(taps);
@@ -281,8 +282,8 @@ void RegionMosaic(FrameBuffer& destination, const FrameBuffer& source,
     RegionRect r;
     if (!UsableRect(destination, source, rect, r)) return;
     // 2..32 for Amount 0..100, at least 1.
-    const std::int32_t tile = static_cast<std::int32_t>(
-        std::lroundf(ClampNanToLow(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f)));
+    const std::int32_t tile =
+        RoundToInt32(ClampNanToLow(amount / 100.0f * 30.0f + 2.0f, 1.0f, 32.0f));
     for (std::int32_t ty = r.y0; ty < r.y1; ty += tile) {
         const std::int32_t tyEnd = std::min(ty + tile, r.y1);
         for (std::int32_t tx = r.x0; tx < r.x1; tx += tile) {
@@ -323,7 +324,8 @@ void RegionBlockShuffle(FrameBuffer& destination, const FrameBuffer& source,
     const std::int32_t w = r.x1 - r.x0;
     const std::int32_t h = r.y1 - r.y0;
     if (w < 6 || h < 6) return;
-    const long pairs = std::lroundf(ClampNanToLow(amount / 100.0f * 36.0f, 0.0f, 36.0f)) / 2;
+    const std::int32_t pairs =
+        RoundToInt32(ClampNanToLow(amount / 100.0f * 36.0f, 0.0f, 36.0f)) / 2;
     if (pairs < 1) return;
 
     constexpr int kCells = 36;
@@ -434,9 +436,7 @@ void RegionGlitch(FrameBuffer& destination, const FrameBuffer& source,
         // conversion in range; NaN counts as no shift.
         const float reach = static_cast<float>(w) + 4.0f;
         const std::int32_t shift =
-            !std::isnan(shiftF)
-                ? static_cast<std::int32_t>(std::lroundf(ClampNanToLow(shiftF, -reach, reach)))
-                : 0;
+            !std::isnan(shiftF) ? RoundToInt32(ClampNanToLow(shiftF, -reach, reach)) : 0;
         const std::int32_t rows =
             static_cast<std::int32_t>(RegionHash(hashSeed, id, band, 145u) % 5u) + 2;
         const std::int32_t bottom = std::min(r.y1 - top, rows) + top;

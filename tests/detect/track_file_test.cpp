@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -17,17 +18,20 @@ std::vector<TrackFrame> RandomStates(std::uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> coordinate(-50.0f, 4000.0f);
     std::vector<TrackFrame> frames(6);
-    for (TrackFrame& f : frames) {
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        TrackFrame& f = frames[n];
+        // Counts of frame n's state lie in 0..n + 1.
+        const auto count = [&random, n] { return static_cast<std::int32_t>(random() % (n + 2)); };
         f.nextId = static_cast<std::int32_t>(random() % 1000);
-        f.steps = static_cast<std::int32_t>(random() % 5000);
+        f.steps = count();
         const int tracks = static_cast<int>(random() % 5);
         for (int k = 0; k < tracks; ++k) {
             Track t;
             t.id = static_cast<std::int32_t>(random() % 1000) - 1;
             t.status = static_cast<TrackStatus>(random() % 3);
-            t.age = static_cast<std::int32_t>(random() % 500);
-            t.streak = static_cast<std::int32_t>(random() % 50);
-            t.misses = static_cast<std::int32_t>(random() % 10);
+            t.age = count();
+            t.streak = count();
+            t.misses = count();
             t.cx = coordinate(random);
             t.cy = coordinate(random) / 3.0f;
             t.vx = coordinate(random) / 7.0f - 100.0f;
@@ -36,13 +40,13 @@ std::vector<TrackFrame> RandomStates(std::uint32_t seed) {
             t.top = coordinate(random);
             t.right = t.left + 0.1f;
             t.bottom = t.top + 1e6f;
-            t.area = static_cast<std::int32_t>(random() % 100000);
+            t.area = static_cast<std::int32_t>(random() % 4000);
             t.blob = static_cast<std::int32_t>(random() % 64) - 1;
             t.newborn = static_cast<std::uint8_t>(random() % 2);
             // The fields only some tracking rules keep: absent, or any of them set.
             if (random() % 2 == 0) {
-                t.speed = coordinate(random) / 11.0f;
-                t.red = random() % 3 == 0 ? 0.0f : coordinate(random) / 16.0f;
+                t.speed = std::fabs(coordinate(random) / 11.0f);
+                t.red = random() % 3 == 0 ? 0.0f : std::fabs(coordinate(random) / 16.0f);
                 t.blue = 255.0f;
             }
             f.tracks.push_back(t);
@@ -158,7 +162,7 @@ TEST(TrackFile, DamagedFilesAreRefusedWithTheirLine) {
         {"header frame count too large",
          "{\"format\":\"vantrel-tracks\",\"version\":1,\"width\":1,\"height\":1,"
          "\"frames\":2147483647,\"settings\":\"0000000000000000\"}\n",
-         "line 2: frames out of order or missing"},
+         "line 1: the frame count out of range (0 to 1073741824)"},
         {"frames missing their header", firstFrame, "line 1: not a Vantrel track file"},
         {"trailing lines", good + "{\"frame\":6}\n", "line 8: more lines"},
         {"zero width",
@@ -171,6 +175,59 @@ TEST(TrackFile, DamagedFilesAreRefusedWithTheirLine) {
         std::vector<TrackFrame> back;
         const std::string problem = ReadTrackFile(c.text, header, back);
         EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+    }
+}
+
+// Each number of a frame's line is read within its stated range, the ends
+// included: the line reader (what the plug-in reads its host's states
+// with) takes the largest value and refuses the next one, and every
+// float that is not a finite decimal.
+TEST(TrackFile, NumbersAreReadWithinTheirRanges) {
+    // Frame 3 of a clip of 100x40 frames: counts 0..4, coordinates within
+    // 65536 x 100, area within 108 x 48.
+    const auto line = [](const std::string& steps, const std::string& age, const std::string& cx,
+                         const std::string& area, const std::string& look) {
+        return "{\"frame\":3,\"steps\":" + steps +
+               ",\"nextId\":2,\"tracks\":[{\"id\":1,\"state\":\"confirmed\",\"age\":" + age +
+               ",\"streak\":1,\"misses\":0,\"cx\":" + cx +
+               ",\"cy\":2,\"vx\":0,\"vy\":0,\"box\":[0,0,4,4],\"area\":" + area +
+               ",\"blob\":0,\"newborn\":0" + look + "}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;  // "" when it is read
+    };
+    const Case cases[] = {
+        {"largest values", line("4", "4", "6553600", "5184", ",\"look\":[6553600,255,0,1e-45]"),
+         ""},
+        {"smallest values", line("0", "0", "-6553600", "0", ""), ""},
+        {"steps above the frame's number plus one", line("5", "0", "1", "1", ""),
+         "the frame's steps out of range (0 to 4)"},
+        {"age above it", line("4", "5", "1", "1", ""), "a track's age out of range (0 to 4)"},
+        {"age at the int32 limit", line("4", "2147483647", "1", "1", ""),
+         "a track's age out of range"},
+        {"age beyond 64 bits", line("4", "99999999999999999999", "1", "1", ""),
+         "a track's age not a whole number"},
+        {"area beyond the frame", line("4", "0", "1", "5185", ""), "a track's area out of range"},
+        {"cx beyond the bound", line("4", "0", "6553601", "1", ""), "a track's cx beyond"},
+        {"cx 1e38", line("4", "0", "1e38", "1", ""), "a track's cx beyond"},
+        {"cx beyond float", line("4", "0", "1e39", "1", ""), "a track's cx not a finite"},
+        {"cx inf", line("4", "0", "inf", "1", ""), "a track's cx not a finite"},
+        {"cx nan", line("4", "0", "nan", "1", ""), "a track's cx not a finite"},
+        {"cx hex float", line("4", "0", "0x1p3", "1", ""), "a track's cx not a finite"},
+        {"cx leading dot", line("4", "0", ".5", "1", ""), "a track's cx not a finite"},
+        {"negative speed", line("4", "0", "1", "1", ",\"look\":[-1,0,0,0]"),
+         "a track's speed negative"},
+        {"colour above 255", line("4", "0", "1", "1", ",\"look\":[0,255.5,0,0]"),
+         "a track's colour out of range (0 to 255)"},
+    };
+    for (const Case& c : cases) {
+        std::int32_t index = -1;
+        TrackFrame frame;
+        const std::string problem = ReadTrackFrameLine(c.text, 100, 40, index, frame);
+        EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.name << ": " << problem;
+        if (c.problem[0] == 0) EXPECT_EQ(problem, "") << c.name;
     }
 }
 

@@ -144,7 +144,8 @@ void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string&
         state = TrackFrame{};
         if (report.tracked) {
             std::int32_t at = -1;
-            const std::string problem = ReadTrackFrameLine(report.trackLine, at, state);
+            const std::string problem =
+                ReadTrackFrameLine(report.trackLine, current->width, current->height, at, state);
             if (!problem.empty() || at != index) {
                 throw RenderError("the plug-in reported an unreadable track state for frame " +
                                   std::to_string(index) + " (" + problem + ")");

@@ -13,11 +13,13 @@
 #include "vantrel/analysis/track_export.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -108,10 +110,31 @@ std::string PaddedId(std::int32_t id, int digits) {
 
 // ---------------------------------------------------------------- number text
 
+// Every number an export writes is finite: no format it writes reads NaN or
+// infinity (CSV readers, Nuke and JavaScript take them for text or names).
+// The track file's reader refuses them, so this only guards the writers: a
+// build with assertions stops, a release build writes 0 for NaN and the
+// type's largest value for an infinity.
+template <typename T>
+T Finite(T v) {
+    assert(std::isfinite(v));
+    if (std::isnan(v)) return T{0};
+    if (std::isinf(v)) {
+        return v > T{0} ? std::numeric_limits<T>::max() : -std::numeric_limits<T>::max();
+    }
+    return v;
+}
+
+// A track's float as the track file writes it (the shortest text that reads
+// back to it), finite.
+std::string TrackFloat(float v) {
+    return FloatText(Finite(v));
+}
+
 // A derived coordinate: six decimals at most, no trailing zeros.
 std::string Decimal(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", v);
+    char text[400];  // "%.6f" of the largest double: 309 digits, the sign and 7 more
+    std::snprintf(text, sizeof text, "%.6f", Finite(v));
     std::string out = text;
     if (out.find('.') != std::string::npos) {
         while (out.back() == '0') out.pop_back();
@@ -123,7 +146,7 @@ std::string Decimal(double v) {
 
 std::string SecondsText(double v) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.9g", v);
+    std::snprintf(text, sizeof text, "%.9g", Finite(v));
     return text;
 }
 
@@ -181,9 +204,10 @@ std::string CsvRows(const Clip& clip) {
         for (const Track* t : tracks) {
             out += std::to_string(t->id) + ',' + std::to_string(n) + ',' +
                    SecondsText(clip.Seconds(n)) + ',' + StateName(*t) + ',' +
-                   std::to_string(t->age) + ',' + FloatText(t->left) + ',' + FloatText(t->top) +
-                   ',' + FloatText(t->right) + ',' + FloatText(t->bottom) + ',' + FloatText(t->cx) +
-                   ',' + FloatText(t->cy) + ',' + FloatText(t->vx) + ',' + FloatText(t->vy) + ',' +
+                   std::to_string(t->age) + ',' + TrackFloat(t->left) + ',' + TrackFloat(t->top) +
+                   ',' + TrackFloat(t->right) + ',' + TrackFloat(t->bottom) + ',' +
+                   TrackFloat(t->cx) + ',' + TrackFloat(t->cy) + ',' + TrackFloat(t->vx) + ',' +
+                   TrackFloat(t->vy) + ',' +
                    std::to_string(t->area) + '\n';
         }
     }
@@ -203,7 +227,7 @@ std::string CsvSummary(const std::vector<Series>& series) {
 }
 
 nlohmann::ordered_json FloatJson(float value) {
-    return std::strtod(FloatText(value).c_str(), nullptr);
+    return std::strtod(TrackFloat(value).c_str(), nullptr);
 }
 
 std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {

@@ -121,7 +121,8 @@ int RunRender(const std::string& input, const std::string& output, const Command
             for (const std::string& line : trackLines) {
                 std::int32_t index = 0;
                 data.frames.emplace_back();
-                ReadTrackFrameLine(line, index, data.frames.back());
+                ReadTrackFrameLine(line, source.Info().width, source.Info().height, index,
+                                   data.frames.back());
             }
         }
     }
