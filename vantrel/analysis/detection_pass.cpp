@@ -18,6 +18,7 @@
 #include "vantrel/effect/frame_getter.h"
 #include "vantrel/media/frame_world.h"
 #include "vantrel/media/image_io.h"
+#include "vantrel/media/read_ahead.h"
 
 namespace vantrel::cli {
 
@@ -107,10 +108,12 @@ void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string&
     const FrameGetter frames = [&recent](std::int64_t i) { return recent.Get(i); };
     FrameReport report;
     TrackFrame state;
+    // Decoding runs ahead on its own thread while the plug-in detects.
+    ReadAhead reader(source, plan.start, range.last, depth);
     for (std::int64_t index = plan.start; index <= range.last; ++index) {
         if (CancelFlag().load()) throw RenderError(plan.interruptedMessage);
         Frame decoded;
-        if (!source.Read(index, decoded)) {
+        if (!reader.Next(decoded)) {
             if (range.given && range.lastIsExact) {
                 throw InputError(Quoted(input) + " ends after " + std::to_string(index) +
                                  " frames; --frames asks for frames up to " +
@@ -118,7 +121,6 @@ void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string&
             }
             break;
         }
-        if (decoded.depth != depth) decoded = ConvertDepth(decoded, depth);
         const auto current = std::make_shared<const Frame>(std::move(decoded));
         recent.Add(index, current);
         const std::int64_t time = index * static_cast<std::int64_t>(timing.timeStep);

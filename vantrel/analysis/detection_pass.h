@@ -25,6 +25,7 @@
 #include "vantrel/media/clip.h"
 #include "vantrel/media/frame.h"
 #include "vantrel/media/open_clip.h"
+#include "vantrel/media/read_ahead.h"
 
 namespace vantrel::cli {
 
@@ -64,8 +65,9 @@ std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHa
 
 // Memory the pass needs before it keeps any state, the program included:
 // the frames the settings look back to, the decoded frame and the
-// plug-in's working copies (kPassFrames), at `depth`.
-inline constexpr int kPassFrames = 6;
+// plug-in's working copies (6), and the frames read ahead (ReadAhead, and
+// the one it is reading), at `depth`.
+inline constexpr int kPassFrames = 6 + static_cast<int>(ReadAhead::kFramesAhead) + 1;
 std::int64_t DetectionPassBytes(const ClipInfo& info, Depth depth, int framesBack);
 
 // Runs the pass over frames plan.start .. range.last through `plugin` (whose
