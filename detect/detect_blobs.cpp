@@ -357,6 +357,7 @@ struct ShapeLimits {
     double maxElongation = 0.0;
     double minFill = 0.0;
     bool any = false;
+    bool outline = false;  // a limit reads the perimeter and moments (Min Fill reads neither)
 };
 
 ShapeLimits ShapeLimitsOf(const RenderSettings& settings) {
@@ -364,7 +365,8 @@ ShapeLimits ShapeLimitsOf(const RenderSettings& settings) {
     l.minCircularity = settings.minCircularity > 0.0f ? settings.minCircularity : 0.0;
     l.maxElongation = settings.maxElongation > 0.0f ? settings.maxElongation : 0.0;
     l.minFill = settings.minFill > 0.0f ? settings.minFill : 0.0;
-    l.any = l.minCircularity > 0.0 || l.maxElongation > 0.0 || l.minFill > 0.0;
+    l.outline = l.minCircularity > 0.0 || l.maxElongation > 0.0;
+    l.any = l.outline || l.minFill > 0.0;
     return l;
 }
 
@@ -528,7 +530,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
 
     const ShapeLimits shape = ShapeLimitsOf(settings);
     MeasureNeeds needs;
-    needs.shape = shape.any;
+    needs.shape = shape.outline;
     needs.weights = settings.centroid == kCentroidWeighted;
     needs.invertWeights = settings.invertMask;
     std::vector<RegionMeasures> measures;
@@ -560,7 +562,10 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         const double area = static_cast<double>(regions[i].cellCount) * s * s;
         if (minArea > area) continue;
         if (maxArea > 0.0 && area > maxArea) continue;
-        if (shape.any && !PassesShapeLimits(regions[i], measures[i], shape)) continue;
+        if (shape.any &&
+            !PassesShapeLimits(regions[i], measures.empty() ? RegionMeasures{} : measures[i], shape)) {
+            continue;
+        }
         kept.push_back(static_cast<std::int32_t>(i));
     }
 
