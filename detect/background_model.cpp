@@ -7,6 +7,7 @@
 
 #include "core/hashing.h"
 #include "core/numeric.h"
+#include "core/parallel_bands.h"
 #include "detect/detection_maps.h"
 
 namespace vantrel {
@@ -45,6 +46,9 @@ constexpr float kSpreadGate2 = 12.25f;
 constexpr std::size_t kGainCells = 65536;
 // Ghost Removal: the most a channel of a still cell may move between frames.
 constexpr int kStillTolerance = 6;
+// The fewest cells a thread takes of a per-cell loop: below it a band costs
+// less than handing it over.
+constexpr std::size_t kCellsPerBand = 16384;
 
 bool ColourModel(const RenderSettings& settings) {
     return settings.backgroundModel == kModelColourStatistics;
@@ -176,27 +180,127 @@ void BackgroundDistances(const BackgroundSample& sample, const BackgroundModel& 
     if (!MatchesSample(model, sample)) return;
     const float gain = BackgroundGain(sample, model, settings);
     if (model.mean.empty()) {
-        for (std::size_t i = 0; i < cells; ++i) {
-            const float d = std::fabs(static_cast<float>(sample.luma[i]) - model.luma[i] * gain);
-            values[i] = ValueByte(d);
-        }
+        ForEachBand(cells, kCellsPerBand, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const float d =
+                    std::fabs(static_cast<float>(sample.luma[i]) - model.luma[i] * gain);
+                values[i] = ValueByte(d);
+            }
+        });
         return;
     }
     if (sample.colours.size() != cells * 4) return;
-    for (std::size_t i = 0; i < cells; ++i) {
-        float largest = 0.0f;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const float x = static_cast<float>(sample.colours[4 * i + 1 + c]);
-            const float m = model.mean[3 * i + c] * gain;
-            const float variance = model.variance[3 * i + c];
-            // Below the floor's variance the square root cannot matter.
-            const float sigma = variance > kFloorVariance ? std::sqrt(variance) * gain : 0.0f;
-            const float d = std::fabs(x - m) * kSigmaFloor / std::max(sigma, kSigmaFloor);
-            largest = std::max(largest, d);
+    ForEachBand(cells, kCellsPerBand, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            float largest = 0.0f;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const float x = static_cast<float>(sample.colours[4 * i + 1 + c]);
+                const float m = model.mean[3 * i + c] * gain;
+                const float variance = model.variance[3 * i + c];
+                // Below the floor's variance the square root cannot matter.
+                const float sigma = variance > kFloorVariance ? std::sqrt(variance) * gain : 0.0f;
+                const float d = std::fabs(x - m) * kSigmaFloor / std::max(sigma, kSigmaFloor);
+                largest = std::max(largest, d);
+            }
+            values[i] = ValueByte(largest);
         }
-        values[i] = ValueByte(largest);
-    }
+    });
 }
+
+namespace {
+
+// The general learning pass: Selective Update and Ghost Removal read each
+// cell's covering track and stillness; model has the sample's grid and no
+// arrays yet, and gets every one of them.
+void LearnCellByCell(const BackgroundModel& before, const BackgroundSample& sample,
+                     const RenderSettings& settings, const TrackFrame* tracks, float rate,
+                     BackgroundModel& model) {
+    const std::size_t cells = sample.luma.size();
+    const bool colour = ColourModel(settings);
+    const bool ghosts = settings.ghostRemoval;
+    // The longest streak of a confirmed track over each cell, -1 for none.
+    const std::vector<std::int32_t> cover =
+        tracks != nullptr ? CoveringTrackAges(*tracks, model) : std::vector<std::int32_t>{};
+    const bool holds = settings.selectiveUpdate && !cover.empty();
+    std::vector<std::uint8_t> values;
+    const std::int64_t ghostFrames = std::clamp<std::int32_t>(settings.ghostFrames, 1, 1000);
+    if (ghosts && sample.distancesAgainst == &before && sample.distances.size() == cells) {
+        values = sample.distances;
+    } else if (ghosts) {
+        values.resize(cells);
+        BackgroundDistances(sample, before, settings, values.data());
+    }
+    if (ghosts) {
+        model.lastColour = CellRgb(sample);
+        model.still.resize(cells);
+    }
+    const std::uint8_t cut = ThresholdCut(settings.threshold, kModeBackground);
+    // Each cell starts from its model before (copied band by band, so the
+    // copy is shared out too) and is then absorbed, held or learnt.
+    // (A model that resumes holds the arrays of its kind at the sample's
+    // size and none of the other kind.)
+    const bool lumaKept = before.luma.size() == cells;
+    const bool colourKept = before.mean.size() == cells * 3 && before.variance.size() == cells * 3;
+    model.luma.resize(lumaKept ? cells : 0);
+    model.mean.resize(colourKept ? cells * 3 : 0);
+    model.variance.resize(colourKept ? cells * 3 : 0);
+    ForEachBand(cells, kCellsPerBand, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (lumaKept) model.luma[i] = before.luma[i];
+            if (colourKept) {
+                std::copy_n(before.mean.data() + 3 * i, 3, model.mean.data() + 3 * i);
+                std::copy_n(before.variance.data() + 3 * i, 3, model.variance.data() + 3 * i);
+            }
+            bool absorb = false;
+            if (ghosts) {
+                bool moved = false;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const int now = sample.colours[4 * i + 1 + c];
+                    const int last = before.lastColour[3 * i + c];
+                    moved = moved || std::abs(now - last) > kStillTolerance;
+                }
+                const bool still = values[i] >= cut && !moved;
+                const std::uint16_t frames =
+                    still ? static_cast<std::uint16_t>(std::min<int>(before.still[i] + 1, 0xffff))
+                          : 0;
+                const bool kept = !cover.empty() && cover[i] >= 0 &&
+                                  static_cast<std::int64_t>(cover[i]) > frames + ghostFrames;
+                absorb = frames >= ghostFrames && !kept;
+                model.still[i] = absorb ? 0 : frames;
+            }
+            if (absorb) {
+                if (colour) {
+                    for (std::size_t c = 0; c < 3; ++c) {
+                        model.mean[3 * i + c] = static_cast<float>(sample.colours[4 * i + 1 + c]);
+                        model.variance[3 * i + c] = 0.0f;
+                    }
+                } else {
+                    model.luma[i] = static_cast<float>(sample.luma[i]);
+                }
+                continue;
+            }
+            if (holds && cover[i] >= 0) continue;  // under a confirmed track: kept as it was
+            if (colour) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const float x = static_cast<float>(sample.colours[4 * i + 1 + c]);
+                    float& mean = model.mean[3 * i + c];
+                    float& variance = model.variance[3 * i + c];
+                    const float d = x - mean;
+                    // The spread learns only from values that fit the model, so
+                    // an object passing does not widen it while a flicker does.
+                    const bool fits = d * d <= kSpreadGate2 * std::max(variance, kFloorVariance);
+                    mean = mean + d * rate;
+                    if (fits) variance = variance + (d * d - variance) * rate;
+                }
+            } else {
+                const float d = static_cast<float>(sample.luma[i]) - model.luma[i];
+                model.luma[i] = model.luma[i] + d * rate;
+            }
+        }
+    });
+}
+
+}  // namespace
 
 BackgroundModel LearnBackground(const BackgroundModel& before, const BackgroundSample& sample,
                                 const RenderSettings& settings, const TrackFrame* tracks) {
@@ -258,83 +362,20 @@ BackgroundModel LearnBackground(const BackgroundModel& before, const BackgroundS
         const float* v = before.variance.data();
         float* outMean = model.mean.data();
         float* outVariance = model.variance.data();
-        for (std::size_t j = 0; j < n; ++j) {
-            const float d = static_cast<float>(rgb[j]) - m[j];
-            const float dd = d * d;
-            const bool fits = dd <= kSpreadGate2 * std::max(v[j], kFloorVariance);
-            outMean[j] = m[j] + d * rate;
-            outVariance[j] = fits ? v[j] + (dd - v[j]) * rate : v[j];
-        }
+        ForEachBand(n, 3 * kCellsPerBand, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j < end; ++j) {
+                const float d = static_cast<float>(rgb[j]) - m[j];
+                const float dd = d * d;
+                const bool fits = dd <= kSpreadGate2 * std::max(v[j], kFloorVariance);
+                outMean[j] = m[j] + d * rate;
+                outVariance[j] = fits ? v[j] + (dd - v[j]) * rate : v[j];
+            }
+        });
         model.learned = NextLearned(before.learned);
         return model;
     }
 
-    // The longest streak of a confirmed track over each cell, -1 for none.
-    const std::vector<std::int32_t> cover =
-        tracks != nullptr ? CoveringTrackAges(*tracks, model) : std::vector<std::int32_t>{};
-    const bool holds = settings.selectiveUpdate && !cover.empty();
-    std::vector<std::uint8_t> values;
-    const std::int64_t ghostFrames = std::clamp<std::int32_t>(settings.ghostFrames, 1, 1000);
-    if (ghosts && sample.distancesAgainst == &before && sample.distances.size() == cells) {
-        values = sample.distances;
-    } else if (ghosts) {
-        values.resize(cells);
-        BackgroundDistances(sample, before, settings, values.data());
-    }
-    if (ghosts) {
-        model.lastColour = CellRgb(sample);
-        model.still.resize(cells);
-    }
-    const std::uint8_t cut = ThresholdCut(settings.threshold, kModeBackground);
-    model.luma = before.luma;
-    model.mean = before.mean;
-    model.variance = before.variance;
-    for (std::size_t i = 0; i < cells; ++i) {
-        bool absorb = false;
-        if (ghosts) {
-            bool moved = false;
-            for (std::size_t c = 0; c < 3; ++c) {
-                const int now = sample.colours[4 * i + 1 + c];
-                const int last = before.lastColour[3 * i + c];
-                moved = moved || std::abs(now - last) > kStillTolerance;
-            }
-            const bool still = values[i] >= cut && !moved;
-            const std::uint16_t frames =
-                still ? static_cast<std::uint16_t>(std::min<int>(before.still[i] + 1, 0xffff)) : 0;
-            const bool kept = !cover.empty() && cover[i] >= 0 &&
-                              static_cast<std::int64_t>(cover[i]) > frames + ghostFrames;
-            absorb = frames >= ghostFrames && !kept;
-            model.still[i] = absorb ? 0 : frames;
-        }
-        if (absorb) {
-            if (colour) {
-                for (std::size_t c = 0; c < 3; ++c) {
-                    model.mean[3 * i + c] = static_cast<float>(sample.colours[4 * i + 1 + c]);
-                    model.variance[3 * i + c] = 0.0f;
-                }
-            } else {
-                model.luma[i] = static_cast<float>(sample.luma[i]);
-            }
-            continue;
-        }
-        if (holds && cover[i] >= 0) continue;  // under a confirmed track: kept as it was
-        if (colour) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                const float x = static_cast<float>(sample.colours[4 * i + 1 + c]);
-                float& mean = model.mean[3 * i + c];
-                float& variance = model.variance[3 * i + c];
-                const float d = x - mean;
-                // The spread learns only from values that fit the model, so
-                // an object passing does not widen it while a flicker does.
-                const bool fits = d * d <= kSpreadGate2 * std::max(variance, kFloorVariance);
-                mean = mean + d * rate;
-                if (fits) variance = variance + (d * d - variance) * rate;
-            }
-        } else {
-            const float d = static_cast<float>(sample.luma[i]) - model.luma[i];
-            model.luma[i] = model.luma[i] + d * rate;
-        }
-    }
+    LearnCellByCell(before, sample, settings, tracks, rate, model);
     model.learned = NextLearned(before.learned);
     return model;
 }
