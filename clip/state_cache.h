@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "clip/frame_hash.h"
@@ -144,10 +145,11 @@ public:
     // Stores (or replaces) the state made through `frame`; the entry's
     // previous latest state goes unless it is a checkpoint. Never throws but
     // for std::bad_alloc, which leaves the cache as it was.
+    // (By value: a caller that is done with its state moves it in.)
     void Store(const StateCacheKey& key, std::int32_t frame, std::uint64_t frameHash,
-               const State& state) {
-        state_cache_detail::Stored<State> stored{frameHash, state};  // the copy that may throw
+               State state) {
         const std::size_t bytes = StateBytes(state);
+        state_cache_detail::Stored<State> stored{frameHash, std::move(state)};
         if (bytes > maxBytes_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         auto& entry = entries_[key];

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "clip/clip_state.h"
@@ -601,7 +602,7 @@ PF_Err RenderCheckedOutFrames(PF_InData& inData, PF_OutData* outData, PF_EffectW
     PluginGlobals* globals = GlobalsOf(&inData);
     if (needs.learnsBackground && stepped.modelStorable && !learned.Empty() && globals != nullptr) {
         globals->states.backgrounds.Store(BackgroundKeyOf(plan), plan.frameIndex, frameHash,
-                                          learned);
+                                          std::move(learned));  // not read after this
     }
     const std::uint64_t plateHash = plated ? PlateHash(cleanPlate.plate) : 0;
     if (needs.persistent && globals != nullptr) {
