@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -61,6 +62,8 @@ const char* StatusText(int status) {
             return "Internal Server Error";
         case 503:
             return "Service Unavailable";
+        case 507:
+            return "Insufficient Storage";
         case 505:
             return "HTTP Version Not Supported";
         default:
@@ -163,6 +166,10 @@ struct PreviewServer::Impl {
     std::condition_variable idle;
     std::set<int> connections;  // open connection sockets
     int threads = 0;            // connection threads alive
+    // Connections that have not yet sent a request with the token, by
+    // socket, with the time each was accepted; and how many have.
+    std::map<int, Clock::time_point> waiting;
+    int authenticated = 0;
 
     // Rate: a token bucket over all connections.
     std::mutex rateMutex;
@@ -200,9 +207,29 @@ struct PreviewServer::Impl {
         return ok;
     }
 
+    // Moves a connection whose request carried the token out of the
+    // waiting pool; false when every served slot is taken.
+    bool Admit(int fd) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (authenticated >= kMaxConnections) return false;
+        waiting.erase(fd);
+        ++authenticated;
+        return true;
+    }
+
     void Serve(int fd) {
+        bool admitted = false;
+        ServeRequests(fd, admitted);
+        if (admitted) {
+            std::lock_guard<std::mutex> lock(mutex);
+            --authenticated;
+        }
+    }
+
+    void ServeRequests(int fd, bool& admitted) {
         std::string buffer;
-        Clock::time_point requestStart = Clock::now();
+        const Clock::time_point accepted = Clock::now();
+        Clock::time_point requestStart = accepted;
         char chunk[65536];
         while (!stopping.load()) {
             HttpRequest request;
@@ -215,6 +242,10 @@ struct PreviewServer::Impl {
                 buffer.erase(0, outcome.consumed);
                 requestStart = Clock::now();
                 HttpResponse response = Check(request);
+                if (response.status == 0 && !admitted) {
+                    admitted = Admit(fd);
+                    if (!admitted) response = ErrorResponse(503, "too many connections");
+                }
                 if (response.status == 0) {
                     const bool head = request.method == "HEAD";
                     if (head) request.method = "GET";
@@ -234,10 +265,12 @@ struct PreviewServer::Impl {
                 }
                 continue;
             }
-            // Incomplete: wait for more within the idle and header deadlines.
+            // Incomplete: wait for more within the idle and header deadlines;
+            // a connection yet to show the token has kWaitSeconds in all.
             const auto headerLeft =
-                std::chrono::seconds(buffer.empty() ? kIdleSeconds : kHeaderSeconds) -
-                (Clock::now() - requestStart);
+                admitted ? std::chrono::seconds(buffer.empty() ? kIdleSeconds : kHeaderSeconds) -
+                               (Clock::now() - requestStart)
+                         : std::chrono::seconds(kWaitSeconds) - (Clock::now() - accepted);
             const int wait = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(headerLeft).count());
             if (wait <= 0) {
@@ -258,6 +291,20 @@ struct PreviewServer::Impl {
         }
     }
 
+    // Makes room in the waiting pool: the connection waiting longest is
+    // closed (its thread sees the end and leaves). A newcomer always gets
+    // in, so connections that never send the token cannot lock out one
+    // that does: it shows its token in its first packet, long before the
+    // pool turns over. Under mutex.
+    void DropLongestWaiting() {
+        auto oldest = waiting.begin();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+            if (it->second < oldest->second) oldest = it;
+        }
+        ::shutdown(oldest->first, SHUT_RDWR);
+        waiting.erase(oldest);
+    }
+
     void Accept(int listener) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
@@ -267,37 +314,44 @@ struct PreviewServer::Impl {
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (threads >= kMaxConnections || stopping.load()) {
-                SendResponse(fd, ErrorResponse(503, "too many connections"), false, false);
+            if (stopping.load()) {
                 ::close(fd);
                 return;
             }
+            if (static_cast<int>(waiting.size()) >= kMaxWaiting) DropLongestWaiting();
             ++threads;
             connections.insert(fd);
+            waiting.emplace(fd, Clock::now());
         }
-        try {
-            std::thread([this, fd] {
-                Serve(fd);
-                std::lock_guard<std::mutex> lock(mutex);
-                connections.erase(fd);
-                ::close(fd);
-                --threads;
-                idle.notify_all();
-            }).detach();
-        } catch (const std::system_error&) {
+        const auto release = [this, fd] {
             std::lock_guard<std::mutex> lock(mutex);
+            waiting.erase(fd);
             connections.erase(fd);
             ::close(fd);
             --threads;
+            idle.notify_all();
+        };
+        try {
+            std::thread([this, fd, release] {
+                Serve(fd);
+                release();
+            }).detach();
+        } catch (const std::system_error&) {
+            release();
         }
     }
 };
 
 namespace {
 
-int Listen(int family, int port, int& boundPort) {
+// A listening socket on the loopback address of `family`, or -1 with
+// `error` set to the errno of what failed.
+int Listen(int family, int port, int& boundPort, int& error) {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     int ok = -1;
@@ -316,6 +370,7 @@ int Listen(int family, int port, int& boundPort) {
         ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
     if (ok != 0 || ::listen(fd, 64) != 0) {
+        error = errno;
         ::close(fd);
         return -1;
     }
@@ -335,13 +390,29 @@ PreviewServer::PreviewServer(const ServerOptions& options, HttpHandler handler)
     impl_->handler = std::move(handler);
     impl_->allowance = options.burst;
     if (options.port < 0 || options.port > 65535) throw InputError("--port: write 0 to 65535");
-    impl_->listen4 = Listen(AF_INET, options.port, impl_->port);
-    if (impl_->listen4 < 0) {
-        throw InputError("--port " + std::to_string(options.port) +
-                         ": cannot listen on 127.0.0.1 (" + std::strerror(errno) + ")");
+    // Both loopback addresses at one port, or none: a client that resolves
+    // localhost to ::1 must never reach another program holding [::1]:PORT.
+    // Only a system without an IPv6 loopback serves 127.0.0.1 alone. A port
+    // chosen by the system is chosen again when its ::1 twin is taken.
+    for (int attempt = 0;; ++attempt) {
+        int error = 0;
+        impl_->listen4 = Listen(AF_INET, options.port, impl_->port, error);
+        if (impl_->listen4 < 0) {
+            throw InputError("--port " + std::to_string(options.port) +
+                             ": cannot listen on 127.0.0.1 (" + std::strerror(error) + ")");
+        }
+        int port6 = 0;
+        impl_->listen6 = Listen(AF_INET6, impl_->port, port6, error);
+        if (impl_->listen6 >= 0 || error == EAFNOSUPPORT || error == EADDRNOTAVAIL) break;
+        CloseFd(impl_->listen4);
+        if (options.port != 0 || attempt == 7) {
+            const std::string port = std::to_string(impl_->port);
+            throw InputError("--port " + port + ": cannot listen on [::1]:" + port + " (" +
+                             std::strerror(error) +
+                             "); not starting on 127.0.0.1 alone, since a browser that takes "
+                             "localhost as ::1 would reach whatever holds it");
+        }
     }
-    int port6 = 0;
-    impl_->listen6 = Listen(AF_INET6, impl_->port, port6);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         CloseFd(impl_->listen4);

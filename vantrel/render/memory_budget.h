@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vantrel/media/frame.h"
+
 namespace vantrel::cli {
 
 // "4G", "512M", "1.5GB", "300000000": bytes. Throws InputError.
@@ -37,6 +39,16 @@ struct MemoryNeeds {
     std::string videoExtension;   // "mp4", "mov", "webm"; "" when no video is encoded
     int wantedJobs = 0;           // --jobs; 0 for the number of cores
 };
+
+// One frame at the render depth as a render holds it: a 16-bit source's
+// frames also hold the file's values, as large again.
+std::int64_t HeldFrameBytes(std::int64_t width, std::int64_t height, Depth renderDepth,
+                            Depth sourceDepth);
+
+// What rendering one frame at a time holds beyond the program itself: the
+// frames kept back, the one read, and one job's frames at work (the
+// preview's limit; a render adds the program's own share to it).
+std::int64_t OneFrameBytes(const MemoryNeeds& needs);
 
 // Throws InputError naming the limit when one job does not fit.
 MemoryPlan PlanMemory(std::int64_t limit, const MemoryNeeds& needs, const std::string& what);
