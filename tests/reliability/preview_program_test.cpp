@@ -221,9 +221,15 @@ TEST(PreviewProgram, RemovesItsTemporariesOnEveryWayOut) {
                   .status,
               200);
     EXPECT_EQ(Temporaries(tmpdir).size(), 1u);
+    const nlohmann::json running = nlohmann::json::parse(
+        Exchange(preview.port, "GET", "/api/render", "", preview.token).body, nullptr, false);
+    EXPECT_EQ(running.value("state", ""), "running") << running.dump();
     ::kill(preview.child->Pid(), SIGTERM);
     const ChildResult ended = preview.child->Wait();
     EXPECT_FALSE(ended.timedOut) << ended.Describe();
+    EXPECT_EQ(ended.code, 1) << ended.Describe();
+    EXPECT_NE(ended.err.find("interrupted (SIGTERM); the preview stopped"), std::string::npos)
+        << ended.Describe();
     EXPECT_EQ(Temporaries(tmpdir), std::vector<std::string>{});
 }
 

@@ -1,4 +1,5 @@
 // Sections:
+//   Request numbers
 //   Frame store
 //   Rendering
 //   Info, presets, command line
