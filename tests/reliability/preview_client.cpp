@@ -42,10 +42,11 @@ int ConnectLoopback(int port, int family, double seconds) {
 }
 
 HttpAnswer Exchange(int port, const std::string& method, const std::string& target,
-                    const std::string& body, const std::string& token) {
+                    const std::string& body, const std::string& token, double sendAfter) {
     HttpAnswer answer;
     const int fd = ConnectLoopback(port);
     if (fd < 0) return answer;
+    if (sendAfter > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sendAfter));
     std::string request = method + " " + target +
                           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nX-Vantrel-Token: " + token + "\r\nConnection: close\r\n";

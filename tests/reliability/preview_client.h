@@ -24,9 +24,11 @@ inline const std::string kTestToken = "0123456789abcdef0123456789abcdef";
 // A connected loopback socket with a receive timeout, or -1.
 int ConnectLoopback(int port, int family = AF_INET, double seconds = 10.0);
 
-// One request; body sent as application/json when not empty.
+// One request; body sent as application/json when not empty; sent
+// `sendAfter` seconds after connecting (as a browser's preconnected socket).
 HttpAnswer Exchange(int port, const std::string& method, const std::string& target,
-                    const std::string& body = "", const std::string& token = kTestToken);
+                    const std::string& body = "", const std::string& token = kTestToken,
+                    double sendAfter = 0.0);
 
 // `vantrel preview ARGS --port 0` started in folder with TMPDIR at tmpdir:
 // the port and token it printed (port 0 when it printed none in time).

@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -244,6 +250,60 @@ TEST(PreviewConnections, TokenHoldersAreServedWhileIdleSocketsAreHeld) {
         ::close(fd);
     }
     EXPECT_EQ(closed, 64);
+}
+
+// Another user connecting as fast as it can, holding up to 200 sockets
+// and never sending a byte, does not push the page's connections out, even
+// those that send their request only 1.5 s after connecting (as a
+// browser's preconnected sockets do): its places are its own. The flood
+// runs in a forked child as user nobody for kFloodSeconds (system calls
+// only; the parent ends it if it overstays).
+TEST(PreviewConnections, AnotherUsersFloodLeavesThePageItsPlaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    constexpr int kFloodSeconds = 6;  // longer than the page's requests take
+    Preview preview("preview_flood");
+    const int port = preview.Port();
+    const pid_t flood = ::fork();
+    ASSERT_GE(flood, 0);
+    if (flood == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        int held[200];
+        for (int& fd : held) fd = -1;
+        timespec start{}, now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        for (unsigned i = 0;; ++i) {
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec >= kFloodSeconds) ::_exit(0);
+            int& slot = held[i % 200];
+            if (slot >= 0) ::close(slot);
+            slot = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(slot, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int served = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = Clock::now();
+        const int status = Exchange(port, "GET", "/api/info", "", kTestToken, 1.5).status;
+        served += status == 200;
+        EXPECT_EQ(status, 200) << "request " << i;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500 + 2000)) << "request " << i;
+    }
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(flood, &status, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (::waitpid(flood, &status, WNOHANG) == 0) {
+        ::kill(flood, SIGKILL);
+        ::waitpid(flood, &status, 0);
+        ADD_FAILURE() << "the flood outlived its time";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "flood status " << status;
+    EXPECT_EQ(served, 3);
 }
 
 // ---------------------------------------------------------------- request numbers

@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -123,6 +126,64 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
+// The user that owns the other end of a loopback connection: the kernel's
+// socket diagnostics (what `ss` asks) looked up for the client's socket,
+// whose local address is our peer and whose remote one is ours; one exact
+// lookup, whatever the number of sockets. -1 when it cannot be told.
+long PeerUser(int fd) {
+    sockaddr_storage own{}, peer{};
+    socklen_t ownLength = sizeof own, peerLength = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        own.ss_family != peer.ss_family) {
+        return -1;
+    }
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    inet_diag_req_v2& r = ask.request;
+    r.sdiag_family = static_cast<std::uint8_t>(own.ss_family);
+    r.sdiag_protocol = IPPROTO_TCP;
+    r.idiag_states = ~0u;
+    r.id.idiag_cookie[0] = r.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (own.ss_family == AF_INET) {
+        const auto& o = reinterpret_cast<const sockaddr_in&>(own);
+        const auto& p = reinterpret_cast<const sockaddr_in&>(peer);
+        r.id.idiag_sport = p.sin_port;
+        r.id.idiag_dport = o.sin_port;
+        std::memcpy(r.id.idiag_src, &p.sin_addr, sizeof p.sin_addr);
+        std::memcpy(r.id.idiag_dst, &o.sin_addr, sizeof o.sin_addr);
+    } else {
+        const auto& o = reinterpret_cast<const sockaddr_in6&>(own);
+        const auto& p = reinterpret_cast<const sockaddr_in6&>(peer);
+        r.id.idiag_sport = p.sin6_port;
+        r.id.idiag_dport = o.sin6_port;
+        std::memcpy(r.id.idiag_src, &p.sin6_addr, sizeof p.sin6_addr);
+        std::memcpy(r.id.idiag_dst, &o.sin6_addr, sizeof o.sin6_addr);
+    }
+    const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0) return -1;
+    timeval timeout{0, 200000};
+    ::setsockopt(diag, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    long user = -1;
+    alignas(nlmsghdr) char answer[8192];
+    if (::send(diag, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+        const ssize_t n = ::recv(diag, answer, sizeof answer, 0);
+        const auto* h = reinterpret_cast<const nlmsghdr*>(answer);
+        if (n > 0 && NLMSG_OK(h, static_cast<std::uint32_t>(n)) &&
+            h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+            h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            user = static_cast<long>(static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid);
+        }
+    }
+    ::close(diag);
+    return user;
+}
+
 }  // namespace
 
 HttpResponse ErrorResponse(int status, const std::string& message) {
@@ -167,8 +228,13 @@ struct PreviewServer::Impl {
     std::set<int> connections;  // open connection sockets
     int threads = 0;            // connection threads alive
     // Connections that have not yet sent a request with the token, by
-    // socket, with the time each was accepted; and how many have.
-    std::map<int, Clock::time_point> waiting;
+    // socket: when each was accepted and the user at its other end; and
+    // how many have.
+    struct Waiting {
+        Clock::time_point since;
+        long user = -1;
+    };
+    std::map<int, Waiting> waiting;
     int authenticated = 0;
 
     // Rate: a token bucket over all connections.
@@ -291,16 +357,29 @@ struct PreviewServer::Impl {
         }
     }
 
-    // Makes room in the waiting pool: the connection waiting longest is
-    // closed (its thread sees the end and leaves). A newcomer always gets
-    // in, so connections that never send the token cannot lock out one
-    // that does: it shows its token in its first packet, long before the
-    // pool turns over. Under mutex.
-    void DropLongestWaiting() {
-        auto oldest = waiting.begin();
-        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-            if (it->second < oldest->second) oldest = it;
+    // Makes room in the waiting pool for a connection of `user`: closes
+    // (its thread sees the end and leaves) the one waiting longest of that
+    // user when it holds kMaxWaitingPerUser, else, when the pool is full,
+    // of the user holding most. A newcomer always gets in, and one user's
+    // connections never push out another's while that one holds fewer: a
+    // page shows its token in its first packet, long before its own few
+    // places turn over. Under mutex.
+    void MakeRoomFor(long user) {
+        std::map<long, int> held;
+        for (const auto& [fd, w] : waiting) ++held[w.user];
+        long from = user;
+        if (held[user] < kMaxWaitingPerUser) {
+            if (static_cast<int>(waiting.size()) < kMaxWaiting) return;
+            for (const auto& [u, count] : held) {
+                if (count > held[from]) from = u;
+            }
         }
+        auto oldest = waiting.end();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+            if (it->second.user != from) continue;
+            if (oldest == waiting.end() || it->second.since < oldest->second.since) oldest = it;
+        }
+        if (oldest == waiting.end()) return;
         ::shutdown(oldest->first, SHUT_RDWR);
         waiting.erase(oldest);
     }
@@ -312,16 +391,17 @@ struct PreviewServer::Impl {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         timeval sendTimeout{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        const long user = PeerUser(fd);
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping.load()) {
                 ::close(fd);
                 return;
             }
-            if (static_cast<int>(waiting.size()) >= kMaxWaiting) DropLongestWaiting();
+            MakeRoomFor(user);
             ++threads;
             connections.insert(fd);
-            waiting.emplace(fd, Clock::now());
+            waiting.emplace(fd, Waiting{Clock::now(), user});
         }
         const auto release = [this, fd] {
             std::lock_guard<std::mutex> lock(mutex);

@@ -12,10 +12,13 @@
 //   - come with no Origin, or the Origin of one of those names (403);
 //   - stay within the rate (429) and the parser's limits (4xx, then close).
 // A connection waits in a pool of kMaxWaiting until its first request
-// passes those checks, for kWaitSeconds at most; when the pool is full, the
-// connection waiting longest is closed to make room, so connections that
-// never show the token (every local user's come from the same loopback
-// address) cannot keep out one that does. At most kMaxConnections
+// passes those checks, for kWaitSeconds at most. Every local user connects
+// from the same loopback address, so the pool is shared by user (the owner
+// of the client's socket, from the kernel's socket diagnostics): a user holds at
+// most kMaxWaitingPerUser places, and a newcomer beyond that, or in a full
+// pool, closes the connection waiting longest of its own user, or of the
+// user holding most; so connections that never show the token cannot keep
+// out one that does, least of all another user's. At most kMaxConnections
 // connections that showed the token are served at once (others get 503
 // and are closed); one that sends nothing for kIdleSeconds, or takes
 // longer than kHeaderSeconds for one request's header, is closed.
@@ -64,6 +67,7 @@ public:
     static constexpr int kIdleSeconds = 30;
     static constexpr int kHeaderSeconds = 10;
     static constexpr int kMaxWaiting = 48;
+    static constexpr int kMaxWaitingPerUser = 16;
     static constexpr int kWaitSeconds = 3;
 
     // Binds the loopback addresses; throws InputError when the port is
