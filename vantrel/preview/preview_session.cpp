@@ -230,7 +230,7 @@ public:
     const ClipInfo& Info() const { return info_; }
     // Frames in the clip: its recorded count until a read finds it shorter.
     std::int64_t Count() const { return count_.load(); }
-    Depth RenderDepth() const { return depth_; }
+    Depth RenderDepth() const { return depth_.load(); }
 
     // Decodes frames first..last in increasing order into the cache, so
     // that a render asking for its frame before the earlier ones does not
@@ -257,7 +257,7 @@ public:
             break;
         }
         next_ = index + 1;
-        if (frame.depth != depth_) frame = ConvertDepth(frame, depth_);
+        if (frame.depth != depth_.load()) frame = ConvertDepth(frame, depth_.load());
         auto shared = std::make_shared<const Frame>(std::move(frame));
         cache_.Put(index, shared, static_cast<std::int64_t>(shared->ByteSize()));
         return shared;
@@ -267,7 +267,7 @@ private:
     void Open() {
         OpenedClip clip = OpenClip(options_.input, options_.command);
         source_ = std::move(clip.source);
-        depth_ = clip.depth;
+        depth_.store(clip.depth);
         next_ = 0;
     }
 
@@ -275,7 +275,9 @@ private:
     std::mutex mutex_;
     std::unique_ptr<ClipSource> source_;
     ClipInfo info_;
-    Depth depth_ = Depth::k8;
+    // Set by every opening of the clip (the same each time), read by the
+    // info route and the memory check without the reader's lock.
+    std::atomic<Depth> depth_{Depth::k8};
     std::int64_t next_ = 0;
     std::atomic<std::int64_t> count_{0};
     LruCache<std::int64_t, Frame> cache_;
