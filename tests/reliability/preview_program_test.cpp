@@ -6,7 +6,8 @@
 //     the limit plus the program's own share;
 //   - the settings folder of a background render is made under TMPDIR only
 //     once the values are good, and is gone after a refused request, a
-//     finished render and a SIGTERM of the preview during a render.
+//     finished or failed render, and a SIGINT, SIGTERM or SIGHUP of the
+//     preview during a render.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -183,7 +185,7 @@ nlohmann::json WaitForRender(const RunningPreview& preview) {
     return state;
 }
 
-TEST(PreviewProgram, RemovesItsTemporariesOnEveryWayOut) {
+TEST(PreviewProgram, RemovesItsTemporariesAfterRefusalsAndRenders) {
     const std::string folder = FreshFolder("preview_temporaries");
     const std::string tmpdir = folder + "/tmp";
     fs::create_directory(tmpdir);
@@ -216,21 +218,39 @@ TEST(PreviewProgram, RemovesItsTemporariesOnEveryWayOut) {
     EXPECT_EQ(failed.value("state", ""), "failed");
     EXPECT_EQ(failed.value("message", "").rfind("vantrel: error: ", 0), 0u) << failed.dump();
     EXPECT_EQ(Temporaries(tmpdir), std::vector<std::string>{});
-    // SIGTERM during a render: the settings folder goes with the preview.
-    ASSERT_EQ(render({{"output", "long.%02d.png"}, {"values", {{"Detection Mode", "Background"}}}})
-                  .status,
-              200);
-    EXPECT_EQ(Temporaries(tmpdir).size(), 1u);
-    const nlohmann::json running = nlohmann::json::parse(
-        Exchange(preview.port, "GET", "/api/render", "", preview.token).body, nullptr, false);
-    EXPECT_EQ(running.value("state", ""), "running") << running.dump();
     ::kill(preview.child->Pid(), SIGTERM);
     const ChildResult ended = preview.child->Wait();
     EXPECT_FALSE(ended.timedOut) << ended.Describe();
-    EXPECT_EQ(ended.code, 1) << ended.Describe();
-    EXPECT_NE(ended.err.find("interrupted (SIGTERM); the preview stopped"), std::string::npos)
-        << ended.Describe();
-    EXPECT_EQ(Temporaries(tmpdir), std::vector<std::string>{});
+}
+
+// A signal during a render: the settings folder goes with the preview.
+TEST(PreviewProgram, RemovesItsTemporariesWhenStoppedDuringARender) {
+    const std::string folder = FreshFolder("preview_stopped");
+    const std::string tmpdir = folder + "/tmp";
+    fs::create_directory(tmpdir);
+    WriteMovingScene(folder, "s.%02d.png", 60);
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
+        RunningPreview preview = StartPreview({"s.%02d.png", "--port", "0"}, folder, tmpdir, 60);
+        ASSERT_NE(preview.port, 0) << name << ": the preview did not start";
+        const nlohmann::json body = {{"output", std::string("long-") + name + ".%02d.png"},
+                                     {"values", {{"Detection Mode", "Background"}}}};
+        ASSERT_EQ(Exchange(preview.port, "POST", "/api/render", body.dump(), preview.token).status,
+                  200)
+            << name;
+        EXPECT_EQ(Temporaries(tmpdir).size(), 1u) << name;
+        const nlohmann::json running = nlohmann::json::parse(
+            Exchange(preview.port, "GET", "/api/render", "", preview.token).body, nullptr, false);
+        EXPECT_EQ(running.value("state", ""), "running") << name << ": " << running.dump();
+        ::kill(preview.child->Pid(), signal);
+        const ChildResult ended = preview.child->Wait();
+        EXPECT_FALSE(ended.timedOut) << ended.Describe();
+        EXPECT_EQ(ended.code, 1) << ended.Describe();
+        EXPECT_NE(ended.err.find(std::string("interrupted (") + name + "); the preview stopped"),
+                  std::string::npos)
+            << ended.Describe();
+        EXPECT_EQ(Temporaries(tmpdir), std::vector<std::string>{}) << name;
+    }
 }
 
 }  // namespace
