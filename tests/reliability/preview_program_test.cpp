@@ -155,7 +155,8 @@ TEST(PreviewProgram, RefusesAFrameThatCannotFitItsMemory) {
     EXPECT_EQ(frame.status, 507) << frame.body;
     EXPECT_EQ(nlohmann::json::parse(frame.body, nullptr, false).value("error", ""),
               "frame 0 (12000x12000 8-bit) needs about 3.8 GB of memory to render, more than the "
-              "preview's limit of 100 MB (--memory)");
+              "50 MB a render may take of the preview's limit of 100 MB (--memory; the rest "
+              "holds its caches)");
     const long long peak = PeakBytes(preview.child->Pid());
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, limit + kProgramBytes) << "peak " << (peak >> 20) << " MB";

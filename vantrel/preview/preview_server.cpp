@@ -487,8 +487,8 @@ PreviewServer::PreviewServer(const ServerOptions& options, HttpHandler handler)
         CloseFd(impl_->listen4);
         if (options.port != 0 || attempt == 7) {
             const std::string port = std::to_string(impl_->port);
-            throw InputError("--port " + port + ": cannot listen on [::1]:" + port + " (" +
-                             std::strerror(error) +
+            throw InputError((options.port != 0 ? "--port " + port + ": " : std::string()) +
+                             "cannot listen on [::1]:" + port + " (" + std::strerror(error) +
                              "); not starting on 127.0.0.1 alone, since a browser that takes "
                              "localhost as ::1 would reach whatever holds it");
         }

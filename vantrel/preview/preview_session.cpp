@@ -322,8 +322,8 @@ struct PreviewSession::Impl {
         const RenderSettings settings =
             SettingsOfRequests(table, info.rate, info.width, info.height);
         // Refused before anything is decoded when one frame at a time with
-        // these settings cannot fit the limit (the program's own memory
-        // apart), rather than exceeding it.
+        // these settings cannot fit the half of the limit the caches leave
+        // (the program's own memory apart), rather than exceeding it.
         MemoryNeeds needs;
         needs.frameBytes =
             HeldFrameBytes(info.width, info.height, frames->RenderDepth(), info.depth);
@@ -331,12 +331,14 @@ struct PreviewSession::Impl {
         needs.framesBack = FramesBackNeeded(settings);
         needs.wantedJobs = 1;
         const std::int64_t needed = OneFrameBytes(needs);
-        if (needed > budget) {
+        if (needed > budget - budget / 2) {
             throw FrameTooLarge("frame " + std::to_string(index) + " (" +
                                 std::to_string(info.width) + "x" + std::to_string(info.height) +
                                 " " + DepthName(frames->RenderDepth()) + ") needs about " +
                                 BytesText(needed) + " of memory to render, more than the " +
-                                "preview's limit of " + BytesText(budget) + " (--memory)");
+                                BytesText(budget - budget / 2) + " a render may take of the " +
+                                "preview's limit of " + BytesText(budget) +
+                                " (--memory; the rest holds its caches)");
         }
         plugin->SetValues(table.Values());
         ClipTiming timing;
@@ -435,9 +437,11 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.initialValues = BuildParams(*s.plugin, options.command, nullptr).ToPreset();
     s.budget = options.memory > 0 ? options.memory
                                   : std::min<std::int64_t>(DefaultMemoryLimit() / 4, 2ll << 30);
-    s.frames = std::make_unique<FrameStore>(s.options, s.budget * 3 / 5);
+    // The caches hold half the limit (decoded frames three fifths of it,
+    // rendered ones two), a render at work the other half.
+    s.frames = std::make_unique<FrameStore>(s.options, s.budget / 2 * 3 / 5);
     s.rendered = std::make_unique<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>>(
-        s.budget * 2 / 5);
+        s.budget / 2 * 2 / 5);
     s.aheadThread = std::thread([this] { impl_->RenderAhead(); });
 }
 
