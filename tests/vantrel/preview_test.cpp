@@ -276,14 +276,19 @@ TEST(PreviewServer, BoundsRateConnectionsAndSlowClients) {
     }
     EXPECT_GE(refused, 4);  // five in the burst, about none refilled meanwhile
 
-    // Connections past the limit are answered 503 and closed.
+    // Connections past the limit are answered 503 and closed: those that
+    // showed the token hold their slots (kept alive, idle); an unfinished
+    // header holds only a place in the waiting pool.
+    RunningServer unlimited;
+    const std::string good = unlimited.Get("/?t=s3cret-token-0123456789", unlimited.Host());
     std::vector<std::unique_ptr<Client>> held;
     for (int i = 0; i < PreviewServer::kMaxConnections; ++i) {
-        held.push_back(std::make_unique<Client>(s.server->Port()));
-        held.back()->Send("GET / HTTP/1.1\r\n");  // an unfinished header holds its thread
+        held.push_back(std::make_unique<Client>(unlimited.server->Port()));
+        held.back()->Send(good);
+        ASSERT_EQ(held.back()->Status(), 200);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Client extra(s.server->Port());
+    Client extra(unlimited.server->Port());
+    extra.Send(good);
     EXPECT_EQ(extra.Status(), 503);
 }
 

@@ -34,9 +34,6 @@ namespace {
 // Longest value or name an error line shows (the rest is counted, not shown).
 constexpr std::size_t kShownValueLimit = 100;
 
-// Deepest nesting a preset may have (an object of values, a colour array:
-// 2), with room to spare.
-constexpr int kMaxPresetDepth = 4;
 
 std::string Trim(const std::string& text) {
     std::size_t a = 0, b = text.size();
@@ -475,11 +472,10 @@ void ParamTable::SetJson(const std::string& name, const nlohmann::json& value,
 
 // ---------------------------------------------------------------- Presets
 
-void ParamTable::LoadPresetText(const std::string& text, const std::string& origin) {
-    nlohmann::json preset;
+nlohmann::json ParsePresetJson(const std::string& text, const std::string& origin) {
     // A preset is an object of values, and a colour value an array: depth 2.
     // Deeper nesting is refused while parsing, before anything recursive
-    // (printing a value, comparing it) could run out of stack.
+    // (copying a value, printing it, comparing it) could run out of stack.
     const auto limitDepth = [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
         if (depth > kMaxPresetDepth) {
             throw InputError(origin + ": values are nested more than " +
@@ -489,13 +485,17 @@ void ParamTable::LoadPresetText(const std::string& text, const std::string& orig
         return true;
     };
     try {
-        preset = nlohmann::json::parse(text, limitDepth);
+        return nlohmann::json::parse(text, limitDepth);
     } catch (const nlohmann::json::exception& e) {  // syntax errors and numbers out of range
         std::string what = e.what();
         const std::size_t colon = what.find("] ");
         if (colon != std::string::npos) what = what.substr(colon + 2);
         throw InputError(origin + ": not valid JSON: " + what);
     }
+}
+
+void ParamTable::LoadPresetText(const std::string& text, const std::string& origin) {
+    const nlohmann::json preset = ParsePresetJson(text, origin);
     if (!preset.is_object()) {
         throw InputError(origin + ": a preset is a JSON object of \"Group/Name\": value pairs");
     }

@@ -84,6 +84,18 @@ private:
 // The preset key that holds a preset's one-line description.
 inline constexpr const char* kPresetDescriptionKey = "description";
 
+// The deepest nesting of a preset's text, and of every JSON text of values
+// read from outside (the preview's request bodies too): an object of
+// values and a colour array are 2; the rest is room to spare.
+inline constexpr int kMaxPresetDepth = 4;
+
+// Parses JSON text within that nesting; throws InputError (origin in the
+// message) for text nested too deep or not JSON. The nesting is refused
+// while parsing, so nothing recursive ever sees a deep value. (The size of
+// a text is bounded where it is read: a request body by the server's
+// limit, a value by the checks of the control it sets.)
+nlohmann::json ParsePresetJson(const std::string& text, const std::string& origin);
+
 // The description stored in a preset file; "" when it has none or cannot
 // be read (vantrel presets lists what it can).
 std::string PresetDescription(const std::string& path);

@@ -20,6 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A line of the child's terminal without the control sequences that lead
+// it: the progress bar starts each line it redraws with "\r\033[K", and a
+// message printed over it keeps the "\033[K" once split at the "\r".
+std::string WithoutLeadingControls(const std::string& line) {
+    std::size_t at = 0;
+    while (at < line.size() && line[at] == '\033' && at + 1 < line.size() && line[at + 1] == '[') {
+        std::size_t end = at + 2;
+        while (end < line.size() && (line[end] < 0x40 || line[end] > 0x7e)) ++end;
+        if (end == line.size()) break;
+        at = end + 1;
+    }
+    return line.substr(at);
+}
+
 // fd moved above the standard descriptors (still close-on-exec), so that
 // placing it at 0, 1 or 2 never overwrites another; async-signal-safe.
 int AboveStandard(int fd) {
@@ -48,6 +62,16 @@ nlohmann::json BackgroundRender::State() {
 void BackgroundRender::Cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pid_ > 0 && state_ == "running") ::kill(pid_, SIGTERM);
+}
+
+void BackgroundRender::Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ > 0 && state_ == "running") ::kill(pid_, SIGTERM);
+    // The child read its settings when it started; the preview is ending.
+    if (!settingsFolder_.empty()) {
+        std::error_code ec;
+        fs::remove_all(settingsFolder_, ec);
+    }
 }
 
 bool BackgroundRender::Start(const std::vector<std::string>& argv, const std::string& output,
@@ -95,11 +119,8 @@ bool BackgroundRender::Start(const std::vector<std::string>& argv, const std::st
     total_ = total;
     message_.clear();
     output_ = output;
-    reader_ = std::thread([this, master, pid, presetFile = std::move(presetFile)] {
-        Read(master, pid);
-        std::error_code ec;
-        fs::remove_all(fs::path(presetFile).parent_path(), ec);
-    });
+    settingsFolder_ = fs::path(presetFile).parent_path().string();
+    reader_ = std::thread([this, master, pid] { Read(master, pid); });
     return true;
 }
 
@@ -114,7 +135,7 @@ void BackgroundRender::Read(int master, pid_t pid) {
         pending.append(chunk, static_cast<std::size_t>(n));
         std::size_t cut;
         while ((cut = pending.find_first_of("\r\n")) != std::string::npos) {
-            const std::string line = pending.substr(0, cut);
+            const std::string line = WithoutLeadingControls(pending.substr(0, cut));
             pending.erase(0, cut + 1);
             long long done = 0, total = 0;
             const std::size_t bracket = line.find("] ");
@@ -133,6 +154,10 @@ void BackgroundRender::Read(int master, pid_t pid) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    // The settings folder goes before the state says the child has ended.
+    std::error_code ec;
+    fs::remove_all(settingsFolder_, ec);
+    settingsFolder_.clear();
     const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     state_ = ok ? "done" : "failed";
     if (ok) done_ = total_;

@@ -32,6 +32,8 @@ public:
 
     // Stops the child (SIGTERM) if one is running.
     void Cancel();
+    // Cancel, and the settings folder removed at once (the preview is ending).
+    void Stop();
 
     // Starts argv (argv[0] an absolute program path) for `total` frames
     // into `output`; false when one is still running. presetFile's folder
@@ -51,6 +53,7 @@ private:
     std::int64_t total_ = 0;
     std::string message_;
     std::string output_;
+    std::string settingsFolder_;  // presetFile's folder while a child may need it
 };
 
 }  // namespace vantrel::cli

@@ -87,7 +87,10 @@ const token = new URLSearchParams(location.search).get("t") || "";
 const $ = id => document.getElementById(id);
 const V = window.vantrel = {ready:false, shown:{request:0, frame:-1}, latencies:[], changes:0, errors:[]};
 let info = null, values = {}, defaults = {}, rows = {};
-let frame = 0, frames = 1, counter = Date.now() * 1000, inFlight = false, pending = false;
+// Request numbers count from 1 for this page alone (its tab name), so that
+// another page open on the same preview never makes this one's stale.
+const tab = Array.from(crypto.getRandomValues(new Uint8Array(8)), b => b.toString(16).padStart(2, "0")).join("");
+let frame = 0, frames = 1, counter = 0, inFlight = false, pending = false;
 let newestSent = 0, lastChangeAt = 0, changeRequest = 0, playing = false;
 
 function api(path, body) {
@@ -143,7 +146,7 @@ function requestFrame() {
   inFlight = true; pending = false;
   const id = ++counter; newestSent = id;
   const asked = frame;
-  api("/api/frame", {frame:asked, request:id, values, ahead: playing ? 8 : 0}).then(async r => {
+  api("/api/frame", {frame:asked, request:id, tab, values, ahead: playing ? 8 : 0}).then(async r => {
     if (r.status === 204) return;
     if (!r.ok) { const j = await r.json().catch(() => ({})); message(j.error || ("HTTP " + r.status)); return; }
     const buf = await r.arrayBuffer();
@@ -229,6 +232,10 @@ function buildControl(c) {
     set = v => { box.checked = !!v; };
     box.onchange = () => changed(c.key, box.checked);
     row.append(el("span", {}, box), el("span"), el("span", {}, reset));
+  } else if (c.kind === "layer") {
+    // A layer has no value here: its image is given with --plate.
+    set = () => {};
+    row.append(el("span", {className:"unit", textContent:"--plate IMAGE"}), el("span"), el("span"));
   } else if (c.kind === "color") {
     const pick = el("input", {type:"color"});
     const hex = el("span", {className:"unit"});
@@ -246,7 +253,7 @@ function buildGroups() {
   for (const g of info.groups) {
     const det = el("details", {open: g.name === "Detection" || g.name === "Blob Boxes"});
     const reset = el("button", {className:"reset", textContent:"Reset", title:"Reset every control of " + g.name});
-    reset.onclick = e => { e.preventDefault(); resetKeys(g.controls.map(c => c.key)); };
+    reset.onclick = e => { e.preventDefault(); resetKeys(g.controls.filter(c => c.kind !== "layer").map(c => c.key)); };
     const sum = el("summary", {}, el("span", {textContent:g.name}), reset);
     det.append(sum);
     det.dataset.group = g.name;

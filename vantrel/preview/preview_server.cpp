@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -61,6 +65,8 @@ const char* StatusText(int status) {
             return "Internal Server Error";
         case 503:
             return "Service Unavailable";
+        case 507:
+            return "Insufficient Storage";
         case 505:
             return "HTTP Version Not Supported";
         default:
@@ -120,6 +126,64 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
+// The user that owns the other end of a loopback connection: the kernel's
+// socket diagnostics (what `ss` asks) looked up for the client's socket,
+// whose local address is our peer and whose remote one is ours; one exact
+// lookup, whatever the number of sockets. -1 when it cannot be told.
+long PeerUser(int fd) {
+    sockaddr_storage own{}, peer{};
+    socklen_t ownLength = sizeof own, peerLength = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        own.ss_family != peer.ss_family) {
+        return -1;
+    }
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST;
+    inet_diag_req_v2& r = ask.request;
+    r.sdiag_family = static_cast<std::uint8_t>(own.ss_family);
+    r.sdiag_protocol = IPPROTO_TCP;
+    r.idiag_states = ~0u;
+    r.id.idiag_cookie[0] = r.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (own.ss_family == AF_INET) {
+        const auto& o = reinterpret_cast<const sockaddr_in&>(own);
+        const auto& p = reinterpret_cast<const sockaddr_in&>(peer);
+        r.id.idiag_sport = p.sin_port;
+        r.id.idiag_dport = o.sin_port;
+        std::memcpy(r.id.idiag_src, &p.sin_addr, sizeof p.sin_addr);
+        std::memcpy(r.id.idiag_dst, &o.sin_addr, sizeof o.sin_addr);
+    } else {
+        const auto& o = reinterpret_cast<const sockaddr_in6&>(own);
+        const auto& p = reinterpret_cast<const sockaddr_in6&>(peer);
+        r.id.idiag_sport = p.sin6_port;
+        r.id.idiag_dport = o.sin6_port;
+        std::memcpy(r.id.idiag_src, &p.sin6_addr, sizeof p.sin6_addr);
+        std::memcpy(r.id.idiag_dst, &o.sin6_addr, sizeof o.sin6_addr);
+    }
+    const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (diag < 0) return -1;
+    timeval timeout{0, 200000};
+    ::setsockopt(diag, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    long user = -1;
+    alignas(nlmsghdr) char answer[8192];
+    if (::send(diag, &ask, sizeof ask, 0) == static_cast<ssize_t>(sizeof ask)) {
+        const ssize_t n = ::recv(diag, answer, sizeof answer, 0);
+        const auto* h = reinterpret_cast<const nlmsghdr*>(answer);
+        if (n > 0 && NLMSG_OK(h, static_cast<std::uint32_t>(n)) &&
+            h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+            h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+            user = static_cast<long>(static_cast<const inet_diag_msg*>(NLMSG_DATA(h))->idiag_uid);
+        }
+    }
+    ::close(diag);
+    return user;
+}
+
 }  // namespace
 
 HttpResponse ErrorResponse(int status, const std::string& message) {
@@ -163,6 +227,15 @@ struct PreviewServer::Impl {
     std::condition_variable idle;
     std::set<int> connections;  // open connection sockets
     int threads = 0;            // connection threads alive
+    // Connections that have not yet sent a request with the token, by
+    // socket: when each was accepted and the user at its other end; and
+    // how many have.
+    struct Waiting {
+        Clock::time_point since;
+        long user = -1;
+    };
+    std::map<int, Waiting> waiting;
+    int authenticated = 0;
 
     // Rate: a token bucket over all connections.
     std::mutex rateMutex;
@@ -200,9 +273,29 @@ struct PreviewServer::Impl {
         return ok;
     }
 
+    // Moves a connection whose request carried the token out of the
+    // waiting pool; false when every served slot is taken.
+    bool Admit(int fd) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (authenticated >= kMaxConnections) return false;
+        waiting.erase(fd);
+        ++authenticated;
+        return true;
+    }
+
     void Serve(int fd) {
+        bool admitted = false;
+        ServeRequests(fd, admitted);
+        if (admitted) {
+            std::lock_guard<std::mutex> lock(mutex);
+            --authenticated;
+        }
+    }
+
+    void ServeRequests(int fd, bool& admitted) {
         std::string buffer;
-        Clock::time_point requestStart = Clock::now();
+        const Clock::time_point accepted = Clock::now();
+        Clock::time_point requestStart = accepted;
         char chunk[65536];
         while (!stopping.load()) {
             HttpRequest request;
@@ -215,6 +308,10 @@ struct PreviewServer::Impl {
                 buffer.erase(0, outcome.consumed);
                 requestStart = Clock::now();
                 HttpResponse response = Check(request);
+                if (response.status == 0 && !admitted) {
+                    admitted = Admit(fd);
+                    if (!admitted) response = ErrorResponse(503, "too many connections");
+                }
                 if (response.status == 0) {
                     const bool head = request.method == "HEAD";
                     if (head) request.method = "GET";
@@ -234,10 +331,12 @@ struct PreviewServer::Impl {
                 }
                 continue;
             }
-            // Incomplete: wait for more within the idle and header deadlines.
+            // Incomplete: wait for more within the idle and header deadlines;
+            // a connection yet to show the token has kWaitSeconds in all.
             const auto headerLeft =
-                std::chrono::seconds(buffer.empty() ? kIdleSeconds : kHeaderSeconds) -
-                (Clock::now() - requestStart);
+                admitted ? std::chrono::seconds(buffer.empty() ? kIdleSeconds : kHeaderSeconds) -
+                               (Clock::now() - requestStart)
+                         : std::chrono::seconds(kWaitSeconds) - (Clock::now() - accepted);
             const int wait = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(headerLeft).count());
             if (wait <= 0) {
@@ -258,6 +357,33 @@ struct PreviewServer::Impl {
         }
     }
 
+    // Makes room in the waiting pool for a connection of `user`: closes
+    // (its thread sees the end and leaves) the one waiting longest of that
+    // user when it holds kMaxWaitingPerUser, else, when the pool is full,
+    // of the user holding most. A newcomer always gets in, and one user's
+    // connections never push out another's while that one holds fewer: a
+    // page shows its token in its first packet, long before its own few
+    // places turn over. Under mutex.
+    void MakeRoomFor(long user) {
+        std::map<long, int> held;
+        for (const auto& [fd, w] : waiting) ++held[w.user];
+        long from = user;
+        if (held[user] < kMaxWaitingPerUser) {
+            if (static_cast<int>(waiting.size()) < kMaxWaiting) return;
+            for (const auto& [u, count] : held) {
+                if (count > held[from]) from = u;
+            }
+        }
+        auto oldest = waiting.end();
+        for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+            if (it->second.user != from) continue;
+            if (oldest == waiting.end() || it->second.since < oldest->second.since) oldest = it;
+        }
+        if (oldest == waiting.end()) return;
+        ::shutdown(oldest->first, SHUT_RDWR);
+        waiting.erase(oldest);
+    }
+
     void Accept(int listener) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
@@ -265,39 +391,47 @@ struct PreviewServer::Impl {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         timeval sendTimeout{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+        const long user = PeerUser(fd);
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (threads >= kMaxConnections || stopping.load()) {
-                SendResponse(fd, ErrorResponse(503, "too many connections"), false, false);
+            if (stopping.load()) {
                 ::close(fd);
                 return;
             }
+            MakeRoomFor(user);
             ++threads;
             connections.insert(fd);
+            waiting.emplace(fd, Waiting{Clock::now(), user});
         }
-        try {
-            std::thread([this, fd] {
-                Serve(fd);
-                std::lock_guard<std::mutex> lock(mutex);
-                connections.erase(fd);
-                ::close(fd);
-                --threads;
-                idle.notify_all();
-            }).detach();
-        } catch (const std::system_error&) {
+        const auto release = [this, fd] {
             std::lock_guard<std::mutex> lock(mutex);
+            waiting.erase(fd);
             connections.erase(fd);
             ::close(fd);
             --threads;
+            idle.notify_all();
+        };
+        try {
+            std::thread([this, fd, release] {
+                Serve(fd);
+                release();
+            }).detach();
+        } catch (const std::system_error&) {
+            release();
         }
     }
 };
 
 namespace {
 
-int Listen(int family, int port, int& boundPort) {
+// A listening socket on the loopback address of `family`, or -1 with
+// `error` set to the errno of what failed.
+int Listen(int family, int port, int& boundPort, int& error) {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     int ok = -1;
@@ -316,6 +450,7 @@ int Listen(int family, int port, int& boundPort) {
         ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
     if (ok != 0 || ::listen(fd, 64) != 0) {
+        error = errno;
         ::close(fd);
         return -1;
     }
@@ -335,13 +470,29 @@ PreviewServer::PreviewServer(const ServerOptions& options, HttpHandler handler)
     impl_->handler = std::move(handler);
     impl_->allowance = options.burst;
     if (options.port < 0 || options.port > 65535) throw InputError("--port: write 0 to 65535");
-    impl_->listen4 = Listen(AF_INET, options.port, impl_->port);
-    if (impl_->listen4 < 0) {
-        throw InputError("--port " + std::to_string(options.port) +
-                         ": cannot listen on 127.0.0.1 (" + std::strerror(errno) + ")");
+    // Both loopback addresses at one port, or none: a client that resolves
+    // localhost to ::1 must never reach another program holding [::1]:PORT.
+    // Only a system without an IPv6 loopback serves 127.0.0.1 alone. A port
+    // chosen by the system is chosen again when its ::1 twin is taken.
+    for (int attempt = 0;; ++attempt) {
+        int error = 0;
+        impl_->listen4 = Listen(AF_INET, options.port, impl_->port, error);
+        if (impl_->listen4 < 0) {
+            throw InputError("--port " + std::to_string(options.port) +
+                             ": cannot listen on 127.0.0.1 (" + std::strerror(error) + ")");
+        }
+        int port6 = 0;
+        impl_->listen6 = Listen(AF_INET6, impl_->port, port6, error);
+        if (impl_->listen6 >= 0 || error == EAFNOSUPPORT || error == EADDRNOTAVAIL) break;
+        CloseFd(impl_->listen4);
+        if (options.port != 0 || attempt == 7) {
+            const std::string port = std::to_string(impl_->port);
+            throw InputError((options.port != 0 ? "--port " + port + ": " : std::string()) +
+                             "cannot listen on [::1]:" + port + " (" + std::strerror(error) +
+                             "); not starting on 127.0.0.1 alone, since a browser that takes "
+                             "localhost as ::1 would reach whatever holds it");
+        }
     }
-    int port6 = 0;
-    impl_->listen6 = Listen(AF_INET6, impl_->port, port6);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         CloseFd(impl_->listen4);

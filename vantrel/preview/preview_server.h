@@ -11,9 +11,21 @@
 //     field (403 otherwise; compared in constant time);
 //   - come with no Origin, or the Origin of one of those names (403);
 //   - stay within the rate (429) and the parser's limits (4xx, then close).
-// At most kMaxConnections connections are served at once (others get 503
-// and are closed); a connection that sends nothing for kIdleSeconds, or
-// takes longer than kHeaderSeconds for one request's header, is closed.
+// A connection waits in a pool of kMaxWaiting until its first request
+// passes those checks, for kWaitSeconds at most. Every local user connects
+// from the same loopback address, so the pool is shared by user (the owner
+// of the client's socket, from the kernel's socket diagnostics): a user holds at
+// most kMaxWaitingPerUser places, and a newcomer beyond that, or in a full
+// pool, closes the connection waiting longest of its own user, or of the
+// user holding most; so connections that never show the token cannot keep
+// out one that does, least of all another user's. At most kMaxConnections
+// connections that showed the token are served at once (others get 503
+// and are closed); one that sends nothing for kIdleSeconds, or takes
+// longer than kHeaderSeconds for one request's header, is closed.
+//
+// Both loopback addresses are bound at the one port, or the server is not
+// started (InputError): only a system without an IPv6 loopback is served
+// on 127.0.0.1 alone.
 // Every answer carries no-store, nosniff, no-referrer and a content
 // security policy that lets the page load nothing from anywhere.
 #pragma once
@@ -54,8 +66,12 @@ public:
     static constexpr int kMaxConnections = 32;
     static constexpr int kIdleSeconds = 30;
     static constexpr int kHeaderSeconds = 10;
+    static constexpr int kMaxWaiting = 48;
+    static constexpr int kMaxWaitingPerUser = 16;
+    static constexpr int kWaitSeconds = 3;
 
-    // Binds the loopback addresses; throws InputError when the port is taken.
+    // Binds the loopback addresses; throws InputError when the port is
+    // taken on either.
     PreviewServer(const ServerOptions& options, HttpHandler handler);
     ~PreviewServer();  // stops and joins every thread
     PreviewServer(const PreviewServer&) = delete;

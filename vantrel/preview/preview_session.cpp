@@ -1,4 +1,5 @@
 // Sections:
+//   Request numbers
 //   Frame store
 //   Rendering
 //   Info, presets, command line
@@ -44,6 +45,7 @@
 #include "vantrel/media/open_clip.h"
 #include "vantrel/preview/background_render.h"
 #include "vantrel/preview/preview_page.h"
+#include "vantrel/preview/request_body.h"
 #include "vantrel/render/memory_budget.h"
 
 namespace vantrel::cli {
@@ -77,13 +79,15 @@ public:
         return it->second.value;
     }
 
+    // Keeps the value within the budget, the least recently used going
+    // first; a value larger than the whole budget is not kept at all.
     void Put(const Key& key, std::shared_ptr<const Value> value, std::int64_t bytes) {
         Base::Drop(key);
         const auto held = static_cast<std::size_t>(bytes);
+        if (held > budget_) return;
         Base::entries_[key] = LruSlot<Value>{std::move(value), held};
         Base::bytes_ += held;
         Base::Touch(key);
-        // The newest entry stays even when it alone exceeds the budget.
         while (Base::bytes_ > budget_ && Base::recency_.size() > 1) {
             Base::Drop(Base::recency_.back());
         }
@@ -122,6 +126,32 @@ double ShortestNumber(float value) {
     return std::strtod(FloatText(value).c_str(), nullptr);
 }
 
+// True when preset holds key with this value (a checked lookup: a key it
+// lacks differs).
+bool SameValue(const nlohmann::ordered_json& preset, const std::string& key,
+               const nlohmann::ordered_json& value) {
+    const auto found = preset.find(key);
+    return found != preset.end() && *found == value;
+}
+
+// A file name as a shell word the renderer takes as a file: a name that
+// starts with '-' is written ./-name, so that pasted it is never an option.
+std::string PathWord(const std::string& path) {
+    return ShellWord(!path.empty() && path[0] == '-' ? "./" + path : path);
+}
+
+// The folder temporaries go into: $TMPDIR when it names a folder, else /tmp.
+fs::path TemporaryFolder() {
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    return ec || folder.empty() ? fs::path("/tmp") : folder;
+}
+
+// A frame the memory limit cannot hold: answered 507 with its message.
+struct FrameTooLarge : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 HttpResponse JsonResponse(const nlohmann::json& body) {
     HttpResponse response;
     response.body = body.dump();
@@ -129,6 +159,62 @@ HttpResponse JsonResponse(const nlohmann::json& body) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- Request numbers
+
+// The newest frame request of each page (its "tab", any short name), so
+// that a second page never makes the first one's requests stale. A page
+// counts its requests from 1; a number more than kWindow past its page's
+// newest is refused and changes nothing, so no value (2^63 - 1) can make
+// every later request look old. The pages least recently heard from are
+// forgotten past kMaxPages.
+class RequestCounters {
+public:
+    static constexpr std::uint64_t kWindow = 1u << 20;
+    static constexpr std::size_t kMaxPages = 64;
+
+    // Records request `number` of `page`; throws InputError when it lies
+    // beyond the window.
+    void Accept(const std::string& page, std::uint64_t number) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pages_.find(page);
+        const std::uint64_t newest = it == pages_.end() ? 0 : it->second.newest;
+        if (number > newest && number - newest > kWindow) {
+            throw InputError("request " + std::to_string(number) + " is more than " +
+                             std::to_string(kWindow) + " past the page's newest (" +
+                             std::to_string(newest) + "); reload the page");
+        }
+        if (it == pages_.end()) {
+            if (pages_.size() >= kMaxPages) Forget();
+            it = pages_.emplace(page, Page{}).first;
+        }
+        it->second.newest = std::max(newest, number);
+        it->second.heard = ++clock_;
+    }
+
+    // False once a newer request of the same page has been recorded.
+    bool Newest(const std::string& page, std::uint64_t number) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = pages_.find(page);
+        return it == pages_.end() || number >= it->second.newest;
+    }
+
+private:
+    struct Page {
+        std::uint64_t newest = 0;
+        std::uint64_t heard = 0;
+    };
+    void Forget() {
+        auto oldest = pages_.begin();
+        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+            if (it->second.heard < oldest->second.heard) oldest = it;
+        }
+        pages_.erase(oldest);
+    }
+    std::mutex mutex_;
+    std::map<std::string, Page> pages_;
+    std::uint64_t clock_ = 0;
+};
 
 // ---------------------------------------------------------------- Frame store
 
@@ -144,7 +230,7 @@ public:
     const ClipInfo& Info() const { return info_; }
     // Frames in the clip: its recorded count until a read finds it shorter.
     std::int64_t Count() const { return count_.load(); }
-    Depth RenderDepth() const { return depth_; }
+    Depth RenderDepth() const { return depth_.load(); }
 
     // Decodes frames first..last in increasing order into the cache, so
     // that a render asking for its frame before the earlier ones does not
@@ -171,7 +257,7 @@ public:
             break;
         }
         next_ = index + 1;
-        if (frame.depth != depth_) frame = ConvertDepth(frame, depth_);
+        if (frame.depth != depth_.load()) frame = ConvertDepth(frame, depth_.load());
         auto shared = std::make_shared<const Frame>(std::move(frame));
         cache_.Put(index, shared, static_cast<std::int64_t>(shared->ByteSize()));
         return shared;
@@ -181,7 +267,7 @@ private:
     void Open() {
         OpenedClip clip = OpenClip(options_.input, options_.command);
         source_ = std::move(clip.source);
-        depth_ = clip.depth;
+        depth_.store(clip.depth);
         next_ = 0;
     }
 
@@ -189,7 +275,9 @@ private:
     std::mutex mutex_;
     std::unique_ptr<ClipSource> source_;
     ClipInfo info_;
-    Depth depth_ = Depth::k8;
+    // Set by every opening of the clip (the same each time), read by the
+    // info route and the memory check without the reader's lock.
+    std::atomic<Depth> depth_{Depth::k8};
     std::int64_t next_ = 0;
     std::atomic<std::int64_t> count_{0};
     LruCache<std::int64_t, Frame> cache_;
@@ -208,7 +296,7 @@ struct PreviewSession::Impl {
     std::mutex renderMutex;  // one render at a time: the plug-in's values are shared
     std::map<std::uint64_t, std::int64_t> stepped;  // history key -> last frame rendered
     std::unique_ptr<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>> rendered;
-    std::atomic<std::uint64_t> newestRequest{0};
+    RequestCounters requests;
 
     // Rendering ahead while the page plays.
     std::mutex aheadMutex;
@@ -221,10 +309,7 @@ struct PreviewSession::Impl {
     BackgroundRender background;
 
     ParamTable TableOf(const nlohmann::json& values) const {
-        if (!values.is_object()) throw InputError("the values must be a JSON object");
-        ParamTable table = *defaults;
-        for (const auto& [key, value] : values.items()) table.SetJson(key, value, "the page");
-        return table;
+        return ApplyValues(*defaults, values);
     }
 
     // Renders under renderMutex.
@@ -234,9 +319,28 @@ struct PreviewSession::Impl {
         const auto key = std::make_pair(Fnv1a(canonical), index);
         if (auto found = rendered->Find(key)) return found;
 
-        plugin->SetValues(table.Values());
         const RenderSettings settings =
             SettingsOfRequests(table, info.rate, info.width, info.height);
+        // Refused before anything is decoded when one frame at a time with
+        // these settings cannot fit the half of the limit the caches leave
+        // (the program's own memory apart), rather than exceeding it.
+        MemoryNeeds needs;
+        needs.frameBytes =
+            HeldFrameBytes(info.width, info.height, frames->RenderDepth(), info.depth);
+        needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
+        needs.framesBack = FramesBackNeeded(settings);
+        needs.wantedJobs = 1;
+        const std::int64_t needed = OneFrameBytes(needs);
+        if (needed > budget - budget / 2) {
+            throw FrameTooLarge("frame " + std::to_string(index) + " (" +
+                                std::to_string(info.width) + "x" + std::to_string(info.height) +
+                                " " + DepthName(frames->RenderDepth()) + ") needs about " +
+                                BytesText(needed) + " of memory to render, more than the " +
+                                BytesText(budget - budget / 2) + " a render may take of the " +
+                                "preview's limit of " + BytesText(budget) +
+                                " (--memory; the rest holds its caches)");
+        }
+        plugin->SetValues(table.Values());
         ClipTiming timing;
         timing.timeScale = static_cast<std::uint32_t>(info.rate.num);
         timing.timeStep = info.rate.den;
@@ -333,9 +437,11 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.initialValues = BuildParams(*s.plugin, options.command, nullptr).ToPreset();
     s.budget = options.memory > 0 ? options.memory
                                   : std::min<std::int64_t>(DefaultMemoryLimit() / 4, 2ll << 30);
-    s.frames = std::make_unique<FrameStore>(s.options, s.budget * 3 / 5);
+    // The caches hold half the limit (decoded frames three fifths of it,
+    // rendered ones two), a render at work the other half.
+    s.frames = std::make_unique<FrameStore>(s.options, s.budget / 2 * 3 / 5);
     s.rendered = std::make_unique<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>>(
-        s.budget * 2 / 5);
+        s.budget / 2 * 2 / 5);
     s.aheadThread = std::thread([this] { impl_->RenderAhead(); });
 }
 
@@ -402,6 +508,10 @@ nlohmann::ordered_json PreviewSession::Info() const {
             case PF_Param_SLIDER:
                 c["kind"] = "integer";
                 break;
+            case PF_Param_LAYER:
+                // Listed, never set from the page: its image comes from --plate.
+                c["kind"] = "layer";
+                break;
             default:
                 c["kind"] = "float";
                 break;
@@ -422,7 +532,9 @@ nlohmann::ordered_json PreviewSession::Info() const {
         }
         if (row.unit[0] != 0) c["unit"] = row.unit;
         if (row.description[0] != 0) c["description"] = row.description;
-        c["default"] = defaults[key];
+        // Every listed control has its default; a layer has no value (null).
+        const auto initial = defaults.find(key);
+        c["default"] = initial != defaults.end() ? *initial : nlohmann::ordered_json();
         groups[groupAt[group]]["controls"].push_back(c);
     }
     const char* kind = info.isDemo                         ? "demo"
@@ -451,7 +563,7 @@ std::string PreviewSession::PresetText(const nlohmann::json& values, bool all) c
     const nlohmann::ordered_json defaults = impl_->defaults->ToPreset();
     nlohmann::ordered_json changed = nlohmann::ordered_json::object();
     for (const auto& [key, value] : preset.items()) {
-        if (defaults[key] != value) changed[key] = value;
+        if (!SameValue(defaults, key, value)) changed[key] = value;
     }
     return changed.dump(2) + "\n";
 }
@@ -461,27 +573,20 @@ std::string PreviewSession::CommandLine(const nlohmann::json& values,
     const Impl& s = *impl_;
     const nlohmann::ordered_json preset = s.TableOf(values).ToPreset();
     const nlohmann::ordered_json defaults = s.defaults->ToPreset();
-    std::string line = "vantrel render " + ShellWord(s.options.input) + " " + ShellWord(output);
+    std::string line =
+        "vantrel render " + PathWord(s.options.input) + " " + PathWord(output);
     if (!s.options.command.fps.empty()) line += " --fps " + ShellWord(s.options.command.fps);
     if (s.options.command.depth != 0) line += " --depth " + std::to_string(s.options.command.depth);
     for (const auto& [key, value] : preset.items()) {
-        if (defaults[key] != value) line += " --set " + ShellWord(key + "=" + ValueText(value));
+        if (!SameValue(defaults, key, value)) {
+            line += " --set " + ShellWord(key + "=" + ValueText(value));
+        }
     }
     return line;
 }
 
 // ---------------------------------------------------------------- Routes
 
-namespace {
-
-std::int64_t IntegerField(const nlohmann::json& body, const char* name, std::int64_t fallback) {
-    if (!body.contains(name)) return fallback;
-    const nlohmann::json& v = body[name];
-    if (!v.is_number_integer()) throw InputError(std::string(name) + " must be a whole number");
-    return v.get<std::int64_t>();
-}
-
-}  // namespace
 
 HttpResponse PreviewSession::Handle(const HttpRequest& request) {
     Impl& s = *impl_;
@@ -506,28 +611,25 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         if (!type || type->rfind("application/json", 0) != 0) {
             return ErrorResponse(415, "send application/json");
         }
-        const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object()) {
-            return ErrorResponse(400, "the body is not a JSON object");
-        }
-        const nlohmann::json values = body.value("values", nlohmann::json::object());
-
-        if (request.path == "/api/frame") return FrameRoute(body, values);
-        if (request.path == "/api/preset") return PresetRoute(body, values);
+        const RequestBody body(request.body);
+        if (request.path == "/api/frame") return FrameRoute(body);
+        if (request.path == "/api/preset") return PresetRoute(body);
         if (request.path == "/api/command") {
-            const std::string output = body.value("output", "OUTPUT");
-            return JsonResponse({{"command", CommandLine(values, output)}});
+            return JsonResponse(
+                {{"command", CommandLine(body.Values(), body.Text("output", "OUTPUT"))}});
         }
         if (request.path == "/api/render/cancel") {
             s.background.Cancel();
             return JsonResponse(s.background.State());
         }
-        if (request.path == "/api/render") return RenderRoute(body, values);
+        if (request.path == "/api/render") return RenderRoute(body);
         return ErrorResponse(404, "no such page");
     } catch (const InputError& e) {
         return ErrorResponse(400, e.what());
     } catch (const nlohmann::json::exception&) {
         return ErrorResponse(400, "a field of the request has the wrong type");
+    } catch (const FrameTooLarge& e) {
+        return ErrorResponse(507, e.what());
     } catch (const RenderError& e) {
         return ErrorResponse(500, e.what());
     }
@@ -535,22 +637,22 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
 
 // A frame: rendered unless a newer request has come (then 204), with the
 // frames after it queued to render ahead while the page plays.
-HttpResponse PreviewSession::FrameRoute(const nlohmann::json& body, const nlohmann::json& values) {
+HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
     Impl& s = *impl_;
-        const std::int64_t index = IntegerField(body, "frame", 0);
-        const std::int64_t number = IntegerField(body, "request", 0);
-        const std::int64_t ahead =
-            std::clamp<std::int64_t>(IntegerField(body, "ahead", 0), 0, 30);
+        const nlohmann::json& values = body.Values();
+        const std::int64_t index = body.Integer("frame", 0);
+        const std::int64_t number = body.Integer("request", 0);
+        const std::int64_t ahead = std::clamp<std::int64_t>(body.Integer("ahead", 0), 0, 30);
         const auto id = static_cast<std::uint64_t>(std::max<std::int64_t>(0, number));
-        // The newest request number seen; older ones are not rendered.
-        std::uint64_t seen = s.newestRequest.load();
-        while (id > seen && !s.newestRequest.compare_exchange_weak(seen, id)) {
-        }
+        const std::string page = body.Text("tab", "");
+        if (page.size() > 64) throw InputError("tab: a name of up to 64 characters");
+        // Requests of the page older than its newest are not rendered.
+        s.requests.Accept(page, id);
         HttpResponse stale;
         stale.status = 204;
         stale.contentType = "text/plain";
         stale.fields.emplace_back("X-Superseded", "1");
-        if (id < s.newestRequest.load()) return stale;
+        if (!s.requests.Newest(page, id)) return stale;
         const ParamTable table = s.TableOf(values);
         const std::int64_t count = s.frames->Count();
         if (index < 0 || index >= count) {
@@ -559,10 +661,10 @@ HttpResponse PreviewSession::FrameRoute(const nlohmann::json& body, const nlohma
         std::shared_ptr<const PreviewFrame> frame;
         {
             std::lock_guard<std::mutex> lock(s.renderMutex);
-            if (id < s.newestRequest.load()) return stale;
+            if (!s.requests.Newest(page, id)) return stale;
             frame = s.RenderLocked(index, table);
         }
-        if (id < s.newestRequest.load()) return stale;
+        if (!s.requests.Newest(page, id)) return stale;
         {
             // Each frame request replaces the frames to render ahead
             // (none when the page is not playing).
@@ -589,23 +691,23 @@ HttpResponse PreviewSession::FrameRoute(const nlohmann::json& body, const nlohma
 
 // Save preset: the values as a preset file in the presets folder, written
 // beside its name and renamed into place.
-HttpResponse PreviewSession::PresetRoute(const nlohmann::json& body, const nlohmann::json& values) {
+HttpResponse PreviewSession::PresetRoute(const RequestBody& body) {
     Impl& s = *impl_;
         if (s.options.presetsFolder.empty()) {
             return ErrorResponse(409,
                                  "no presets folder: start the preview with --presets-dir DIR");
         }
-        const std::string name = body.value("name", "");
+        const std::string name = body.Text("name", "");
         if (!PlainName(name, 64, " _.-") || name.back() == '.' || name.back() == ' ') {
             return ErrorResponse(400,
                                  "a preset name is letters, digits, spaces, '.', '_' and "
                                  "'-', up to 64, starting with a letter or digit");
         }
-        const std::string text = PresetText(values, body.value("all", false));
+        const std::string text = PresetText(body.Values(), body.Flag("all", false));
         const fs::path folder(s.options.presetsFolder);
         const fs::path target = folder / (name + ".json");
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(target, ec)) && !body.value("replace", false)) {
+        if (fs::exists(fs::symlink_status(target, ec)) && !body.Flag("replace", false)) {
             return ErrorResponse(409, "a preset named \"" + name + "\" exists already");
         }
         if (fs::is_symlink(fs::symlink_status(target, ec))) {
@@ -629,29 +731,40 @@ HttpResponse PreviewSession::PresetRoute(const nlohmann::json& body, const nlohm
 
 // Render: a background vantrel render of a range of frames into the
 // renders folder, with the values as its preset.
-HttpResponse PreviewSession::RenderRoute(const nlohmann::json& body, const nlohmann::json& values) {
+HttpResponse PreviewSession::RenderRoute(const RequestBody& body) {
     Impl& s = *impl_;
-        const std::string output = body.value("output", "");
+        const std::string output = body.Text("output", "");
         if (!PlainName(output, 100, "_.%#-")) {
             return ErrorResponse(400,
                                  "an output name is a plain file name (letters, digits, '.', "
                                  "'_', '-', '%', '#'), written into the renders folder");
         }
         const std::int64_t count = s.frames->Count();
-        const std::int64_t first = IntegerField(body, "first", 0);
-        const std::int64_t last = IntegerField(body, "last", count - 1);
+        const std::int64_t first = body.Integer("first", 0);
+        const std::int64_t last = body.Integer("last", count - 1);
         if (first < 0 || last < first || last >= count) {
             return ErrorResponse(
                 400, "the range must lie within frames 0 to " + std::to_string(count - 1));
         }
-        // The settings go to the child as a preset in a private folder.
-        char folderTemplate[] = "/tmp/vantrel-preview-XXXXXX";
-        if (!::mkdtemp(folderTemplate)) return ErrorResponse(500, "no temporary folder");
-        const std::string presetFile = std::string(folderTemplate) + "/settings.json";
+        // The settings go to the child as a preset in a private folder,
+        // made once the values are known to be good and removed on every
+        // way out: here, when the child ends, when the preview is stopped.
+        const std::string settings = PresetText(body.Values(), true);
+        std::string folderTemplate = (TemporaryFolder() / "vantrel-preview-XXXXXX").string();
+        if (!::mkdtemp(folderTemplate.data())) return ErrorResponse(500, "no temporary folder");
+        const auto removeFolder = [&folderTemplate] {
+            std::error_code ec;
+            fs::remove_all(folderTemplate, ec);
+        };
+        const std::string presetFile = folderTemplate + "/settings.json";
         {
             std::ofstream out(presetFile);
-            out << PresetText(values, true);
-            if (!out) return ErrorResponse(500, "cannot write the render's settings");
+            out << settings;
+            out.close();
+            if (!out) {
+                removeFolder();
+                return ErrorResponse(500, "cannot write the render's settings");
+            }
         }
         const std::string target = (fs::path(s.options.rendersFolder) / output).string();
         std::vector<std::string> argv = {
@@ -667,16 +780,22 @@ HttpResponse PreviewSession::RenderRoute(const nlohmann::json& body, const nlohm
         if (!s.options.command.plugin.empty()) {
             argv.insert(argv.end(), {"--plugin", s.options.command.plugin});
         }
-        if (!s.background.Start(argv, target, last - first + 1, presetFile)) {
-            std::error_code ec;
-            fs::remove_all(folderTemplate, ec);
+        bool started = false;
+        try {
+            started = s.background.Start(argv, target, last - first + 1, presetFile);
+        } catch (...) {
+            removeFolder();
+            throw;
+        }
+        if (!started) {
+            removeFolder();
             return ErrorResponse(409, "a render is running");
         }
         return JsonResponse(s.background.State());
 }
 
 void PreviewSession::StopRenders() {
-    impl_->background.Cancel();
+    impl_->background.Stop();
 }
 
 }  // namespace vantrel::cli

@@ -39,6 +39,7 @@
 #include "vantrel/common/command_options.h"
 #include "vantrel/preview/http_request.h"
 #include "vantrel/preview/preview_server.h"
+#include "vantrel/preview/request_body.h"
 
 namespace vantrel::cli {
 
@@ -85,10 +86,10 @@ public:
     std::string CommandLine(const nlohmann::json& values, const std::string& output) const;
 
 private:
-    // The routes of Handle that take a JSON body (its "values" apart).
-    HttpResponse FrameRoute(const nlohmann::json& body, const nlohmann::json& values);
-    HttpResponse PresetRoute(const nlohmann::json& body, const nlohmann::json& values);
-    HttpResponse RenderRoute(const nlohmann::json& body, const nlohmann::json& values);
+    // The routes of Handle that take a JSON body.
+    HttpResponse FrameRoute(const RequestBody& body);
+    HttpResponse PresetRoute(const RequestBody& body);
+    HttpResponse RenderRoute(const RequestBody& body);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -57,6 +57,17 @@ std::int64_t Estimate(const MemoryNeeds& needs, int jobs, int encoderThreads) {
 
 }  // namespace
 
+std::int64_t HeldFrameBytes(std::int64_t width, std::int64_t height, Depth renderDepth,
+                            Depth sourceDepth) {
+    std::int64_t bytes = width * height * 4 * BytesPerChannel(renderDepth);
+    if (renderDepth == Depth::k16 && sourceDepth == Depth::k16) bytes *= 2;
+    return bytes;
+}
+
+std::int64_t OneFrameBytes(const MemoryNeeds& needs) {
+    return Estimate(needs, 1, 0) - kBaseBytes;
+}
+
 MemoryPlan PlanMemory(std::int64_t limit, const MemoryNeeds& needs, const std::string& what) {
     const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
     const int most = needs.wantedJobs > 0 ? needs.wantedJobs : cores;

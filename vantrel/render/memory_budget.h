@@ -17,6 +17,7 @@
 #include <string>
 
 #include "vantrel/common/memory_limit.h"
+#include "vantrel/media/frame.h"
 
 namespace vantrel::cli {
 
@@ -34,6 +35,16 @@ struct MemoryNeeds {
     int wantedJobs = 0;           // --jobs; 0 for the number of cores
     std::int64_t heldBytes = 0;   // held for the whole render besides frames (a track file)
 };
+
+// One frame at the render depth as a render holds it: a 16-bit source's
+// frames also hold the file's values, as large again.
+std::int64_t HeldFrameBytes(std::int64_t width, std::int64_t height, Depth renderDepth,
+                            Depth sourceDepth);
+
+// What rendering one frame at a time holds beyond the program itself: the
+// frames kept back, the one read, and one job's frames at work (the
+// preview's limit; a render adds the program's own share to it).
+std::int64_t OneFrameBytes(const MemoryNeeds& needs);
 
 // Throws InputError naming the limit when one job does not fit.
 MemoryPlan PlanMemory(std::int64_t limit, const MemoryNeeds& needs, const std::string& what);

@@ -39,10 +39,7 @@ MemoryPlan PlanRenderMemory(const OpenedClip& clip, const MediaPath& out,
                             const CommandOptions& options, int framesBack, std::int64_t heldBytes) {
     const ClipInfo& info = clip.Info();
     MemoryNeeds needs;
-    needs.frameBytes =
-        static_cast<std::int64_t>(info.width) * info.height * 4 * BytesPerChannel(clip.depth);
-    // A 16-bit source's frames also hold the file's values, as large again.
-    if (clip.depth == Depth::k16 && info.depth == Depth::k16) needs.frameBytes *= 2;
+    needs.frameBytes = HeldFrameBytes(info.width, info.height, clip.depth, info.depth);
     needs.framesBack = framesBack;
     needs.pixels = static_cast<std::int64_t>(info.width) * info.height;
     if (out.kind == MediaKind::kVideo) needs.videoExtension = out.extension;
