@@ -88,8 +88,8 @@ Command AddPreviewCommand(CLI::App& app) {
     AddFpsOption(preview, p.command.fps);
     AddDepthOption(preview, p.command.depth);
     AddStrictOption(preview, p.command.strict);
-    preview->add_option("--memory", args->memory, "Memory for cached frames, e.g. 1G")
-        ->type_name("LIMIT");
+    AddMemoryOption(preview, args->memory,
+                    "Memory for cached frames and the frame at work, e.g. 1G");
     preview->footer(Footer("vantrel preview plate.mp4 --preset showcase --presets-dir looks"));
     return {preview, [args] {
                 PreviewOptions options = args->preview;
