@@ -1,6 +1,7 @@
 #include "detect/background_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -75,6 +76,30 @@ float ModelLuma(const BackgroundModel& model, std::size_t i) {
 std::uint8_t ValueByte(float d) {
     const float v = d + 0.5f;
     return static_cast<std::uint8_t>(v < 255.0f ? v : 255.0f);
+}
+
+// The k-th smallest (from 0) of non-negative finite floats, whose bit
+// patterns order them as their values do: three counting passes over
+// 11, 11 and 10 bits of the patterns, from the top (the value the middle
+// element of a full sort holds, in a few passes instead of a partition).
+float KthSmallest(const std::vector<float>& values, std::size_t k) {
+    std::uint32_t prefix = 0;  // the bits found so far, at their places
+    std::uint32_t prefixMask = 0;
+    std::size_t before = 0;  // values below the prefix's range
+    std::vector<std::uint32_t> count(2048);
+    for (const int shift : {21, 10, 0}) {
+        const std::uint32_t digits = shift == 0 ? 1024u : 2048u;
+        std::fill(count.begin(), count.end(), 0u);
+        for (const float v : values) {
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+            if ((bits & prefixMask) == prefix) ++count[(bits >> shift) & (digits - 1)];
+        }
+        std::uint32_t digit = 0;
+        while (before + count[digit] <= k) before += count[digit++];
+        prefix |= digit << shift;
+        prefixMask |= (digits - 1) << shift;
+    }
+    return std::bit_cast<float>(prefix);
 }
 
 std::int32_t NextLearned(std::int32_t learned) {
@@ -168,9 +193,7 @@ float BackgroundGain(const BackgroundSample& sample, const BackgroundModel& mode
         if (m >= kGainMinLuma) ratios.push_back(static_cast<float>(sample.luma[i]) / m);
     }
     if (ratios.empty()) return 1.0f;
-    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>((ratios.size() - 1) / 2);
-    std::nth_element(ratios.begin(), middle, ratios.end());
-    return std::clamp(*middle, kGainMin, kGainMax);
+    return std::clamp(KthSmallest(ratios, (ratios.size() - 1) / 2), kGainMin, kGainMax);
 }
 
 void BackgroundDistances(const BackgroundSample& sample, const BackgroundModel& model,

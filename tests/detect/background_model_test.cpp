@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "detect/detect_blobs.h"
@@ -28,6 +31,43 @@ void ExpectOnlyTheSquare(const DetectionResult& r, int n) {
     EXPECT_EQ(b.x1, test::BackgroundSquareX(n) + test::kBackgroundSquare) << "frame " << n;
     EXPECT_EQ(b.y0, test::BackgroundSquareY(n)) << "frame " << n;
     EXPECT_EQ(b.y1, test::BackgroundSquareY(n) + test::kBackgroundSquare) << "frame " << n;
+}
+
+// Gain Compensation's gain is the lower middle of frame luma / model luma
+// over the cells whose model luma is at least 16, clamped to 0.5..2: checked
+// against a full sort on grids with ties, zeros, dark model cells and both
+// parities of the count.
+TEST(BackgroundGain, IsTheLowerMiddleRatioOfTheBrightModelCells) {
+    RenderSettings s;
+    s.detectionMode = kModeBackground;
+    s.gainCompensation = true;
+    std::mt19937 random(7);
+    for (const std::size_t cells : {1u, 2u, 3u, 10u, 11u, 4096u, 19201u}) {
+        for (int trial = 0; trial < 4; ++trial) {
+            BackgroundSample sample;
+            sample.mapScale = 3;
+            sample.mapWidth = static_cast<std::int32_t>(cells);
+            sample.mapHeight = 1;
+            BackgroundModel model;
+            model.mapScale = 3;
+            model.mapWidth = sample.mapWidth;
+            model.mapHeight = 1;
+            std::vector<float> ratios;
+            for (std::size_t i = 0; i < cells; ++i) {
+                // Few distinct values on even trials, so ties are common.
+                const int luma = trial % 2 == 0 ? static_cast<int>(random() % 4) * 60
+                                                : static_cast<int>(random() % 256);
+                const float m = static_cast<float>(random() % 300) * 0.85f;
+                sample.luma.push_back(static_cast<std::uint8_t>(luma));
+                model.luma.push_back(m);
+                if (m >= 16.0f) ratios.push_back(static_cast<float>(luma) / m);
+            }
+            std::sort(ratios.begin(), ratios.end());
+            const float expected =
+                ratios.empty() ? 1.0f : std::clamp(ratios[(ratios.size() - 1) / 2], 0.5f, 2.0f);
+            EXPECT_EQ(BackgroundGain(sample, model, s), expected) << cells << " cells";
+        }
+    }
 }
 
 TEST(BackgroundMode, LearnedBackgroundLeavesOnlyTheMovingSquareAfterTheLearnPeriod) {

@@ -103,10 +103,12 @@ bool IsFullRangeFormat(int format) {
 
 constexpr int kSwsFlags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
-// Threads a picture's colour conversion is shared out among: beyond eight,
-// a 1080p picture's slices are too thin to gain more.
-int ConversionThreads() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+// Threads a picture's colour conversion is shared out among: one per 128
+// rows (waking threads for a small picture costs more than converting it),
+// at most eight (beyond, a 1080p picture's slices are too thin to gain more).
+int ConversionThreads(int height) {
+    const unsigned byRows = static_cast<unsigned>(std::max(height / 128, 1));
+    return static_cast<int>(std::clamp(std::min(std::thread::hardware_concurrency(), byRows), 1u, 8u));
 }
 
 // One colour conversion, its output rows shared out among threads. Each
@@ -129,7 +131,7 @@ public:
             av_opt_set_pixel_fmt(c, "src_format", static_cast<AVPixelFormat>(from), 0) < 0 ||
             av_opt_set_pixel_fmt(c, "dst_format", static_cast<AVPixelFormat>(to), 0) < 0 ||
             av_opt_set_int(c, "sws_flags", kSwsFlags, 0) < 0 ||
-            av_opt_set_int(c, "threads", ConversionThreads(), 0) < 0 ||
+            av_opt_set_int(c, "threads", ConversionThreads(height), 0) < 0 ||
             sws_init_context(c, nullptr, nullptr) < 0) {
             return nullptr;
         }
