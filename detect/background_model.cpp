@@ -49,7 +49,7 @@ constexpr std::size_t kGainCells = 65536;
 constexpr int kStillTolerance = 6;
 // The fewest cells a thread takes of a per-cell loop: below it a band costs
 // less than handing it over.
-constexpr std::size_t kCellsPerBand = 16384;
+constexpr std::size_t kCellsPerBand = 4096;
 
 bool ColourModel(const RenderSettings& settings) {
     return settings.backgroundModel == kModelColourStatistics;
