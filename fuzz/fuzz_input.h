@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vantrel::fuzz {
 
@@ -43,5 +44,25 @@ struct FuzzInput {
         return static_cast<std::int32_t>(Byte()) - 16;
     }
 };
+
+// Text inputs with long runs: the byte 0x01 followed by two bytes n and a
+// byte c writes c 16 * n times, so a short corpus entry can stand for a
+// deep or long document. Stops before the text would pass limit bytes.
+inline constexpr char kRepeat = '\x01';
+
+inline std::string ExpandRepeats(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == kRepeat && i + 3 < size) {
+            const std::size_t count = ((std::size_t{data[i + 1]} << 8) | data[i + 2]) * 16;
+            if (out.size() + count > limit) break;
+            out.append(count, static_cast<char>(data[i + 3]));
+            i += 3;
+        } else {
+            out += static_cast<char>(data[i]);
+        }
+    }
+    return out;
+}
 
 }  // namespace vantrel::fuzz

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "hostside/host.h"
 #include "plugin/effect_main.h"
 #include "vantrel/common/cli_error.h"
@@ -45,22 +46,9 @@ const std::vector<PF_ParamDef>& RegisteredDefinitions() {
 
 namespace {
 
-constexpr char kRepeat = '\x01';
-
 // The input with its repeats written out (at most 16 MB in all).
 std::string Expanded(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == kRepeat && i + 3 < size) {
-            const std::size_t count = ((std::size_t{data[i + 1]} << 8) | data[i + 2]) * 16;
-            if (out.size() + count > (std::size_t{16} << 20)) break;
-            out.append(count, static_cast<char>(data[i + 3]));
-            i += 3;
-        } else {
-            out += static_cast<char>(data[i]);
-        }
-    }
-    return out;
+    return vantrel::fuzz::ExpandRepeats(data, size, (std::size_t{16} << 20));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "hostside/host.h"
 #include "plugin/effect_main.h"
 #include "vantrel/common/cli_error.h"
@@ -42,22 +43,9 @@ const ParamTable& Defaults() {
     return table;
 }
 
-constexpr char kRepeat = '\x01';
-
 // The input with its repeats written out (at most 1 MB, the server's body limit).
 std::string Expanded(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == kRepeat && i + 3 < size) {
-            const std::size_t count = ((std::size_t{data[i + 1]} << 8) | data[i + 2]) * 16;
-            if (out.size() + count > (std::size_t{1} << 20)) break;
-            out.append(count, static_cast<char>(data[i + 3]));
-            i += 3;
-        } else {
-            out += static_cast<char>(data[i]);
-        }
-    }
-    return out;
+    return vantrel::fuzz::ExpandRepeats(data, size, (std::size_t{1} << 20));
 }
 
 }  // namespace
