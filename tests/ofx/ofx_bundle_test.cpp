@@ -1,0 +1,377 @@
+// The OpenFX bundle through a raw host: its files and exports, its
+// description, and its renders compared byte for byte with `vantrel render`
+// of the same frames and settings, also when the host misbehaves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ofx/ofx_params.h"
+#include "params/param_index.h"
+#include "params/param_table.h"
+#include "tests/ofx/raw_host.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_io.h"
+#include "tests/support/test_scene.h"
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ofxhost;
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+const std::string kBinary = VANTREL_OFX_BUNDLE "/Contents/Linux-x86-64/Vantrel.ofx";
+
+fs::path WorkDir(const std::string& name) {
+    const fs::path dir = fs::path(VANTREL_OFX_WORK_DIR) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// One control set both ways: its table row, the value the raw host holds
+// (a choice's index from 0), and the text `vantrel render --set` takes.
+struct Setting {
+    int row;
+    double value;
+    std::string text;
+};
+
+std::vector<Setting> Overlay() {
+    return {{kParamEnableLabels, 1, "1"},
+            {kParamBorderThickness, 3, "3"},
+            {kParamEnableMarkers, 1, "1"},
+            {kParamDataPanel, 1, "1"}};
+}
+
+std::vector<Setting> Tracking() {
+    std::vector<Setting> s = Overlay();
+    s.push_back({kParamTrackIds, 1, "1"});
+    s.push_back({kParamTrackMode, 1, "Persistent"});
+    s.push_back({kParamEnableTrails, 1, "1"});
+    s.push_back({kParamTrailLength, 4, "4"});
+    s.push_back({kParamFadeIn, 4, "4"});
+    return s;
+}
+
+std::string FullName(int row) {
+    const ParamRow& r = kParamTable[static_cast<std::size_t>(row)];
+    return std::string(r.group) + "/" + r.name;
+}
+
+// The shared scene with two bright squares crossing it, 5 pixels a frame:
+// tracks, trails and fades that differ from frame to frame.
+std::vector<OwnedFrame> Scene(int count) {
+    std::vector<OwnedFrame> frames;
+    for (int i = 0; i < count; ++i) {
+        OwnedFrame f = MakeTestScene(kWidth, kHeight, i);
+        PaintRect(f, 4 + 5 * i, 8, 16 + 5 * i, 20, 250, 250, 240);
+        PaintRect(f, 70 - 4 * i, 40, 80 - 4 * i, 52, 255, 255, 255);
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// `vantrel render` of the frames: ARGB, rows top down.
+std::vector<std::vector<std::uint8_t>> RenderWithVantrel(const fs::path& dir,
+                                                         const std::vector<OwnedFrame>& frames,
+                                                         const std::vector<Setting>& settings) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "in%03zu.png", i);
+        EXPECT_TRUE(WritePng((dir / name).string(), frames[i].view));
+    }
+    ChildOptions options;
+    options.argv = {VANTREL_RENDERER, "render", (dir / "in%03d.png").string(),
+                    (dir / "out%03d.png").string(), "--fps", "24", "--quiet", "--force"};
+    for (const Setting& s : settings) {
+        options.argv.push_back("--set");
+        options.argv.push_back(FullName(s.row) + "=" + s.text);
+    }
+    options.timeLimitSeconds = 60;
+    const ChildResult result = RunChild(options);
+    EXPECT_TRUE(result.Ok()) << result.Describe();
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out%03zu.png", i);
+        std::vector<std::uint8_t> argb;
+        int w = 0, h = 0;
+        EXPECT_TRUE(ReadPng((dir / name).string(), argb, w, h)) << name;
+        out.push_back(argb);
+    }
+    return out;
+}
+
+// An ARGB top-down frame as a host image: RGBA rows bottom up (16-bit as
+// v * 257, float as v / 255).
+std::shared_ptr<HostImage> ToHostImage(const OwnedFrame& f, const std::string& depth,
+                                       bool negativeRows) {
+    auto image = std::make_shared<HostImage>();
+    image->depth = depth;
+    image->width = f.view.width;
+    image->height = f.view.height;
+    image->negativeRows = negativeRows;
+    const int bpc = image->BytesPerChannel();
+    image->memory.assign(static_cast<std::size_t>(image->width * image->height * 4 * bpc), 0);
+    for (int y = 0; y < image->height; ++y) {
+        std::uint8_t* row = image->Data() + static_cast<std::ptrdiff_t>(y) * image->RowBytes();
+        const std::uint8_t* src =
+            f.view.data + static_cast<std::size_t>(image->height - 1 - y) * f.view.rowBytes;
+        for (int x = 0; x < image->width; ++x) {
+            const std::uint8_t rgba[4] = {src[4 * x + 1], src[4 * x + 2], src[4 * x + 3],
+                                          src[4 * x + 0]};
+            for (int c = 0; c < 4; ++c) {
+                std::uint8_t* dst = row + (4 * x + c) * bpc;
+                if (bpc == 1) {
+                    *dst = rgba[c];
+                } else if (bpc == 2) {
+                    const std::uint16_t v = static_cast<std::uint16_t>(rgba[c] * 257);
+                    std::memcpy(dst, &v, 2);
+                } else {
+                    const float v = static_cast<float>(rgba[c]) / 255.0f;
+                    std::memcpy(dst, &v, 4);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+// The 8-bit output image as ARGB rows top down.
+std::vector<std::uint8_t> ArgbOf(HostImage& image) {
+    std::vector<std::uint8_t> argb(static_cast<std::size_t>(image.width * image.height * 4));
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row =
+            image.Data() + static_cast<std::ptrdiff_t>(image.height - 1 - y) * image.RowBytes();
+        for (int x = 0; x < image.width; ++x) {
+            std::uint8_t* d = argb.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+            d[0] = row[4 * x + 3];
+            d[1] = row[4 * x + 0];
+            d[2] = row[4 * x + 1];
+            d[3] = row[4 * x + 2];
+        }
+    }
+    return argb;
+}
+
+void Apply(Effect& e, const std::vector<Setting>& settings) {
+    for (const Setting& s : settings) {
+        const auto& name = ofx::kScriptNames[static_cast<std::size_t>(s.row)].text;
+        ASSERT_EQ(e.params.count(name), 1u) << name;
+        e.params[name].values = {s.value};
+    }
+}
+
+struct Driven {
+    std::unique_ptr<RawHost> host;
+    Effect* instance = nullptr;
+};
+
+Driven Start(const std::vector<OwnedFrame>& frames, const std::vector<Setting>& settings,
+             HostOptions options = {}, bool negativeRows = false,
+             const std::string& depth = kOfxBitDepthByte) {
+    Driven d;
+    d.host = std::make_unique<RawHost>(options);
+    EXPECT_EQ(d.host->Load(kBinary), "");
+    EXPECT_EQ(d.host->LoadAndDescribe(), kOfxStatOK);
+    EXPECT_EQ(d.host->DescribeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
+    const std::vector<OwnedFrame>* source = &frames;
+    d.instance = d.host->CreateInstance(
+        kOfxImageEffectContextFilter,
+        [source, negativeRows, depth](double t) -> std::shared_ptr<HostImage> {
+            const int i = static_cast<int>(t);
+            if (i < 0 || i >= static_cast<int>(source->size())) return nullptr;
+            return ToHostImage((*source)[static_cast<std::size_t>(i)], depth, negativeRows);
+        },
+        depth, kWidth, kHeight, 4, negativeRows);
+    EXPECT_NE(d.instance, nullptr);
+    if (d.instance != nullptr) Apply(*d.instance, settings);
+    return d;
+}
+
+HostImage& OutputOf(Effect* e) {
+    return *e->clips[kOfxImageEffectOutputClipName].output;
+}
+
+// ---------------------------------------------------------------- files and exports
+
+TEST(OfxBundle, HoldsTheBinaryAndItsIconAndExportsOnlyTheEntryPoints) {
+    ASSERT_TRUE(fs::exists(kBinary));
+    const fs::path icon = fs::path(VANTREL_OFX_BUNDLE) / "Contents/Resources/com.orn.vantrel.png";
+    std::vector<std::uint8_t> argb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadPng(icon.string(), argb, w, h));
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 128);
+    ChildOptions nm;
+    nm.argv = {"nm", "-D", "--defined-only", kBinary};
+    nm.timeLimitSeconds = 30;
+    const ChildResult result = RunChild(nm);
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+    std::vector<std::string> names;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t space = line.rfind(' ');
+        names.push_back(line.substr(space + 1));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin",
+                                               "OfxSetHost"}));
+}
+
+// ---------------------------------------------------------------- description
+
+TEST(OfxBundle, DescribesOnePluginWithEveryControlOnce) {
+    RawHost host;
+    ASSERT_EQ(host.Load(kBinary), "");
+    EXPECT_EQ(host.RecordApi(), "OfxImageEffectPluginAPI");
+    EXPECT_EQ(host.RecordApiVersion(), 1);
+    EXPECT_EQ(host.RecordIdentifier(), "com.orn.vantrel");
+    // Described twice in one process, as the reference host does.
+    ASSERT_EQ(host.LoadAndDescribe(), kOfxStatOK);
+    ASSERT_EQ(host.LoadAndDescribe(), kOfxStatOK);
+    const auto& props = host.Descriptor().props.props;
+    EXPECT_EQ(props.at(kOfxImageEffectPropSupportedContexts).s,
+              (std::vector<std::string>{kOfxImageEffectContextFilter,
+                                        kOfxImageEffectContextGeneral}));
+    EXPECT_EQ(props.at(kOfxImageEffectPropTemporalClipAccess).i, std::vector<int>{1});
+    EXPECT_EQ(host.DescribeInContext(kOfxImageEffectContextGenerator), kOfxStatErrUnsupported);
+    for (const char* context : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}) {
+        SCOPED_TRACE(context);
+        ASSERT_EQ(host.DescribeInContext(context), kOfxStatOK);
+        Effect& e = host.ContextDescriptor();
+        EXPECT_TRUE(e.duplicateParams.empty());
+        const bool general = std::string(context) == kOfxImageEffectContextGeneral;
+        EXPECT_EQ(e.clips.count("CleanPlate"), general ? 1u : 0u);
+        if (general) {
+            EXPECT_EQ(e.clips["CleanPlate"].props.props[kOfxImageClipPropOptional].i,
+                      std::vector<int>{1});
+        }
+        std::size_t defined = 0;
+        for (const ParamRow& row : kParamTable) {
+            const std::string name = ofx::kScriptNames[static_cast<std::size_t>(row.index)].text;
+            if (name.empty()) continue;
+            ++defined;
+            ASSERT_EQ(e.params.count(name), 1u) << name;
+            auto& p = e.params[name].props.props;
+            EXPECT_EQ(p[kOfxPropLabel].s, std::vector<std::string>{row.name});
+            EXPECT_EQ(p[kOfxParamPropScriptName].s, std::vector<std::string>{name});
+            if (row.kind == ParamKind::kGroupStart) {
+                EXPECT_EQ(p[kOfxParamPropGroupOpen].i, std::vector<int>{0});
+            }
+            if (row.kind == ParamKind::kPopup) {
+                EXPECT_EQ(p[kOfxParamPropChoiceOption].s.size(),
+                          static_cast<std::size_t>(row.numChoices));
+            }
+        }
+        EXPECT_EQ(e.params.size(), defined);
+    }
+}
+
+// ---------------------------------------------------------------- renders
+
+struct RenderCase {
+    const char* name;
+    std::vector<Setting> settings;
+    int frames;
+    std::vector<int> order;  // frames rendered, in this order
+    bool negativeRows;
+};
+
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OfxRenders : public testing::TestWithParam<RenderCase> {};
+
+TEST_P(OfxRenders, MatchVantrelRenderByteForByte) {
+    const RenderCase& c = GetParam();
+    const fs::path dir = WorkDir(c.name);
+    const std::vector<OwnedFrame> frames = Scene(c.frames);
+    const auto expected = RenderWithVantrel(dir, frames, c.settings);
+    ASSERT_EQ(expected.size(), frames.size());
+    Driven d = Start(frames, c.settings, {}, c.negativeRows);
+    ASSERT_NE(d.instance, nullptr);
+    for (int t : c.order) {
+        ASSERT_EQ(d.host->Render(d.instance, t), kOfxStatOK) << "frame " << t;
+        EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[static_cast<std::size_t>(t)])
+            << "frame " << t;
+    }
+    EXPECT_EQ(d.host->DestroyInstance(d.instance), kOfxStatOK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfxRenders,
+    testing::Values(RenderCase{"still", Overlay(), 1, {0}, false},
+                    RenderCase{"still_negative_rows", Overlay(), 1, {0}, true},
+                    // Persistent tracks and trails through temporal access, out of order.
+                    RenderCase{"tracking", Tracking(), 6, {3, 0, 5, 4, 1, 2}, false}),
+    [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- hostile hosts
+
+TEST(OfxHostile, HostsWithoutSetHostOrOptionalSuitesStillRender) {
+    const fs::path dir = WorkDir("hostile");
+    const std::vector<OwnedFrame> frames = Scene(1);
+    const auto expected = RenderWithVantrel(dir, frames, Overlay());
+    for (const HostOptions options :
+         {HostOptions{false, true, true}, HostOptions{true, true, false}}) {
+        Driven d = Start(frames, Overlay(), options);
+        ASSERT_NE(d.instance, nullptr);
+        ASSERT_EQ(d.host->Render(d.instance, 0), kOfxStatOK);
+        EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[0]);
+    }
+}
+
+TEST(OfxHostile, WithoutTemporalAccessFramesInOrderMatchAndTheHostIsToldOnce) {
+    const fs::path dir = WorkDir("no_temporal");
+    const std::vector<OwnedFrame> frames = Scene(4);
+    const auto expected = RenderWithVantrel(dir, frames, Tracking());
+    Driven d = Start(frames, Tracking(), HostOptions{true, false, true});
+    ASSERT_NE(d.instance, nullptr);
+    for (int t = 0; t < 4; ++t) {
+        ASSERT_EQ(d.host->Render(d.instance, t), kOfxStatOK);
+        EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[static_cast<std::size_t>(t)])
+            << "frame " << t;
+    }
+    const auto& messages = d.host->Messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) {
+                                return m.find("no frames at other times") != std::string::npos;
+                            }),
+              1);
+}
+
+TEST(OfxHostile, RendersOnManyThreadsAtOnceGiveTheSameBytes) {
+    const fs::path dir = WorkDir("threads");
+    const std::vector<OwnedFrame> frames = Scene(5);
+    const auto expected = RenderWithVantrel(dir, frames, Tracking());
+    // One instance per thread (each its own output), frames out of order.
+    std::vector<Driven> hosts;
+    for (int i = 0; i < 4; ++i) hosts.push_back(Start(frames, Tracking()));
+    std::vector<int> ok(4, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            const int t = 4 - i;
+            ok[static_cast<std::size_t>(i)] =
+                hosts[static_cast<std::size_t>(i)].host->Render(hosts[static_cast<std::size_t>(i)].instance, t) == kOfxStatOK &&
+                ArgbOf(OutputOf(hosts[static_cast<std::size_t>(i)].instance)) == expected[static_cast<std::size_t>(t)];
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(ok, std::vector<int>(4, 1));
+}
+
+}  // namespace
+}  // namespace vantrel::test
