@@ -229,6 +229,20 @@ TEST(OfxBundle, HoldsTheBinaryAndItsIconAndExportsOnlyTheEntryPoints) {
                                                "OfxSetHost"}));
 }
 
+TEST(OfxBundle, InstallsWhereOpenFxHostsLook) {
+    const fs::path prefix = WorkDir("install") / "prefix";
+    ChildOptions install;
+    install.argv = {VANTREL_CMAKE, "--install", VANTREL_BUILD_DIR, "--prefix", prefix.string()};
+    install.timeLimitSeconds = 60;
+    const ChildResult result = RunChild(install);
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+    const fs::path bundle = prefix / "OFX" / "Plugins" / "Vantrel.ofx.bundle" / "Contents";
+    EXPECT_TRUE(fs::exists(bundle / "Linux-x86-64" / "Vantrel.ofx"));
+    EXPECT_TRUE(fs::exists(bundle / "Resources" / "com.orn.vantrel.png"));
+    RawHost host;
+    EXPECT_EQ(host.Load((bundle / "Linux-x86-64" / "Vantrel.ofx").string()), "");
+}
+
 // ---------------------------------------------------------------- description
 
 TEST(OfxBundle, DescribesOnePluginWithEveryControlOnce) {
