@@ -20,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/png_io.h"
 #include "tests/support/test_scene.h"
+#include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::test {
 namespace {
@@ -177,26 +178,32 @@ struct Driven {
     Effect* instance = nullptr;
 };
 
-Driven Start(const std::vector<OwnedFrame>& frames, const std::vector<Setting>& settings,
-             HostOptions options = {}, bool negativeRows = false,
-             const std::string& depth = kOfxBitDepthByte) {
+Driven StartWith(FrameSource source, const std::string& depth, int channels,
+                 const std::vector<Setting>& settings, HostOptions options, bool negativeRows,
+                 const char* context = kOfxImageEffectContextFilter, FrameSource plate = {}) {
     Driven d;
     d.host = std::make_unique<RawHost>(options);
     EXPECT_EQ(d.host->Load(kBinary), "");
     EXPECT_EQ(d.host->LoadAndDescribe(), kOfxStatOK);
-    EXPECT_EQ(d.host->DescribeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
-    const std::vector<OwnedFrame>* source = &frames;
-    d.instance = d.host->CreateInstance(
-        kOfxImageEffectContextFilter,
-        [source, negativeRows, depth](double t) -> std::shared_ptr<HostImage> {
-            const int i = static_cast<int>(t);
-            if (i < 0 || i >= static_cast<int>(source->size())) return nullptr;
-            return ToHostImage((*source)[static_cast<std::size_t>(i)], depth, negativeRows);
-        },
-        depth, kWidth, kHeight, 4, negativeRows);
+    EXPECT_EQ(d.host->DescribeInContext(context), kOfxStatOK);
+    d.instance = d.host->CreateInstance(context, std::move(source), depth, kWidth, kHeight,
+                                        channels, negativeRows, std::move(plate));
     EXPECT_NE(d.instance, nullptr);
     if (d.instance != nullptr) Apply(*d.instance, settings);
     return d;
+}
+
+Driven Start(const std::vector<OwnedFrame>& frames, const std::vector<Setting>& settings,
+             HostOptions options = {}, bool negativeRows = false) {
+    const std::vector<OwnedFrame>* source = &frames;
+    return StartWith(
+        [source, negativeRows](double t) -> std::shared_ptr<HostImage> {
+            const int i = static_cast<int>(t);
+            if (i < 0 || i >= static_cast<int>(source->size())) return nullptr;
+            return ToHostImage((*source)[static_cast<std::size_t>(i)], kOfxBitDepthByte,
+                               negativeRows);
+        },
+        kOfxBitDepthByte, 4, settings, options, negativeRows);
 }
 
 HostImage& OutputOf(Effect* e) {
@@ -331,6 +338,157 @@ INSTANTIATE_TEST_SUITE_P(
                     // Persistent tracks and trails through temporal access, out of order.
                     RenderCase{"tracking", Tracking(), 6, {3, 0, 5, 4, 1, 2}, false}),
     [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- deep renders
+
+// A scene frame as a deep picture (RGBA rows top down): 16-bit as v * 257
+// plus a little per-pixel noise (values the deep range cannot hold
+// exactly), float as v / 255 with some samples above 1.
+Picture DeepPictureOf(const OwnedFrame& f, int bits) {
+    Picture p = MakePicture(f.view.width, f.view.height, bits);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t* argb = f.view.data + static_cast<std::size_t>(y) * f.view.rowBytes + 4 * x;
+            const std::uint8_t rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
+            for (int c = 0; c < 4; ++c) {
+                if (bits == 16) {
+                    const std::uint32_t v = rgba[c] * 257u + (c == 3 ? 0u : static_cast<std::uint32_t>((x + y) % 3));
+                    p.Int(x, y, c) = std::min<std::uint32_t>(v, 65535u);
+                } else {
+                    const float v = static_cast<float>(rgba[c]) / 255.0f;
+                    p.floats[(static_cast<std::size_t>(y) * p.width + x) * 4 + c] =
+                        c < 3 && x % 7 == 0 ? v * 1.25f : v;
+                }
+            }
+        }
+    }
+    return p;
+}
+
+std::shared_ptr<HostImage> HostImageOf(const Picture& p, int channels, bool negativeRows) {
+    auto image = std::make_shared<HostImage>();
+    image->depth = p.bits == 16 ? kOfxBitDepthShort : kOfxBitDepthFloat;
+    image->channels = channels;
+    image->width = p.width;
+    image->height = p.height;
+    image->negativeRows = negativeRows;
+    const int bpc = image->BytesPerChannel();
+    image->memory.assign(static_cast<std::size_t>(p.width * p.height * channels * bpc), 0);
+    for (int y = 0; y < p.height; ++y) {
+        std::uint8_t* row = image->Data() + static_cast<std::ptrdiff_t>(p.height - 1 - y) * image->RowBytes();
+        for (int x = 0; x < p.width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                std::uint8_t* dst = row + (x * channels + c) * bpc;
+                if (bpc == 2) {
+                    const std::uint16_t v = static_cast<std::uint16_t>(p.Int(x, y, c));
+                    std::memcpy(dst, &v, 2);
+                } else {
+                    std::memcpy(dst, &p.floats[(static_cast<std::size_t>(y) * p.width + x) * 4 + c], 4);
+                }
+            }
+        }
+    }
+    return image;
+}
+
+// The output image as a picture (alpha 65535 / 1 where it has none).
+Picture PictureOfImage(HostImage& image) {
+    const int bits = image.depth == kOfxBitDepthShort ? 16 : 32;
+    Picture p = MakePicture(image.width, image.height, bits);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.Data() + static_cast<std::ptrdiff_t>(image.height - 1 - y) * image.RowBytes();
+        for (int x = 0; x < image.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                const std::uint8_t* src = row + (x * image.channels + c) * (bits / 8);
+                if (bits == 16) {
+                    std::uint16_t v = 65535;
+                    if (c < image.channels) std::memcpy(&v, src, 2);
+                    p.Int(x, y, c) = v;
+                } else {
+                    float v = 1.0f;
+                    if (c < image.channels) std::memcpy(&v, src, 4);
+                    p.floats[(static_cast<std::size_t>(y) * p.width + x) * 4 + c] = v;
+                }
+            }
+        }
+    }
+    return p;
+}
+
+struct DeepCase {
+    const char* name;
+    int bits;      // 16 or 32 (float)
+    int channels;  // 4 RGBA, 3 RGB
+    std::vector<Setting> settings;
+    int frames;
+    std::vector<int> order;
+    bool negativeRows;
+};
+
+void PrintTo(const DeepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OfxDeepRenders : public testing::TestWithParam<DeepCase> {};
+
+TEST_P(OfxDeepRenders, MatchVantrelRenderSampleForSample) {
+    const DeepCase& c = GetParam();
+    const fs::path dir = WorkDir(c.name);
+    const std::string ext = c.bits == 16 ? ".png" : ".tif";
+    std::vector<Picture> inputs;
+    ChildOptions options;
+    options.argv = {VANTREL_RENDERER, "render", (dir / ("in%03d" + ext)).string(),
+                    (dir / ("out%03d" + ext)).string(), "--fps", "24", "--quiet", "--force"};
+    const std::vector<OwnedFrame> frames = Scene(c.frames);
+    for (int i = 0; i < c.frames; ++i) {
+        inputs.push_back(DeepPictureOf(frames[static_cast<std::size_t>(i)], c.bits));
+        char name[32];
+        std::snprintf(name, sizeof name, "in%03d%s", i, ext.c_str());
+        WritePicture((dir / name).string(), inputs.back(), c.channels);
+    }
+    for (const Setting& s : c.settings) {
+        options.argv.push_back("--set");
+        options.argv.push_back(FullName(s.row) + "=" + s.text);
+    }
+    options.timeLimitSeconds = 60;
+    const ChildResult result = RunChild(options);
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+
+    const std::vector<Picture>* source = &inputs;
+    const int channels = c.channels;
+    const bool negative = c.negativeRows;
+    Driven d = StartWith(
+        [source, channels, negative](double t) -> std::shared_ptr<HostImage> {
+            const int i = static_cast<int>(t);
+            if (i < 0 || i >= static_cast<int>(source->size())) return nullptr;
+            return HostImageOf((*source)[static_cast<std::size_t>(i)], channels, negative);
+        },
+        c.bits == 16 ? kOfxBitDepthShort : kOfxBitDepthFloat, c.channels, c.settings, {},
+        c.negativeRows);
+    ASSERT_NE(d.instance, nullptr);
+    for (int t : c.order) {
+        ASSERT_EQ(d.host->Render(d.instance, t), kOfxStatOK) << "frame " << t;
+        char name[32];
+        std::snprintf(name, sizeof name, "out%03d%s", t, ext.c_str());
+        const Picture expected = ReadPicture((dir / name).string());
+        const Picture got = PictureOfImage(OutputOf(d.instance));
+        EXPECT_EQ(expected.bits, c.bits);
+        if (c.bits == 16) {
+            EXPECT_TRUE(got.ints == expected.ints) << "frame " << t;
+        } else {
+            EXPECT_TRUE(got.floats == expected.floats) << "frame " << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfxDeepRenders,
+    testing::Values(DeepCase{"short_still", 16, 4, Overlay(), 1, {0}, false},
+                    DeepCase{"short_rgb_negative_rows", 16, 3, Overlay(), 1, {0}, true},
+                    DeepCase{"float_still_negative_rows", 32, 4, Overlay(), 1, {0}, true},
+                    DeepCase{"short_tracking", 16, 4, Tracking(), 5, {4, 1, 0, 2, 3}, false},
+                    DeepCase{"float_tracking", 32, 4, Tracking(), 5, {2, 4, 0, 1, 3}, false}),
+    [](const testing::TestParamInfo<DeepCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- hostile hosts
 
