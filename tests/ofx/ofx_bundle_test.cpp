@@ -85,7 +85,8 @@ std::vector<OwnedFrame> Scene(int count) {
 // `vantrel render` of the frames: ARGB, rows top down.
 std::vector<std::vector<std::uint8_t>> RenderWithVantrel(const fs::path& dir,
                                                          const std::vector<OwnedFrame>& frames,
-                                                         const std::vector<Setting>& settings) {
+                                                         const std::vector<Setting>& settings,
+                                                         const std::vector<std::string>& extra = {}) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "in%03zu.png", i);
@@ -98,6 +99,7 @@ std::vector<std::vector<std::uint8_t>> RenderWithVantrel(const fs::path& dir,
         options.argv.push_back("--set");
         options.argv.push_back(FullName(s.row) + "=" + s.text);
     }
+    options.argv.insert(options.argv.end(), extra.begin(), extra.end());
     options.timeLimitSeconds = 60;
     const ChildResult result = RunChild(options);
     EXPECT_TRUE(result.Ok()) << result.Describe();
@@ -338,6 +340,59 @@ INSTANTIATE_TEST_SUITE_P(
                     // Persistent tracks and trails through temporal access, out of order.
                     RenderCase{"tracking", Tracking(), 6, {3, 0, 5, 4, 1, 2}, false}),
     [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
+
+// Detection Mode Background in the general context: against the Clean
+// Plate clip, and learnt through temporal access without one.
+struct BackgroundCase {
+    const char* name;
+    bool plate;
+    std::vector<int> order;
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OfxBackground : public testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(OfxBackground, MatchesVantrelRender) {
+    const BackgroundCase& c = GetParam();
+    const fs::path dir = WorkDir(c.name);
+    const std::vector<OwnedFrame> frames = Scene(4);
+    std::vector<Setting> settings = Tracking();
+    settings.push_back({kParamDetectionMode, kModeBackground, "Background"});
+    const OwnedFrame plate = MakeTestScene(kWidth, kHeight, 0);
+    std::vector<std::string> extra;
+    if (c.plate) {
+        ASSERT_TRUE(WritePng((dir / "plate.png").string(), plate.view));
+        extra = {"--plate", (dir / "plate.png").string()};
+    }
+    const auto expected = RenderWithVantrel(dir, frames, settings, extra);
+    const std::vector<OwnedFrame>* source = &frames;
+    FrameSource plateSource;
+    if (c.plate) {
+        plateSource = [&plate](double) { return ToHostImage(plate, kOfxBitDepthByte, false); };
+    }
+    Driven d = StartWith(
+        [source](double t) -> std::shared_ptr<HostImage> {
+            const int i = static_cast<int>(t);
+            if (i < 0 || i >= static_cast<int>(source->size())) return nullptr;
+            return ToHostImage((*source)[static_cast<std::size_t>(i)], kOfxBitDepthByte, false);
+        },
+        kOfxBitDepthByte, 4, settings, {}, false, kOfxImageEffectContextGeneral, plateSource);
+    ASSERT_NE(d.instance, nullptr);
+    for (int t : c.order) {
+        ASSERT_EQ(d.host->Render(d.instance, t), kOfxStatOK) << "frame " << t;
+        EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[static_cast<std::size_t>(t)])
+            << "frame " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfxBackground,
+    testing::Values(BackgroundCase{"clean_plate", true, {2, 0, 3, 1}},
+                    BackgroundCase{"learnt", false, {3, 1, 0, 2}}),
+    [](const testing::TestParamInfo<BackgroundCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- deep renders
 
