@@ -20,6 +20,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/png_io.h"
 #include "tests/support/test_scene.h"
+#include "tests/hostside/plugin_fixture.h"
 #include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::test {
@@ -393,6 +394,53 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BackgroundCase{"clean_plate", true, {2, 0, 3, 1}},
                     BackgroundCase{"learnt", false, {3, 1, 0, 2}}),
     [](const testing::TestParamInfo<BackgroundCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- render scale
+
+// A proxy render at half scale draws what the other plug-in draws at a
+// half-resolution preview (downsample 1/2) of the same half-size frame;
+// the same frame rendered unscaled differs.
+TEST(OfxRenderScale, HalfScaleIsTheOtherHostsHalfResolutionPreview) {
+    constexpr int w = kWidth / 2;
+    constexpr int h = kHeight / 2;
+    const OwnedFrame half = MakeTestScene(w, h, 0);
+    std::vector<Setting> settings = Overlay();
+    settings.push_back({kParamLineThickness, 6, "6"});
+
+    hostside::Host plugin = StartedHost();
+    for (const Setting& s : settings) {
+        const bool popup = kParamTable[static_cast<std::size_t>(s.row)].kind == ParamKind::kPopup;
+        ASSERT_TRUE(hostside::SetParamValue(plugin, s.row, popup ? s.value + 1 : s.value));
+    }
+    const hostside::OwnedWorld input = hostside::WorldFromFrame(half.view, PF_PixelFormat_ARGB32);
+    hostside::RenderJob job;
+    job.format = PF_PixelFormat_ARGB32;
+    job.frames = [&input](std::int32_t) { return &input.world; };
+    job.downsampleX = {1, 2};
+    job.downsampleY = {1, 2};
+    const hostside::RenderOutcome preview = hostside::RenderFrame(plugin, job);
+    ASSERT_EQ(preview.code, PF_Err_NONE) << preview.message;
+    const std::vector<std::uint8_t> expected = hostside::PackedBytes(preview.output);
+
+    std::vector<std::uint8_t> got[2];
+    const double scales[2] = {0.5, 1.0};
+    for (int k = 0; k < 2; ++k) {
+        auto d = std::make_unique<RawHost>();
+        ASSERT_EQ(d->Load(kBinary), "");
+        ASSERT_EQ(d->LoadAndDescribe(), kOfxStatOK);
+        ASSERT_EQ(d->DescribeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
+        Effect* e = d->CreateInstance(
+            kOfxImageEffectContextFilter,
+            [&half](double) { return ToHostImage(half, kOfxBitDepthByte, false); },
+            kOfxBitDepthByte, w, h, 4, false);
+        ASSERT_NE(e, nullptr);
+        Apply(*e, settings);
+        ASSERT_EQ(d->Render(e, 0, scales[k]), kOfxStatOK);
+        got[k] = ArgbOf(OutputOf(e));
+    }
+    EXPECT_TRUE(got[0] == expected);
+    EXPECT_FALSE(got[1] == expected);
+}
 
 // ---------------------------------------------------------------- deep renders
 
