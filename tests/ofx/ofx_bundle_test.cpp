@@ -395,6 +395,75 @@ INSTANTIATE_TEST_SUITE_P(
                     BackgroundCase{"learnt", false, {3, 1, 0, 2}}),
     [](const testing::TestParamInfo<BackgroundCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- other actions
+
+// The frames a render at frame 8 reads, as the frames-needed action states them.
+struct NeedsCase {
+    const char* name;
+    std::vector<Setting> settings;
+    double first;  // the range is first..8
+};
+
+void PrintTo(const NeedsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OfxFramesNeeded : public testing::TestWithParam<NeedsCase> {};
+
+TEST_P(OfxFramesNeeded, NameEveryFrameTheRenderReads) {
+    const std::vector<OwnedFrame> frames = Scene(1);
+    Driven d = Start(frames, GetParam().settings);
+    ASSERT_NE(d.instance, nullptr);
+    PropSet in, out;
+    const double t = 8.0;
+    in.props[kOfxPropTime].d = {t};
+    out.props[kOfxImageClipPropFrameRange_ "Source"].d = {t, t};
+    ASSERT_EQ(d.host->Action(kOfxImageEffectActionGetFramesNeeded, d.instance, &in, &out),
+              kOfxStatOK);
+    EXPECT_EQ(out.props[kOfxImageClipPropFrameRange_ "Source"].d,
+              (std::vector<double>{GetParam().first, t}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfxFramesNeeded,
+    testing::Values(NeedsCase{"still", Overlay(), 8},
+                    NeedsCase{"motion_gap_3",
+                              {{kParamDetectionMode, kModeMotion, ""},
+                               {kParamMotionFrameGap, 3, ""}},
+                              5},
+                    NeedsCase{"time_shift",
+                              {{kParamRegionFxMode, kRegionTimeShift, ""}},
+                              0},
+                    NeedsCase{"persistent", Tracking(), 0}),
+    [](const testing::TestParamInfo<NeedsCase>& info) { return std::string(info.param.name); });
+
+TEST(OfxActions, ClipPreferencesRegionsOfInterestAndIdentity) {
+    const std::vector<OwnedFrame> frames = Scene(1);
+    Driven d = Start(frames, Overlay());
+    ASSERT_NE(d.instance, nullptr);
+    PropSet none, prefs;
+    ASSERT_EQ(d.host->Action(kOfxImageEffectActionGetClipPreferences, d.instance, &none, &prefs),
+              kOfxStatOK);
+    EXPECT_EQ(prefs.props[kOfxImageEffectPropPreMultiplication].s,
+              std::vector<std::string>{kOfxImageUnPreMultiplied});
+    // Detection reads the whole frame, whatever part is asked for.
+    PropSet in, roi;
+    in.props[kOfxPropTime].d = {0};
+    in.props[kOfxImageEffectPropRenderScale].d = {1, 1};
+    in.props[kOfxImageEffectPropRegionOfInterest].d = {10, 10, 20, 20};
+    ASSERT_EQ(d.host->Action(kOfxImageEffectActionGetRegionsOfInterest, d.instance, &in, &roi),
+              kOfxStatOK);
+    EXPECT_EQ(roi.props[kOfxImageClipPropRoI_ "Source"].d,
+              (std::vector<double>{0, 0, kWidth, kHeight}));
+    // Never an identity: every frame is drawn.
+    PropSet identity;
+    EXPECT_EQ(d.host->Action(kOfxImageEffectActionIsIdentity, d.instance, &in, &identity),
+              kOfxStatReplyDefault);
+    // An action it does not know is left to the host.
+    EXPECT_EQ(d.host->Action("NoSuchAction", d.instance, &in, &identity), kOfxStatReplyDefault);
+    EXPECT_EQ(d.host->DestroyInstance(d.instance), kOfxStatOK);
+}
+
 // ---------------------------------------------------------------- render scale
 
 // A proxy render at half scale draws what the other plug-in draws at a
