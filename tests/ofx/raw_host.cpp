@@ -1,6 +1,10 @@
 #include "tests/ofx/raw_host.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -407,20 +411,33 @@ RawHost::RawHost(HostOptions options) : options_(options) {
 
 RawHost::~RawHost() {
     if (plugin_ != nullptr) plugin_->mainEntry(kOfxActionUnload, nullptr, nullptr, nullptr);
+#if defined(_WIN32)
+    if (library_ != nullptr) FreeLibrary(static_cast<HMODULE>(library_));
+#else
     if (library_ != nullptr) dlclose(library_);
+#endif
     gMessages = nullptr;
     gFetched = nullptr;
 }
 
 std::string RawHost::Load(const std::string& binaryPath) {
+#if defined(_WIN32)
+    library_ = LoadLibraryA(binaryPath.c_str());
+    if (library_ == nullptr) return "LoadLibrary failed";
+    const auto symbol = [this](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_), name));
+    };
+#else
     library_ = dlopen(binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) return std::string("dlopen: ") + dlerror();
+    const auto symbol = [this](const char* name) { return dlsym(library_, name); };
+#endif
     using SetHostFn = OfxStatus (*)(const OfxHost*);
     using CountFn = int (*)();
     using GetFn = OfxPlugin* (*)(int);
-    auto setHost = reinterpret_cast<SetHostFn>(dlsym(library_, "OfxSetHost"));
-    auto count = reinterpret_cast<CountFn>(dlsym(library_, "OfxGetNumberOfPlugins"));
-    auto get = reinterpret_cast<GetFn>(dlsym(library_, "OfxGetPlugin"));
+    auto setHost = reinterpret_cast<SetHostFn>(symbol("OfxSetHost"));
+    auto count = reinterpret_cast<CountFn>(symbol("OfxGetNumberOfPlugins"));
+    auto get = reinterpret_cast<GetFn>(symbol("OfxGetPlugin"));
     if (count == nullptr || get == nullptr) return "the entry points are missing";
     if (options_.callSetHost && setHost != nullptr && setHost(&host_) != kOfxStatOK) {
         return "OfxSetHost refused the host";
