@@ -10,9 +10,10 @@
 //
 // Time: the frame's needs (clip/frame_needs.h) decide which other frames it
 // reads. With temporal clip access they are fetched from the Source clip;
-// the clip state of persistent tracks and the learnt background is stepped
-// from the state the instance kept (through the frame before, or an earlier
-// frame), else from frame 0, so any frame, in any order, renders the bytes
+// the clip state of persistent tracks and the learnt background resumes
+// from the latest earlier frame in the instance's state caches whose pixels
+// still hash the same (clip/state_cache.h), else from frame 0, and steps on
+// through the frames between, so any frame, in any order, renders the bytes
 // of a render of the whole clip. Without temporal access the instance keeps
 // the inputs it is handed one frame apart, as the frei0r filter does, and a
 // jump starts the clip afresh there (said once in a host message).
@@ -22,10 +23,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "clip/clip_state.h"
+#include "clip/state_cache.h"
 #include "hostapi/host_interface.h"
 #include "ofx/ofx_params.h"
 #include "ofxapi/ofx_records.h"
@@ -46,8 +49,16 @@ struct OfxInstance {
     ParamHandles params{};
     bool general = false;  // general context: the Clean Plate clip exists
     std::mutex lock;
-    // The clip state through memoFrame (and through the frame before it),
-    // for these settings and this frame size.
+    // With temporal access: the states made so far (track states of every
+    // frame, models of every 16th and the latest), keyed and hashed as the
+    // plug-in keys them, within a budget each.
+    struct Caches {
+        StateCache<TrackFrame> tracks{64u << 20, 1};
+        StateCache<BackgroundModel> models{64u << 20, 16};
+    };
+    std::unique_ptr<Caches> caches = std::make_unique<Caches>();
+    // Without temporal access: the clip state through memoFrame (and
+    // through the frame before it), for these settings and this frame size.
     bool memoValid = false;
     std::uint64_t memoKey = 0;
     std::int32_t memoWidth = 0;

@@ -220,6 +220,7 @@ OfxStatus Dispatch(const char* action, const void* handle, OfxPropertySetHandle 
         instance->memoValid = false;
         instance->memo = ClipState{};
         instance->memoBefore = ClipState{};
+        instance->caches = std::make_unique<OfxInstance::Caches>();
         instance->kept.clear();
         return kOfxStatOK;
     }

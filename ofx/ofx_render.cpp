@@ -10,7 +10,9 @@
 #include <new>
 #include <string>
 
+#include "clip/frame_hash.h"
 #include "clip/frame_needs.h"
+#include "clip/state_cache.h"
 #include "clip/plate_model.h"
 #include "detect/background_model.h"
 #include "hostapi/pixel_format.h"
@@ -232,11 +234,45 @@ std::uint64_t StateKey(const RenderSettings& settings, PlateModel* plate) {
     return key;
 }
 
+// The cache keys and frame hashes of a clip's states, as the plug-in keys
+// them: tracks by the tracking settings, models by the model's settings
+// (and the tracking settings when the model reads the tracks), both by the
+// frame size; a track state's frame hash carries the plate's hash.
+struct HistoryKeys {
+    StateCacheKey tracks;
+    StateCacheKey models;
+    bool plated = false;
+    std::uint64_t plateHash = 0;
+
+    std::uint64_t TrackHash(std::uint64_t pixels) const {
+        return plated ? MixPlateHash(pixels, plateHash) : pixels;
+    }
+};
+
+HistoryKeys KeysOf(const RenderSettings& settings, const FrameNeeds& needs, std::int32_t w,
+                   std::int32_t h, PlateModel* plate) {
+    HistoryKeys k;
+    k.tracks = StateCacheKey{TrackingSettingsKey(settings), w, h};
+    std::uint64_t model = BackgroundModelKey(settings);
+    if (needs.persistent && needs.learnsBackground && ModelReadsTracks(settings)) {
+        model = MixPlateHash(model, TrackingSettingsKey(settings));
+    }
+    k.models = StateCacheKey{model, w, h};
+    k.plated = plate != nullptr;
+    if (plate != nullptr) k.plateHash = PlateHash(*plate);
+    return k;
+}
+
+std::int32_t FrameIndex32(std::int64_t frame) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(frame, 0, 2147483647));
+}
+
 // Steps `clip` through frames first..last, each detected against the frame
-// previousBack before it, fetched from the Source clip.
+// previousBack before it, fetched from the Source clip; each frame's states
+// go into the instance's caches.
 void StepClip(RenderContext& c, ClipState& clip, std::int64_t first, std::int64_t last,
               const RenderSettings& settings, const FrameNeeds& needs,
-              const BackgroundModel* plate) {
+              const BackgroundModel* plate, const HistoryKeys& keys) {
     const std::int64_t back = std::max<std::int32_t>(1, needs.previousBack);
     const std::size_t keep = StatesKept(needs);
     struct Held {
@@ -257,34 +293,87 @@ void StepClip(RenderContext& c, ClipState& clip, std::int64_t first, std::int64_
         if (held.front().index == j - back && HasPixels(held.front().view)) {
             previous = &held.front().view;
         }
+        const std::uint64_t pixels = HashFramePixels(now.view);
         const BackgroundModel* before = DetectionBackground(clip, needs, plate);
         if (needs.persistent) {
             StepTracksThrough(clip, now.view, previous, settings, before, keep);
+            c.instance.caches->tracks.Store(keys.tracks, FrameIndex32(j), keys.TrackHash(pixels),
+                                    clip.window.back());
         }
         if (needs.learnsBackground) {
             LearnThrough(clip, now.view, settings,
                          needs.persistent && !clip.window.empty() ? &clip.window.back() : nullptr);
+            c.instance.caches->models.Store(keys.models, FrameIndex32(j), pixels, clip.learnt);
         }
     }
 }
 
-// The clip state through the frame before `frame`.
+// The latest frame before `frame` whose states (the track window and the
+// model, as the frame needs them) the caches hold and whose pixels still
+// hash as they did; the state through it goes into `clip`. -1, with `clip`
+// empty, when there is none.
+std::int64_t ResumeFrom(RenderContext& c, std::int64_t frame, const HistoryKeys& keys,
+                        const FrameNeeds& needs, ClipState& clip) {
+    OfxInstance& in = c.instance;
+    std::int32_t bound = FrameIndex32(frame - 1);
+    std::int32_t r = -1;
+    while (bound >= 0) {
+        const std::int32_t t = needs.persistent ? in.caches->tracks.LatestAtOrBefore(keys.tracks, bound)
+                                                : bound;
+        const std::int32_t m =
+            needs.learnsBackground ? in.caches->models.LatestAtOrBefore(keys.models, bound) : bound;
+        if (t < 0 || m < 0) break;
+        if (t == m) {
+            r = t;
+            break;
+        }
+        bound = std::min(t, m);
+    }
+    if (r < 0) return -1;
+    std::vector<std::uint8_t> storage;
+    const HostFrame resumed = FetchFrame(c.source, static_cast<double>(r), c.area, c.format);
+    const std::uint64_t pixels = HashFramePixels(WorkingView(resumed, storage));
+    if (needs.persistent) {
+        TrackFrame state;
+        const std::int32_t keep = static_cast<std::int32_t>(StatesKept(needs));
+        if (!in.caches->tracks.Find(keys.tracks, r, keys.TrackHash(pixels), state) ||
+            !in.caches->tracks.CopyRange(keys.tracks, std::max(0, r - keep + 1), r - 1, clip.window)) {
+            clip = ClipState{};
+            return -1;
+        }
+        clip.window.push_back(std::move(state));
+    }
+    if (needs.learnsBackground) {
+        std::uint64_t hash = 0;
+        if (in.caches->models.LatestAtOrBefore(keys.models, r, &clip.learnt, &hash) != r ||
+            hash != pixels) {
+            in.caches->models.Forget(keys.models);  // the clip changed under these settings
+            clip = ClipState{};
+            return -1;
+        }
+    }
+    return r;
+}
+
+// The clip state through the frame before `frame`: with temporal access
+// resumed from the caches and stepped on through the frames between;
+// without, the state the instance kept when the frames came one apart.
 ClipState StateBefore(RenderContext& c, std::int64_t frame, std::uint64_t key,
                       const RenderSettings& settings, const FrameNeeds& needs,
-                      const BackgroundModel* plate) {
+                      const BackgroundModel* plate, const HistoryKeys& keys) {
     OfxInstance& in = c.instance;
-    const bool same = in.memoValid && in.memoKey == key && in.memoWidth == c.area.x2 - c.area.x1 &&
-                      in.memoHeight == c.area.y2 - c.area.y1;
-    if (same && in.memoFrame == frame - 1) return in.memo;
-    if (same && in.memoFrame == frame) return in.memoBefore;
-    if (!c.temporal || frame <= 0) return ClipState{};
-    ClipState clip;
-    std::int64_t first = 0;
-    if (same && in.memoFrame >= 0 && in.memoFrame < frame - 1) {
-        clip = in.memo;
-        first = in.memoFrame + 1;
+    if (!c.temporal) {
+        const bool same = in.memoValid && in.memoKey == key &&
+                          in.memoWidth == c.area.x2 - c.area.x1 &&
+                          in.memoHeight == c.area.y2 - c.area.y1;
+        if (same && in.memoFrame == frame - 1) return in.memo;
+        if (same && in.memoFrame == frame) return in.memoBefore;
+        return ClipState{};
     }
-    StepClip(c, clip, first, frame - 1, settings, needs, plate);
+    ClipState clip;
+    if (frame <= 0) return clip;
+    const std::int64_t resumed = ResumeFrom(c, frame, keys, needs, clip);
+    StepClip(c, clip, resumed + 1, frame - 1, settings, needs, plate, keys);
     return clip;
 }
 
@@ -418,9 +507,11 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
     PlateModel* plateModel = plated ? &cleanPlate.plate : nullptr;
     const BackgroundModel* plateBackground = plated ? &cleanPlate.plate.model : nullptr;
     const std::uint64_t key = needs.StepsHistory() ? StateKey(settings, plateModel) : 0;
-    const ClipState before = needs.StepsHistory()
-                                 ? StateBefore(c, frame, key, settings, needs, plateBackground)
-                                 : ClipState{};
+    const HistoryKeys keys = needs.StepsHistory() ? KeysOf(settings, needs, w, h, plateModel)
+                                                  : HistoryKeys{};
+    const ClipState before =
+        needs.StepsHistory() ? StateBefore(c, frame, key, settings, needs, plateBackground, keys)
+                             : ClipState{};
     const std::vector<const TrackFrame*> window = PipelineWindow(before, needs);
     const BackgroundModel* background = DetectionBackground(before, needs, plateBackground);
 
@@ -453,6 +544,14 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
                              out.format != PF_PixelFormat_ARGB32 && needs.learnsBackground
                                  ? &learned
                                  : nullptr);
+        const std::uint64_t pixels = HashFramePixels(inputView);
+        if (c.temporal && needs.persistent && !through.window.empty()) {
+            instance.caches->tracks.Store(keys.tracks, FrameIndex32(frame), keys.TrackHash(pixels),
+                                  through.window.back());
+        }
+        if (c.temporal && needs.learnsBackground) {
+            instance.caches->models.Store(keys.models, FrameIndex32(frame), pixels, through.learnt);
+        }
         instance.memoBefore = before;
         instance.memo = std::move(through);
         instance.memoValid = true;

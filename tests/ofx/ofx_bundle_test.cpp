@@ -395,6 +395,33 @@ INSTANTIATE_TEST_SUITE_P(
                     BackgroundCase{"learnt", false, {3, 1, 0, 2}}),
     [](const testing::TestParamInfo<BackgroundCase>& info) { return std::string(info.param.name); });
 
+// Footage replaced under the same settings: the states kept for the old
+// frames do not hash as the new ones, so nothing of the old clip is reused.
+TEST(OfxClipState, ReplacedFootageIsTrackedAfresh) {
+    const std::vector<OwnedFrame> all = Scene(6);
+    const std::vector<OwnedFrame> first(all.begin(), all.begin() + 4);
+    const std::vector<OwnedFrame> second(all.begin() + 2, all.end());
+    std::vector<Setting> settings = Tracking();
+    settings.push_back({kParamDetectionMode, kModeBackground, "Background"});
+    const auto expected = RenderWithVantrel(WorkDir("replaced"), second, settings);
+    const std::vector<OwnedFrame>* shown = &first;
+    Driven d = StartWith(
+        [&shown](double t) -> std::shared_ptr<HostImage> {
+            const int i = static_cast<int>(t);
+            if (i < 0 || i >= static_cast<int>(shown->size())) return nullptr;
+            return ToHostImage((*shown)[static_cast<std::size_t>(i)], kOfxBitDepthByte, false);
+        },
+        kOfxBitDepthByte, 4, settings, {}, false);
+    ASSERT_NE(d.instance, nullptr);
+    for (int t = 0; t < 4; ++t) ASSERT_EQ(d.host->Render(d.instance, t), kOfxStatOK);
+    shown = &second;
+    for (int t : {3, 2}) {
+        ASSERT_EQ(d.host->Render(d.instance, t), kOfxStatOK);
+        EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[static_cast<std::size_t>(t)])
+            << "frame " << t;
+    }
+}
+
 // ---------------------------------------------------------------- other actions
 
 // The frames a render at frame 8 reads, as the frames-needed action states them.
