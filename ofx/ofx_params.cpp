@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "hostapi/host_interface.h"
 #include "ofx/ofx_host.h"
@@ -25,6 +26,44 @@ const char* ParentOf(const ParamRow& row) {
         }
     }
     return "";
+}
+
+// A vertical offset in the frame: the table counts it downwards, as the
+// other host's rows run; OpenFX's y axis points up, so its value is negated
+// both ways (ranges and default mirrored, "up" and "down" swapped in the hint).
+bool FlipsY(const ParamRow& row) {
+    return row.kind == ParamKind::kFloatSlider && row.scale == PixelScale::kPixelsY &&
+           row.validMin < 0.0f;
+}
+
+std::string SwapUpAndDown(const char* text) {
+    std::string out;
+    for (const char* c = text; *c != 0;) {
+        if (std::strncmp(c, "down", 4) == 0) {
+            out += "up";
+            c += 4;
+        } else if (std::strncmp(c, "up", 2) == 0) {
+            out += "down";
+            c += 2;
+        } else {
+            out += *c++;
+        }
+    }
+    return out;
+}
+
+// The hint of a row: its description (label strings live as long as the
+// binary, so the swapped ones are made once and kept).
+const char* HintOf(const ParamRow& row) {
+    static const auto hints = [] {
+        std::array<std::string, kParamTable.size()> h;
+        for (const ParamRow& r : kParamTable) {
+            h[static_cast<std::size_t>(r.index)] =
+                FlipsY(r) ? SwapUpAndDown(r.description) : std::string(r.description);
+        }
+        return h;
+    }();
+    return hints[static_cast<std::size_t>(row.index)].c_str();
 }
 
 const char* TypeOf(ParamKind kind) {
@@ -53,7 +92,7 @@ void DescribeRow(const OfxPropertySuiteV1& p, OfxPropertySetHandle props, const 
     const char* script = kScriptNames[static_cast<std::size_t>(row.index)].text;
     p.propSetString(props, kOfxPropLabel, 0, row.name);
     p.propSetString(props, kOfxParamPropScriptName, 0, script);
-    if (row.description[0] != 0) p.propSetString(props, kOfxParamPropHint, 0, row.description);
+    if (row.description[0] != 0) p.propSetString(props, kOfxParamPropHint, 0, HintOf(row));
     p.propSetString(props, kOfxParamPropParent, 0, ParentOf(row));
     switch (row.kind) {
         case ParamKind::kGroupStart:
@@ -86,11 +125,19 @@ void DescribeRow(const OfxPropertySuiteV1& p, OfxPropertySetHandle props, const 
             // Plain doubles: the pixel-sized ones follow the render scale
             // through the settings reader, not the host's coordinate types.
             p.propSetString(props, kOfxParamPropDoubleType, 0, kOfxParamDoubleTypePlain);
-            p.propSetDouble(props, kOfxParamPropDefault, 0, row.defaultValue);
-            p.propSetDouble(props, kOfxParamPropMin, 0, row.validMin);
-            p.propSetDouble(props, kOfxParamPropMax, 0, row.validMax);
-            p.propSetDouble(props, kOfxParamPropDisplayMin, 0, row.sliderMin);
-            p.propSetDouble(props, kOfxParamPropDisplayMax, 0, row.sliderMax);
+            if (FlipsY(row)) {
+                p.propSetDouble(props, kOfxParamPropDefault, 0, -row.defaultValue);
+                p.propSetDouble(props, kOfxParamPropMin, 0, -row.validMax);
+                p.propSetDouble(props, kOfxParamPropMax, 0, -row.validMin);
+                p.propSetDouble(props, kOfxParamPropDisplayMin, 0, -row.sliderMax);
+                p.propSetDouble(props, kOfxParamPropDisplayMax, 0, -row.sliderMin);
+            } else {
+                p.propSetDouble(props, kOfxParamPropDefault, 0, row.defaultValue);
+                p.propSetDouble(props, kOfxParamPropMin, 0, row.validMin);
+                p.propSetDouble(props, kOfxParamPropMax, 0, row.validMax);
+                p.propSetDouble(props, kOfxParamPropDisplayMin, 0, row.sliderMin);
+                p.propSetDouble(props, kOfxParamPropDisplayMax, 0, row.sliderMax);
+            }
             p.propSetInt(props, kOfxParamPropDigits, 0, row.precision);
             p.propSetDouble(props, kOfxParamPropIncrement, 0, std::pow(10.0, -row.precision));
             break;
@@ -157,6 +204,7 @@ void ReadValue(OfxParamHandle h, double time, const ParamRow& row, PF_ParamDef& 
         case ParamKind::kFloatSlider: {
             double v = 0;
             if (s.paramGetValueAtTime(h, time, &v) == kOfxStatOK && std::isfinite(v)) {
+                if (FlipsY(row)) v = -v;
                 def.u.fs_d.value = std::clamp(v, static_cast<double>(row.validMin),
                                               static_cast<double>(row.validMax));
             }

@@ -6,7 +6,9 @@
 // increment, an integer slider an integer, an angle a double of the angle
 // type in degrees, a colour an RGB colour, a checkbox a boolean; defaults
 // and hints (the table's descriptions) as in the table, and everything
-// animates. Group ends define nothing; the Clean Plate layer is the general
+// animates. A vertical offset in the frame (a signed size following the
+// vertical scale, which the table counts downwards) is negated both ways,
+// so that positive values move up as OpenFX's y axis does. Group ends define nothing; the Clean Plate layer is the general
 // context's optional clip instead.
 //
 // Names: each parameter's name and script name is derived from its row's

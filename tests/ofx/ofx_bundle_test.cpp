@@ -299,6 +299,11 @@ TEST(OfxBundle, DescribesOnePluginWithEveryControlOnce) {
             }
         }
         EXPECT_EQ(e.params.size(), defined);
+        // A vertical offset counts upwards, as OpenFX's y axis does.
+        auto& offsetY = e.params[ofx::kScriptNames[kParamLabelOffsetY].text].props.props;
+        EXPECT_EQ(offsetY[kOfxParamPropHint].s,
+                  std::vector<std::string>{"Moves every label up (or, below 0, down), in pixels"});
+        EXPECT_EQ(offsetY[kOfxParamPropDisplayMin].d, std::vector<double>{-100});
     }
 }
 
@@ -338,6 +343,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OfxRenders,
     testing::Values(RenderCase{"still", Overlay(), 1, {0}, false},
                     RenderCase{"still_negative_rows", Overlay(), 1, {0}, true},
+                    // The label offset up 12 pixels in OpenFX's y-up terms.
+                    RenderCase{"label_offset_up",
+                               {{kParamEnableLabels, 1, "1"}, {kParamLabelOffsetY, 12, "-12"}},
+                               1,
+                               {0},
+                               false},
                     // Persistent tracks and trails through temporal access, out of order.
                     RenderCase{"tracking", Tracking(), 6, {3, 0, 5, 4, 1, 2}, false}),
     [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
