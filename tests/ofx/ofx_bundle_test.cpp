@@ -17,6 +17,7 @@
 #include "params/param_index.h"
 #include "params/param_table.h"
 #include "tests/ofx/raw_host.h"
+#include "tests/support/alloc_failure.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_io.h"
 #include "tests/support/test_scene.h"
@@ -713,6 +714,44 @@ TEST(OfxHostile, HostsWithoutSetHostOrOptionalSuitesStillRender) {
         ASSERT_EQ(d.host->Render(d.instance, 0), kOfxStatOK);
         EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[0]);
     }
+}
+
+// A host without a suite the effect cannot work without: the load action
+// says so, and describe does not go on.
+TEST(OfxHostile, AMissingRequiredSuiteIsTheMissingFeatureStatus) {
+    HostOptions options;
+    options.parameterSuite = false;
+    RawHost host(options);
+    ASSERT_EQ(host.Load(kBinary), "");
+    EXPECT_EQ(host.LoadAndDescribe(), kOfxStatErrMissingHostFeature);
+    EXPECT_EQ(host.Action(kOfxActionDescribe, &host.Descriptor(), nullptr, nullptr),
+              kOfxStatErrMissingHostFeature);
+}
+
+// Out of memory anywhere in a render is kOfxStatErrMemory, never an
+// exception through the entry point; the next render is whole.
+TEST(OfxHostile, RunningOutOfMemoryIsTheMemoryStatus) {
+    const fs::path dir = WorkDir("memory");
+    const std::vector<OwnedFrame> frames = Scene(3);
+    const auto expected = RenderWithVantrel(dir, frames, Tracking());
+    Driven d = Start(frames, Tracking());
+    ASSERT_NE(d.instance, nullptr);
+    PropSet in;
+    in.props[kOfxPropTime].d = {2};
+    in.props[kOfxImageEffectPropRenderWindow].i = {0, 0, kWidth, kHeight};
+    in.props[kOfxImageEffectPropRenderScale].d = {1, 1};
+    int memoryErrors = 0;
+    for (std::int64_t k = 0; k < 400; k += 7) {
+        FailAllocationNumber(k);
+        const OfxStatus st = d.host->Action(kOfxImageEffectActionRender, d.instance, &in, nullptr);
+        const bool fired = AllocationFailureFired();
+        DisarmAllocationFailure();
+        EXPECT_TRUE(st == kOfxStatOK || (fired && st == kOfxStatErrMemory)) << k << ": " << st;
+        memoryErrors += st == kOfxStatErrMemory ? 1 : 0;
+    }
+    EXPECT_GT(memoryErrors, 10);
+    ASSERT_EQ(d.host->Render(d.instance, 2), kOfxStatOK);
+    EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[2]);
 }
 
 TEST(OfxHostile, WithoutTemporalAccessFramesInOrderMatchAndTheHostIsToldOnce) {

@@ -358,6 +358,7 @@ OfxStatus Message(void*, const char* type, const char* id, const char* format, .
 const OfxMessageSuiteV1 kMessageSuite = {Message};
 
 bool gOptionalSuites = true;
+bool gParameterSuite = true;
 std::vector<std::string>* gFetched = nullptr;
 
 const void* FetchSuite(OfxPropertySetHandle, const char* name, int version) {
@@ -366,7 +367,7 @@ const void* FetchSuite(OfxPropertySetHandle, const char* name, int version) {
     if (version != 1) return nullptr;
     if (n == kOfxPropertySuite) return &kPropertySuite;
     if (n == kOfxImageEffectSuite) return &kImageEffectSuite;
-    if (n == kOfxParameterSuite) return &kParameterSuite;
+    if (n == kOfxParameterSuite) return gParameterSuite ? &kParameterSuite : nullptr;
     if (n == kOfxMessageSuite && gOptionalSuites) return &kMessageSuite;
     return nullptr;
 }
@@ -393,6 +394,7 @@ std::uint8_t* HostImage::Data() {
 RawHost::RawHost(HostOptions options) : options_(options) {
     gMessages = &messages_;
     gOptionalSuites = options.optionalSuites;
+    gParameterSuite = options.parameterSuite;
     gFetched = &fetchedSuites;
     PropSet& h = hostProps_;
     SetString(H(&h), kOfxPropName, 0, "net.vantrel.rawhost");
