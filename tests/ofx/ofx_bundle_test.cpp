@@ -773,6 +773,30 @@ TEST(OfxHostile, WithoutTemporalAccessFramesInOrderMatchAndTheHostIsToldOnce) {
               1);
 }
 
+// One instance asked for five frames at once, last first: each its bytes.
+TEST(OfxHostile, OneInstanceRenderingOnManyThreadsAtOnce) {
+    const fs::path dir = WorkDir("one_instance_threads");
+    const std::vector<OwnedFrame> frames = Scene(5);
+    const auto expected = RenderWithVantrel(dir, frames, Tracking());
+    Driven d = Start(frames, Tracking());
+    ASSERT_NE(d.instance, nullptr);
+    Clip& output = d.instance->clips[kOfxImageEffectOutputClipName];
+    output.outputPerTime = true;
+    std::vector<int> status(5, -1);
+    std::vector<std::thread> threads;
+    for (int t = 4; t >= 0; --t) {
+        threads.emplace_back([&, t] {
+            status[static_cast<std::size_t>(t)] = d.host->Render(d.instance, t);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(status, std::vector<int>(5, kOfxStatOK));
+    for (int t = 0; t < 5; ++t) {
+        EXPECT_TRUE(ArgbOf(*output.outputs[t]) == expected[static_cast<std::size_t>(t)])
+            << "frame " << t;
+    }
+}
+
 TEST(OfxHostile, RendersOnManyThreadsAtOnceGiveTheSameBytes) {
     const fs::path dir = WorkDir("threads");
     const std::vector<OwnedFrame> frames = Scene(5);

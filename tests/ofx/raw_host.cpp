@@ -187,6 +187,13 @@ OfxStatus ClipGetImage(OfxImageClipHandle ch, OfxTime time, const OfxRectD*,
     if (ch == nullptr) return kOfxStatErrBadHandle;
     Clip* c = reinterpret_cast<Clip*>(ch);
     std::shared_ptr<HostImage> image = c->output ? c->output : (c->frames ? c->frames(time) : nullptr);
+    if (c->output && c->outputPerTime) {
+        static std::mutex outputsLock;
+        std::lock_guard<std::mutex> lock(outputsLock);
+        std::shared_ptr<HostImage>& mine = c->outputs[time];
+        if (!mine) mine = std::make_shared<HostImage>(*c->output);
+        image = mine;
+    }
     if (!image) return kOfxStatFailed;
     auto* props = new ImageProps;
     props->keep = image;

@@ -52,6 +52,10 @@ struct Clip {
     PropSet props;
     FrameSource frames;
     std::shared_ptr<HostImage> output;  // the Output clip's buffer
+    // When set, the Output clip gives each time a buffer of its own (a copy
+    // of `output`'s layout), so renders of several times can run at once.
+    bool outputPerTime = false;
+    std::map<double, std::shared_ptr<HostImage>> outputs;
 };
 
 struct Param {
