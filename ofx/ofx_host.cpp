@@ -14,14 +14,14 @@ OfxStatus FetchSuites() {
     HostSuites& s = Suites();
     const OfxHost* host = s.host;
     if (host == nullptr || host->fetchSuite == nullptr) return kOfxStatErrMissingHostFeature;
-    s.props = static_cast<const OfxPropertySuiteV1*>(
-        host->fetchSuite(host->host, kOfxPropertySuite, 1));
+    s.props =
+        static_cast<const OfxPropertySuiteV1*>(host->fetchSuite(host->host, kOfxPropertySuite, 1));
     s.effects = static_cast<const OfxImageEffectSuiteV1*>(
         host->fetchSuite(host->host, kOfxImageEffectSuite, 1));
     s.params = static_cast<const OfxParameterSuiteV1*>(
         host->fetchSuite(host->host, kOfxParameterSuite, 1));
-    s.messages = static_cast<const OfxMessageSuiteV1*>(
-        host->fetchSuite(host->host, kOfxMessageSuite, 1));
+    s.messages =
+        static_cast<const OfxMessageSuiteV1*>(host->fetchSuite(host->host, kOfxMessageSuite, 1));
     if (s.messages != nullptr && s.messages->message == nullptr) s.messages = nullptr;
     if (s.props == nullptr || s.effects == nullptr || s.params == nullptr) {
         return kOfxStatErrMissingHostFeature;

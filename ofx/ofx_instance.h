@@ -41,7 +41,7 @@ struct HostFrame {
     PF_EffectWorld world{};
     PF_PixelFormat format = PF_PixelFormat_ARGB32;
     std::vector<std::uint16_t> wide;  // 16-bit: the host's own 0..65535 values, as `pixels`
-    bool present = false;  // false: the host gave no image
+    bool present = false;             // false: the host gave no image
 };
 
 struct OfxInstance {

@@ -103,8 +103,7 @@ void DescribeRow(const OfxPropertySuiteV1& p, OfxPropertySetHandle props, const 
             for (const ChoiceText* c = row.choiceList; i < row.numChoices; ++c, ++i) {
                 p.propSetString(props, kOfxParamPropChoiceOption, i, c->text);
             }
-            p.propSetInt(props, kOfxParamPropDefault, 0,
-                         static_cast<int>(row.defaultValue) - 1);
+            p.propSetInt(props, kOfxParamPropDefault, 0, static_cast<int>(row.defaultValue) - 1);
             break;
         }
         case ParamKind::kColor:
@@ -197,7 +196,8 @@ void ReadValue(OfxParamHandle h, double time, const ParamRow& row, PF_ParamDef& 
         case ParamKind::kAngle: {
             double v = 0;
             if (s.paramGetValueAtTime(h, time, &v) == kOfxStatOK && std::isfinite(v)) {
-                def.u.ad.value = static_cast<PF_Fixed>(std::llround(std::clamp(v, -32000.0, 32000.0) * 65536.0));
+                def.u.ad.value =
+                    static_cast<PF_Fixed>(std::llround(std::clamp(v, -32000.0, 32000.0) * 65536.0));
             }
             break;
         }
@@ -213,8 +213,9 @@ void ReadValue(OfxParamHandle h, double time, const ParamRow& row, PF_ParamDef& 
         case ParamKind::kIntSlider: {
             int v = 0;
             if (s.paramGetValueAtTime(h, time, &v) == kOfxStatOK) {
-                def.u.sd.value = std::clamp<std::int32_t>(v, static_cast<std::int32_t>(row.validMin),
-                                                          static_cast<std::int32_t>(row.validMax));
+                def.u.sd.value =
+                    std::clamp<std::int32_t>(v, static_cast<std::int32_t>(row.validMin),
+                                             static_cast<std::int32_t>(row.validMax));
             }
             break;
         }

@@ -8,8 +8,8 @@
 // and hints (the table's descriptions) as in the table, and everything
 // animates. A vertical offset in the frame (a signed size following the
 // vertical scale, which the table counts downwards) is negated both ways,
-// so that positive values move up as OpenFX's y axis does. Group ends define nothing; the Clean Plate layer is the general
-// context's optional clip instead.
+// so that positive values move up as OpenFX's y axis does. Group ends define nothing; the Clean
+// Plate layer is the general context's optional clip instead.
 //
 // Names: each parameter's name and script name is derived from its row's
 // display name (lower camel case of its letters and digits; groups end in

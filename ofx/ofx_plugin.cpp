@@ -90,8 +90,7 @@ OfxStatus DefineClip(OfxImageEffectHandle effect, const char* name, const char* 
     s.props->propSetString(props, kOfxPropLabel, 0, label);
     s.props->propSetString(props, kOfxImageEffectPropSupportedComponents, 0,
                            kOfxImageComponentRGBA);
-    s.props->propSetString(props, kOfxImageEffectPropSupportedComponents, 1,
-                           kOfxImageComponentRGB);
+    s.props->propSetString(props, kOfxImageEffectPropSupportedComponents, 1, kOfxImageComponentRGB);
     s.props->propSetInt(props, kOfxImageEffectPropSupportsTiles, 0, 0);
     if (temporal) s.props->propSetInt(props, kOfxImageEffectPropTemporalClipAccess, 0, 1);
     if (optional) s.props->propSetInt(props, kOfxImageClipPropOptional, 0, 1);
@@ -104,8 +103,7 @@ OfxStatus DescribeInContext(const void* handle, OfxPropertySetHandle inArgs) {
     const std::string context = GetString(inArgs, kOfxImageEffectPropContext, 0, "");
     const bool general = context == kOfxImageEffectContextGeneral;
     if (!general && context != kOfxImageEffectContextFilter) return kOfxStatErrUnsupported;
-    OfxStatus st =
-        DefineClip(effect, kOfxImageEffectSimpleSourceClipName, "Source", false, true);
+    OfxStatus st = DefineClip(effect, kOfxImageEffectSimpleSourceClipName, "Source", false, true);
     if (st == kOfxStatOK) {
         st = DefineClip(effect, kOfxImageEffectOutputClipName, "Output", false, false);
     }
@@ -125,9 +123,8 @@ OfxStatus CreateInstance(const void* handle) {
     auto* effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
     auto* instance = new OfxInstance;
     instance->effect = effect;
-    instance->general =
-        std::string(GetString(props, kOfxImageEffectPropContext, 0, "")) ==
-        kOfxImageEffectContextGeneral;
+    instance->general = std::string(GetString(props, kOfxImageEffectPropContext, 0, "")) ==
+                        kOfxImageEffectContextGeneral;
     OfxParamSetHandle paramSet = nullptr;
     if (s.effects->getParamSet(effect, &paramSet) == kOfxStatOK) {
         FetchParamHandles(paramSet, instance->params);

@@ -12,8 +12,8 @@
 
 #include "clip/frame_hash.h"
 #include "clip/frame_needs.h"
-#include "clip/state_cache.h"
 #include "clip/plate_model.h"
+#include "clip/state_cache.h"
 #include "detect/background_model.h"
 #include "hostapi/pixel_format.h"
 #include "ofx/ofx_host.h"
@@ -71,7 +71,7 @@ bool ViewOfImage(OfxPropertySetHandle image, ImageView& v) {
                : depth == kOfxBitDepthShort ? PF_PixelFormat_ARGB64
                : depth == kOfxBitDepthFloat ? PF_PixelFormat_ARGB128
                                             : PF_PixelFormat_INVALID;
-    v.channels = components == kOfxImageComponentRGBA ? 4
+    v.channels = components == kOfxImageComponentRGBA  ? 4
                  : components == kOfxImageComponentRGB ? 3
                                                        : 0;
     if (v.data == nullptr || v.format == PF_PixelFormat_INVALID || v.channels == 0) return false;
@@ -85,7 +85,8 @@ bool ViewOfImage(OfxPropertySetHandle image, ImageView& v) {
 // from bounds.y1, the row offset a signed 64-bit product.
 std::uint8_t* PixelOf(const ImageView& v, std::int32_t x, std::int32_t y) {
     const std::int64_t row = (std::int64_t{y} - v.bounds.y1) * v.rowBytes;
-    const std::int64_t column = (std::int64_t{x} - v.bounds.x1) * v.channels * ChannelBytes(v.format);
+    const std::int64_t column =
+        (std::int64_t{x} - v.bounds.x1) * v.channels * ChannelBytes(v.format);
     return v.data + row + column;
 }
 
@@ -271,8 +272,8 @@ std::int32_t FrameIndex32(std::int64_t frame) {
 // previousBack before it, fetched from the Source clip; each frame's states
 // go into the instance's caches.
 void StepClip(RenderContext& c, ClipState& clip, std::int64_t first, std::int64_t last,
-              const RenderSettings& settings, const FrameNeeds& needs,
-              const BackgroundModel* plate, const HistoryKeys& keys) {
+              const RenderSettings& settings, const FrameNeeds& needs, const BackgroundModel* plate,
+              const HistoryKeys& keys) {
     const std::int64_t back = std::max<std::int32_t>(1, needs.previousBack);
     const std::size_t keep = StatesKept(needs);
     struct Held {
@@ -298,7 +299,7 @@ void StepClip(RenderContext& c, ClipState& clip, std::int64_t first, std::int64_
         if (needs.persistent) {
             StepTracksThrough(clip, now.view, previous, settings, before, keep);
             c.instance.caches->tracks.Store(keys.tracks, FrameIndex32(j), keys.TrackHash(pixels),
-                                    clip.window.back());
+                                            clip.window.back());
         }
         if (needs.learnsBackground) {
             LearnThrough(clip, now.view, settings,
@@ -318,8 +319,8 @@ std::int64_t ResumeFrom(RenderContext& c, std::int64_t frame, const HistoryKeys&
     std::int32_t bound = FrameIndex32(frame - 1);
     std::int32_t r = -1;
     while (bound >= 0) {
-        const std::int32_t t = needs.persistent ? in.caches->tracks.LatestAtOrBefore(keys.tracks, bound)
-                                                : bound;
+        const std::int32_t t =
+            needs.persistent ? in.caches->tracks.LatestAtOrBefore(keys.tracks, bound) : bound;
         const std::int32_t m =
             needs.learnsBackground ? in.caches->models.LatestAtOrBefore(keys.models, bound) : bound;
         if (t < 0 || m < 0) break;
@@ -337,7 +338,8 @@ std::int64_t ResumeFrom(RenderContext& c, std::int64_t frame, const HistoryKeys&
         TrackFrame state;
         const std::int32_t keep = static_cast<std::int32_t>(StatesKept(needs));
         if (!in.caches->tracks.Find(keys.tracks, r, keys.TrackHash(pixels), state) ||
-            !in.caches->tracks.CopyRange(keys.tracks, std::max(0, r - keep + 1), r - 1, clip.window)) {
+            !in.caches->tracks.CopyRange(keys.tracks, std::max(0, r - keep + 1), r - 1,
+                                         clip.window)) {
             clip = ClipState{};
             return -1;
         }
@@ -392,9 +394,9 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
     std::lock_guard<std::mutex> guard(instance.lock);
     const double time = GetDouble(inArgs, kOfxPropTime, 0, 0.0);
     const OfxRectI renderWindow{GetInt(inArgs, kOfxImageEffectPropRenderWindow, 0, 0),
-                    GetInt(inArgs, kOfxImageEffectPropRenderWindow, 1, 0),
-                    GetInt(inArgs, kOfxImageEffectPropRenderWindow, 2, 0),
-                    GetInt(inArgs, kOfxImageEffectPropRenderWindow, 3, 0)};
+                                GetInt(inArgs, kOfxImageEffectPropRenderWindow, 1, 0),
+                                GetInt(inArgs, kOfxImageEffectPropRenderWindow, 2, 0),
+                                GetInt(inArgs, kOfxImageEffectPropRenderWindow, 3, 0)};
 
     OfxImageClipHandle source = nullptr;
     OfxImageClipHandle output = nullptr;
@@ -457,9 +459,8 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
         }
     }
     const std::int32_t step = place.rateDen;
-    const ClipTime clipTime{static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                frame * step, 0, 2147483647)),
-                            step};
+    const ClipTime clipTime{
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(frame * step, 0, 2147483647)), step};
     const FrameNeeds needs = NeedsOfFrame(settings, clipTime, plated);
 
     if (!c.temporal && (needs.previous || needs.timeShift || needs.StepsHistory()) &&
@@ -485,8 +486,8 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
     const HostFrame* shifted = nullptr;
     if (needs.previous) {
         if (c.temporal) {
-            previousFrame = FetchFrame(source, needs.previousTime / static_cast<double>(step),
-                                       area, out.format);
+            previousFrame = FetchFrame(source, needs.previousTime / static_cast<double>(step), area,
+                                       out.format);
             previous = previousFrame.present ? &previousFrame : nullptr;
         } else {
             previous = KeptBack(instance, needs.previousBack);
@@ -507,8 +508,8 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
     PlateModel* plateModel = plated ? &cleanPlate.plate : nullptr;
     const BackgroundModel* plateBackground = plated ? &cleanPlate.plate.model : nullptr;
     const std::uint64_t key = needs.StepsHistory() ? StateKey(settings, plateModel) : 0;
-    const HistoryKeys keys = needs.StepsHistory() ? KeysOf(settings, needs, w, h, plateModel)
-                                                  : HistoryKeys{};
+    const HistoryKeys keys =
+        needs.StepsHistory() ? KeysOf(settings, needs, w, h, plateModel) : HistoryKeys{};
     const ClipState before =
         needs.StepsHistory() ? StateBefore(c, frame, key, settings, needs, plateBackground, keys)
                              : ClipState{};
@@ -525,8 +526,14 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
         FrameBuffer working{result.pixels.data(), w, h, result.world.rowbytes};
         FrameBuffer prev8;
         FrameBuffer shift8;
-        if (previous != nullptr) prev8 = FrameBuffer{const_cast<std::uint8_t*>(previous->pixels.data()), previous->world.width, previous->world.height, previous->world.rowbytes};
-        if (shifted != nullptr) shift8 = FrameBuffer{const_cast<std::uint8_t*>(shifted->pixels.data()), shifted->world.width, shifted->world.height, shifted->world.rowbytes};
+        if (previous != nullptr)
+            prev8 = FrameBuffer{const_cast<std::uint8_t*>(previous->pixels.data()),
+                                previous->world.width, previous->world.height,
+                                previous->world.rowbytes};
+        if (shifted != nullptr)
+            shift8 =
+                FrameBuffer{const_cast<std::uint8_t*>(shifted->pixels.data()), shifted->world.width,
+                            shifted->world.height, shifted->world.rowbytes};
         RunFramePipeline(working, HasPixels(prev8) ? &prev8 : nullptr,
                          HasPixels(shift8) ? &shift8 : nullptr, settings, TrackHistory{window},
                          &state, background);
@@ -539,15 +546,13 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
     Export(result, input, area, out, renderWindow);
 
     if (needs.StepsHistory()) {
-        ClipState through =
-            ClipStateThrough(before, std::move(state), inputView, settings, needs,
-                             out.format != PF_PixelFormat_ARGB32 && needs.learnsBackground
-                                 ? &learned
-                                 : nullptr);
+        ClipState through = ClipStateThrough(
+            before, std::move(state), inputView, settings, needs,
+            out.format != PF_PixelFormat_ARGB32 && needs.learnsBackground ? &learned : nullptr);
         const std::uint64_t pixels = HashFramePixels(inputView);
         if (c.temporal && needs.persistent && !through.window.empty()) {
             instance.caches->tracks.Store(keys.tracks, FrameIndex32(frame), keys.TrackHash(pixels),
-                                  through.window.back());
+                                          through.window.back());
         }
         if (c.temporal && needs.learnsBackground) {
             instance.caches->models.Store(keys.models, FrameIndex32(frame), pixels, through.learnt);

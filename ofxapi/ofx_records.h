@@ -52,21 +52,48 @@ typedef struct OfxPlugin {
 
 // Ranges, points and rectangles: integers in pixels, doubles in canonical
 // coordinates; x1/y1 inclusive, x2/y2 exclusive.
-typedef struct OfxRangeI { int min, max; } OfxRangeI;
-typedef struct OfxRangeD { double min, max; } OfxRangeD;
-typedef struct OfxPointI { int x, y; } OfxPointI;
-typedef struct OfxPointD { double x, y; } OfxPointD;
-typedef struct OfxRectI { int x1, y1, x2, y2; } OfxRectI;
-typedef struct OfxRectD { double x1, y1, x2, y2; } OfxRectD;
-typedef struct OfxBytes { const void* data; size_t length; } OfxBytes;
+typedef struct OfxRangeI {
+    int min, max;
+} OfxRangeI;
+typedef struct OfxRangeD {
+    double min, max;
+} OfxRangeD;
+typedef struct OfxPointI {
+    int x, y;
+} OfxPointI;
+typedef struct OfxPointD {
+    double x, y;
+} OfxPointD;
+typedef struct OfxRectI {
+    int x1, y1, x2, y2;
+} OfxRectI;
+typedef struct OfxRectD {
+    double x1, y1, x2, y2;
+} OfxRectD;
+typedef struct OfxBytes {
+    const void* data;
+    size_t length;
+} OfxBytes;
 
 // Pixels as images hold them, channels packed R, G, B(, A).
-typedef struct OfxRGBAColourB { unsigned char r, g, b, a; } OfxRGBAColourB;
-typedef struct OfxRGBAColourS { unsigned short r, g, b, a; } OfxRGBAColourS;
-typedef struct OfxRGBAColourF { float r, g, b, a; } OfxRGBAColourF;
-typedef struct OfxRGBColourB { unsigned char r, g, b; } OfxRGBColourB;
-typedef struct OfxRGBColourS { unsigned short r, g, b; } OfxRGBColourS;
-typedef struct OfxRGBColourF { float r, g, b; } OfxRGBColourF;
+typedef struct OfxRGBAColourB {
+    unsigned char r, g, b, a;
+} OfxRGBAColourB;
+typedef struct OfxRGBAColourS {
+    unsigned short r, g, b, a;
+} OfxRGBAColourS;
+typedef struct OfxRGBAColourF {
+    float r, g, b, a;
+} OfxRGBAColourF;
+typedef struct OfxRGBColourB {
+    unsigned char r, g, b;
+} OfxRGBColourB;
+typedef struct OfxRGBColourS {
+    unsigned short r, g, b;
+} OfxRGBColourS;
+typedef struct OfxRGBColourF {
+    float r, g, b;
+} OfxRGBColourF;
 
 // Infinite rectangle markers.
 #define kOfxFlagInfiniteMin INT32_MIN

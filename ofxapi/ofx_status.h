@@ -13,12 +13,12 @@ enum {
     kOfxStatErrMemory = 8,              // out of memory (the host may purge and retry)
     kOfxStatErrBadHandle = 9,
     kOfxStatErrBadIndex = 10,
-    kOfxStatErrValue = 11,              // illegal value
+    kOfxStatErrValue = 11,  // illegal value
     kOfxStatReplyYes = 12,
     kOfxStatReplyNo = 13,
-    kOfxStatReplyDefault = 14,          // not trapped: the host does its default
+    kOfxStatReplyDefault = 14,  // not trapped: the host does its default
     kOfxStatUnlicensed = 15,
-    kOfxStatErrImageFormat = 1000,      // image format not supported
+    kOfxStatErrImageFormat = 1000,  // image format not supported
     kOfxStatGPUOutOfMemory = 1001,
     kOfxStatGPURenderFailed = 1002
 };

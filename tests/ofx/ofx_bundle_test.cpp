@@ -16,12 +16,12 @@
 #include "ofx/ofx_params.h"
 #include "params/param_index.h"
 #include "params/param_table.h"
+#include "tests/hostside/plugin_fixture.h"
 #include "tests/ofx/raw_host.h"
 #include "tests/support/alloc_failure.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_io.h"
 #include "tests/support/test_scene.h"
-#include "tests/hostside/plugin_fixture.h"
 #include "tests/vantrel/vantrel_run.h"
 
 namespace vantrel::test {
@@ -85,18 +85,23 @@ std::vector<OwnedFrame> Scene(int count) {
 }
 
 // `vantrel render` of the frames: ARGB, rows top down.
-std::vector<std::vector<std::uint8_t>> RenderWithVantrel(const fs::path& dir,
-                                                         const std::vector<OwnedFrame>& frames,
-                                                         const std::vector<Setting>& settings,
-                                                         const std::vector<std::string>& extra = {}) {
+std::vector<std::vector<std::uint8_t>> RenderWithVantrel(
+    const fs::path& dir, const std::vector<OwnedFrame>& frames,
+    const std::vector<Setting>& settings, const std::vector<std::string>& extra = {}) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "in%03zu.png", i);
         EXPECT_TRUE(WritePng((dir / name).string(), frames[i].view));
     }
     ChildOptions options;
-    options.argv = {VANTREL_RENDERER, "render", (dir / "in%03d.png").string(),
-                    (dir / "out%03d.png").string(), "--fps", "24", "--quiet", "--force"};
+    options.argv = {VANTREL_RENDERER,
+                    "render",
+                    (dir / "in%03d.png").string(),
+                    (dir / "out%03d.png").string(),
+                    "--fps",
+                    "24",
+                    "--quiet",
+                    "--force"};
     for (const Setting& s : settings) {
         options.argv.push_back("--set");
         options.argv.push_back(FullName(s.row) + "=" + s.text);
@@ -236,8 +241,8 @@ TEST(OfxBundle, HoldsTheBinaryAndItsIconAndExportsOnlyTheEntryPoints) {
         names.push_back(line.substr(space + 1));
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin",
-                                               "OfxSetHost"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin", "OfxSetHost"}));
 }
 
 TEST(OfxBundle, InstallsWhereOpenFxHostsLook) {
@@ -266,9 +271,9 @@ TEST(OfxBundle, DescribesOnePluginWithEveryControlOnce) {
     ASSERT_EQ(host.LoadAndDescribe(), kOfxStatOK);
     ASSERT_EQ(host.LoadAndDescribe(), kOfxStatOK);
     const auto& props = host.Descriptor().props.props;
-    EXPECT_EQ(props.at(kOfxImageEffectPropSupportedContexts).s,
-              (std::vector<std::string>{kOfxImageEffectContextFilter,
-                                        kOfxImageEffectContextGeneral}));
+    EXPECT_EQ(
+        props.at(kOfxImageEffectPropSupportedContexts).s,
+        (std::vector<std::string>{kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}));
     EXPECT_EQ(props.at(kOfxImageEffectPropTemporalClipAccess).i, std::vector<int>{1});
     EXPECT_EQ(host.DescribeInContext(kOfxImageEffectContextGenerator), kOfxStatErrUnsupported);
     for (const char* context : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}) {
@@ -401,11 +406,12 @@ TEST_P(OfxBackground, MatchesVantrelRender) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OfxBackground,
-    testing::Values(BackgroundCase{"clean_plate", true, {2, 0, 3, 1}},
-                    BackgroundCase{"learnt", false, {3, 1, 0, 2}}),
-    [](const testing::TestParamInfo<BackgroundCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OfxBackground,
+                         testing::Values(BackgroundCase{"clean_plate", true, {2, 0, 3, 1}},
+                                         BackgroundCase{"learnt", false, {3, 1, 0, 2}}),
+                         [](const testing::TestParamInfo<BackgroundCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Footage replaced under the same settings: the states kept for the old
 // frames do not hash as the new ones, so nothing of the old clip is reused.
@@ -466,13 +472,11 @@ TEST_P(OfxFramesNeeded, NameEveryFrameTheRenderReads) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OfxFramesNeeded,
     testing::Values(NeedsCase{"still", Overlay(), 8},
-                    NeedsCase{"motion_gap_3",
-                              {{kParamDetectionMode, kModeMotion, ""},
-                               {kParamMotionFrameGap, 3, ""}},
-                              5},
-                    NeedsCase{"time_shift",
-                              {{kParamRegionFxMode, kRegionTimeShift, ""}},
-                              0},
+                    NeedsCase{
+                        "motion_gap_3",
+                        {{kParamDetectionMode, kModeMotion, ""}, {kParamMotionFrameGap, 3, ""}},
+                        5},
+                    NeedsCase{"time_shift", {{kParamRegionFxMode, kRegionTimeShift, ""}}, 0},
                     NeedsCase{"persistent", Tracking(), 0}),
     [](const testing::TestParamInfo<NeedsCase>& info) { return std::string(info.param.name); });
 
@@ -559,11 +563,13 @@ Picture DeepPictureOf(const OwnedFrame& f, int bits) {
     Picture p = MakePicture(f.view.width, f.view.height, bits);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t* argb = f.view.data + static_cast<std::size_t>(y) * f.view.rowBytes + 4 * x;
+            const std::uint8_t* argb =
+                f.view.data + static_cast<std::size_t>(y) * f.view.rowBytes + 4 * x;
             const std::uint8_t rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
             for (int c = 0; c < 4; ++c) {
                 if (bits == 16) {
-                    const std::uint32_t v = rgba[c] * 257u + (c == 3 ? 0u : static_cast<std::uint32_t>((x + y) % 3));
+                    const std::uint32_t v =
+                        rgba[c] * 257u + (c == 3 ? 0u : static_cast<std::uint32_t>((x + y) % 3));
                     p.Int(x, y, c) = std::min<std::uint32_t>(v, 65535u);
                 } else {
                     const float v = static_cast<float>(rgba[c]) / 255.0f;
@@ -586,7 +592,8 @@ std::shared_ptr<HostImage> HostImageOf(const Picture& p, int channels, bool nega
     const int bpc = image->BytesPerChannel();
     image->memory.assign(static_cast<std::size_t>(p.width * p.height * channels * bpc), 0);
     for (int y = 0; y < p.height; ++y) {
-        std::uint8_t* row = image->Data() + static_cast<std::ptrdiff_t>(p.height - 1 - y) * image->RowBytes();
+        std::uint8_t* row =
+            image->Data() + static_cast<std::ptrdiff_t>(p.height - 1 - y) * image->RowBytes();
         for (int x = 0; x < p.width; ++x) {
             for (int c = 0; c < channels; ++c) {
                 std::uint8_t* dst = row + (x * channels + c) * bpc;
@@ -594,7 +601,8 @@ std::shared_ptr<HostImage> HostImageOf(const Picture& p, int channels, bool nega
                     const std::uint16_t v = static_cast<std::uint16_t>(p.Int(x, y, c));
                     std::memcpy(dst, &v, 2);
                 } else {
-                    std::memcpy(dst, &p.floats[(static_cast<std::size_t>(y) * p.width + x) * 4 + c], 4);
+                    std::memcpy(dst, &p.floats[(static_cast<std::size_t>(y) * p.width + x) * 4 + c],
+                                4);
                 }
             }
         }
@@ -607,7 +615,8 @@ Picture PictureOfImage(HostImage& image) {
     const int bits = image.depth == kOfxBitDepthShort ? 16 : 32;
     Picture p = MakePicture(image.width, image.height, bits);
     for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.Data() + static_cast<std::ptrdiff_t>(image.height - 1 - y) * image.RowBytes();
+        const std::uint8_t* row =
+            image.Data() + static_cast<std::ptrdiff_t>(image.height - 1 - y) * image.RowBytes();
         for (int x = 0; x < image.width; ++x) {
             for (int c = 0; c < 4; ++c) {
                 const std::uint8_t* src = row + (x * image.channels + c) * (bits / 8);
@@ -648,8 +657,14 @@ TEST_P(OfxDeepRenders, MatchVantrelRenderSampleForSample) {
     const std::string ext = c.bits == 16 ? ".png" : ".tif";
     std::vector<Picture> inputs;
     ChildOptions options;
-    options.argv = {VANTREL_RENDERER, "render", (dir / ("in%03d" + ext)).string(),
-                    (dir / ("out%03d" + ext)).string(), "--fps", "24", "--quiet", "--force"};
+    options.argv = {VANTREL_RENDERER,
+                    "render",
+                    (dir / ("in%03d" + ext)).string(),
+                    (dir / ("out%03d" + ext)).string(),
+                    "--fps",
+                    "24",
+                    "--quiet",
+                    "--force"};
     const std::vector<OwnedFrame> frames = Scene(c.frames);
     for (int i = 0; i < c.frames; ++i) {
         inputs.push_back(DeepPictureOf(frames[static_cast<std::size_t>(i)], c.bits));
@@ -785,9 +800,8 @@ TEST(OfxHostile, OneInstanceRenderingOnManyThreadsAtOnce) {
     std::vector<int> status(5, -1);
     std::vector<std::thread> threads;
     for (int t = 4; t >= 0; --t) {
-        threads.emplace_back([&, t] {
-            status[static_cast<std::size_t>(t)] = d.host->Render(d.instance, t);
-        });
+        threads.emplace_back(
+            [&, t] { status[static_cast<std::size_t>(t)] = d.host->Render(d.instance, t); });
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(status, std::vector<int>(5, kOfxStatOK));
@@ -810,8 +824,10 @@ TEST(OfxHostile, RendersOnManyThreadsAtOnceGiveTheSameBytes) {
         threads.emplace_back([&, i] {
             const int t = 4 - i;
             ok[static_cast<std::size_t>(i)] =
-                hosts[static_cast<std::size_t>(i)].host->Render(hosts[static_cast<std::size_t>(i)].instance, t) == kOfxStatOK &&
-                ArgbOf(OutputOf(hosts[static_cast<std::size_t>(i)].instance)) == expected[static_cast<std::size_t>(t)];
+                hosts[static_cast<std::size_t>(i)].host->Render(
+                    hosts[static_cast<std::size_t>(i)].instance, t) == kOfxStatOK &&
+                ArgbOf(OutputOf(hosts[static_cast<std::size_t>(i)].instance)) ==
+                    expected[static_cast<std::size_t>(t)];
         });
     }
     for (std::thread& t : threads) t.join();

@@ -41,16 +41,19 @@ std::shared_ptr<HostImage> ImageOf(int i, const std::string& depth) {
     const int bpc = image->BytesPerChannel();
     image->memory.assign(static_cast<std::size_t>(kWidth * kHeight * 4 * bpc), 0);
     for (int y = 0; y < kHeight; ++y) {
-        const std::uint8_t* src = f.view.data + static_cast<std::size_t>(kHeight - 1 - y) * f.view.rowBytes;
+        const std::uint8_t* src =
+            f.view.data + static_cast<std::size_t>(kHeight - 1 - y) * f.view.rowBytes;
         std::uint8_t* row = image->Data() + static_cast<std::ptrdiff_t>(y) * image->RowBytes();
         for (int x = 0; x < kWidth; ++x) {
-            const std::uint8_t rgba[4] = {src[4 * x + 1], src[4 * x + 2], src[4 * x + 3], src[4 * x]};
+            const std::uint8_t rgba[4] = {src[4 * x + 1], src[4 * x + 2], src[4 * x + 3],
+                                          src[4 * x]};
             for (int c = 0; c < 4; ++c) {
                 std::uint8_t* dst = row + (4 * x + c) * bpc;
                 if (bpc == 1) {
                     *dst = rgba[c];
                 } else if (bpc == 2) {
-                    std::uint32_t v = rgba[c] * 257u + (c == 3 ? 0u : static_cast<std::uint32_t>((x + y) % 3));
+                    std::uint32_t v =
+                        rgba[c] * 257u + (c == 3 ? 0u : static_cast<std::uint32_t>((x + y) % 3));
                     const std::uint16_t s = static_cast<std::uint16_t>(v > 65535u ? 65535u : v);
                     std::memcpy(dst, &s, 2);
                 } else {
@@ -65,9 +68,10 @@ std::shared_ptr<HostImage> ImageOf(int i, const std::string& depth) {
 }
 
 std::vector<Scene> Scenes() {
-    const std::vector<std::pair<int, double>> overlay = {
-        {kParamEnableLabels, 1}, {kParamBorderThickness, 3}, {kParamEnableMarkers, 1},
-        {kParamDataPanel, 1}};
+    const std::vector<std::pair<int, double>> overlay = {{kParamEnableLabels, 1},
+                                                         {kParamBorderThickness, 3},
+                                                         {kParamEnableMarkers, 1},
+                                                         {kParamDataPanel, 1}};
     std::vector<std::pair<int, double>> tracking = overlay;
     tracking.insert(tracking.end(), {{kParamTrackIds, 1},
                                      {kParamTrackMode, kTrackPersistent},

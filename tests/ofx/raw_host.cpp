@@ -18,8 +18,12 @@ namespace {
 std::mutex gMessagesLock;
 std::vector<std::string>* gMessages = nullptr;
 
-PropSet* P(OfxPropertySetHandle h) { return reinterpret_cast<PropSet*>(h); }
-OfxPropertySetHandle H(PropSet* p) { return reinterpret_cast<OfxPropertySetHandle>(p); }
+PropSet* P(OfxPropertySetHandle h) {
+    return reinterpret_cast<PropSet*>(h);
+}
+OfxPropertySetHandle H(PropSet* p) {
+    return reinterpret_cast<OfxPropertySetHandle>(p);
+}
 
 // ---------------------------------------------------------------- property suite
 
@@ -139,13 +143,15 @@ OfxStatus Dimension(OfxPropertySetHandle h, const char* n, int* c) {
 }
 
 const OfxPropertySuiteV1 kPropertySuite = {
-    SetPointer,  SetString,  SetDouble,  SetInt,  SetPointerN, SetStringN,
-    SetDoubleN,  SetIntN,    GetPointer, GetString, GetDouble, GetInt,
-    GetPointerN, GetStringN, GetDoubleN, GetIntN, Reset,       Dimension};
+    SetPointer,  SetString,  SetDouble,  SetInt,    SetPointerN, SetStringN,
+    SetDoubleN,  SetIntN,    GetPointer, GetString, GetDouble,   GetInt,
+    GetPointerN, GetStringN, GetDoubleN, GetIntN,   Reset,       Dimension};
 
 // ---------------------------------------------------------------- image effect suite
 
-Effect* E(OfxImageEffectHandle h) { return reinterpret_cast<Effect*>(h); }
+Effect* E(OfxImageEffectHandle h) {
+    return reinterpret_cast<Effect*>(h);
+}
 
 struct ImageProps : PropSet {
     std::shared_ptr<HostImage> keep;
@@ -186,7 +192,8 @@ OfxStatus ClipGetImage(OfxImageClipHandle ch, OfxTime time, const OfxRectD*,
                        OfxPropertySetHandle* out) {
     if (ch == nullptr) return kOfxStatErrBadHandle;
     Clip* c = reinterpret_cast<Clip*>(ch);
-    std::shared_ptr<HostImage> image = c->output ? c->output : (c->frames ? c->frames(time) : nullptr);
+    std::shared_ptr<HostImage> image =
+        c->output ? c->output : (c->frames ? c->frames(time) : nullptr);
     if (c->output && c->outputPerTime) {
         static std::mutex outputsLock;
         std::lock_guard<std::mutex> lock(outputsLock);
@@ -225,18 +232,29 @@ OfxStatus ClipGetRoD(OfxImageClipHandle ch, OfxTime, OfxRectD* out) {
     *out = OfxRectD{v[0], v[1], v[2], v[3]};
     return kOfxStatOK;
 }
-int Abort(OfxImageEffectHandle) { return 0; }
-OfxStatus MemAlloc(OfxImageEffectHandle, size_t, OfxImageMemoryHandle*) { return kOfxStatErrMemory; }
-OfxStatus MemHandle(OfxImageMemoryHandle) { return kOfxStatErrBadHandle; }
-OfxStatus MemLock(OfxImageMemoryHandle, void**) { return kOfxStatErrBadHandle; }
+int Abort(OfxImageEffectHandle) {
+    return 0;
+}
+OfxStatus MemAlloc(OfxImageEffectHandle, size_t, OfxImageMemoryHandle*) {
+    return kOfxStatErrMemory;
+}
+OfxStatus MemHandle(OfxImageMemoryHandle) {
+    return kOfxStatErrBadHandle;
+}
+OfxStatus MemLock(OfxImageMemoryHandle, void**) {
+    return kOfxStatErrBadHandle;
+}
 
 const OfxImageEffectSuiteV1 kImageEffectSuite = {
-    GetPropertySet, GetParamSet, ClipDefine, ClipGetHandle, ClipGetPropertySet,
-    ClipGetImage,   ClipReleaseImage, ClipGetRoD, Abort, MemAlloc, MemHandle, MemLock, MemHandle};
+    GetPropertySet, GetParamSet,      ClipDefine, ClipGetHandle, ClipGetPropertySet,
+    ClipGetImage,   ClipReleaseImage, ClipGetRoD, Abort,         MemAlloc,
+    MemHandle,      MemLock,          MemHandle};
 
 // ---------------------------------------------------------------- parameter suite
 
-Param* Pm(OfxParamHandle h) { return reinterpret_cast<Param*>(h); }
+Param* Pm(OfxParamHandle h) {
+    return reinterpret_cast<Param*>(h);
+}
 
 int Dimensions(const std::string& type) {
     if (type == kOfxParamTypeRGB) return 3;
@@ -286,7 +304,8 @@ OfxStatus ParamGetPropertySet(OfxParamHandle h, OfxPropertySetHandle* out) {
 OfxStatus ReadOut(Param* p, va_list args) {
     const int n = Dimensions(p->type);
     for (int k = 0; k < n; ++k) {
-        const double v = k < static_cast<int>(p->values.size()) ? p->values[static_cast<std::size_t>(k)] : 0.0;
+        const double v =
+            k < static_cast<int>(p->values.size()) ? p->values[static_cast<std::size_t>(k)] : 0.0;
         if (IntegerTyped(p->type)) {
             *va_arg(args, int*) = static_cast<int>(v);
         } else {
@@ -310,8 +329,12 @@ OfxStatus ParamGetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
     va_end(args);
     return st;
 }
-OfxStatus ParamGetDerivative(OfxParamHandle, OfxTime, ...) { return kOfxStatErrUnsupported; }
-OfxStatus ParamGetIntegral(OfxParamHandle, OfxTime, OfxTime, ...) { return kOfxStatErrUnsupported; }
+OfxStatus ParamGetDerivative(OfxParamHandle, OfxTime, ...) {
+    return kOfxStatErrUnsupported;
+}
+OfxStatus ParamGetIntegral(OfxParamHandle, OfxTime, OfxTime, ...) {
+    return kOfxStatErrUnsupported;
+}
 OfxStatus WriteIn(Param* p, va_list args) {
     const int n = Dimensions(p->type);
     p->values.resize(static_cast<std::size_t>(n));
@@ -335,20 +358,50 @@ OfxStatus ParamSetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
     va_end(args);
     return st;
 }
-OfxStatus NumKeys(OfxParamHandle, unsigned int* n) { *n = 0; return kOfxStatOK; }
-OfxStatus KeyTime(OfxParamHandle, unsigned int, OfxTime*) { return kOfxStatErrBadIndex; }
-OfxStatus KeyIndex(OfxParamHandle, OfxTime, int, int*) { return kOfxStatFailed; }
-OfxStatus DeleteKey(OfxParamHandle, OfxTime) { return kOfxStatOK; }
-OfxStatus DeleteAllKeys(OfxParamHandle) { return kOfxStatOK; }
-OfxStatus Copy(OfxParamHandle, OfxParamHandle, OfxTime, const OfxRangeD*) { return kOfxStatErrUnsupported; }
-OfxStatus EditBegin(OfxParamSetHandle, const char*) { return kOfxStatOK; }
-OfxStatus EditEnd(OfxParamSetHandle) { return kOfxStatOK; }
+OfxStatus NumKeys(OfxParamHandle, unsigned int* n) {
+    *n = 0;
+    return kOfxStatOK;
+}
+OfxStatus KeyTime(OfxParamHandle, unsigned int, OfxTime*) {
+    return kOfxStatErrBadIndex;
+}
+OfxStatus KeyIndex(OfxParamHandle, OfxTime, int, int*) {
+    return kOfxStatFailed;
+}
+OfxStatus DeleteKey(OfxParamHandle, OfxTime) {
+    return kOfxStatOK;
+}
+OfxStatus DeleteAllKeys(OfxParamHandle) {
+    return kOfxStatOK;
+}
+OfxStatus Copy(OfxParamHandle, OfxParamHandle, OfxTime, const OfxRangeD*) {
+    return kOfxStatErrUnsupported;
+}
+OfxStatus EditBegin(OfxParamSetHandle, const char*) {
+    return kOfxStatOK;
+}
+OfxStatus EditEnd(OfxParamSetHandle) {
+    return kOfxStatOK;
+}
 
-const OfxParameterSuiteV1 kParameterSuite = {
-    ParamDefine,    ParamGetHandle,  ParamSetGetPropertySet, ParamGetPropertySet,
-    ParamGetValue,  ParamGetValueAtTime, ParamGetDerivative, ParamGetIntegral,
-    ParamSetValue,  ParamSetValueAtTime, NumKeys, KeyTime, KeyIndex, DeleteKey,
-    DeleteAllKeys,  Copy, EditBegin, EditEnd};
+const OfxParameterSuiteV1 kParameterSuite = {ParamDefine,
+                                             ParamGetHandle,
+                                             ParamSetGetPropertySet,
+                                             ParamGetPropertySet,
+                                             ParamGetValue,
+                                             ParamGetValueAtTime,
+                                             ParamGetDerivative,
+                                             ParamGetIntegral,
+                                             ParamSetValue,
+                                             ParamSetValueAtTime,
+                                             NumKeys,
+                                             KeyTime,
+                                             KeyIndex,
+                                             DeleteKey,
+                                             DeleteAllKeys,
+                                             Copy,
+                                             EditBegin,
+                                             EditEnd};
 
 // ---------------------------------------------------------------- message suite
 
@@ -510,15 +563,17 @@ Effect* RawHost::CreateInstance(const char* context, FrameSource source, const s
         auto it = p.props.props.find(kOfxParamPropDefault);
         if (it == p.props.props.end()) continue;
         for (int k = 0; k < n; ++k) {
-            if (k < static_cast<int>(it->second.i.size())) p.values[static_cast<std::size_t>(k)] = it->second.i[static_cast<std::size_t>(k)];
-            if (k < static_cast<int>(it->second.d.size())) p.values[static_cast<std::size_t>(k)] = it->second.d[static_cast<std::size_t>(k)];
+            if (k < static_cast<int>(it->second.i.size()))
+                p.values[static_cast<std::size_t>(k)] = it->second.i[static_cast<std::size_t>(k)];
+            if (k < static_cast<int>(it->second.d.size()))
+                p.values[static_cast<std::size_t>(k)] = it->second.d[static_cast<std::size_t>(k)];
         }
     }
     const double rod[4] = {0, 0, static_cast<double>(width), static_cast<double>(height)};
     for (auto& [name, clip] : e->clips) {
         PropSet& p = clip.props;
-        const bool isPlate = name != kOfxImageEffectSimpleSourceClipName &&
-                             name != kOfxImageEffectOutputClipName;
+        const bool isPlate =
+            name != kOfxImageEffectSimpleSourceClipName && name != kOfxImageEffectOutputClipName;
         SetString(H(&p), kOfxImageEffectPropPixelDepth, 0, depth.c_str());
         SetString(H(&p), kOfxImageEffectPropComponents, 0,
                   channels == 4 ? kOfxImageComponentRGBA : kOfxImageComponentRGB);

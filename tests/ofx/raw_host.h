@@ -74,10 +74,10 @@ struct Effect {
 };
 
 struct HostOptions {
-    bool callSetHost = true;         // call OfxSetHost before the record is asked for
-    bool temporalAccess = true;      // the host descriptor's temporal clip access
-    bool optionalSuites = true;      // false: only the property, image effect and parameter suites
-    bool parameterSuite = true;      // false: not even the parameter suite
+    bool callSetHost = true;     // call OfxSetHost before the record is asked for
+    bool temporalAccess = true;  // the host descriptor's temporal clip access
+    bool optionalSuites = true;  // false: only the property, image effect and parameter suites
+    bool parameterSuite = true;  // false: not even the parameter suite
 };
 
 class RawHost {
