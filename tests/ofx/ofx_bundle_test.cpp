@@ -716,6 +716,41 @@ INSTANTIATE_TEST_SUITE_P(
                     DeepCase{"float_tracking", 32, 4, Tracking(), 5, {2, 4, 0, 1, 3}, false}),
     [](const testing::TestParamInfo<DeepCase>& info) { return std::string(info.param.name); });
 
+// A Source image smaller than the output, its bounds inset: the frame is
+// the output's area, transparent black where the Source has no pixels.
+TEST(OfxBounds, SourceBoundsInsideTheOutputAreTransparentAround) {
+    const fs::path dir = WorkDir("bounds");
+    const OwnedFrame full = Scene(1)[0];
+    constexpr int kX1 = 10, kY1 = 6, kW = 70, kH = 40;
+    OwnedFrame inset = MakeFrame(kWidth, kHeight, 0, 0, 0, 0);
+    OwnedFrame part = MakeFrame(kW, kH, 0, 0, 0, 0);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            // Bounds are bottom up: rows kY1 .. kY1 + kH from the bottom.
+            const int fromBottom = kHeight - 1 - y;
+            if (x < kX1 || x >= kX1 + kW || fromBottom < kY1 || fromBottom >= kY1 + kH) continue;
+            std::memcpy(inset.Pixel(x, y),
+                        full.view.data + static_cast<std::size_t>(y) * full.view.rowBytes + 4 * x,
+                        4);
+            std::memcpy(part.Pixel(x - kX1, y - (kHeight - kY1 - kH)), inset.Pixel(x, y), 4);
+        }
+    }
+    const auto expected = RenderWithVantrel(dir, {inset}, Overlay());
+    for (const bool negative : {false, true}) {
+        Driven d = StartWith(
+            [&part, negative](double) {
+                auto image = ToHostImage(part, kOfxBitDepthByte, negative);
+                image->x1 = kX1;
+                image->y1 = kY1;
+                return image;
+            },
+            kOfxBitDepthByte, 4, Overlay(), {}, negative);
+        ASSERT_NE(d.instance, nullptr);
+        ASSERT_EQ(d.host->Render(d.instance, 0), kOfxStatOK);
+        EXPECT_TRUE(ArgbOf(OutputOf(d.instance)) == expected[0]) << "negative rows " << negative;
+    }
+}
+
 // ---------------------------------------------------------------- hostile hosts
 
 TEST(OfxHostile, HostsWithoutSetHostOrOptionalSuitesStillRender) {

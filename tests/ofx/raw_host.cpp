@@ -208,7 +208,8 @@ OfxStatus ClipGetImage(OfxImageClipHandle ch, OfxTime time, const OfxRectD*,
     SetString(p, kOfxPropType, 0, kOfxTypeImage);
     SetPointer(p, kOfxImagePropData, 0, image->Data());
     SetInt(p, kOfxImagePropRowBytes, 0, image->RowBytes());
-    const int bounds[4] = {0, 0, image->width, image->height};
+    const int bounds[4] = {image->x1, image->y1, image->x1 + image->width,
+                           image->y1 + image->height};
     SetIntN(p, kOfxImagePropBounds, 4, bounds);
     SetIntN(p, kOfxImagePropRegionOfDefinition, 4, bounds);
     SetString(p, kOfxImageEffectPropPixelDepth, 0, image->depth.c_str());

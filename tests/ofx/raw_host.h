@@ -39,6 +39,7 @@ struct HostImage {
     std::string depth = kOfxBitDepthByte;
     int channels = 4;
     int width = 0, height = 0;
+    int x1 = 0, y1 = 0;         // bounds' lower-left corner in pixels
     bool negativeRows = false;  // rows stored top down, data at the bottom row
     std::uint8_t* Data();       // the bottom-left pixel
     int RowBytes() const;
