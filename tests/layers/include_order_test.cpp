@@ -26,9 +26,10 @@ struct Layer {
 };
 
 // Bottom first.
-constexpr std::array<Layer, 19> kLayers = {{
+constexpr std::array<Layer, 21> kLayers = {{
     {"core", "the ground: frame types, settings record, choice values, blob records"},
     {"hostapi", "the host's binary interface: records and callbacks both sides share"},
+    {"ofxapi", "the OpenFX binary interface: records, suites, status codes and names"},
     {"params", "the parameter table and reading host values into the settings record"},
     {"raster", "antialiased primitives, hashes and the bitmap font every stage draws with"},
     {"detect", "detection masks, blob extraction and tracking"},
@@ -41,6 +42,7 @@ constexpr std::array<Layer, 19> kLayers = {{
     {"plugin", "the plug-in boundary: entry point, registration, smart render, deep colour"},
     {"hostside", "our own host, which loads the plug-in through its interface"},
     {"frei0r", "the frei0r filter, another front end of the same pipeline"},
+    {"ofx", "the OpenFX plug-in bundle, another front end of the same pipeline"},
     {"vantrel", "the renderer program, which drives the plug-in through our host"},
     {"tools", "generators and utilities run by developers"},
     {"tests", "the test suite, which may reach every layer"},
