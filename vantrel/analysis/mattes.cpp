@@ -155,7 +155,8 @@ int RunMattes(const std::string& input, const std::string& output, const Command
                                          ? SequenceFileName(out, fileNumber(f.index))
                                          : out.text;
             PendingFile file(name, options.force, "matte image");
-            WriteMatteFile(file, MatteFrameOf(*f.result, f.frame->width, f.frame->height));
+            WriteMatteFile(file, MatteFrameOf(*f.result, f.frame->width, f.frame->height),
+                           options.mattePreview);
             file.Commit();
             ++written;
             progress.FrameDone();
@@ -198,6 +199,8 @@ Command AddMattesCommand(CLI::App& app) {
     AddParameterOptions(mattes, o);
     AddFrameOptions(mattes, o, args->maxPixels);
     AddFpsOption(mattes, o.fps);
+    mattes->add_flag("--preview", o.mattePreview,
+                     "Also write the preview channels (CryptoObject.R/G/B, a colour per object)");
     mattes->add_flag("--force,-y", o.force, "Overwrite existing output files");
     mattes->add_flag("--quiet,-q", o.quiet, "No progress bar and no summary");
     AddMemoryOption(mattes, args->memory,
