@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -292,6 +293,88 @@ TEST(VantrelExport, AeScriptBuildsOneNullPerTrack) {
     EXPECT_EQ(none["alerts"].size(), 1u);
     EXPECT_TRUE(none["undo"].empty());
     EXPECT_TRUE(none["layers"].empty());
+}
+
+// The header comment lines of a script: every line before the first that
+// `code` starts, each checked to open with `mark`, percent-decoded.
+std::string DecodedComments(const std::string& text, const std::string& mark,
+                            const std::string& code) {
+    std::string decoded;
+    std::size_t at = 0;
+    while (at < text.size() && text.compare(at, code.size(), code) != 0) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(line.rfind(mark, 0), 0u) << "not a comment line: " << line;
+        EXPECT_TRUE(line.empty() || line.back() != '\\') << "continued comment: " << line;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '%' && i + 2 < line.size()) {
+                decoded += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += line[i];
+            }
+        }
+        decoded += '\n';
+        at = end + 1;
+    }
+    EXPECT_LT(at, text.size()) << "no code after the comments";
+    return decoded;
+}
+
+// A file name reaches the scripts only inside their comments, encoded:
+// whatever it holds (line breaks, JavaScript's line separator, quotes,
+// backslashes, comment closers, Tcl's brackets), the .jsx parses and runs
+// making its nulls and no alert, the .nk and the keyframe files follow
+// their grammars, and the comments decode back to the name.
+TEST(VantrelExport, FileNamesNeverInject) {
+    const std::string folder = FreshFolder("export_names");
+    TrackLifecycleClip(folder);
+    const std::string tracks = ReadText(folder + "/clip.tracks");
+    const std::string names[] = {
+        "new\nline",         "cr\rcr",       "quote\"d",       "back\\slash\\",
+        "close*/open",       "html<!--x-->", "sep\u2028arator", "x\nalert(\"injected\");<!--",
+        "nk {brace} [exec] $v #h\\",
+    };
+    int i = 0;
+    for (const std::string& name : names) {
+        const std::string file = name + ".tracks";
+        const std::string tag = std::to_string(i++);
+        SCOPED_TRACE(tag);
+        std::filesystem::create_directories(
+            std::filesystem::path(folder + "/" + file).parent_path());  // "*/": a folder's
+        WriteText(folder + "/" + file, tracks);
+
+        RunResult run =
+            RunVantrel({"export", file, "--format", "ae-script", "-o", tag + ".jsx"}, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string jsx = ReadText(folder + "/" + tag + ".jsx");
+        EXPECT_NE(DecodedComments(jsx, "//", "(function").find("\"" + file + "\""),
+                  std::string::npos);
+        ChildOptions check;
+        check.argv = {"node", "--check", "-"};
+        check.stdinPath = folder + "/" + tag + ".jsx";
+        const ChildResult checked = RunChild(check);
+        EXPECT_TRUE(checked.Ok()) << checked.Describe();
+        run = RunVantrel({Script("ae_host_stub.js"), tag + ".jsx", "96x48"}, folder, "node");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const nlohmann::json host = nlohmann::json::parse(run.out);
+        EXPECT_EQ(host["alerts"].size(), 0u);
+        EXPECT_EQ(host["layers"].size(), 3u);
+
+        run = RunVantrel({"export", file, "--format", "nuke", "-o", "n" + tag}, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadBack({"nuke", "n" + tag}, folder)["nodes"].size(), 3u);
+        const std::string nk = ReadText(folder + "/n" + tag + "/tracks.nk");
+        EXPECT_NE(DecodedComments(nk, "#", "Transform {").find("\"" + file + "\""),
+                  std::string::npos);
+
+        run = RunVantrel({"export", file, "--format", "ae-keyframes", "-o", "k" + tag}, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadBack({"ae-keyframes", "k" + tag}, folder)["tracks"].size(), 3u);
+        for (const std::string& f : FolderEntries(folder + "/k" + tag)) {
+            EXPECT_EQ(ReadText(folder + "/k" + tag + "/" + f).find("injected"), std::string::npos);
+        }
+    }
 }
 
 // render --data writes exactly what export writes for the rendered frames,

@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -313,6 +314,31 @@ std::string AeKeyframeText(const Clip& clip, const Series& s, bool scale) {
         }
     }
     out += "\n\nEnd of Keyframe Data\n";
+    return out;
+}
+
+// Outside text (a file name) as it goes into a comment of a script: every
+// byte but letters, digits and ` ._-+,=()@~:/` written %XX, as in a URL.
+// No line break (a JavaScript line or paragraph separator among them), no
+// quote, backslash, brace, `*/`, `<!--` or `#` is left to end the comment,
+// continue it onto the next line, or open anything; the name reads back by
+// decoding the %XX.
+std::string CommentText(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kKept = " ._-+,=()@~:/";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 && u < 0x80) {
+            out += c;
+        } else if (kKept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
     return out;
 }
 
@@ -616,7 +642,9 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     std::int64_t first = 0;
     std::int64_t last = -1;
     const bool fromFile = LooksLikeTrackFile(input);
-    const std::string source = fromFile ? "the track file " + Quoted(input) : Quoted(input);
+    // Named in the scripts' comments only, encoded for them.
+    const std::string source =
+        std::string(fromFile ? "the track file " : "") + "\"" + CommentText(input) + "\"";
     if (fromFile) {
         if (!options.sets.empty() || !options.presets.empty()) {
             throw InputError(Quoted(input) +
