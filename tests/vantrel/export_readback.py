@@ -47,6 +47,13 @@ ROW_COLUMNS = ["track", "frame", "time", "state", "age", "left", "top", "right",
                "cx", "cy", "vx", "vy", "area"]
 SUMMARY_COLUMNS = ["track", "first_frame", "last_frame", "lifetime", "frames_seen",
                    "frames_lost"]
+NAMED_SUMMARY_COLUMNS = SUMMARY_COLUMNS + ["name"]
+
+
+def check_name(track, name, where):
+    """Every output names track N by the one rule: N in two digits or more."""
+    if name != "track%02d" % track:
+        raise Bad(f"{where}: track {track} named {name!r}")
 
 
 def row_values(r, where):
@@ -72,10 +79,12 @@ def read_csv(rows_path, summary_path):
     summary = []
     with open(summary_path, newline="") as f:
         reader = csv.DictReader(f)
-        if reader.fieldnames != SUMMARY_COLUMNS:
+        if reader.fieldnames != NAMED_SUMMARY_COLUMNS:
             raise Bad(f"{summary_path}: columns {reader.fieldnames}")
         for line, r in enumerate(reader, start=2):
-            summary.append([whole(r[c], f"{summary_path}:{line}") for c in SUMMARY_COLUMNS])
+            where = f"{summary_path}:{line}"
+            summary.append([whole(r[c], where) for c in SUMMARY_COLUMNS])
+            check_name(summary[-1][0], r["name"], where)
     return {"tracks": tracks, "summary": summary}
 
 
@@ -90,6 +99,8 @@ def read_json(path):
         flat["left"], flat["top"], flat["right"], flat["bottom"] = r["box"]
         tracks.setdefault(str(r["track"]), []).append(row_values(flat, path))
     summary = [[t[c] for c in SUMMARY_COLUMNS] for t in doc["tracks"]]
+    for t in doc["tracks"]:
+        check_name(t["track"], t["name"], path)
     return {"tracks": tracks, "summary": summary, "width": doc["width"],
             "height": doc["height"], "rate": doc["rate"], "fps": doc["fps"]}
 
@@ -157,7 +168,7 @@ def read_ae_keyframes(folder):
     tracks, scale, header = {}, {}, None
     for name in sorted(os.listdir(folder)):
         m = re.fullmatch(r"track_([0-9]{2,})\.txt", name)
-        if not m:
+        if not m or name != "track_%02d.txt" % int(m.group(1)):
             raise Bad(f"{folder}: unexpected file {name!r}")
         h, blocks = read_ae_keyframes_file(os.path.join(folder, name))
         header = h
@@ -286,6 +297,9 @@ def read_nuke_script(path):
         ys = nk_curve(translate[1], f"{path}: {knobs['name']} y")
         if [k[0] for k in xs] != [k[0] for k in ys]:
             raise Bad(f"{path}: {knobs['name']}: x and y keyed at other frames")
+        if not re.fullmatch(r"Track[0-9]{2,}", knobs["name"]) or \
+                knobs["name"] != "Track%02d" % int(knobs["name"][5:]):
+            raise Bad(f"{path}: node name {knobs['name']!r}")
         nodes[knobs["name"]] = [[int(a[0]), a[1], b[1]] for a, b in zip(xs, ys)]
     return nodes
 
@@ -294,7 +308,7 @@ def read_nuke(folder):
     tracks = {}
     for name in sorted(os.listdir(folder)):
         m = re.fullmatch(r"track_([0-9]{2,})\.txt", name)
-        if m:
+        if m and name == "track_%02d.txt" % int(m.group(1)):
             tracks[str(int(m.group(1)))] = read_nuke_tracker(os.path.join(folder, name))
         elif name != "tracks.nk":
             raise Bad(f"{folder}: unexpected file {name!r}")

@@ -377,6 +377,121 @@ TEST(VantrelExport, FileNamesNeverInject) {
     }
 }
 
+// A track file of `count` tracks, ids 1..count, confirmed on both of its
+// two frames.
+void WriteManyTracks(const std::string& path, int count) {
+    TrackFileHeader header;
+    header.width = 640;
+    header.height = 480;
+    header.rateNum = 25;
+    header.rateDen = 1;
+    std::vector<TrackFrame> frames(2);
+    for (int n = 0; n < 2; ++n) {
+        frames[n].steps = n + 1;
+        frames[n].nextId = count + 1;
+        for (int id = 1; id <= count; ++id) {
+            Track t;
+            t.id = id;
+            t.status = TrackStatus::kConfirmed;
+            t.age = n;
+            t.streak = n + 1;
+            t.cx = static_cast<float>(10 + (id * 7) % 600 + n);
+            t.cy = static_cast<float>(10 + (id * 13) % 440);
+            t.left = t.cx - 2.0f;
+            t.right = t.cx + 3.0f;
+            t.top = t.cy - 2.0f;
+            t.bottom = t.cy + 3.0f;
+            t.area = 25;
+            t.blob = id - 1;
+            frames[n].tracks.push_back(t);
+        }
+    }
+    WriteText(path, WriteTrackFile(header, frames));
+}
+
+std::string Padded(const char* head, int id, const char* tail) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%02d%s", head, id, tail);
+    return text;
+}
+
+// Track N has one name whatever the number of tracks, the same in every
+// output (two digits or more); a re-export into the same folders replaces
+// the set the earlier one left (fewer tracks, and an earlier padding's
+// track_005.txt, removed) and keeps the user's own files; without --force a
+// folder holding an export is refused, untouched.
+TEST(VantrelExport, OneNameRuleWhateverTheNumberOfTracks) {
+    const std::string folder = FreshFolder("export_naming");
+    std::filesystem::create_directories(folder + "/ae");
+    std::filesystem::create_directories(folder + "/nk");
+    for (const char* mine : {"ae/notes.txt", "ae/track_5.txt", "nk/track_07.nk"}) {
+        WriteText(folder + "/" + mine, "mine\n");
+    }
+    bool first = true;
+    for (const int count : {1000, 100, 99, 5}) {
+        SCOPED_TRACE(count);
+        WriteManyTracks(folder + "/many.tracks", count);
+        if (!first) WriteText(folder + "/nk/track_005.txt", "1 2 3\n");
+        std::set<std::string> files, nodes, layers, names;
+        for (int id = 1; id <= count; ++id) {
+            files.insert(Padded("track_", id, ".txt"));
+            nodes.insert(Padded("Track", id, ""));
+            layers.insert(Padded("Track ", id, ""));
+            names.insert(Padded("track", id, ""));
+        }
+        std::vector<std::string> force;
+        if (!first) force.push_back("--force");
+        for (const char* format : {"ae-keyframes", "nuke", "ae-script", "csv"}) {
+            const std::string out = std::string(format) == "ae-keyframes" ? "ae"
+                                    : std::string(format) == "nuke"       ? "nk"
+                                    : std::string(format) == "csv"        ? "t.csv"
+                                                                          : "t.jsx";
+            const RunResult run =
+                RunVantrel(With({"export", "many.tracks", "--format", format, "-o", out}, force),
+                           folder);
+            ASSERT_EQ(run.code, 0) << format << ": " << run.err;
+        }
+        std::vector<std::string> ae = FolderEntries(folder + "/ae");
+        std::set<std::string> want = files;
+        want.insert({"notes.txt", "track_5.txt"});
+        EXPECT_EQ(std::set<std::string>(ae.begin(), ae.end()), want);
+        const std::vector<std::string> nk = FolderEntries(folder + "/nk");
+        want = files;
+        want.insert({"tracks.nk", "track_07.nk"});
+        EXPECT_EQ(std::set<std::string>(nk.begin(), nk.end()), want);
+        std::filesystem::rename(folder + "/nk/track_07.nk", folder + "/track_07.nk");
+        const nlohmann::json nuke = ReadBack({"nuke", "nk"}, folder);
+        std::filesystem::rename(folder + "/track_07.nk", folder + "/nk/track_07.nk");
+        std::set<std::string> got;
+        for (const auto& [name, keys] : nuke["nodes"].items()) got.insert(name);
+        EXPECT_EQ(got, nodes);
+
+        RunResult run = RunVantrel({Script("ae_host_stub.js"), "t.jsx", "640x480"}, folder, "node");
+        ASSERT_EQ(run.code, 0) << run.err;
+        got.clear();
+        const nlohmann::json host = nlohmann::json::parse(run.out);
+        for (const nlohmann::json& layer : host["layers"]) {
+            got.insert(layer["name"].get<std::string>());
+        }
+        EXPECT_EQ(got, layers);
+        const nlohmann::json table = ReadBack({"csv", "t.csv", "t.summary.csv"}, folder);
+        EXPECT_EQ(table["summary"].size(), static_cast<std::size_t>(count));
+        first = false;
+    }
+    for (const char* format : {"ae-keyframes", "nuke"}) {
+        const RunResult run = RunVantrel(
+            {"export", "many.tracks", "--format", format, "-o",
+             std::string(format) == "nuke" ? "nk" : "ae"},
+            folder);
+        EXPECT_EQ(run.code, 2) << format;
+        EXPECT_NE(run.err.find("track_01.txt\": already exists, from an earlier export"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(FolderEntries(folder + "/ae").size(), 7u);
+    EXPECT_EQ(ReadText(folder + "/ae/notes.txt"), "mine\n");
+}
+
 // render --data writes exactly what export writes for the rendered frames,
 // and the render is the one without --data. It needs persistent tracking,
 // and never replaces a file without --force; both refusals come before

@@ -8,6 +8,7 @@
 
 #include "core/render_settings.h"
 #include "vantrel/analysis/detection_pass.h"
+#include "vantrel/analysis/track_names.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/install_paths.h"
 #include "vantrel/common/memory_limit.h"
@@ -25,9 +26,7 @@ namespace vantrel::cli {
 namespace fs = std::filesystem;
 
 std::string TrackMatteName(std::int32_t trackId) {
-    char name[32];
-    std::snprintf(name, sizeof name, "track%02d", static_cast<int>(trackId));
-    return name;
+    return TrackObjectName(trackId);
 }
 
 MatteFrame MatteFrameOf(const DetectionResult& detection, int width, int height) {

@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vantrel/analysis/blob_export.h"
+#include "vantrel/analysis/track_names.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/input_file.h"
 #include "vantrel/common/memory_limit.h"
@@ -92,21 +93,6 @@ std::vector<Series> CollectSeries(const Clip& clip) {
     series.reserve(byId.size());
     for (auto& [id, s] : byId) series.push_back(std::move(s));
     return series;
-}
-
-// "07": two digits, more when the largest id needs them.
-int IdDigits(const std::vector<Series>& series) {
-    int digits = 2;
-    for (const Series& s : series) {
-        digits = std::max(digits, static_cast<int>(std::to_string(s.id).size()));
-    }
-    return digits;
-}
-
-std::string PaddedId(std::int32_t id, int digits) {
-    const std::string text = std::to_string(id);
-    const std::size_t width = static_cast<std::size_t>(std::max(digits, 0));
-    return text.size() >= width ? text : std::string(width - text.size(), '0') + text;
 }
 
 // ---------------------------------------------------------------- number text
@@ -216,13 +202,13 @@ std::string CsvRows(const Clip& clip) {
 }
 
 std::string CsvSummary(const std::vector<Series>& series) {
-    std::string out = "track,first_frame,last_frame,lifetime,frames_seen,frames_lost\n";
+    std::string out = "track,first_frame,last_frame,lifetime,frames_seen,frames_lost,name\n";
     for (const Series& s : series) {
         const std::int64_t first = s.samples.front().frame;
         const std::int64_t last = s.samples.back().frame;
         out += std::to_string(s.id) + ',' + std::to_string(first) + ',' + std::to_string(last) +
                ',' + std::to_string(last - first + 1) + ',' + std::to_string(s.seen) + ',' +
-               std::to_string(s.lost) + '\n';
+               std::to_string(s.lost) + ',' + TrackObjectName(s.id) + '\n';
     }
     return out;
 }
@@ -253,6 +239,7 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
         t["lifetime"] = s.samples.back().frame - s.samples.front().frame + 1;
         t["frames_seen"] = s.seen;
         t["frames_lost"] = s.lost;
+        t["name"] = TrackObjectName(s.id);
         out += (first ? "\n" : ",\n") + t.dump();
         first = false;
     }
@@ -353,7 +340,6 @@ std::string JsString(const std::string& text) {
 
 std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool scale,
                      const std::string& source) {
-    const int digits = IdDigits(series);
     std::string out =
         "// Vantrel tracks for After Effects: one null layer per track, named \"Track NN\",\n"
         "// with Position keyframes at the track's frames" +
@@ -393,7 +379,7 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
                 add(sys, Decimal(sy));
             }
         }
-        out += "        {name: " + JsString("Track " + PaddedId(s.id, digits)) + ",\n";
+        out += "        {name: " + JsString("Track " + TrackIdText(s.id)) + ",\n";
         out += "         frames: [" + frames + "],\n";
         out += "         x: [" + xs + "],\n";
         out += "         y: [" + ys + "]";
@@ -448,9 +434,8 @@ double NukeY(const Track& t, std::int32_t height) {
     return static_cast<double>(height) - CornerY(t);
 }
 
-std::string NukeTrackerText(const Clip& clip, const Series& s, std::int64_t firstFrame,
-                            int digits) {
-    std::string out = "# Vantrel track " + PaddedId(s.id, digits) +
+std::string NukeTrackerText(const Clip& clip, const Series& s, std::int64_t firstFrame) {
+    std::string out = "# Vantrel track " + TrackIdText(s.id) +
                       ": frame x y (Nuke frame numbers, pixels from the bottom-left corner)\n";
     for (const Sample& k : s.samples) {
         out += std::to_string(k.frame + firstFrame) + " " + Decimal(NukeX(*k.track)) + " " +
@@ -461,7 +446,6 @@ std::string NukeTrackerText(const Clip& clip, const Series& s, std::int64_t firs
 
 std::string NukeScript(const Clip& clip, const std::vector<Series>& series, std::int64_t firstFrame,
                        const std::string& source) {
-    const int digits = IdDigits(series);
     std::string out = "# Vantrel tracks for Nuke, made by vantrel export from " + source +
                       ":\n# one unconnected Transform per track whose translate is the track's\n"
                       "# position (pixels from the bottom-left corner of a " +
@@ -480,7 +464,7 @@ std::string NukeScript(const Clip& clip, const std::vector<Series>& series, std:
         out += " inputs 0\n";
         out += " translate {" + xs + "} " + ys + "}}\n";
         out += " center {0 0}\n";
-        out += " name Track" + PaddedId(s.id, digits) + "\n";
+        out += " name Track" + TrackIdText(s.id) + "\n";
         out += " label \"Vantrel track " + std::to_string(s.id) + "\"\n";
         out += " xpos " + std::to_string(110 * static_cast<int>(i)) + "\n";
         out += " ypos 0\n";
@@ -535,6 +519,51 @@ void PrepareFolder(const std::string& folder) {
 
 std::string InFolder(const std::string& folder, const std::string& name) {
     return (fs::path(folder) / name).string();
+}
+
+// The names in a per-track folder an export owns, sorted: every track's
+// file (of this export or an earlier one), and tracks.nk for nuke. Other
+// files are the user's and never touched.
+std::vector<std::string> OwnedNames(const std::string& folder, bool nuke) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsTrackFileName(name) || (nuke && name == "tracks.nk")) names.push_back(name);
+    }
+    if (ec) {
+        throw InputError(Quoted(folder) + ": the folder cannot be read (" + ec.message() + ")");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An export into a folder replaces the whole set it owns there: without
+// --force any owned file already there is refused (the new set would replace
+// or remove it); with it the new files are put in place first, then the
+// owned files the new set does not have are removed, so no track of an
+// earlier export is left behind.
+void CheckOwnedSet(const std::string& folder, const std::vector<std::string>& owned, bool force) {
+    if (force || owned.empty()) return;
+    throw InputError(Quoted(InFolder(folder, owned.front())) +
+                     ": already exists, from an earlier export into the folder (use --force to "
+                     "replace that export's files)");
+}
+
+void RemoveStale(const std::string& folder, const std::vector<std::string>& owned,
+                 const std::vector<OutFile>& files) {
+    std::set<std::string> written;
+    for (const OutFile& f : files) written.insert(fs::path(f.path).filename().string());
+    for (const std::string& name : owned) {
+        if (written.count(name) != 0) continue;
+        std::error_code ec;
+        fs::remove(InFolder(folder, name), ec);
+        if (ec) {
+            throw RenderError(Quoted(InFolder(folder, name)) +
+                              ": a file of an earlier export cannot be removed (" + ec.message() +
+                              "); the new files are in place");
+        }
+    }
 }
 
 std::vector<OutFile> TableFiles(const std::string& path, const std::string& format,
@@ -690,24 +719,28 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                      Quoted(input).c_str());
     }
     const std::vector<Series> series = CollectSeries(clip);
-    const int digits = IdDigits(series);
 
     std::vector<OutFile> files;
+    std::vector<std::string> owned;  // a per-track folder's files before the export
     if (format == "csv" || format == "json") {
         files = TableFiles(out, format, clip, series);
     } else if (format == "ae-script") {
         files.push_back(OutFile{out, AeScript(clip, series, options.exportScale, source)});
     } else if (format == "ae-keyframes") {
         PrepareFolder(out);
+        owned = OwnedNames(out, false);
+        CheckOwnedSet(out, owned, options.force);
         for (const Series& s : series) {
-            files.push_back(OutFile{InFolder(out, "track_" + PaddedId(s.id, digits) + ".txt"),
+            files.push_back(OutFile{InFolder(out, TrackFileName(s.id)),
                                     AeKeyframeText(clip, s, options.exportScale)});
         }
     } else if (format == "nuke") {
         PrepareFolder(out);
+        owned = OwnedNames(out, true);
+        CheckOwnedSet(out, owned, options.force);
         for (const Series& s : series) {
-            files.push_back(OutFile{InFolder(out, "track_" + PaddedId(s.id, digits) + ".txt"),
-                                    NukeTrackerText(clip, s, firstFrame, digits)});
+            files.push_back(OutFile{InFolder(out, TrackFileName(s.id)),
+                                    NukeTrackerText(clip, s, firstFrame)});
         }
         files.push_back(
             OutFile{InFolder(out, "tracks.nk"), NukeScript(clip, series, firstFrame, source)});
@@ -716,6 +749,7 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                          ": choose csv, json, ae-keyframes, ae-script or nuke");
     }
     WriteFiles(files, options.force, "export");
+    RemoveStale(out, owned, files);
     if (series.empty()) {
         std::fprintf(stderr, "vantrel: note: no confirmed tracks in frames %lld to %lld of %s\n",
                      static_cast<long long>(first), static_cast<long long>(last),
