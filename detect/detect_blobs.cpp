@@ -484,6 +484,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const BackgroundModel* background, std::span<const TrackPoint> predictions,
                  BackgroundSample* sample) {
     result.blobs.clear();
+    result.blobsCut = 0;
     if (!HasPixels(frame)) {
         result.labelMap.clear();
         result.mapWidth = 0;
@@ -577,7 +578,10 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
 
     const std::size_t cap =
         settings.maxBlobCount < 1 ? 0 : static_cast<std::size_t>(settings.maxBlobCount);
-    if (kept.size() > cap) kept.resize(cap);
+    if (kept.size() > cap) {
+        result.blobsCut = static_cast<std::int32_t>(kept.size() - cap);
+        kept.resize(cap);
+    }
 
     // Blobs in list order; newLabel maps a region's label (index + 1) to its
     // blob's id + 1, or 0 for a dropped region.

@@ -492,6 +492,45 @@ TEST(VantrelExport, OneNameRuleWhateverTheNumberOfTracks) {
     EXPECT_EQ(ReadText(folder + "/ae/notes.txt"), "mine\n");
 }
 
+// When Max Blob Count leaves blobs out, every command that writes tracks
+// says so in one note: the frames it cut on and the most it cut on one
+// frame (as the blob list counts the blobs without the limit); with room
+// for every blob there is no note.
+TEST(VantrelExport, MaxBlobCountCutIsNoted) {
+    const std::string folder = FreshFolder("export_blob_limit");
+    WriteLifecycleFrames(folder);
+    RunResult run = RunVantrel(With({"blobs", "f%d.png", "-o", "all.json", "-q"}, kLook), folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err.find("Max Blob Count"), std::string::npos) << run.err;
+    constexpr int kLimit = 2;
+    int frames = 0, most = 0;
+    const nlohmann::json all = nlohmann::json::parse(ReadText(folder + "/all.json"));
+    for (const nlohmann::json& f : all["frames"]) {
+        const int cut = static_cast<int>(f["blobs"].size()) - kLimit;
+        frames += cut > 0;
+        most = std::max(most, cut);
+    }
+    ASSERT_GT(frames, 0);
+    const std::string note = "vantrel: note: Max Blob Count (2) left out blobs on " +
+                             std::to_string(frames) + " frames, at most " + std::to_string(most) +
+                             " on one frame; they are in no track (raise it with --set \"Max "
+                             "Blob Count=N\", up to 512)\n";
+    const std::vector<std::string> limited = With(kLook, {"--set", "Max Blob Count=2"});
+    const std::vector<std::string> persistent =
+        With(limited, {"--set", "Track IDs=on", "--set", "Track Mode=Persistent"});
+    const std::vector<std::string> commands[] = {
+        With({"track", "f%d.png", "-o", "c.tracks", "-q"}, limited),
+        With({"export", "f%d.png", "--format", "csv", "-o", "c.csv"}, limited),
+        With({"mattes", "f%d.png", "m.%04d.exr", "-q"}, limited),
+        With({"render", "f%d.png", "r%d.png", "-q", "--data", "d.csv"}, persistent),
+    };
+    for (const std::vector<std::string>& args : commands) {
+        run = RunVantrel(args, folder);
+        ASSERT_EQ(run.code, 0) << args[0] << ": " << run.err;
+        EXPECT_EQ(run.err, note) << args[0];
+    }
+}
+
 // render --data writes exactly what export writes for the rendered frames,
 // and the render is the one without --data. It needs persistent tracking,
 // and never replaces a file without --force; both refusals come before

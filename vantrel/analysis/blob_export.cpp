@@ -277,7 +277,8 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     plan.detectBeforeFirst = persistent;
     plan.forcePersistent = trackFile;
     plan.interruptedMessage = "interrupted; no output written";
-    RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+    const BlobLimitCount cut = RunDetectionPass(plugin, source, input, range, depth, array, plan,
+                                                [&](const DetectedFrame& f) {
         if (trackFile) {
             trackHeader.width = f.frame->width;
             trackHeader.height = f.frame->height;
@@ -319,6 +320,7 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     for (const std::string& note : source.Notes()) {
         std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
     }
+    if (!cut.Note().empty()) std::fprintf(stderr, "vantrel: note: %s\n", cut.Note().c_str());
     if (toFile && !options.quiet) {
         const double seconds = progress.Seconds();
         std::fprintf(

@@ -141,6 +141,7 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     const std::int64_t planned = range.lastIsExact ? range.last - range.first + 1 : -1;
     Progress progress(planned, options.quiet);
     std::int64_t written = 0;
+    BlobLimitCount cut;
     try {
         // Persistent ids from the clip's first frame, whatever Track Mode
         // says, as the track file has them.
@@ -148,7 +149,7 @@ int RunMattes(const std::string& input, const std::string& output, const Command
         plan.detectBeforeFirst = true;
         plan.forcePersistent = true;
         plan.plate = ReadPlate(options.plate);
-        RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+        cut = RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
             if (f.index < range.first) return;
             const std::string name = out.kind == MediaKind::kSequence
                                          ? SequenceFileName(out, fileNumber(f.index))
@@ -171,6 +172,8 @@ int RunMattes(const std::string& input, const std::string& output, const Command
                           leftBehind(CommittedFiles()));
     }
     progress.Clear();
+    // Said with --quiet too: tracks are missing from every file.
+    if (!cut.Note().empty()) std::fprintf(stderr, "vantrel: note: %s\n", cut.Note().c_str());
     if (!options.quiet) {
         for (const std::string& note : source.Notes())
             std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
