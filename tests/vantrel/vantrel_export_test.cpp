@@ -531,6 +531,167 @@ TEST(VantrelExport, MaxBlobCountCutIsNoted) {
     }
 }
 
+// The samples of the tracks kept by a filter, and their confirmed samples.
+Expected Kept(const Expected& all, const std::set<int>& ids, bool confirmedOnly) {
+    Expected kept;
+    for (const auto& [id, samples] : all) {
+        if (ids.count(id) == 0) continue;
+        for (const auto& sample : samples) {
+            if (!confirmedOnly || sample.second.status == TrackStatus::kConfirmed) {
+                kept[id].push_back(sample);
+            }
+        }
+    }
+    return kept;
+}
+
+// --min-length leaves out the tracks confirmed on fewer frames; --coasting
+// drop leaves out the lost rows and flag marks them (an Opacity block of 0
+// in the keyframes and in the script, a coasting curve of 1 in the Nuke
+// nodes); the nulls and nodes live for their track's frames only; Nuke
+// frames follow a sequence's file numbers (--first-frame overrides) and the
+// keyframe header the clip's pixel aspect ratio. Read back by the same
+// parsers, the stand-in host included.
+TEST(VantrelExport, OptionsShapeTheExportedTracks) {
+    const std::string folder = FreshFolder("export_options");
+    const Clip clip = TrackLifecycleClip(folder);
+    const Expected all = ExpectedTracks(clip, 0, kLifecycleFrames - 1);
+    std::map<int, int> seen;
+    for (const auto& [id, samples] : all) {
+        for (const auto& [frame, t] : samples) seen[id] += t.status == TrackStatus::kConfirmed;
+    }
+    int shortest = kLifecycleFrames;
+    for (const auto& [id, n] : seen) shortest = std::min(shortest, n);
+    std::set<int> everyId, longer;
+    for (const auto& [id, n] : seen) {
+        everyId.insert(id);
+        if (n > shortest) longer.insert(id);
+    }
+    ASSERT_FALSE(longer.empty());
+    ASSERT_LT(longer.size(), everyId.size());
+    const std::string minLength = std::to_string(shortest + 1);
+
+    struct Case {
+        std::vector<std::string> options;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {{"--min-length", minLength}, Kept(all, longer, false)},
+        {{"--coasting", "drop"}, Kept(all, everyId, true)},
+        {{"--coasting", "flag", "--min-length", "1"}, all},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(n++);
+        SCOPED_TRACE(tag);
+        const auto exportAs = [&](const char* format, const std::string& out) {
+            const RunResult run = RunVantrel(
+                With({"export", "clip.tracks", "--format", format, "-o", out}, c.options), folder);
+            EXPECT_EQ(run.code, 0) << run.err;
+        };
+        const bool flag = c.options[1] == "flag";
+        exportAs("csv", tag + ".csv");
+        const nlohmann::json table = ReadBack({"csv", tag + ".csv", tag + ".summary.csv"}, folder);
+        ASSERT_EQ(Ids(table["tracks"]), Ids(c.expected));
+        for (const auto& [id, samples] : c.expected) {
+            ExpectPositions(
+                table["tracks"][std::to_string(id)], samples, 0,
+                [](const Track& t) { return t.cx; }, [](const Track& t) { return t.cy; }, "csv");
+        }
+        // The summary still tells each kept track's whole life.
+        EXPECT_EQ(table["summary"].size(), c.expected.size());
+        for (const nlohmann::json& row : table["summary"]) {
+            const auto& samples = all.at(row[0].get<int>());
+            EXPECT_EQ(row[1], samples.front().first);
+            EXPECT_EQ(row[2], samples.back().first);
+        }
+
+        exportAs("ae-keyframes", "ae" + tag);
+        const nlohmann::json keys = ReadBack({"ae-keyframes", "ae" + tag}, folder);
+        ASSERT_EQ(Ids(keys["tracks"]), Ids(c.expected));
+        EXPECT_EQ(keys["opacity"].size(), flag ? c.expected.size() : 0u);
+        for (const auto& [id, samples] : c.expected) {
+            const std::string key = std::to_string(id);
+            ExpectPositions(
+                keys["tracks"][key], samples, 0, [](const Track& t) { return t.cx + 0.5; },
+                [](const Track& t) { return t.cy + 0.5; }, "keyframes " + key);
+            if (!flag) continue;
+            const auto opacity = [](const Track& t) {
+                return t.status == TrackStatus::kLost ? 0.0 : 100.0;
+            };
+            ASSERT_EQ(keys["opacity"][key].size(), samples.size());
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                EXPECT_EQ(keys["opacity"][key][k][0], samples[k].first);
+                EXPECT_EQ(keys["opacity"][key][k][1].get<double>(), opacity(samples[k].second));
+            }
+        }
+
+        exportAs("nuke", "nk" + tag);
+        const nlohmann::json nuke = ReadBack({"nuke", "nk" + tag}, folder);
+        ExpectNuke(nuke, c.expected, clip, 0);  // f0.png ...: Nuke frames are the file numbers
+        EXPECT_EQ(nuke["coasting"].size(), flag ? c.expected.size() : 0u);
+        for (const auto& [id, samples] : c.expected) {
+            const std::string node = (id < 10 ? "Track0" : "Track") + std::to_string(id);
+            EXPECT_EQ(nuke["lifetimes"][node],
+                      nlohmann::json::parse("[" + std::to_string(samples.front().first) + "," +
+                                            std::to_string(samples.back().first) + "]"));
+            if (!flag) continue;
+            ASSERT_EQ(nuke["coasting"][node].size(), samples.size());
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                EXPECT_EQ(nuke["coasting"][node][k][1].get<double>(),
+                          samples[k].second.status == TrackStatus::kLost ? 1.0 : 0.0);
+            }
+        }
+
+        exportAs("ae-script", tag + ".jsx");
+        const RunResult run =
+            RunVantrel({Script("ae_host_stub.js"), tag + ".jsx", "96x48"}, folder, "node");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const nlohmann::json host = nlohmann::json::parse(run.out);
+        ASSERT_EQ(host["layers"].size(), c.expected.size());
+        std::size_t i = 0;
+        for (const auto& [id, samples] : c.expected) {
+            const nlohmann::json& layer = host["layers"][i++];
+            EXPECT_NEAR(layer["inPoint"].get<double>(), samples.front().first / 30.0, 1e-9);
+            EXPECT_NEAR(layer["outPoint"].get<double>(), (samples.back().first + 1) / 30.0, 1e-9);
+            EXPECT_EQ(layer["position"].size(), samples.size());
+            ASSERT_EQ(layer["opacity"].size(), flag ? samples.size() : 0u);
+            for (std::size_t k = 0; flag && k < samples.size(); ++k) {
+                EXPECT_EQ(layer["opacity"][k][1].get<double>(),
+                          samples[k].second.status == TrackStatus::kLost ? 0.0 : 100.0);
+            }
+        }
+    }
+
+    // A sequence numbered from 1001 keeps its numbers in Nuke, unless
+    // --first-frame says otherwise; a 2:1 clip's keyframes say 2.
+    for (int f = 0; f < kLifecycleFrames; ++f) {
+        std::filesystem::copy_file(folder + "/f" + std::to_string(f) + ".png",
+                                   folder + "/s" + std::to_string(1001 + f) + ".png");
+    }
+    RunResult run = RunVantrel(With({"track", "s%d.png", "-o", "s.tracks"}, kLook), folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const auto& [options, first] :
+         {std::pair<std::vector<std::string>, int>{{}, 1001}, {{"--first-frame", "5"}, 5}}) {
+        run = RunVantrel(With({"export", "s.tracks", "--format", "nuke", "-o", "s" +
+                               std::to_string(first)},
+                              options),
+                         folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        ExpectNuke(ReadBack({"nuke", "s" + std::to_string(first)}, folder), all, clip, first);
+    }
+    std::string text = ReadText(folder + "/clip.tracks");
+    const std::size_t header = text.find(",\"first\":0}");
+    ASSERT_NE(header, std::string::npos) << text.substr(0, 200);
+    text.insert(header, ",\"aspect\":\"2/1\"");
+    WriteText(folder + "/wide.tracks", text);
+    run = RunVantrel({"export", "wide.tracks", "--format", "ae-keyframes", "-o", "wide"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json wide = ReadBack({"ae-keyframes", "wide"}, folder);
+    EXPECT_EQ(wide["header"]["Source Pixel Aspect Ratio"], 2);
+    EXPECT_EQ(wide["header"]["Comp Pixel Aspect Ratio"], 2);
+}
+
 // render --data writes exactly what export writes for the rendered frames,
 // and the render is the one without --data. It needs persistent tracking,
 // and never replaces a file without --force; both refusals come before

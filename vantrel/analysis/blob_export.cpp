@@ -256,6 +256,18 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     TrackFileHeader trackHeader;
     trackHeader.rateNum = info.rate.num;
     trackHeader.rateDen = info.rate.den;
+    // What exports number and shape their frames by: the pixels' aspect
+    // ratio (0:1, unknown, is taken as square) and a sequence's first file
+    // number.
+    if (info.sampleAspect.num > 0 && info.sampleAspect.den > 0) {
+        trackHeader.aspectNum = info.sampleAspect.num;
+        trackHeader.aspectDen = info.sampleAspect.den;
+    }
+    if (info.kind == MediaKind::kSequence && !info.numbers.empty() && info.numbers.front() >= 0 &&
+        info.numbers.front() <= kMaxTrackFrames) {
+        trackHeader.hasFirstNumber = true;
+        trackHeader.firstNumber = info.numbers.front();
+    }
     std::optional<BlobWriter> writer;  // the blob list; none for a track file
     if (!trackFile) {
         writer.emplace(output->Stream(), options.format == "csv", persistent && !trackFile);

@@ -52,13 +52,27 @@ struct Sample {
     const Track* track = nullptr;
 };
 
-// One exported track: its confirmed and lost frames, in order.
+// One exported track: its confirmed and lost frames, in order (without
+// the lost ones under --coasting drop), and its life.
 struct Series {
     std::int32_t id = 0;
     std::vector<Sample> samples;
-    std::int64_t seen = 0;  // confirmed frames
-    std::int64_t lost = 0;  // lost frames
+    std::int64_t first = 0;  // first and last frame it is confirmed or lost in
+    std::int64_t last = 0;
+    std::int64_t seen = 0;   // confirmed frames
+    std::int64_t lost = 0;   // lost frames
 };
+
+// What is done with the rows of a lost track, coasting on its prediction.
+enum class Coasting {
+    kKeep,  // written as the other rows
+    kDrop,  // left out (the track's life in the summaries still counts them)
+    kFlag,  // written, and marked where the format has a place for it
+};
+
+bool Exported(const Track& t) {
+    return t.id >= 0 && t.status != TrackStatus::kTentative;
+}
 
 struct Clip {
     std::int32_t width = 0;
@@ -67,15 +81,19 @@ struct Clip {
     std::int64_t first = 0;
     std::int64_t last = -1;
     const std::vector<TrackFrame>* frames = nullptr;
+    double pixelAspect = 1.0;  // pixel width over height
+    Coasting coasting = Coasting::kKeep;
+    std::set<std::int32_t> dropped;  // ids of tracks left out (--min-length)
 
     double Seconds(std::int64_t frame) const {
         return static_cast<double>(frame) * rate.den / rate.num;
     }
+    // Whether a state is a row of the export.
+    bool Written(const Track& t) const {
+        return Exported(t) && dropped.count(t.id) == 0 &&
+               !(coasting == Coasting::kDrop && t.status == TrackStatus::kLost);
+    }
 };
-
-bool Exported(const Track& t) {
-    return t.id >= 0 && t.status != TrackStatus::kTentative;
-}
 
 // Every exported track by id.
 std::vector<Series> CollectSeries(const Clip& clip) {
@@ -84,14 +102,18 @@ std::vector<Series> CollectSeries(const Clip& clip) {
         for (const Track& t : (*clip.frames)[static_cast<std::size_t>(n)].tracks) {
             if (!Exported(t)) continue;
             Series& s = byId[t.id];
+            if (s.seen + s.lost == 0) s.first = n;
             s.id = t.id;
-            s.samples.push_back(Sample{n, &t});
+            s.last = n;
+            if (clip.Written(t)) s.samples.push_back(Sample{n, &t});
             (t.status == TrackStatus::kConfirmed ? s.seen : s.lost) += 1;
         }
     }
     std::vector<Series> series;
     series.reserve(byId.size());
-    for (auto& [id, s] : byId) series.push_back(std::move(s));
+    for (auto& [id, s] : byId) {
+        if (clip.dropped.count(id) == 0) series.push_back(std::move(s));
+    }
     return series;
 }
 
@@ -184,7 +206,7 @@ std::string CsvRows(const Clip& clip) {
     for (std::int64_t n = clip.first; n <= clip.last; ++n) {
         std::vector<const Track*> tracks;
         for (const Track& t : (*clip.frames)[static_cast<std::size_t>(n)].tracks) {
-            if (Exported(t)) tracks.push_back(&t);
+            if (clip.Written(t)) tracks.push_back(&t);
         }
         std::sort(tracks.begin(), tracks.end(),
                   [](const Track* a, const Track* b) { return a->id < b->id; });
@@ -204,8 +226,8 @@ std::string CsvRows(const Clip& clip) {
 std::string CsvSummary(const std::vector<Series>& series) {
     std::string out = "track,first_frame,last_frame,lifetime,frames_seen,frames_lost,name\n";
     for (const Series& s : series) {
-        const std::int64_t first = s.samples.front().frame;
-        const std::int64_t last = s.samples.back().frame;
+        const std::int64_t first = s.first;
+        const std::int64_t last = s.last;
         out += std::to_string(s.id) + ',' + std::to_string(first) + ',' + std::to_string(last) +
                ',' + std::to_string(last - first + 1) + ',' + std::to_string(s.seen) + ',' +
                std::to_string(s.lost) + ',' + TrackObjectName(s.id) + '\n';
@@ -234,9 +256,9 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
     for (const Series& s : series) {
         nlohmann::ordered_json t;
         t["track"] = s.id;
-        t["first_frame"] = s.samples.front().frame;
-        t["last_frame"] = s.samples.back().frame;
-        t["lifetime"] = s.samples.back().frame - s.samples.front().frame + 1;
+        t["first_frame"] = s.first;
+        t["last_frame"] = s.last;
+        t["lifetime"] = s.last - s.first + 1;
         t["frames_seen"] = s.seen;
         t["frames_lost"] = s.lost;
         t["name"] = TrackObjectName(s.id);
@@ -248,7 +270,7 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
     for (std::int64_t n = clip.first; n <= clip.last; ++n) {
         std::vector<const Track*> tracks;
         for (const Track& t : (*clip.frames)[static_cast<std::size_t>(n)].tracks) {
-            if (Exported(t)) tracks.push_back(&t);
+            if (clip.Written(t)) tracks.push_back(&t);
         }
         std::sort(tracks.begin(), tracks.end(),
                   [](const Track* a, const Track* b) { return a->id < b->id; });
@@ -277,27 +299,38 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
 // ---------------------------------------------------------------- After Effects keyframes and script
 
 // One track as the host's keyframe clipboard text: Position (and Scale) in
-// comp pixels, one row per frame, frames numbered as in the clip.
+// comp pixels, one row per frame, frames numbered as in the clip. Column
+// lines and rows end in a tab, as the host's own text does. With the lost
+// rows flagged, an Opacity block follows: 100 on a confirmed frame, 0 on a
+// lost one.
 std::string AeKeyframeText(const Clip& clip, const Series& s, bool scale) {
     std::string out = "Adobe After Effects 8.0 Keyframe Data\n\n";
     out += "\tUnits Per Second\t" + RateDecimal(clip.rate) + "\n";
     out += "\tSource Width\t" + std::to_string(clip.width) + "\n";
     out += "\tSource Height\t" + std::to_string(clip.height) + "\n";
-    out += "\tSource Pixel Aspect Ratio\t1\n";
-    out += "\tComp Pixel Aspect Ratio\t1\n\n";
+    out += "\tSource Pixel Aspect Ratio\t" + Decimal(clip.pixelAspect) + "\n";
+    out += "\tComp Pixel Aspect Ratio\t" + Decimal(clip.pixelAspect) + "\n\n";
     out += "Transform\tPosition\n";
-    out += "\tFrame\tX pixels\tY pixels\tZ pixels\n";
+    out += "\tFrame\tX pixels\tY pixels\tZ pixels\t\n";
     for (const Sample& k : s.samples) {
         out += "\t" + std::to_string(k.frame) + "\t" + Decimal(CornerX(*k.track)) + "\t" +
-               Decimal(CornerY(*k.track)) + "\t0\n";
+               Decimal(CornerY(*k.track)) + "\t0\t\n";
     }
     if (scale) {
         out += "\nTransform\tScale\n";
-        out += "\tFrame\tX percent\tY percent\tZ percent\n";
+        out += "\tFrame\tX percent\tY percent\tZ percent\t\n";
         for (const Sample& k : s.samples) {
             const auto [sx, sy] = ScaleOf(*k.track, *s.samples.front().track);
             out += "\t" + std::to_string(k.frame) + "\t" + Decimal(sx) + "\t" + Decimal(sy) +
-                   "\t100\n";
+                   "\t100\t\n";
+        }
+    }
+    if (clip.coasting == Coasting::kFlag) {
+        out += "\nTransform\tOpacity\n";
+        out += "\tFrame\tpercent\t\n";
+        for (const Sample& k : s.samples) {
+            out += "\t" + std::to_string(k.frame) +
+                   (k.track->status == TrackStatus::kLost ? "\t0\t\n" : "\t100\t\n");
         }
     }
     out += "\n\nEnd of Keyframe Data\n";
@@ -345,7 +378,10 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
         "// with Position keyframes at the track's frames" +
         std::string(scale ? " and Scale keyframes from its box size\n// relative to its first frame"
                           : "") +
-        ".\n"
+        std::string(clip.coasting == Coasting::kFlag
+                        ? ",\n// Opacity keyframes 100 where the track is seen and 0 where it is lost"
+                        : "") +
+        ", trimmed to the track's frames.\n"
         "// Made by vantrel export from " +
         source +
         ".\n"
@@ -360,11 +396,12 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
            ", rateNum: " + std::to_string(clip.rate.num) +
            ", rateDen: " + std::to_string(clip.rate.den) + "};\n";
     out += "    // Per track: name, clip frames, x, y (clip pixels, origin top-left, y down)";
-    out += scale ? ", scale x, scale y (percent).\n" : ".\n";
+    out += scale ? ", scale x, scale y (percent)" : "";
+    out += clip.coasting == Coasting::kFlag ? ", lost (1 on a lost frame).\n" : ".\n";
     out += "    var tracks = [\n";
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        std::string frames, xs, ys, sxs, sys;
+        std::string frames, xs, ys, sxs, sys, lost;
         const auto add = [](std::string& list, const std::string& value) {
             if (!list.empty()) list += ", ";
             list += value;
@@ -373,6 +410,7 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
             add(frames, std::to_string(sample.frame));
             add(xs, Decimal(CornerX(*sample.track)));
             add(ys, Decimal(CornerY(*sample.track)));
+            add(lost, sample.track->status == TrackStatus::kLost ? "1" : "0");
             if (scale) {
                 const auto [sx, sy] = ScaleOf(*sample.track, *s.samples.front().track);
                 add(sxs, Decimal(sx));
@@ -387,6 +425,7 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
             out += ",\n         sx: [" + sxs + "],\n";
             out += "         sy: [" + sys + "]";
         }
+        if (clip.coasting == Coasting::kFlag) out += ",\n         lost: [" + lost + "]";
         out += i + 1 < series.size() ? "},\n" : "}\n";
     }
     out += "    ];\n";
@@ -405,17 +444,25 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
         "            var t = tracks[i];\n"
         "            var layer = comp.layers.addNull();\n"
         "            layer.name = t.name;\n"
+        "            // The layer lives from its first frame to the end of its last\n"
+        "            // (the out point first: the in point never passes it).\n"
+        "            var frame = clip.rateDen / clip.rateNum;\n"
+        "            layer.outPoint = (t.frames[t.frames.length - 1] + 1) * frame;\n"
+        "            layer.inPoint = t.frames[0] * frame;\n"
         "            var times = [];\n"
         "            var positions = [];\n"
         "            var scales = [];\n"
+        "            var opacities = [];\n"
         "            for (var k = 0; k < t.frames.length; k++) {\n"
-        "                times.push(t.frames[k] * clip.rateDen / clip.rateNum);\n"
+        "                times.push(t.frames[k] * frame);\n"
         "                positions.push([t.x[k] * kx, t.y[k] * ky]);\n"
         "                if (t.sx) scales.push([t.sx[k], t.sy[k]]);\n"
+        "                if (t.lost) opacities.push(t.lost[k] ? 0 : 100);\n"
         "            }\n"
         "            var transform = layer.property(\"Transform\");\n"
         "            transform.property(\"Position\").setValuesAtTimes(times, positions);\n"
         "            if (t.sx) transform.property(\"Scale\").setValuesAtTimes(times, scales);\n"
+        "            if (t.lost) transform.property(\"Opacity\").setValuesAtTimes(times, opacities);\n"
         "        }\n"
         "    } finally {\n"
         "        app.endUndoGroup();\n"
@@ -454,16 +501,27 @@ std::string NukeScript(const Clip& clip, const std::vector<Series>& series, std:
                       std::to_string(firstFrame) + ".\n";
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        std::string xs = "{curve", ys = "{curve";
+        std::string xs = "{curve", ys = "{curve", lost = "{curve";
         for (const Sample& k : s.samples) {
             const std::string x = " x" + std::to_string(k.frame + firstFrame) + " ";
             xs += x + Decimal(NukeX(*k.track));
             ys += x + Decimal(NukeY(*k.track, clip.height));
+            lost += x + (k.track->status == TrackStatus::kLost ? "1" : "0");
         }
         out += "Transform {\n";
         out += " inputs 0\n";
         out += " translate {" + xs + "} " + ys + "}}\n";
         out += " center {0 0}\n";
+        // The node lives for its track's frames only.
+        out += " useLifetime true\n";
+        out += " lifetimeStart " + std::to_string(s.samples.front().frame + firstFrame) + "\n";
+        out += " lifetimeEnd " + std::to_string(s.samples.back().frame + firstFrame) + "\n";
+        if (clip.coasting == Coasting::kFlag) {
+            out += " addUserKnob {20 Vantrel}\n";
+            out += " addUserKnob {7 coasting t \"1 where the track is lost, coasting on its "
+                   "prediction\" R 0 1}\n";
+            out += " coasting {" + lost + "}}\n";
+        }
         out += " name Track" + TrackIdText(s.id) + "\n";
         out += " label \"Vantrel track " + std::to_string(s.id) + "\"\n";
         out += " xpos " + std::to_string(110 * static_cast<int>(i)) + "\n";
@@ -646,7 +704,7 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     if (!options.firstFrame.empty() && format != "nuke") {
         throw InputError("--first-frame: only --format nuke numbers frames that way");
     }
-    std::int64_t firstFrame = 1;
+    std::int64_t firstFrame = 1;  // or the input's, below
     if (!options.firstFrame.empty()) {
         char* end = nullptr;
         const long long v = std::strtoll(options.firstFrame.c_str(), &end, 10);
@@ -655,6 +713,16 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                              ": write a whole frame number, e.g. 1 or 1001");
         }
         firstFrame = v;
+    }
+    std::int64_t minLength = 0;
+    if (!options.minLength.empty()) {
+        char* end = nullptr;
+        const long long v = std::strtoll(options.minLength.c_str(), &end, 10);
+        if (end == options.minLength.c_str() || *end != 0 || v < 1 || v > kMaxTrackFrames) {
+            throw InputError("--min-length " + Quoted(options.minLength) +
+                             ": write a number of frames, 1 or more");
+        }
+        minLength = v;
     }
     if (out == "-") {
         throw InputError("-o \"-\": export writes files (a folder for ae-keyframes and nuke, a "
@@ -717,6 +785,18 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                      "vantrel: note: %s records no frame rate; times are at 30 frames per "
                      "second (--fps sets the clip's)\n",
                      Quoted(input).c_str());
+    }
+    // The input's numbering and pixel shape: a sequence's Nuke frames are its
+    // file numbers (its Read node's), a video's start at 1.
+    if (options.firstFrame.empty() && header.hasFirstNumber) firstFrame = header.firstNumber;
+    clip.pixelAspect = static_cast<double>(header.aspectNum) / header.aspectDen;
+    clip.coasting = options.coasting == "drop"   ? Coasting::kDrop
+                    : options.coasting == "flag" ? Coasting::kFlag
+                                                 : Coasting::kKeep;
+    // --min-length: the tracks confirmed on fewer of the exported frames
+    // are left out of every file.
+    for (const Series& s : CollectSeries(clip)) {
+        if (s.seen < minLength) clip.dropped.insert(s.id);
     }
     const std::vector<Series> series = CollectSeries(clip);
 
@@ -792,8 +872,19 @@ Command AddExportCommand(CLI::App& app) {
                       "ae-keyframes, ae-script: Scale keyframes from the box size");
     command
         ->add_option("--first-frame", o.firstFrame,
-                     "nuke: frame number of the clip's first frame (default 1)")
+                     "nuke: frame number of the clip's first frame (default: a sequence's first "
+                     "file number, else 1)")
         ->type_name("N");
+    command
+        ->add_option("--min-length", o.minLength,
+                     "Leave out the tracks confirmed on fewer than N of the exported frames")
+        ->type_name("N");
+    command
+        ->add_option("--coasting", o.coasting,
+                     "Rows of lost tracks: keep (default), drop, or flag them (a channel where "
+                     "the format has one, docs/export.md)")
+        ->check(Quiet(CLI::IsMember({"keep", "drop", "flag"})))
+        ->type_name("keep|drop|flag");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
     AddParameterOptions(command, o);
     AddFrameOptions(command, o, args->maxPixels);
