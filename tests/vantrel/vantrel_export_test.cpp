@@ -520,7 +520,7 @@ TEST(VantrelExport, MaxBlobCountCutIsNoted) {
         With(limited, {"--set", "Track IDs=on", "--set", "Track Mode=Persistent"});
     const std::vector<std::string> commands[] = {
         With({"track", "f%d.png", "-o", "c.tracks", "-q"}, limited),
-        With({"export", "f%d.png", "--format", "csv", "-o", "c.csv"}, limited),
+        With({"export", "f%d.png", "--format", "csv", "-o", "c.csv", "-q"}, limited),
         With({"mattes", "f%d.png", "m.%04d.exr", "-q"}, limited),
         With({"render", "f%d.png", "r%d.png", "-q", "--data", "d.csv"}, persistent),
     };
@@ -692,6 +692,37 @@ TEST(VantrelExport, OptionsShapeTheExportedTracks) {
     EXPECT_EQ(wide["header"]["Comp Pixel Aspect Ratio"], 2);
 }
 
+// export and mattes end with one line saying what they wrote: tracks,
+// frames and files (--quiet: nothing).
+TEST(VantrelExport, ExportAndMattesSayWhatTheyWrote) {
+    const std::string folder = FreshFolder("export_summary");
+    TrackLifecycleClip(folder);
+    const struct {
+        std::vector<std::string> args;
+        std::string summary;  // the line, up to its time
+    } cases[] = {
+        {{"export", "clip.tracks", "--format", "csv", "-o", "t.csv"},
+         "vantrel: exported 3 tracks of 14 frames (0 to 13) as csv, 2 files, in "},
+        {{"export", "clip.tracks", "--format", "nuke", "-o", "nk", "--frames", "2:9"},
+         "vantrel: exported 3 tracks of 8 frames (2 to 9) as nuke, 4 files, in "},
+        {{"export", "clip.tracks", "--format", "ae-script", "-o", "t.jsx", "--min-length", "9"},
+         "vantrel: exported 2 tracks of 14 frames (0 to 13) as ae-script, 1 file, in "},
+        {With({"export", "f%d.png", "--format", "ae-keyframes", "-o", "ae"}, kLook),
+         "vantrel: exported 3 tracks of 14 frames (0 to 13) as ae-keyframes, 3 files, in "},
+        {With({"mattes", "f%d.png", "m.%04d.exr"}, kLook),
+         "vantrel: wrote 14 matte frames, 96x48, 3 tracks, in "},
+    };
+    for (const auto& c : cases) {
+        RunResult run = RunVantrel(c.args, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err.rfind(c.summary, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        run = RunVantrel(With(c.args, {"--force", "-q"}), folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 // render --data writes exactly what export writes for the rendered frames,
 // and the render is the one without --data. It needs persistent tracking,
 // and never replaces a file without --force; both refusals come before
@@ -789,7 +820,8 @@ TEST(VantrelExport, RefusalsAndOldTrackFiles) {
     EXPECT_NE(run.err.find("records no frame rate; times are at 30"), std::string::npos) << run.err;
     ExpectTable(ReadBack({"json", "old.json"}, folder), all, 30.0);
     run = RunVantrel(
-        {"export", "old.tracks", "--format", "json", "-o", "old25.json", "--fps", "25"}, folder);
+        {"export", "old.tracks", "--format", "json", "-o", "old25.json", "--fps", "25", "-q"},
+        folder);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ExpectTable(ReadBack({"json", "old25.json"}, folder), all, 25.0);

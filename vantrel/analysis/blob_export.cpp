@@ -274,11 +274,13 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     }
     // A list or track file written to a file shows the progress and the
     // summary a render shows; on standard output they would mix with it.
+    // States collected for an export or a render show the progress of the
+    // pass; the command that takes them says what it wrote.
     const bool toFile = collect == nullptr && !toStandardOutput;
     const std::int64_t planned = range.lastIsExact
                                      ? range.last - range.first + 1
                                      : std::max<std::int64_t>(1, info.frameCount - range.first);
-    Progress progress(planned, options.quiet || !toFile);
+    Progress progress(planned, options.quiet || (!toFile && collect == nullptr));
     std::int64_t listed = 0;
     DetectionPassPlan plan;
     plan.plate = ReadPlate(options.plate);

@@ -142,6 +142,7 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     Progress progress(planned, options.quiet);
     std::int64_t written = 0;
     BlobLimitCount cut;
+    std::set<std::string> named;  // the tracks named in any frame written
     try {
         // Persistent ids from the clip's first frame, whatever Track Mode
         // says, as the track file has them.
@@ -155,8 +156,9 @@ int RunMattes(const std::string& input, const std::string& output, const Command
                                          ? SequenceFileName(out, fileNumber(f.index))
                                          : out.text;
             PendingFile file(name, options.force, "matte image");
-            WriteMatteFile(file, MatteFrameOf(*f.result, f.frame->width, f.frame->height),
-                           options.mattePreview);
+            const MatteFrame matte = MatteFrameOf(*f.result, f.frame->width, f.frame->height);
+            for (const MatteObject& object : matte.objects) named.insert(object.name);
+            WriteMatteFile(file, matte, options.mattePreview);
             file.Commit();
             ++written;
             progress.FrameDone();
@@ -177,9 +179,11 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     if (!options.quiet) {
         for (const std::string& note : source.Notes())
             std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
-        std::fprintf(stderr, "vantrel: wrote %lld matte frame%s, %dx%d, in %.1f s to %s\n",
+        std::fprintf(stderr,
+                     "vantrel: wrote %lld matte frame%s, %dx%d, %zu track%s, in %.1f s to %s\n",
                      static_cast<long long>(written), written == 1 ? "" : "s", info.width,
-                     info.height, progress.Seconds(), PrintableText(out.text).c_str());
+                     info.height, named.size(), named.size() == 1 ? "" : "s", progress.Seconds(),
+                     PrintableText(out.text).c_str());
     }
     return kExitOk;
 }

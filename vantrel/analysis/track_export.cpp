@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -695,7 +696,16 @@ void WriteTrackData(const std::string& path, const std::string& format,
 
 // ---------------------------------------------------------------- the command
 
+namespace {
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
 int RunExport(const std::string& input, const CommandOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
     const std::string& format = options.exportFormat;
     const std::string& out = options.outputFile;
     if (options.exportScale && format != "ae-keyframes" && format != "ae-script") {
@@ -835,6 +845,17 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                      static_cast<long long>(first), static_cast<long long>(last),
                      Quoted(input).c_str());
     }
+    if (!options.quiet) {
+        const std::int64_t count = last - first + 1;
+        std::fprintf(stderr,
+                     "vantrel: exported %zu track%s of %lld frame%s (%lld to %lld) as %s, %zu "
+                     "file%s, in %.1f s to %s\n",
+                     series.size(), series.size() == 1 ? "" : "s", static_cast<long long>(count),
+                     count == 1 ? "" : "s", static_cast<long long>(first),
+                     static_cast<long long>(last), format.c_str(), files.size(),
+                     files.size() == 1 ? "" : "s", SecondsSince(started),
+                     Quoted(out).c_str());
+    }
     return kExitOk;
 }
 
@@ -886,6 +907,7 @@ Command AddExportCommand(CLI::App& app) {
         ->check(Quiet(CLI::IsMember({"keep", "drop", "flag"})))
         ->type_name("keep|drop|flag");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
+    command->add_flag("--quiet,-q", o.quiet, "No progress bar (tracking a clip) and no summary");
     AddParameterOptions(command, o);
     AddFrameOptions(command, o, args->maxPixels);
     AddMemoryOption(command, args->memory,
