@@ -798,6 +798,13 @@ TEST(VantrelExport, RefusalsAndOldTrackFiles) {
         {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--scale"}, "--scale: only"},
         {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--frames", "20:30"}, "--frames"},
         {{"missing.png", "--format", "csv", "-o", "c.csv"}, "\"missing.png\""},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--min-length", "0"},
+         "--min-length \"0\": write a number of frames"},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--min-length", "2x"},
+         "--min-length \"2x\""},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--coasting", "hide"}, "--coasting"},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--first-frame", "1"},
+         "--first-frame: only"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunVantrel(With({"export"}, c.args), folder);

@@ -179,6 +179,25 @@ private:
 
 // ---------------------------------------------------------------- The pass
 
+// The header's fields the clip gives: its rate, and what exports number and
+// shape their frames by: the pixels' aspect ratio (0:1, unknown, is taken
+// as square) and a sequence's first file number.
+TrackFileHeader TrackHeaderOf(const ClipInfo& info) {
+    TrackFileHeader header;
+    header.rateNum = info.rate.num;
+    header.rateDen = info.rate.den;
+    if (info.sampleAspect.num > 0 && info.sampleAspect.den > 0) {
+        header.aspectNum = info.sampleAspect.num;
+        header.aspectDen = info.sampleAspect.den;
+    }
+    if (info.kind == MediaKind::kSequence && !info.numbers.empty() && info.numbers.front() >= 0 &&
+        info.numbers.front() <= kMaxTrackFrames) {
+        header.hasFirstNumber = true;
+        header.firstNumber = info.numbers.front();
+    }
+    return header;
+}
+
 // Memory one frame's state takes when kept.
 std::int64_t StateBytes(const TrackFrame& state) {
     return static_cast<std::int64_t>(sizeof(TrackFrame) + state.tracks.size() * sizeof(Track));
@@ -253,21 +272,7 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     const bool persistent = trackFile || TracksPersistently(SettingsOfRequests(
                                              params, info.rate, info.width, info.height));
     std::vector<std::string> trackLines;
-    TrackFileHeader trackHeader;
-    trackHeader.rateNum = info.rate.num;
-    trackHeader.rateDen = info.rate.den;
-    // What exports number and shape their frames by: the pixels' aspect
-    // ratio (0:1, unknown, is taken as square) and a sequence's first file
-    // number.
-    if (info.sampleAspect.num > 0 && info.sampleAspect.den > 0) {
-        trackHeader.aspectNum = info.sampleAspect.num;
-        trackHeader.aspectDen = info.sampleAspect.den;
-    }
-    if (info.kind == MediaKind::kSequence && !info.numbers.empty() && info.numbers.front() >= 0 &&
-        info.numbers.front() <= kMaxTrackFrames) {
-        trackHeader.hasFirstNumber = true;
-        trackHeader.firstNumber = info.numbers.front();
-    }
+    TrackFileHeader trackHeader = TrackHeaderOf(info);
     std::optional<BlobWriter> writer;  // the blob list; none for a track file
     if (!trackFile) {
         writer.emplace(output->Stream(), options.format == "csv", persistent && !trackFile);

@@ -698,6 +698,19 @@ void WriteTrackData(const std::string& path, const std::string& format,
 
 namespace {
 
+// A whole number option: `unset` when not given, else lo..hi. Throws
+// InputError saying what to write.
+std::int64_t WholeOption(const char* name, const std::string& text, std::int64_t unset,
+                         std::int64_t lo, std::int64_t hi, const char* what) {
+    if (text.empty()) return unset;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || v < lo || v > hi) {
+        throw InputError(std::string(name) + " " + Quoted(text) + ": write " + what);
+    }
+    return v;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -714,26 +727,11 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     if (!options.firstFrame.empty() && format != "nuke") {
         throw InputError("--first-frame: only --format nuke numbers frames that way");
     }
-    std::int64_t firstFrame = 1;  // or the input's, below
-    if (!options.firstFrame.empty()) {
-        char* end = nullptr;
-        const long long v = std::strtoll(options.firstFrame.c_str(), &end, 10);
-        if (end == options.firstFrame.c_str() || *end != 0 || v < -1000000000 || v > 1000000000) {
-            throw InputError("--first-frame " + Quoted(options.firstFrame) +
-                             ": write a whole frame number, e.g. 1 or 1001");
-        }
-        firstFrame = v;
-    }
-    std::int64_t minLength = 0;
-    if (!options.minLength.empty()) {
-        char* end = nullptr;
-        const long long v = std::strtoll(options.minLength.c_str(), &end, 10);
-        if (end == options.minLength.c_str() || *end != 0 || v < 1 || v > kMaxTrackFrames) {
-            throw InputError("--min-length " + Quoted(options.minLength) +
-                             ": write a number of frames, 1 or more");
-        }
-        minLength = v;
-    }
+    // The first frame: --first-frame, or the input's (below), or 1.
+    std::int64_t firstFrame = WholeOption("--first-frame", options.firstFrame, 1, -1000000000,
+                                          1000000000, "a whole frame number, e.g. 1 or 1001");
+    const std::int64_t minLength = WholeOption("--min-length", options.minLength, 0, 1,
+                                               kMaxTrackFrames, "a number of frames, 1 or more");
     if (out == "-") {
         throw InputError("-o \"-\": export writes files (a folder for ae-keyframes and nuke, a "
                          "summary beside a csv); name the output file or folder");
