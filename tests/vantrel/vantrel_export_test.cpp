@@ -690,6 +690,20 @@ TEST(VantrelExport, OptionsShapeTheExportedTracks) {
     const nlohmann::json wide = ReadBack({"ae-keyframes", "wide"}, folder);
     EXPECT_EQ(wide["header"]["Source Pixel Aspect Ratio"], 2);
     EXPECT_EQ(wide["header"]["Comp Pixel Aspect Ratio"], 2);
+
+    // A video with 2:1 pixels, tracked by export itself: its own shape.
+    if (!FileExists("/usr/bin/ffmpeg")) GTEST_SKIP() << "no ffmpeg program";
+    run = RunVantrel({"-v", "error", "-framerate", "30", "-i", "f%d.png", "-vf", "setsar=2/1",
+                      "-c:v", "libx264", "-pix_fmt", "yuv444p", "-crf", "0", "-y", "wide.mp4"},
+                     folder, "/usr/bin/ffmpeg");
+    ASSERT_EQ(run.code, 0) << run.err;
+    run = RunVantrel(
+        With({"export", "wide.mp4", "--format", "ae-keyframes", "-o", "widevideo", "-q"}, kLook),
+        folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json video = ReadBack({"ae-keyframes", "widevideo"}, folder);
+    EXPECT_EQ(video["tracks"].size(), all.size());
+    EXPECT_EQ(video["header"]["Source Pixel Aspect Ratio"], 2);
 }
 
 // export and mattes end with one line saying what they wrote: tracks,
