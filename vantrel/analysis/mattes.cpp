@@ -180,9 +180,9 @@ int RunMattes(const std::string& input, const std::string& output, const Command
         for (const std::string& note : source.Notes())
             std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
         std::fprintf(stderr,
-                     "vantrel: wrote %lld matte frame%s, %dx%d, %zu track%s, in %.1f s to %s\n",
+                     "vantrel: wrote %lld matte frame%s, %dx%d, %lld track%s, in %.1f s to %s\n",
                      static_cast<long long>(written), written == 1 ? "" : "s", info.width,
-                     info.height, named.size(), named.size() == 1 ? "" : "s", progress.Seconds(),
+                     info.height, static_cast<long long>(named.size()), named.size() == 1 ? "" : "s", progress.Seconds(),
                      PrintableText(out.text).c_str());
     }
     return kExitOk;

@@ -846,11 +846,13 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     if (!options.quiet) {
         const std::int64_t count = last - first + 1;
         std::fprintf(stderr,
-                     "vantrel: exported %zu track%s of %lld frame%s (%lld to %lld) as %s, %zu "
+                     "vantrel: exported %lld track%s of %lld frame%s (%lld to %lld) as %s, %lld "
                      "file%s, in %.1f s to %s\n",
-                     series.size(), series.size() == 1 ? "" : "s", static_cast<long long>(count),
+                     static_cast<long long>(series.size()), series.size() == 1 ? "" : "s",
+                     static_cast<long long>(count),
                      count == 1 ? "" : "s", static_cast<long long>(first),
-                     static_cast<long long>(last), format.c_str(), files.size(),
+                     static_cast<long long>(last), format.c_str(),
+                     static_cast<long long>(files.size()),
                      files.size() == 1 ? "" : "s", SecondsSince(started),
                      Quoted(out).c_str());
     }
