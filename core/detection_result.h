@@ -52,6 +52,9 @@ struct DetectionResult {
     std::int32_t mapWidth = 0;   // map columns (cells)
     std::int32_t mapHeight = 0;  // map rows (cells)
     std::int32_t mapScale = 1;   // frame pixels per cell edge (1, 2, 3, 4, 6 or 8)
+    // Regions that passed every filter but were left out because Max Blob
+    // Count was reached: the tools that export blobs say so.
+    std::int32_t blobsCut = 0;
 };
 
 }  // namespace vantrel

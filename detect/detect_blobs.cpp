@@ -477,6 +477,16 @@ void MeanColours(const FrameBuffer& frame, DetectionResult& result) {
     }
 }
 
+// Keeps the first Max Blob Count regions of the sorted list; how many it
+// left out is the result's blobsCut.
+void CutToMaxBlobCount(const RenderSettings& settings, std::vector<std::int32_t>& kept,
+                       DetectionResult& result) {
+    const std::size_t cap =
+        settings.maxBlobCount < 1 ? 0 : static_cast<std::size_t>(settings.maxBlobCount);
+    result.blobsCut = kept.size() > cap ? static_cast<std::int32_t>(kept.size() - cap) : 0;
+    if (kept.size() > cap) kept.resize(cap);
+}
+
 }  // namespace
 
 void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
@@ -484,6 +494,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
                  const BackgroundModel* background, std::span<const TrackPoint> predictions,
                  BackgroundSample* sample) {
     result.blobs.clear();
+    result.blobsCut = 0;
     if (!HasPixels(frame)) {
         result.labelMap.clear();
         result.mapWidth = 0;
@@ -575,9 +586,7 @@ void DetectBlobs(const FrameBuffer& frame, const FrameBuffer* previousFrame,
         return CompareRegions(a, b, sortMode, regions);
     });
 
-    const std::size_t cap =
-        settings.maxBlobCount < 1 ? 0 : static_cast<std::size_t>(settings.maxBlobCount);
-    if (kept.size() > cap) kept.resize(cap);
+    CutToMaxBlobCount(settings, kept, result);
 
     // Blobs in list order; newLabel maps a region's label (index + 1) to its
     // blob's id + 1, or 0 for a dropped region.

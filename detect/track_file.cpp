@@ -374,6 +374,17 @@ std::string WriteTrackHeaderLine(const TrackFileHeader& header, std::int32_t fra
         }
         out += '"';
     }
+    if (header.aspectNum != header.aspectDen && header.aspectNum > 0 && header.aspectDen > 0) {
+        out += ",\"aspect\":\"";
+        AppendInt(out, header.aspectNum);
+        out += '/';
+        AppendInt(out, header.aspectDen);
+        out += '"';
+    }
+    if (header.hasFirstNumber) {
+        out += ",\"first\":";
+        AppendInt(out, header.firstNumber);
+    }
     out += '}';
     return out;
 }
@@ -486,12 +497,34 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
         return LineProblem(1, "a damaged header");
     }
     // The rate is optional: files from before it was recorded have none.
+    // So are the pixel aspect ratio and a sequence's first number, after it.
     std::int32_t rateNum = 0;
     std::int32_t rateDen = 0;
-    if (r.Take(',')) {
-        std::string rate;
-        if (!r.Key("rate") || !r.String(rate)) return LineProblem(1, "a damaged header");
-        if (!ParseRate(rate, rateNum, rateDen)) return LineProblem(1, "a damaged frame rate");
+    std::int32_t aspectNum = 1;
+    std::int32_t aspectDen = 1;
+    bool hasFirst = false;
+    std::int64_t first = 0;
+    int field = 0;  // the optional fields read so far, in order
+    while (r.Take(',')) {
+        std::string text;
+        if (field < 1 && r.Key("rate")) {
+            if (!r.String(text)) return LineProblem(1, "a damaged header");
+            if (!ParseRate(text, rateNum, rateDen)) return LineProblem(1, "a damaged frame rate");
+            field = 1;
+        } else if (field < 2 && r.Key("aspect")) {
+            if (!r.String(text) || !ParseRate(text, aspectNum, aspectDen)) {
+                return LineProblem(1, "a damaged pixel aspect ratio");
+            }
+            field = 2;
+        } else if (field < 3 && r.Key("first")) {
+            if (!r.Int(first, 0, kMaxTrackFrames)) {
+                return LineProblem(1, OutOfRange("the first file number", 0, kMaxTrackFrames));
+            }
+            hasFirst = true;
+            field = 3;
+        } else {
+            return LineProblem(1, "a damaged header");
+        }
     }
     if (!r.Take('}') || !r.LineEnd()) return LineProblem(1, "a damaged header");
     char* end = nullptr;
@@ -501,6 +534,10 @@ std::string ReadTrackFile(const std::string& text, TrackFileHeader& header,
     header.height = height;
     header.rateNum = rateNum;
     header.rateDen = rateDen;
+    header.aspectNum = aspectNum;
+    header.aspectDen = aspectDen;
+    header.hasFirstNumber = hasFirst;
+    header.firstNumber = first;
 
     const Bounds bounds = BoundsFor(width, height);
     for (std::int64_t n = 0; n < count; ++n) {

@@ -7,7 +7,10 @@
 // states were made with (a file made with other settings is refused) and
 // rate, which may be absent (files written before it was recorded), is the
 // clip's frame rate as "N" or "N/D" frames per second (a decimal such as
-// "29.97" is read as written, 2997/100). Then
+// "29.97" is read as written, 2997/100). Two more optional fields may
+// follow, in this order: "aspect":"N/D", the pixel aspect ratio of a clip
+// whose pixels are not square, and "first":N, the first file number of an
+// image sequence (0 to kMaxTrackFrames). Then
 // one line per frame, frames 0..N-1 in order:
 //   {"frame":n,"steps":s,"nextId":k,"tracks":[{"id":..,"state":"tentative"|
 //    "confirmed"|"lost","age":..,"streak":..,"misses":..,"cx":..,"cy":..,
@@ -57,6 +60,10 @@ struct TrackFileHeader {
     std::uint64_t settingsKey = 0;  // detection and tracking settings the states belong to
     std::int32_t rateNum = 0;       // frame rate rateNum / rateDen frames per second;
     std::int32_t rateDen = 0;       //   0 / 0 when the file records none
+    std::int32_t aspectNum = 1;     // pixel aspect ratio (width over height) of the clip's
+    std::int32_t aspectDen = 1;     //   pixels; 1 / 1 when square or not recorded
+    bool hasFirstNumber = false;    // the clip is a sequence whose first file number is
+    std::int64_t firstNumber = 0;   //   firstNumber
 
     bool HasRate() const { return rateNum > 0 && rateDen > 0; }
 };

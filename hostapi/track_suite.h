@@ -10,7 +10,9 @@
 //     may be asked to detect and track only, without drawing. Every command
 //     of the renderer that reads blobs or tracks (blobs, track, export,
 //     mattes, the preview's count) takes them from the plug-in it loaded
-//     this way, so the program runs one copy of the effect.
+//     this way, so the program runs one copy of the effect. The report's
+//     blobsCut took the place of a reserved field that was always 0, so
+//     the record's layout and the version did not change.
 //
 // A state travels as one line of the track file (detect/track_file.h):
 // text. The report's records are plain fixed-width fields, checked by size
@@ -65,7 +67,8 @@ typedef struct VantrelFrameReport {
     int32_t mapWidth;                // cells
     int32_t mapHeight;               // cells
     int32_t mapScale;                // frame pixels per cell edge
-    int32_t reserved;
+    int32_t blobsCut;                // blobs left out at Max Blob Count (0 from plug-ins that
+                                     // predate it: the field was reserved, always 0)
     const char* trackLine;           // the frame's persistent track state as a track-file
                                      // line; null when not tracking persistently
     uint64_t trackFileKey;           // the settings key a track file of these states carries
@@ -94,6 +97,8 @@ static_assert(sizeof(VantrelBlobRecord) == 52, "VantrelBlobRecord layout");
 static_assert(offsetof(VantrelBlobRecord, opacity) == 44, "VantrelBlobRecord layout");
 static_assert(offsetof(VantrelBlobRecord, newborn) == 48, "VantrelBlobRecord layout");
 static_assert(sizeof(void*) != 8 || sizeof(VantrelFrameReport) == 56, "VantrelFrameReport layout");
+static_assert(sizeof(void*) != 8 || offsetof(VantrelFrameReport, blobsCut) == 36,
+              "VantrelFrameReport layout");
 static_assert(sizeof(void*) != 8 || offsetof(VantrelFrameReport, trackLine) == 40,
               "VantrelFrameReport layout");
 static_assert(sizeof(void*) != 8 || offsetof(VantrelFrameReport, trackFileKey) == 48,

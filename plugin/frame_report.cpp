@@ -48,6 +48,7 @@ PF_Err FrameReporter::Send(std::int32_t frame, const DetectionResult& detection,
     report.mapWidth = detection.mapWidth;
     report.mapHeight = detection.mapHeight;
     report.mapScale = detection.mapScale;
+    report.blobsCut = detection.blobsCut;
     report.trackLine = state != nullptr ? line.c_str() : nullptr;
     report.trackFileKey = trackFileKey;
     return suite_->ReportFrame(effectRef_, &report);

@@ -142,6 +142,54 @@ TEST(TrackFile, FrameRateIsOptionalAndReadsBack) {
     }
 }
 
+// The pixel aspect ratio (when not square) and a sequence's first file
+// number follow the rate, each optional, in that order, and read back; out
+// of order, out of range or damaged they are refused on line 1.
+TEST(TrackFile, AspectAndFirstNumberAreOptionalAndReadBack) {
+    const std::vector<TrackFrame> frames = RandomStates(2);
+    struct Case {
+        std::int32_t aspectNum, aspectDen;
+        bool hasFirst;
+        std::int64_t first;
+        const char* text;  // the header's end
+    };
+    for (const Case& c : {Case{1, 1, false, 0, "\"rate\":\"25\"}"},
+                          Case{2, 1, false, 0, "\"rate\":\"25\",\"aspect\":\"2/1\"}"},
+                          Case{1, 1, true, 0, "\"rate\":\"25\",\"first\":0}"},
+                          Case{10, 11, true, 1001, "\"aspect\":\"10/11\",\"first\":1001}"}}) {
+        TrackFileHeader header{64, 48, 7, 25, 1};
+        header.aspectNum = c.aspectNum;
+        header.aspectDen = c.aspectDen;
+        header.hasFirstNumber = c.hasFirst;
+        header.firstNumber = c.first;
+        const std::string text = WriteTrackFile(header, frames);
+        const std::string line = text.substr(0, text.find('\n'));
+        EXPECT_EQ(line.substr(line.size() - std::strlen(c.text)), c.text) << line;
+        TrackFileHeader read;
+        std::vector<TrackFrame> back;
+        ASSERT_EQ(ReadTrackFile(text, read, back), "");
+        EXPECT_EQ(read.aspectNum, c.aspectNum);
+        EXPECT_EQ(read.aspectDen, c.aspectDen);
+        EXPECT_EQ(read.hasFirstNumber, c.hasFirst);
+        EXPECT_EQ(read.firstNumber, c.first);
+        EXPECT_EQ(back.size(), frames.size());
+    }
+    const std::string head =
+        "{\"format\":\"vantrel-tracks\",\"version\":1,\"width\":1,\"height\":1,\"frames\":0,"
+        "\"settings\":\"0000000000000000\"";
+    TrackFileHeader read;
+    std::vector<TrackFrame> back;
+    ASSERT_EQ(ReadTrackFile(head + ",\"first\":7}\n", read, back), "");
+    EXPECT_FALSE(read.HasRate());
+    EXPECT_EQ(read.firstNumber, 7);
+    for (const char* bad : {",\"first\":1,\"aspect\":\"2/1\"}", ",\"first\":-1}",
+                            ",\"first\":1073741825}", ",\"aspect\":\"0/1\"}", ",\"aspect\":2}",
+                            ",\"first\":1,\"rate\":\"25\"}", ",\"first\":1,\"first\":2}",
+                            ",\"other\":1}"}) {
+        EXPECT_EQ(ReadTrackFile(head + bad + "\n", read, back).rfind("line 1: ", 0), 0u) << bad;
+    }
+}
+
 TEST(TrackFile, DamagedFilesAreRefusedWithTheirLine) {
     const std::vector<TrackFrame> frames = RandomStates(3);
     const std::string good = WriteTrackFile(TrackFileHeader{64, 48, 7}, frames);

@@ -6,10 +6,12 @@
 //   node ae_host_stub.js SCRIPT.jsx none           (no composition active)
 //
 // Prints {"alerts": [...], "undo": [...], "layers": [{"name", "position":
-// [[time, [x, y]], ...], "scale": [...]}]} as JSON. Only the documented
-// objects exist: app.project.activeItem, CompItem (width, height,
-// layers.addNull), Layer.name, layer.property("Transform").property(
-// "Position" | "Scale") with setValueAtTime and setValuesAtTimes, and
+// [[time, [x, y]], ...], "scale": [...], "opacity": [[time, value], ...],
+// "inPoint", "outPoint"}]} as JSON. Only the documented objects exist:
+// app.project.activeItem, CompItem (width, height, layers.addNull),
+// Layer.name, Layer.inPoint and outPoint (seconds; a new null spans 0 to
+// 10), layer.property("Transform").property("Position" | "Scale" |
+// "Opacity") with setValueAtTime and setValuesAtTimes, and
 // app.beginUndoGroup / app.endUndoGroup; anything else the script touches
 // is an error, as a name the host lacks would be.
 "use strict";
@@ -25,9 +27,12 @@ function fail(message) {
 
 function Property(name, keys) {
     this.setValueAtTime = function (time, value) {
-        if (typeof time !== "number" || !Array.isArray(value)) fail(name + ": setValueAtTime arguments");
+        const scalar = name === "Opacity";
+        if (typeof time !== "number" || Array.isArray(value) === scalar || (scalar && typeof value !== "number")) {
+            fail(name + ": setValueAtTime arguments");
+        }
         if (record.undo[record.undo.length - 1] !== "begin") fail(name + ": keyed outside an undo group");
-        keys.push([time, value.slice()]);
+        keys.push([time, scalar ? value : value.slice()]);
     };
     this.setValuesAtTimes = function (times, values) {
         if (!Array.isArray(times) || !Array.isArray(values) || times.length !== values.length) {
@@ -38,12 +43,13 @@ function Property(name, keys) {
 }
 
 function AVLayer() {
-    const entry = { name: "Null 1", position: [], scale: [] };
+    const entry = { name: "Null 1", position: [], scale: [], opacity: [], inPoint: 0, outPoint: 10 };
     record.layers.push(entry);
     const transform = {
         property: function (name) {
             if (name === "Position") return new Property(name, entry.position);
             if (name === "Scale") return new Property(name, entry.scale);
+            if (name === "Opacity") return new Property(name, entry.opacity);
             fail("Transform has no property " + JSON.stringify(name));
         },
     };
@@ -53,6 +59,17 @@ function AVLayer() {
             entry.name = String(v);
         },
     });
+    // A layer's in point stays before its out point, as the host requires.
+    for (const [point, before] of [["inPoint", true], ["outPoint", false]]) {
+        Object.defineProperty(this, point, {
+            get: () => entry[point],
+            set: (v) => {
+                if (typeof v !== "number") fail(point + " needs a number");
+                if (before ? v >= entry.outPoint : v <= entry.inPoint) fail(point + " passes the other point");
+                entry[point] = v;
+            },
+        });
+    }
     this.property = function (name) {
         if (name === "Transform") return transform;
         fail("layer has no property group " + JSON.stringify(name));

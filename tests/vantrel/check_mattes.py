@@ -4,7 +4,7 @@ against what a test expects, independently of the program that wrote them.
 
 Usage: check_mattes.py EXPECTED.json   (file names in it are relative to it)
 
-EXPECTED.json: {"layer": "CryptoObject", "ranks": 6, "frames": [
+EXPECTED.json: {"layer": "CryptoObject", "ranks": 6, "preview": false, "frames": [
     {"file": "m.0000.exr", "width": W, "height": H,
      "objects": {"track00": {"squares": [[x0, y0, x1, y1], ...]}   # exact pixels
                  "track01": {"area": N}}}]}                         # pixel count
@@ -14,8 +14,15 @@ Checked in every file: the channel names (the preview and the ranks, all
 a manifest naming exactly the expected objects with ids recomputed here
 (MurmurHash3_32 written anew below, exponent clamped to 1..254), rank 0
 holding each object's id with coverage 1 on exactly its pixels, every other
-pixel and rank 0, and the preview's red equal to rank 0's id. Prints one
-line per failure and exits 1, or a summary and exits 0.
+pixel and rank 0, the preview (when written) with red 0 everywhere.
+Then every object's matte is decoded as two kinds of readers decode it,
+each exactly 1 on the object's pixels and 0 elsewhere:
+  - by name: the channel groups <layer>00, <layer>01, ... only;
+  - by prefix: every channel group whose name starts with the layer's name
+    (the preview <layer>.RGB too), as some readers select them.
+A group is read as id/coverage pairs, (R, G) then (B, A), a missing
+channel as 0. Prints one line per failure and exits 1, or a summary and
+exits 0.
 """
 import json
 import os
@@ -58,6 +65,38 @@ def id_bits(name: str) -> int:
     return (h & 0x807FFFFF) | (exponent << 23)
 
 
+def reader_groups(channel_names, layer, rule):
+    """The channel groups a reader takes as ranks, in name order: by "name"
+    exactly <layer>NN, by "prefix" every group whose name starts with the
+    layer's."""
+    groups = {}
+    for c in channel_names:
+        group, _, part = c.rpartition(".")
+        if rule == "name":
+            taken = group[:len(layer)] == layer and len(group) == len(layer) + 2 and \
+                group[len(layer):].isdigit()
+        else:
+            taken = group.startswith(layer)
+        if taken:
+            groups.setdefault(group, {})[part] = c
+    return [groups[g] for g in sorted(groups)]
+
+
+def decode_matte(pixels, bits, index, groups, wanted):
+    """The coverage a reader adds up for the id `wanted`: each group's
+    (R, G) and (B, A) pairs, a missing channel read as 0."""
+    shape = pixels.shape[:2]
+    matte = np.zeros(shape, dtype=np.float64)
+    zero_bits = np.zeros(shape, dtype=np.uint32)
+    zero = np.zeros(shape, dtype=np.float32)
+    for group in groups:
+        for id_part, cover_part in (("R", "G"), ("B", "A")):
+            ids = bits[:, :, index[group[id_part]]] if id_part in group else zero_bits
+            cover = pixels[:, :, index[group[cover_part]]] if cover_part in group else zero
+            matte += np.where(ids == wanted, cover, 0.0)
+    return matte
+
+
 # Published MurmurHash3_x86_32 values: the reader's hash is checked first.
 KNOWN = [(b"", 0, 0), (b"", 1, 0x514E28B7), (b"", 0xFFFFFFFF, 0x81F16F39),
          (b"\x21\x43\x65\x87", 0, 0xF55B516B), (b"\x21\x43\x65", 0, 0x7E4A8634),
@@ -77,7 +116,8 @@ def main() -> int:
     ranks = expected["ranks"]
     key = "%08x" % murmur3_32(layer.encode())
     key = key[:7]
-    channels = [f"{layer}.R", f"{layer}.G", f"{layer}.B"]
+    preview = expected.get("preview", False)
+    channels = [f"{layer}.R", f"{layer}.G", f"{layer}.B"] if preview else []
     for group in range(ranks // 2):
         channels += [f"{layer}{group:02d}.{c}" for c in "RGBA"]
 
@@ -157,16 +197,25 @@ def main() -> int:
         exponents = (rank0[covered] >> 23) & 0xFF
         if np.any(exponents < 1) or np.any(exponents > 254):
             fail(where, "an id is zero, denormal, infinite or NaN")
-        for name in channels[3:]:
-            if name in (f"{layer}00.R", f"{layer}00.G"):
+        for name in channels:
+            if name in (f"{layer}00.R", f"{layer}00.G") or name.startswith(f"{layer}."):
                 continue
             if np.any(bits[:, :, index[name]] != 0):
                 fail(where, f"{name} is not 0 everywhere")
-        if not np.array_equal(bits[:, :, index[f"{layer}.R"]], rank0):
-            fail(where, "the preview's red is not rank 0's id")
-        for name in (f"{layer}.G", f"{layer}.B"):
-            if np.any(bits[:, :, index[name]][~covered] != 0):
-                fail(where, f"{name} is not 0 outside the objects")
+        if preview:
+            if np.any(bits[:, :, index[f"{layer}.R"]] != 0):
+                fail(where, "the preview's red is not 0")
+            for name in (f"{layer}.G", f"{layer}.B"):
+                if np.any(bits[:, :, index[name]][~covered] != 0):
+                    fail(where, f"{name} is not 0 outside the objects")
+        for rule in ("name", "prefix"):
+            groups = reader_groups(spec.channelnames, layer, rule)
+            for name in frame["objects"]:
+                matte = decode_matte(pixels, bits, index, groups, id_bits(name))
+                mine = rank0 == id_bits(name)
+                if np.any(matte[mine] != 1.0) or np.any(matte[~mine] != 0.0):
+                    fail(where, f"{name}: a reader by {rule} gets a matte of "
+                                f"{sorted(set(matte[mine].tolist()))} on the object")
 
     for line in failures[:50]:
         print("check_mattes:", line)

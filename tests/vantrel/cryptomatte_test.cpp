@@ -82,9 +82,11 @@ TEST(Cryptomatte, ManifestKeyAndNames) {
     EXPECT_EQ(MatteManifest(
                   {{"track00", MatteIdOfName("track00")}, {"track01", MatteIdOfName("track01")}}),
               "{\"track00\":\"4519fb2e\",\"track01\":\"ddb4161a\"}");
-    EXPECT_EQ(TrackMatteName(0), "track00");
-    EXPECT_EQ(TrackMatteName(7), "track07");
-    EXPECT_EQ(TrackMatteName(123), "track123");
+    // The name every export gives the track: two digits or more, from the
+    // id alone.
+    const std::pair<int, const char*> names[] = {
+        {0, "track00"}, {5, "track05"}, {99, "track99"}, {100, "track100"}, {1000, "track1000"}};
+    for (const auto& [id, name] : names) EXPECT_EQ(TrackMatteName(id), name);
 }
 
 // Coarse cells cover their pixels, the last narrower column and row

@@ -47,6 +47,13 @@ ROW_COLUMNS = ["track", "frame", "time", "state", "age", "left", "top", "right",
                "cx", "cy", "vx", "vy", "area"]
 SUMMARY_COLUMNS = ["track", "first_frame", "last_frame", "lifetime", "frames_seen",
                    "frames_lost"]
+NAMED_SUMMARY_COLUMNS = SUMMARY_COLUMNS + ["name"]
+
+
+def check_name(track, name, where):
+    """Every output names track N by the one rule: N in two digits or more."""
+    if name != "track%02d" % track:
+        raise Bad(f"{where}: track {track} named {name!r}")
 
 
 def row_values(r, where):
@@ -72,10 +79,12 @@ def read_csv(rows_path, summary_path):
     summary = []
     with open(summary_path, newline="") as f:
         reader = csv.DictReader(f)
-        if reader.fieldnames != SUMMARY_COLUMNS:
+        if reader.fieldnames != NAMED_SUMMARY_COLUMNS:
             raise Bad(f"{summary_path}: columns {reader.fieldnames}")
         for line, r in enumerate(reader, start=2):
-            summary.append([whole(r[c], f"{summary_path}:{line}") for c in SUMMARY_COLUMNS])
+            where = f"{summary_path}:{line}"
+            summary.append([whole(r[c], where) for c in SUMMARY_COLUMNS])
+            check_name(summary[-1][0], r["name"], where)
     return {"tracks": tracks, "summary": summary}
 
 
@@ -90,6 +99,8 @@ def read_json(path):
         flat["left"], flat["top"], flat["right"], flat["bottom"] = r["box"]
         tracks.setdefault(str(r["track"]), []).append(row_values(flat, path))
     summary = [[t[c] for c in SUMMARY_COLUMNS] for t in doc["tracks"]]
+    for t in doc["tracks"]:
+        check_name(t["track"], t["name"], path)
     return {"tracks": tracks, "summary": summary, "width": doc["width"],
             "height": doc["height"], "rate": doc["rate"], "fps": doc["fps"]}
 
@@ -98,9 +109,12 @@ def read_json(path):
 
 HEADER_KEYS = ["Units Per Second", "Source Width", "Source Height",
                "Source Pixel Aspect Ratio", "Comp Pixel Aspect Ratio"]
+# Each block's column line, and its rows' cell count; column lines and rows
+# end in a tab, as the host's own text does.
 BLOCK_COLUMNS = {
-    "Transform\tPosition": "\tFrame\tX pixels\tY pixels\tZ pixels",
-    "Transform\tScale": "\tFrame\tX percent\tY percent\tZ percent",
+    "Transform\tPosition": ("\tFrame\tX pixels\tY pixels\tZ pixels\t", 4),
+    "Transform\tScale": ("\tFrame\tX percent\tY percent\tZ percent\t", 4),
+    "Transform\tOpacity": ("\tFrame\tpercent\t", 2),
 }
 
 
@@ -136,14 +150,16 @@ def read_ae_keyframes_file(path):
                 raise Bad(f"{path}:{i + 1}: expected the closing line")
             break
         title = lines[i]
-        if title not in BLOCK_COLUMNS or lines[i + 1] != BLOCK_COLUMNS[title]:
+        if title not in BLOCK_COLUMNS or lines[i + 1] != BLOCK_COLUMNS[title][0]:
             raise Bad(f"{path}:{i + 1}: block {title!r}")
+        width = BLOCK_COLUMNS[title][1]
         i += 2
         rows = []
         while i < len(lines) and lines[i].startswith("\t"):
             cells = lines[i][1:].split("\t")
-            if len(cells) != 4:
+            if len(cells) != width + 1 or cells[-1] != "":
                 raise Bad(f"{path}:{i + 1}: row {lines[i]!r}")
+            cells = cells[:-1]
             where = f"{path}:{i + 1}"
             rows.append([whole(cells[0], where)] + [number(c, where) for c in cells[1:]])
             i += 1
@@ -154,17 +170,19 @@ def read_ae_keyframes_file(path):
 
 
 def read_ae_keyframes(folder):
-    tracks, scale, header = {}, {}, None
+    tracks, scale, opacity, header = {}, {}, {}, None
     for name in sorted(os.listdir(folder)):
         m = re.fullmatch(r"track_([0-9]{2,})\.txt", name)
-        if not m:
+        if not m or name != "track_%02d.txt" % int(m.group(1)):
             raise Bad(f"{folder}: unexpected file {name!r}")
         h, blocks = read_ae_keyframes_file(os.path.join(folder, name))
         header = h
         tracks[str(int(m.group(1)))] = blocks["Position"]
         if "Scale" in blocks:
             scale[str(int(m.group(1)))] = blocks["Scale"]
-    return {"tracks": tracks, "scale": scale, "header": header}
+        if "Opacity" in blocks:
+            opacity[str(int(m.group(1)))] = blocks["Opacity"]
+    return {"tracks": tracks, "scale": scale, "opacity": opacity, "header": header}
 
 
 # ---------------------------------------------------------------- Nuke
@@ -264,9 +282,11 @@ def nk_curve(group, where):
 
 
 def read_nuke_script(path):
+    """Transform nodes: {name: [[frame, x, y], ...]}, with each node's
+    lifetime [start, end] and, where it has one, its coasting curve."""
     with open(path) as f:
         tokens = nk_tokens(f.read())
-    nodes, i = {}, 0
+    nodes, lifetimes, coasting, i = {}, {}, {}, 0
     while i < len(tokens):
         if i + 1 >= len(tokens) or tokens[i + 1] != "{":
             raise Bad(f"{path}: expected a node at token {tokens[i]!r}")
@@ -286,20 +306,32 @@ def read_nuke_script(path):
         ys = nk_curve(translate[1], f"{path}: {knobs['name']} y")
         if [k[0] for k in xs] != [k[0] for k in ys]:
             raise Bad(f"{path}: {knobs['name']}: x and y keyed at other frames")
+        if not re.fullmatch(r"Track[0-9]{2,}", knobs["name"]) or \
+                knobs["name"] != "Track%02d" % int(knobs["name"][5:]):
+            raise Bad(f"{path}: node name {knobs['name']!r}")
         nodes[knobs["name"]] = [[int(a[0]), a[1], b[1]] for a, b in zip(xs, ys)]
-    return nodes
+        if knobs.get("useLifetime") != "true":
+            raise Bad(f"{path}: {knobs['name']}: no lifetime")
+        lifetimes[knobs["name"]] = [whole(knobs.get("lifetimeStart", ""), path),
+                                    whole(knobs.get("lifetimeEnd", ""), path)]
+        if "coasting" in knobs:
+            if knobs.get("addUserKnob", [None])[0] != "7" or len(knobs["coasting"]) != 1:
+                raise Bad(f"{path}: {knobs['name']}: the coasting knob")
+            coasting[knobs["name"]] = [[int(k[0]), k[1]] for k in
+                                       nk_curve(knobs["coasting"][0], f"{path}: coasting")]
+    return nodes, lifetimes, coasting
 
 
 def read_nuke(folder):
     tracks = {}
     for name in sorted(os.listdir(folder)):
         m = re.fullmatch(r"track_([0-9]{2,})\.txt", name)
-        if m:
+        if m and name == "track_%02d.txt" % int(m.group(1)):
             tracks[str(int(m.group(1)))] = read_nuke_tracker(os.path.join(folder, name))
         elif name != "tracks.nk":
             raise Bad(f"{folder}: unexpected file {name!r}")
-    nodes = read_nuke_script(os.path.join(folder, "tracks.nk"))
-    return {"tracks": tracks, "nodes": nodes}
+    nodes, lifetimes, coasting = read_nuke_script(os.path.join(folder, "tracks.nk"))
+    return {"tracks": tracks, "nodes": nodes, "lifetimes": lifetimes, "coasting": coasting}
 
 
 def main(argv):

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -294,6 +295,448 @@ TEST(VantrelExport, AeScriptBuildsOneNullPerTrack) {
     EXPECT_TRUE(none["layers"].empty());
 }
 
+// The header comment lines of a script: every line before the first that
+// `code` starts, each checked to open with `mark`, percent-decoded.
+std::string DecodedComments(const std::string& text, const std::string& mark,
+                            const std::string& code) {
+    std::string decoded;
+    std::size_t at = 0;
+    while (at < text.size() && text.compare(at, code.size(), code) != 0) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(line.rfind(mark, 0), 0u) << "not a comment line: " << line;
+        EXPECT_TRUE(line.empty() || line.back() != '\\') << "continued comment: " << line;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '%' && i + 2 < line.size()) {
+                decoded += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += line[i];
+            }
+        }
+        decoded += '\n';
+        at = end + 1;
+    }
+    EXPECT_LT(at, text.size()) << "no code after the comments";
+    return decoded;
+}
+
+// A file name reaches the scripts only inside their comments, encoded:
+// whatever it holds (line breaks, JavaScript's line separator, quotes,
+// backslashes, comment closers, Tcl's brackets), the .jsx parses and runs
+// making its nulls and no alert, the .nk and the keyframe files follow
+// their grammars, and the comments decode back to the name.
+TEST(VantrelExport, FileNamesNeverInject) {
+    const std::string folder = FreshFolder("export_names");
+    TrackLifecycleClip(folder);
+    const std::string tracks = ReadText(folder + "/clip.tracks");
+    const std::string names[] = {
+        "new\nline",         "cr\rcr",       "quote\"d",       "back\\slash\\",
+        "close*/open",       "html<!--x-->", "sep\u2028arator", "x\nalert(\"injected\");<!--",
+        "nk {brace} [exec] $v #h\\",
+    };
+    int i = 0;
+    for (const std::string& name : names) {
+        const std::string file = name + ".tracks";
+        const std::string tag = std::to_string(i++);
+        SCOPED_TRACE(tag);
+        std::filesystem::create_directories(
+            std::filesystem::path(folder + "/" + file).parent_path());  // "*/": a folder's
+        WriteText(folder + "/" + file, tracks);
+
+        RunResult run =
+            RunVantrel({"export", file, "--format", "ae-script", "-o", tag + ".jsx"}, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string jsx = ReadText(folder + "/" + tag + ".jsx");
+        EXPECT_NE(DecodedComments(jsx, "//", "(function").find("\"" + file + "\""),
+                  std::string::npos);
+        ChildOptions check;
+        check.argv = {"node", "--check", "-"};
+        check.stdinPath = folder + "/" + tag + ".jsx";
+        const ChildResult checked = RunChild(check);
+        EXPECT_TRUE(checked.Ok()) << checked.Describe();
+        run = RunVantrel({Script("ae_host_stub.js"), tag + ".jsx", "96x48"}, folder, "node");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const nlohmann::json host = nlohmann::json::parse(run.out);
+        EXPECT_EQ(host["alerts"].size(), 0u);
+        EXPECT_EQ(host["layers"].size(), 3u);
+
+        run = RunVantrel({"export", file, "--format", "nuke", "-o", "n" + tag}, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadBack({"nuke", "n" + tag}, folder)["nodes"].size(), 3u);
+        const std::string nk = ReadText(folder + "/n" + tag + "/tracks.nk");
+        EXPECT_NE(DecodedComments(nk, "#", "Transform {").find("\"" + file + "\""),
+                  std::string::npos);
+
+        run = RunVantrel({"export", file, "--format", "ae-keyframes", "-o", "k" + tag}, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ReadBack({"ae-keyframes", "k" + tag}, folder)["tracks"].size(), 3u);
+        for (const std::string& f : FolderEntries(folder + "/k" + tag)) {
+            EXPECT_EQ(ReadText(folder + "/k" + tag + "/" + f).find("injected"), std::string::npos);
+        }
+    }
+}
+
+// A track file of `count` tracks, ids 1..count, confirmed on both of its
+// two frames.
+void WriteManyTracks(const std::string& path, int count) {
+    TrackFileHeader header;
+    header.width = 640;
+    header.height = 480;
+    header.rateNum = 25;
+    header.rateDen = 1;
+    std::vector<TrackFrame> frames(2);
+    for (int n = 0; n < 2; ++n) {
+        frames[n].steps = n + 1;
+        frames[n].nextId = count + 1;
+        for (int id = 1; id <= count; ++id) {
+            Track t;
+            t.id = id;
+            t.status = TrackStatus::kConfirmed;
+            t.age = n;
+            t.streak = n + 1;
+            t.cx = static_cast<float>(10 + (id * 7) % 600 + n);
+            t.cy = static_cast<float>(10 + (id * 13) % 440);
+            t.left = t.cx - 2.0f;
+            t.right = t.cx + 3.0f;
+            t.top = t.cy - 2.0f;
+            t.bottom = t.cy + 3.0f;
+            t.area = 25;
+            t.blob = id - 1;
+            frames[n].tracks.push_back(t);
+        }
+    }
+    WriteText(path, WriteTrackFile(header, frames));
+}
+
+std::string Padded(const char* head, int id, const char* tail) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%02d%s", head, id, tail);
+    return text;
+}
+
+// Track N has one name whatever the number of tracks, the same in every
+// output (two digits or more); a re-export into the same folders replaces
+// the set the earlier one left (fewer tracks, and an earlier padding's
+// track_005.txt, removed) and keeps the user's own files; without --force a
+// folder holding an export is refused, untouched.
+TEST(VantrelExport, OneNameRuleWhateverTheNumberOfTracks) {
+    const std::string folder = FreshFolder("export_naming");
+    std::filesystem::create_directories(folder + "/ae");
+    std::filesystem::create_directories(folder + "/nk");
+    for (const char* mine : {"ae/notes.txt", "ae/track_5.txt", "nk/track_07.nk"}) {
+        WriteText(folder + "/" + mine, "mine\n");
+    }
+    bool first = true;
+    for (const int count : {1000, 100, 99, 5}) {
+        SCOPED_TRACE(count);
+        WriteManyTracks(folder + "/many.tracks", count);
+        if (!first) WriteText(folder + "/nk/track_005.txt", "1 2 3\n");
+        std::set<std::string> files, nodes, layers, names;
+        for (int id = 1; id <= count; ++id) {
+            files.insert(Padded("track_", id, ".txt"));
+            nodes.insert(Padded("Track", id, ""));
+            layers.insert(Padded("Track ", id, ""));
+            names.insert(Padded("track", id, ""));
+        }
+        std::vector<std::string> force;
+        if (!first) force.push_back("--force");
+        for (const char* format : {"ae-keyframes", "nuke", "ae-script", "csv"}) {
+            const std::string out = std::string(format) == "ae-keyframes" ? "ae"
+                                    : std::string(format) == "nuke"       ? "nk"
+                                    : std::string(format) == "csv"        ? "t.csv"
+                                                                          : "t.jsx";
+            const RunResult run =
+                RunVantrel(With({"export", "many.tracks", "--format", format, "-o", out}, force),
+                           folder);
+            ASSERT_EQ(run.code, 0) << format << ": " << run.err;
+        }
+        std::vector<std::string> ae = FolderEntries(folder + "/ae");
+        std::set<std::string> want = files;
+        want.insert({"notes.txt", "track_5.txt"});
+        EXPECT_EQ(std::set<std::string>(ae.begin(), ae.end()), want);
+        const std::vector<std::string> nk = FolderEntries(folder + "/nk");
+        want = files;
+        want.insert({"tracks.nk", "track_07.nk"});
+        EXPECT_EQ(std::set<std::string>(nk.begin(), nk.end()), want);
+        std::filesystem::rename(folder + "/nk/track_07.nk", folder + "/track_07.nk");
+        const nlohmann::json nuke = ReadBack({"nuke", "nk"}, folder);
+        std::filesystem::rename(folder + "/track_07.nk", folder + "/nk/track_07.nk");
+        std::set<std::string> got;
+        for (const auto& [name, keys] : nuke["nodes"].items()) got.insert(name);
+        EXPECT_EQ(got, nodes);
+
+        RunResult run = RunVantrel({Script("ae_host_stub.js"), "t.jsx", "640x480"}, folder, "node");
+        ASSERT_EQ(run.code, 0) << run.err;
+        got.clear();
+        const nlohmann::json host = nlohmann::json::parse(run.out);
+        for (const nlohmann::json& layer : host["layers"]) {
+            got.insert(layer["name"].get<std::string>());
+        }
+        EXPECT_EQ(got, layers);
+        const nlohmann::json table = ReadBack({"csv", "t.csv", "t.summary.csv"}, folder);
+        EXPECT_EQ(table["summary"].size(), static_cast<std::size_t>(count));
+        first = false;
+    }
+    for (const char* format : {"ae-keyframes", "nuke"}) {
+        const RunResult run = RunVantrel(
+            {"export", "many.tracks", "--format", format, "-o",
+             std::string(format) == "nuke" ? "nk" : "ae"},
+            folder);
+        EXPECT_EQ(run.code, 2) << format;
+        EXPECT_NE(run.err.find("track_01.txt\": already exists, from an earlier export"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(FolderEntries(folder + "/ae").size(), 7u);
+    EXPECT_EQ(ReadText(folder + "/ae/notes.txt"), "mine\n");
+}
+
+// When Max Blob Count leaves blobs out, every command that writes tracks
+// says so in one note: the frames it cut on and the most it cut on one
+// frame (as the blob list counts the blobs without the limit); with room
+// for every blob there is no note.
+TEST(VantrelExport, MaxBlobCountCutIsNoted) {
+    const std::string folder = FreshFolder("export_blob_limit");
+    WriteLifecycleFrames(folder);
+    RunResult run = RunVantrel(With({"blobs", "f%d.png", "-o", "all.json", "-q"}, kLook), folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err.find("Max Blob Count"), std::string::npos) << run.err;
+    constexpr int kLimit = 2;
+    int frames = 0, most = 0;
+    const nlohmann::json all = nlohmann::json::parse(ReadText(folder + "/all.json"));
+    for (const nlohmann::json& f : all["frames"]) {
+        const int cut = static_cast<int>(f["blobs"].size()) - kLimit;
+        frames += cut > 0;
+        most = std::max(most, cut);
+    }
+    ASSERT_GT(frames, 0);
+    const std::string note = "vantrel: note: Max Blob Count (2) left out blobs on " +
+                             std::to_string(frames) + " frames, at most " + std::to_string(most) +
+                             " on one frame; they are in no track (raise it with --set \"Max "
+                             "Blob Count=N\", up to 512)\n";
+    const std::vector<std::string> limited = With(kLook, {"--set", "Max Blob Count=2"});
+    const std::vector<std::string> persistent =
+        With(limited, {"--set", "Track IDs=on", "--set", "Track Mode=Persistent"});
+    const std::vector<std::string> commands[] = {
+        With({"track", "f%d.png", "-o", "c.tracks", "-q"}, limited),
+        With({"export", "f%d.png", "--format", "csv", "-o", "c.csv", "-q"}, limited),
+        With({"mattes", "f%d.png", "m.%04d.exr", "-q"}, limited),
+        With({"render", "f%d.png", "r%d.png", "-q", "--data", "d.csv"}, persistent),
+    };
+    for (const std::vector<std::string>& args : commands) {
+        run = RunVantrel(args, folder);
+        ASSERT_EQ(run.code, 0) << args[0] << ": " << run.err;
+        EXPECT_EQ(run.err, note) << args[0];
+    }
+}
+
+// The samples of the tracks kept by a filter, and their confirmed samples.
+Expected Kept(const Expected& all, const std::set<int>& ids, bool confirmedOnly) {
+    Expected kept;
+    for (const auto& [id, samples] : all) {
+        if (ids.count(id) == 0) continue;
+        for (const auto& sample : samples) {
+            if (!confirmedOnly || sample.second.status == TrackStatus::kConfirmed) {
+                kept[id].push_back(sample);
+            }
+        }
+    }
+    return kept;
+}
+
+// --min-length leaves out the tracks confirmed on fewer frames; --coasting
+// drop leaves out the lost rows and flag marks them (an Opacity block of 0
+// in the keyframes and in the script, a coasting curve of 1 in the Nuke
+// nodes); the nulls and nodes live for their track's frames only; Nuke
+// frames follow a sequence's file numbers (--first-frame overrides) and the
+// keyframe header the clip's pixel aspect ratio. Read back by the same
+// parsers, the stand-in host included.
+TEST(VantrelExport, OptionsShapeTheExportedTracks) {
+    const std::string folder = FreshFolder("export_options");
+    const Clip clip = TrackLifecycleClip(folder);
+    const Expected all = ExpectedTracks(clip, 0, kLifecycleFrames - 1);
+    std::map<int, int> seen;
+    for (const auto& [id, samples] : all) {
+        for (const auto& [frame, t] : samples) seen[id] += t.status == TrackStatus::kConfirmed;
+    }
+    int shortest = kLifecycleFrames;
+    for (const auto& [id, n] : seen) shortest = std::min(shortest, n);
+    std::set<int> everyId, longer;
+    for (const auto& [id, n] : seen) {
+        everyId.insert(id);
+        if (n > shortest) longer.insert(id);
+    }
+    ASSERT_FALSE(longer.empty());
+    ASSERT_LT(longer.size(), everyId.size());
+    const std::string minLength = std::to_string(shortest + 1);
+
+    struct Case {
+        std::vector<std::string> options;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {{"--min-length", minLength}, Kept(all, longer, false)},
+        {{"--coasting", "drop"}, Kept(all, everyId, true)},
+        {{"--coasting", "flag", "--min-length", "1"}, all},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(n++);
+        SCOPED_TRACE(tag);
+        const auto exportAs = [&](const char* format, const std::string& out) {
+            const RunResult run = RunVantrel(
+                With({"export", "clip.tracks", "--format", format, "-o", out}, c.options), folder);
+            EXPECT_EQ(run.code, 0) << run.err;
+        };
+        const bool flag = c.options[1] == "flag";
+        exportAs("csv", tag + ".csv");
+        const nlohmann::json table = ReadBack({"csv", tag + ".csv", tag + ".summary.csv"}, folder);
+        ASSERT_EQ(Ids(table["tracks"]), Ids(c.expected));
+        for (const auto& [id, samples] : c.expected) {
+            ExpectPositions(
+                table["tracks"][std::to_string(id)], samples, 0,
+                [](const Track& t) { return t.cx; }, [](const Track& t) { return t.cy; }, "csv");
+        }
+        // The summary still tells each kept track's whole life.
+        EXPECT_EQ(table["summary"].size(), c.expected.size());
+        for (const nlohmann::json& row : table["summary"]) {
+            const auto& samples = all.at(row[0].get<int>());
+            EXPECT_EQ(row[1], samples.front().first);
+            EXPECT_EQ(row[2], samples.back().first);
+        }
+
+        exportAs("ae-keyframes", "ae" + tag);
+        const nlohmann::json keys = ReadBack({"ae-keyframes", "ae" + tag}, folder);
+        ASSERT_EQ(Ids(keys["tracks"]), Ids(c.expected));
+        EXPECT_EQ(keys["opacity"].size(), flag ? c.expected.size() : 0u);
+        for (const auto& [id, samples] : c.expected) {
+            const std::string key = std::to_string(id);
+            ExpectPositions(
+                keys["tracks"][key], samples, 0, [](const Track& t) { return t.cx + 0.5; },
+                [](const Track& t) { return t.cy + 0.5; }, "keyframes " + key);
+            if (!flag) continue;
+            const auto opacity = [](const Track& t) {
+                return t.status == TrackStatus::kLost ? 0.0 : 100.0;
+            };
+            ASSERT_EQ(keys["opacity"][key].size(), samples.size());
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                EXPECT_EQ(keys["opacity"][key][k][0], samples[k].first);
+                EXPECT_EQ(keys["opacity"][key][k][1].get<double>(), opacity(samples[k].second));
+            }
+        }
+
+        exportAs("nuke", "nk" + tag);
+        const nlohmann::json nuke = ReadBack({"nuke", "nk" + tag}, folder);
+        ExpectNuke(nuke, c.expected, clip, 0);  // f0.png ...: Nuke frames are the file numbers
+        EXPECT_EQ(nuke["coasting"].size(), flag ? c.expected.size() : 0u);
+        for (const auto& [id, samples] : c.expected) {
+            const std::string node = (id < 10 ? "Track0" : "Track") + std::to_string(id);
+            EXPECT_EQ(nuke["lifetimes"][node],
+                      nlohmann::json::parse("[" + std::to_string(samples.front().first) + "," +
+                                            std::to_string(samples.back().first) + "]"));
+            if (!flag) continue;
+            ASSERT_EQ(nuke["coasting"][node].size(), samples.size());
+            for (std::size_t k = 0; k < samples.size(); ++k) {
+                EXPECT_EQ(nuke["coasting"][node][k][1].get<double>(),
+                          samples[k].second.status == TrackStatus::kLost ? 1.0 : 0.0);
+            }
+        }
+
+        exportAs("ae-script", tag + ".jsx");
+        const RunResult run =
+            RunVantrel({Script("ae_host_stub.js"), tag + ".jsx", "96x48"}, folder, "node");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const nlohmann::json host = nlohmann::json::parse(run.out);
+        ASSERT_EQ(host["layers"].size(), c.expected.size());
+        std::size_t i = 0;
+        for (const auto& [id, samples] : c.expected) {
+            const nlohmann::json& layer = host["layers"][i++];
+            EXPECT_NEAR(layer["inPoint"].get<double>(), samples.front().first / 30.0, 1e-9);
+            EXPECT_NEAR(layer["outPoint"].get<double>(), (samples.back().first + 1) / 30.0, 1e-9);
+            EXPECT_EQ(layer["position"].size(), samples.size());
+            ASSERT_EQ(layer["opacity"].size(), flag ? samples.size() : 0u);
+            for (std::size_t k = 0; flag && k < samples.size(); ++k) {
+                EXPECT_EQ(layer["opacity"][k][1].get<double>(),
+                          samples[k].second.status == TrackStatus::kLost ? 0.0 : 100.0);
+            }
+        }
+    }
+
+    // A sequence numbered from 1001 keeps its numbers in Nuke, unless
+    // --first-frame says otherwise; a 2:1 clip's keyframes say 2.
+    for (int f = 0; f < kLifecycleFrames; ++f) {
+        std::filesystem::copy_file(folder + "/f" + std::to_string(f) + ".png",
+                                   folder + "/s" + std::to_string(1001 + f) + ".png");
+    }
+    RunResult run = RunVantrel(With({"track", "s%d.png", "-o", "s.tracks"}, kLook), folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const auto& [options, first] :
+         {std::pair<std::vector<std::string>, int>{{}, 1001}, {{"--first-frame", "5"}, 5}}) {
+        run = RunVantrel(With({"export", "s.tracks", "--format", "nuke", "-o", "s" +
+                               std::to_string(first)},
+                              options),
+                         folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        ExpectNuke(ReadBack({"nuke", "s" + std::to_string(first)}, folder), all, clip, first);
+    }
+    std::string text = ReadText(folder + "/clip.tracks");
+    const std::size_t header = text.find(",\"first\":0}");
+    ASSERT_NE(header, std::string::npos) << text.substr(0, 200);
+    text.insert(header, ",\"aspect\":\"2/1\"");
+    WriteText(folder + "/wide.tracks", text);
+    run = RunVantrel({"export", "wide.tracks", "--format", "ae-keyframes", "-o", "wide"}, folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json wide = ReadBack({"ae-keyframes", "wide"}, folder);
+    EXPECT_EQ(wide["header"]["Source Pixel Aspect Ratio"], 2);
+    EXPECT_EQ(wide["header"]["Comp Pixel Aspect Ratio"], 2);
+
+    // A video with 2:1 pixels, tracked by export itself: its own shape.
+    if (!FileExists("/usr/bin/ffmpeg")) GTEST_SKIP() << "no ffmpeg program";
+    run = RunVantrel({"-v", "error", "-framerate", "30", "-i", "f%d.png", "-vf", "setsar=2/1",
+                      "-c:v", "libx264", "-pix_fmt", "yuv444p", "-crf", "0", "-y", "wide.mp4"},
+                     folder, "/usr/bin/ffmpeg");
+    ASSERT_EQ(run.code, 0) << run.err;
+    run = RunVantrel(
+        With({"export", "wide.mp4", "--format", "ae-keyframes", "-o", "widevideo", "-q"}, kLook),
+        folder);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json video = ReadBack({"ae-keyframes", "widevideo"}, folder);
+    EXPECT_EQ(video["tracks"].size(), all.size());
+    EXPECT_EQ(video["header"]["Source Pixel Aspect Ratio"], 2);
+}
+
+// export and mattes end with one line saying what they wrote: tracks,
+// frames and files (--quiet: nothing).
+TEST(VantrelExport, ExportAndMattesSayWhatTheyWrote) {
+    const std::string folder = FreshFolder("export_summary");
+    TrackLifecycleClip(folder);
+    const struct {
+        std::vector<std::string> args;
+        std::string summary;  // the line, up to its time
+    } cases[] = {
+        {{"export", "clip.tracks", "--format", "csv", "-o", "t.csv"},
+         "vantrel: exported 3 tracks of 14 frames (0 to 13) as csv, 2 files, in "},
+        {{"export", "clip.tracks", "--format", "nuke", "-o", "nk", "--frames", "2:9"},
+         "vantrel: exported 3 tracks of 8 frames (2 to 9) as nuke, 4 files, in "},
+        {{"export", "clip.tracks", "--format", "ae-script", "-o", "t.jsx", "--min-length", "9"},
+         "vantrel: exported 2 tracks of 14 frames (0 to 13) as ae-script, 1 file, in "},
+        {With({"export", "f%d.png", "--format", "ae-keyframes", "-o", "ae"}, kLook),
+         "vantrel: exported 3 tracks of 14 frames (0 to 13) as ae-keyframes, 3 files, in "},
+        {With({"mattes", "f%d.png", "m.%04d.exr"}, kLook),
+         "vantrel: wrote 14 matte frames, 96x48, 3 tracks, in "},
+    };
+    for (const auto& c : cases) {
+        RunResult run = RunVantrel(c.args, folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err.rfind(c.summary, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        run = RunVantrel(With(c.args, {"--force", "-q"}), folder);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 // render --data writes exactly what export writes for the rendered frames,
 // and the render is the one without --data. It needs persistent tracking,
 // and never replaces a file without --force; both refusals come before
@@ -369,6 +812,13 @@ TEST(VantrelExport, RefusalsAndOldTrackFiles) {
         {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--scale"}, "--scale: only"},
         {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--frames", "20:30"}, "--frames"},
         {{"missing.png", "--format", "csv", "-o", "c.csv"}, "\"missing.png\""},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--min-length", "0"},
+         "--min-length \"0\": write a number of frames"},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--min-length", "2x"},
+         "--min-length \"2x\""},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--coasting", "hide"}, "--coasting"},
+        {{"clip.tracks", "--format", "csv", "-o", "c.csv", "--first-frame", "1"},
+         "--first-frame: only"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunVantrel(With({"export"}, c.args), folder);
@@ -391,7 +841,8 @@ TEST(VantrelExport, RefusalsAndOldTrackFiles) {
     EXPECT_NE(run.err.find("records no frame rate; times are at 30"), std::string::npos) << run.err;
     ExpectTable(ReadBack({"json", "old.json"}, folder), all, 30.0);
     run = RunVantrel(
-        {"export", "old.tracks", "--format", "json", "-o", "old25.json", "--fps", "25"}, folder);
+        {"export", "old.tracks", "--format", "json", "-o", "old25.json", "--fps", "25", "-q"},
+        folder);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     ExpectTable(ReadBack({"json", "old25.json"}, folder), all, 25.0);

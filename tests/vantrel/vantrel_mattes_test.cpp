@@ -42,7 +42,8 @@ std::string Name(int trackId) {
 // frame's file names exactly the confirmed tracks matched in it (the track
 // file's), and each one's pixels are its square's, at Extreme quality (a
 // cell a pixel) and at Standard (3-pixel cells, the last column and row cut
-// short by the frame's edge).
+// short by the frame's edge, and the preview channels asked for). Readers by
+// exact rank names and by layer-name prefix both get mattes of exactly 1.
 TEST(VantrelMattes, TrackLifeAndPixelsReadBack) {
     constexpr int kWidth = 95, kHeight = 59;
     const std::vector<std::vector<Square>> squares = LifecycleSquares(3);
@@ -55,8 +56,10 @@ TEST(VantrelMattes, TrackLifeAndPixelsReadBack) {
                                             "--set", "Confirm Frames=2"};
         std::vector<std::string> track{"track", "f%d.png", "-o", "clip.tracks"};
         track.insert(track.end(), look.begin(), look.end());
+        const bool preview = quality == "Standard";
         std::vector<std::string> mattes{"mattes", "f%d.png", "m.%04d.exr", "--quiet"};
         mattes.insert(mattes.end(), look.begin(), look.end());
+        if (preview) mattes.push_back("--preview");
         RunResult run = RunVantrel(track, folder);
         ASSERT_EQ(run.code, 0) << run.err;
         run = RunVantrel(mattes, folder);
@@ -106,7 +109,10 @@ TEST(VantrelMattes, TrackLifeAndPixelsReadBack) {
         EXPECT_EQ(names[8].size(), 4u);
         for (int n = 10; n < 12; ++n) EXPECT_EQ(names[static_cast<std::size_t>(n)].size(), 3u) << n;
 
-        run = CheckMattes(folder, {{"layer", "CryptoObject"}, {"ranks", 6}, {"frames", frames}});
+        run = CheckMattes(folder, {{"layer", "CryptoObject"},
+                                   {"ranks", 6},
+                                   {"preview", preview},
+                                   {"frames", frames}});
         EXPECT_EQ(run.code, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("12 frames"), std::string::npos) << run.out;
     }

@@ -179,6 +179,25 @@ private:
 
 // ---------------------------------------------------------------- The pass
 
+// The header's fields the clip gives: its rate, and what exports number and
+// shape their frames by: the pixels' aspect ratio (0:1, unknown, is taken
+// as square) and a sequence's first file number.
+TrackFileHeader TrackHeaderOf(const ClipInfo& info) {
+    TrackFileHeader header;
+    header.rateNum = info.rate.num;
+    header.rateDen = info.rate.den;
+    if (info.sampleAspect.num > 0 && info.sampleAspect.den > 0) {
+        header.aspectNum = info.sampleAspect.num;
+        header.aspectDen = info.sampleAspect.den;
+    }
+    if (info.kind == MediaKind::kSequence && !info.numbers.empty() && info.numbers.front() >= 0 &&
+        info.numbers.front() <= kMaxTrackFrames) {
+        header.hasFirstNumber = true;
+        header.firstNumber = info.numbers.front();
+    }
+    return header;
+}
+
 // Memory one frame's state takes when kept.
 std::int64_t StateBytes(const TrackFrame& state) {
     return static_cast<std::int64_t>(sizeof(TrackFrame) + state.tracks.size() * sizeof(Track));
@@ -253,20 +272,20 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     const bool persistent = trackFile || TracksPersistently(SettingsOfRequests(
                                              params, info.rate, info.width, info.height));
     std::vector<std::string> trackLines;
-    TrackFileHeader trackHeader;
-    trackHeader.rateNum = info.rate.num;
-    trackHeader.rateDen = info.rate.den;
+    TrackFileHeader trackHeader = TrackHeaderOf(info);
     std::optional<BlobWriter> writer;  // the blob list; none for a track file
     if (!trackFile) {
         writer.emplace(output->Stream(), options.format == "csv", persistent && !trackFile);
     }
     // A list or track file written to a file shows the progress and the
     // summary a render shows; on standard output they would mix with it.
+    // States collected for an export or a render show the progress of the
+    // pass; the command that takes them says what it wrote.
     const bool toFile = collect == nullptr && !toStandardOutput;
     const std::int64_t planned = range.lastIsExact
                                      ? range.last - range.first + 1
                                      : std::max<std::int64_t>(1, info.frameCount - range.first);
-    Progress progress(planned, options.quiet || !toFile);
+    Progress progress(planned, options.quiet || (!toFile && collect == nullptr));
     std::int64_t listed = 0;
     DetectionPassPlan plan;
     plan.plate = ReadPlate(options.plate);
@@ -277,7 +296,8 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     plan.detectBeforeFirst = persistent;
     plan.forcePersistent = trackFile;
     plan.interruptedMessage = "interrupted; no output written";
-    RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+    const BlobLimitCount cut = RunDetectionPass(plugin, source, input, range, depth, array, plan,
+                                                [&](const DetectedFrame& f) {
         if (trackFile) {
             trackHeader.width = f.frame->width;
             trackHeader.height = f.frame->height;
@@ -319,6 +339,7 @@ int RunBlobPass(const std::string& input, const CommandOptions& options, bool tr
     for (const std::string& note : source.Notes()) {
         std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
     }
+    if (!cut.Note().empty()) std::fprintf(stderr, "vantrel: note: %s\n", cut.Note().c_str());
     if (toFile && !options.quiet) {
         const double seconds = progress.Seconds();
         std::fprintf(

@@ -47,7 +47,7 @@ float PreviewBlue(float id) {
 }
 
 constexpr int kPreviewChannels = 3;
-constexpr int kChannels = kPreviewChannels + kMatteRanks * 2;
+constexpr int kRankChannels = kMatteRanks * 2;
 
 }  // namespace
 
@@ -77,20 +77,26 @@ std::string MatteManifest(const std::vector<MatteObject>& objects) {
     return manifest.dump();
 }
 
-void WriteMatteFile(PendingFile& file, const MatteFrame& frame) {
+void WriteMatteFile(PendingFile& file, const MatteFrame& frame, bool preview) {
     const std::string failed = Quoted(file.FinalPath()) + ": cannot write matte image: ";
     auto out = OIIO::ImageOutput::create("openexr");
     if (!out) throw RenderError(failed + "OpenImageIO has no OpenEXR writer");
 
-    OIIO::ImageSpec spec(frame.width, frame.height, kChannels, OIIO::TypeDesc::FLOAT);
+    // The ranks first, then the preview: channel k of a pixel is the k-th
+    // name of the list.
+    const int channels = kRankChannels + (preview ? kPreviewChannels : 0);
+    OIIO::ImageSpec spec(frame.width, frame.height, channels, OIIO::TypeDesc::FLOAT);
     const std::string layer = kMatteLayer;
-    spec.channelnames = {layer + ".R", layer + ".G", layer + ".B"};
+    spec.channelnames.clear();
     for (int group = 0; group < kMatteRanks / 2; ++group) {
         char number[8];
         std::snprintf(number, sizeof number, "%02d", group);
         for (const char* channel : {".R", ".G", ".B", ".A"}) {
             spec.channelnames.push_back(layer + number + channel);
         }
+    }
+    if (preview) {
+        for (const char* channel : {".R", ".G", ".B"}) spec.channelnames.push_back(layer + channel);
     }
     spec.alpha_channel = -1;  // the .A channels are ids and coverages, never alpha
     spec.attribute("compression", "zips");
@@ -110,7 +116,7 @@ void WriteMatteFile(PendingFile& file, const MatteFrame& frame) {
     // Bands of rows: few enough calls for the encoder to compress rows in
     // parallel, and a band's buffer stays small whatever the frame's height.
     constexpr int kBandRows = 64;
-    const std::size_t rowValues = static_cast<std::size_t>(frame.width) * kChannels;
+    const std::size_t rowValues = static_cast<std::size_t>(frame.width) * channels;
     std::vector<float> band(rowValues * kBandRows);
     for (int y0 = 0; ok && y0 < frame.height; y0 += kBandRows) {
         const int y1 = std::min(frame.height, y0 + kBandRows);
@@ -122,12 +128,13 @@ void WriteMatteFile(PendingFile& file, const MatteFrame& frame) {
             for (int x = 0; x < frame.width; ++x) {
                 if (owners[x] < 0) continue;
                 const float id = frame.objects[static_cast<std::size_t>(owners[x])].id;
-                float* pixel = row + static_cast<std::size_t>(x) * kChannels;
-                pixel[0] = id;
-                pixel[1] = PreviewGreen(id);
-                pixel[2] = PreviewBlue(id);
-                pixel[kPreviewChannels] = id;        // rank 0: the id ...
-                pixel[kPreviewChannels + 1] = 1.0f;  // ... covering the whole pixel
+                float* pixel = row + static_cast<std::size_t>(x) * channels;
+                pixel[0] = id;    // rank 0: the id ...
+                pixel[1] = 1.0f;  // ... covering the whole pixel
+                if (preview) {    // red stays 0: no object's id
+                    pixel[kRankChannels + 1] = PreviewGreen(id);
+                    pixel[kRankChannels + 2] = PreviewBlue(id);
+                }
             }
         }
         ok = out->write_scanlines(y0, y1, 0, OIIO::TypeDesc::FLOAT, band.data());

@@ -3,10 +3,14 @@
 // object's matte by name.
 //
 // One matte layer per file (kMatteLayer). Its channels, all 32-bit float:
-//   <layer>.R, .G, .B      preview: R the pixel's id, G and B a colour made
-//                          from the id's hash, for viewing the layer
 //   <layer>00.R/G/B/A ...  the ranks, two to a channel group: id of rank 0,
 //   <layer>02.R/G/B/A      its coverage, id of rank 1, its coverage, ...
+//   <layer>.R, .G, .B      only when asked for: the preview, R 0, G and B a
+//                          colour made from the id's hash, for viewing
+// Readers that take every channel group whose name starts with the layer's
+// as a rank read the preview as one more id/coverage pair: it is left out
+// unless asked for, and its R (that pair's id) is 0, an id no object has,
+// so such readers add nothing to any object's matte either way.
 // kMatteRanks ranks (three channel groups), the layout readers expect by
 // default. A pixel covered by an object holds its id at rank 0 with
 // coverage 1; every other rank, and every channel of an uncovered pixel,
@@ -63,8 +67,8 @@ struct MatteFrame {
 class PendingFile;
 
 // Writes the frame as a Cryptomatte OpenEXR file into the pending file
-// (which the caller commits). Throws RenderError naming the final file when
-// encoding or a write fails.
-void WriteMatteFile(PendingFile& file, const MatteFrame& frame);
+// (which the caller commits), with the preview channels when `preview`.
+// Throws RenderError naming the final file when encoding or a write fails.
+void WriteMatteFile(PendingFile& file, const MatteFrame& frame, bool preview);
 
 }  // namespace vantrel::cli

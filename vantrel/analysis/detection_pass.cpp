@@ -92,7 +92,24 @@ private:
 
 }  // namespace
 
-void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string& input,
+void BlobLimitCount::Add(const DetectionResult& detection, const RenderSettings& settings) {
+    if (detection.blobsCut <= 0) return;
+    ++frames;
+    if (detection.blobsCut > most) {
+        most = detection.blobsCut;
+        limit = settings.maxBlobCount;
+    }
+}
+
+std::string BlobLimitCount::Note() const {
+    if (frames == 0) return "";
+    return "Max Blob Count (" + std::to_string(limit) + ") left out blobs on " +
+           std::to_string(frames) + " frame" + (frames == 1 ? "" : "s") + ", at most " +
+           std::to_string(most) + " on one frame; they are in no track (raise it with --set " +
+           "\"Max Blob Count=N\", up to 512)";
+}
+
+BlobLimitCount RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string& input,
                       const FrameRange& range, Depth depth,
                       const std::vector<PF_ParamDef*>& params, const DetectionPassPlan& plan,
                       const std::function<void(const DetectedFrame&)>& visit) {
@@ -108,6 +125,7 @@ void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string&
     const FrameGetter frames = [&recent](std::int64_t i) { return recent.Get(i); };
     FrameReport report;
     TrackFrame state;
+    BlobLimitCount cut;
     // Decoding runs ahead on its own thread while the plug-in detects.
     ReadAhead reader(source, plan.start, range.last, depth);
     for (std::int64_t index = plan.start; index <= range.last; ++index) {
@@ -153,9 +171,11 @@ void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string&
                                   std::to_string(index) + " (" + problem + ")");
             }
         }
+        cut.Add(report.detection, settings);
         visit(DetectedFrame{index, current.get(), &settings, &report.detection, &state,
                             report.trackFileKey});
     }
+    return cut;
 }
 
 }  // namespace vantrel::cli

@@ -70,13 +70,27 @@ std::uint64_t TrackFileKey(const RenderSettings& settings, std::uint64_t plateHa
 inline constexpr int kPassFrames = 6 + static_cast<int>(ReadAhead::kFramesAhead) + 1;
 std::int64_t DetectionPassBytes(const ClipInfo& info, Depth depth, int framesBack);
 
+// What Max Blob Count left out over a pass: the frames on which it cut
+// blobs, the most it cut on one frame, and that frame's Max Blob Count.
+struct BlobLimitCount {
+    std::int64_t frames = 0;
+    std::int32_t most = 0;
+    std::int32_t limit = 0;
+
+    void Add(const DetectionResult& detection, const RenderSettings& settings);
+    // The one note the commands print ("" when nothing was cut): what was
+    // cut, and how to raise the limit.
+    std::string Note() const;
+};
+
 // Runs the pass over frames plan.start .. range.last through `plugin` (whose
 // parameter values and plate it sets); `visit` sees every frame from
 // range.first on (every one with detectBeforeFirst). params are the host's
 // parameter records (entry 0 absent). Throws InputError when the clip ends
 // before an exact last frame or a time leaves the plug-in's range,
-// RenderError when interrupted or when the plug-in fails.
-void RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string& input,
+// RenderError when interrupted or when the plug-in fails. Returns what Max
+// Blob Count cut on the frames visited.
+BlobLimitCount RunDetectionPass(PluginHost& plugin, ClipSource& source, const std::string& input,
                       const FrameRange& range, Depth depth,
                       const std::vector<PF_ParamDef*>& params, const DetectionPassPlan& plan,
                       const std::function<void(const DetectedFrame&)>& visit);

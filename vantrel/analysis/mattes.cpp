@@ -8,6 +8,7 @@
 
 #include "core/render_settings.h"
 #include "vantrel/analysis/detection_pass.h"
+#include "vantrel/analysis/track_names.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/install_paths.h"
 #include "vantrel/common/memory_limit.h"
@@ -25,9 +26,7 @@ namespace vantrel::cli {
 namespace fs = std::filesystem;
 
 std::string TrackMatteName(std::int32_t trackId) {
-    char name[32];
-    std::snprintf(name, sizeof name, "track%02d", static_cast<int>(trackId));
-    return name;
+    return TrackObjectName(trackId);
 }
 
 MatteFrame MatteFrameOf(const DetectionResult& detection, int width, int height) {
@@ -142,6 +141,8 @@ int RunMattes(const std::string& input, const std::string& output, const Command
     const std::int64_t planned = range.lastIsExact ? range.last - range.first + 1 : -1;
     Progress progress(planned, options.quiet);
     std::int64_t written = 0;
+    BlobLimitCount cut;
+    std::set<std::string> named;  // the tracks named in any frame written
     try {
         // Persistent ids from the clip's first frame, whatever Track Mode
         // says, as the track file has them.
@@ -149,13 +150,15 @@ int RunMattes(const std::string& input, const std::string& output, const Command
         plan.detectBeforeFirst = true;
         plan.forcePersistent = true;
         plan.plate = ReadPlate(options.plate);
-        RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
+        cut = RunDetectionPass(plugin, source, input, range, depth, array, plan, [&](const DetectedFrame& f) {
             if (f.index < range.first) return;
             const std::string name = out.kind == MediaKind::kSequence
                                          ? SequenceFileName(out, fileNumber(f.index))
                                          : out.text;
             PendingFile file(name, options.force, "matte image");
-            WriteMatteFile(file, MatteFrameOf(*f.result, f.frame->width, f.frame->height));
+            const MatteFrame matte = MatteFrameOf(*f.result, f.frame->width, f.frame->height);
+            for (const MatteObject& object : matte.objects) named.insert(object.name);
+            WriteMatteFile(file, matte, options.mattePreview);
             file.Commit();
             ++written;
             progress.FrameDone();
@@ -171,12 +174,16 @@ int RunMattes(const std::string& input, const std::string& output, const Command
                           leftBehind(CommittedFiles()));
     }
     progress.Clear();
+    // Said with --quiet too: tracks are missing from every file.
+    if (!cut.Note().empty()) std::fprintf(stderr, "vantrel: note: %s\n", cut.Note().c_str());
     if (!options.quiet) {
         for (const std::string& note : source.Notes())
             std::fprintf(stderr, "vantrel: note: %s\n", PrintableText(note).c_str());
-        std::fprintf(stderr, "vantrel: wrote %lld matte frame%s, %dx%d, in %.1f s to %s\n",
+        std::fprintf(stderr,
+                     "vantrel: wrote %lld matte frame%s, %dx%d, %lld track%s, in %.1f s to %s\n",
                      static_cast<long long>(written), written == 1 ? "" : "s", info.width,
-                     info.height, progress.Seconds(), PrintableText(out.text).c_str());
+                     info.height, static_cast<long long>(named.size()), named.size() == 1 ? "" : "s", progress.Seconds(),
+                     PrintableText(out.text).c_str());
     }
     return kExitOk;
 }
@@ -198,6 +205,8 @@ Command AddMattesCommand(CLI::App& app) {
     AddParameterOptions(mattes, o);
     AddFrameOptions(mattes, o, args->maxPixels);
     AddFpsOption(mattes, o.fps);
+    mattes->add_flag("--preview", o.mattePreview,
+                     "Also write the preview channels (CryptoObject.R/G/B, a colour per object)");
     mattes->add_flag("--force,-y", o.force, "Overwrite existing output files");
     mattes->add_flag("--quiet,-q", o.quiet, "No progress bar and no summary");
     AddMemoryOption(mattes, args->memory,

@@ -1,7 +1,7 @@
 // The mattes command: one Cryptomatte ID-matte file per frame
 // (vantrel/cryptomatte.h), in which every tracked object shown in the frame
-// is named "track07" after its persistent track id (two digits, more when
-// the id needs them).
+// is named "track07" after its persistent track id (vantrel/analysis/
+// track_names.h: the name every export gives the track).
 //
 // The clip is detected and tracked persistently from its first frame, as
 // `vantrel track` does, whatever Track Mode says, so a track keeps its name

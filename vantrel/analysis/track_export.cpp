@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,10 +25,12 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "vantrel/analysis/blob_export.h"
+#include "vantrel/analysis/track_names.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/input_file.h"
 #include "vantrel/common/memory_limit.h"
@@ -50,13 +53,27 @@ struct Sample {
     const Track* track = nullptr;
 };
 
-// One exported track: its confirmed and lost frames, in order.
+// One exported track: its confirmed and lost frames, in order (without
+// the lost ones under --coasting drop), and its life.
 struct Series {
     std::int32_t id = 0;
     std::vector<Sample> samples;
-    std::int64_t seen = 0;  // confirmed frames
-    std::int64_t lost = 0;  // lost frames
+    std::int64_t first = 0;  // first and last frame it is confirmed or lost in
+    std::int64_t last = 0;
+    std::int64_t seen = 0;   // confirmed frames
+    std::int64_t lost = 0;   // lost frames
 };
+
+// What is done with the rows of a lost track, coasting on its prediction.
+enum class Coasting {
+    kKeep,  // written as the other rows
+    kDrop,  // left out (the track's life in the summaries still counts them)
+    kFlag,  // written, and marked where the format has a place for it
+};
+
+bool Exported(const Track& t) {
+    return t.id >= 0 && t.status != TrackStatus::kTentative;
+}
 
 struct Clip {
     std::int32_t width = 0;
@@ -65,15 +82,19 @@ struct Clip {
     std::int64_t first = 0;
     std::int64_t last = -1;
     const std::vector<TrackFrame>* frames = nullptr;
+    double pixelAspect = 1.0;  // pixel width over height
+    Coasting coasting = Coasting::kKeep;
+    std::set<std::int32_t> dropped;  // ids of tracks left out (--min-length)
 
     double Seconds(std::int64_t frame) const {
         return static_cast<double>(frame) * rate.den / rate.num;
     }
+    // Whether a state is a row of the export.
+    bool Written(const Track& t) const {
+        return Exported(t) && dropped.count(t.id) == 0 &&
+               !(coasting == Coasting::kDrop && t.status == TrackStatus::kLost);
+    }
 };
-
-bool Exported(const Track& t) {
-    return t.id >= 0 && t.status != TrackStatus::kTentative;
-}
 
 // Every exported track by id.
 std::vector<Series> CollectSeries(const Clip& clip) {
@@ -82,30 +103,19 @@ std::vector<Series> CollectSeries(const Clip& clip) {
         for (const Track& t : (*clip.frames)[static_cast<std::size_t>(n)].tracks) {
             if (!Exported(t)) continue;
             Series& s = byId[t.id];
+            if (s.seen + s.lost == 0) s.first = n;
             s.id = t.id;
-            s.samples.push_back(Sample{n, &t});
+            s.last = n;
+            if (clip.Written(t)) s.samples.push_back(Sample{n, &t});
             (t.status == TrackStatus::kConfirmed ? s.seen : s.lost) += 1;
         }
     }
     std::vector<Series> series;
     series.reserve(byId.size());
-    for (auto& [id, s] : byId) series.push_back(std::move(s));
-    return series;
-}
-
-// "07": two digits, more when the largest id needs them.
-int IdDigits(const std::vector<Series>& series) {
-    int digits = 2;
-    for (const Series& s : series) {
-        digits = std::max(digits, static_cast<int>(std::to_string(s.id).size()));
+    for (auto& [id, s] : byId) {
+        if (clip.dropped.count(id) == 0) series.push_back(std::move(s));
     }
-    return digits;
-}
-
-std::string PaddedId(std::int32_t id, int digits) {
-    const std::string text = std::to_string(id);
-    const std::size_t width = static_cast<std::size_t>(std::max(digits, 0));
-    return text.size() >= width ? text : std::string(width - text.size(), '0') + text;
+    return series;
 }
 
 // ---------------------------------------------------------------- number text
@@ -197,7 +207,7 @@ std::string CsvRows(const Clip& clip) {
     for (std::int64_t n = clip.first; n <= clip.last; ++n) {
         std::vector<const Track*> tracks;
         for (const Track& t : (*clip.frames)[static_cast<std::size_t>(n)].tracks) {
-            if (Exported(t)) tracks.push_back(&t);
+            if (clip.Written(t)) tracks.push_back(&t);
         }
         std::sort(tracks.begin(), tracks.end(),
                   [](const Track* a, const Track* b) { return a->id < b->id; });
@@ -215,13 +225,13 @@ std::string CsvRows(const Clip& clip) {
 }
 
 std::string CsvSummary(const std::vector<Series>& series) {
-    std::string out = "track,first_frame,last_frame,lifetime,frames_seen,frames_lost\n";
+    std::string out = "track,first_frame,last_frame,lifetime,frames_seen,frames_lost,name\n";
     for (const Series& s : series) {
-        const std::int64_t first = s.samples.front().frame;
-        const std::int64_t last = s.samples.back().frame;
+        const std::int64_t first = s.first;
+        const std::int64_t last = s.last;
         out += std::to_string(s.id) + ',' + std::to_string(first) + ',' + std::to_string(last) +
                ',' + std::to_string(last - first + 1) + ',' + std::to_string(s.seen) + ',' +
-               std::to_string(s.lost) + '\n';
+               std::to_string(s.lost) + ',' + TrackObjectName(s.id) + '\n';
     }
     return out;
 }
@@ -247,11 +257,12 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
     for (const Series& s : series) {
         nlohmann::ordered_json t;
         t["track"] = s.id;
-        t["first_frame"] = s.samples.front().frame;
-        t["last_frame"] = s.samples.back().frame;
-        t["lifetime"] = s.samples.back().frame - s.samples.front().frame + 1;
+        t["first_frame"] = s.first;
+        t["last_frame"] = s.last;
+        t["lifetime"] = s.last - s.first + 1;
         t["frames_seen"] = s.seen;
         t["frames_lost"] = s.lost;
+        t["name"] = TrackObjectName(s.id);
         out += (first ? "\n" : ",\n") + t.dump();
         first = false;
     }
@@ -260,7 +271,7 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
     for (std::int64_t n = clip.first; n <= clip.last; ++n) {
         std::vector<const Track*> tracks;
         for (const Track& t : (*clip.frames)[static_cast<std::size_t>(n)].tracks) {
-            if (Exported(t)) tracks.push_back(&t);
+            if (clip.Written(t)) tracks.push_back(&t);
         }
         std::sort(tracks.begin(), tracks.end(),
                   [](const Track* a, const Track* b) { return a->id < b->id; });
@@ -289,30 +300,66 @@ std::string JsonDocument(const Clip& clip, const std::vector<Series>& series) {
 // ---------------------------------------------------------------- After Effects keyframes and script
 
 // One track as the host's keyframe clipboard text: Position (and Scale) in
-// comp pixels, one row per frame, frames numbered as in the clip.
+// comp pixels, one row per frame, frames numbered as in the clip. Column
+// lines and rows end in a tab, as the host's own text does. With the lost
+// rows flagged, an Opacity block follows: 100 on a confirmed frame, 0 on a
+// lost one.
 std::string AeKeyframeText(const Clip& clip, const Series& s, bool scale) {
     std::string out = "Adobe After Effects 8.0 Keyframe Data\n\n";
     out += "\tUnits Per Second\t" + RateDecimal(clip.rate) + "\n";
     out += "\tSource Width\t" + std::to_string(clip.width) + "\n";
     out += "\tSource Height\t" + std::to_string(clip.height) + "\n";
-    out += "\tSource Pixel Aspect Ratio\t1\n";
-    out += "\tComp Pixel Aspect Ratio\t1\n\n";
+    out += "\tSource Pixel Aspect Ratio\t" + Decimal(clip.pixelAspect) + "\n";
+    out += "\tComp Pixel Aspect Ratio\t" + Decimal(clip.pixelAspect) + "\n\n";
     out += "Transform\tPosition\n";
-    out += "\tFrame\tX pixels\tY pixels\tZ pixels\n";
+    out += "\tFrame\tX pixels\tY pixels\tZ pixels\t\n";
     for (const Sample& k : s.samples) {
         out += "\t" + std::to_string(k.frame) + "\t" + Decimal(CornerX(*k.track)) + "\t" +
-               Decimal(CornerY(*k.track)) + "\t0\n";
+               Decimal(CornerY(*k.track)) + "\t0\t\n";
     }
     if (scale) {
         out += "\nTransform\tScale\n";
-        out += "\tFrame\tX percent\tY percent\tZ percent\n";
+        out += "\tFrame\tX percent\tY percent\tZ percent\t\n";
         for (const Sample& k : s.samples) {
             const auto [sx, sy] = ScaleOf(*k.track, *s.samples.front().track);
             out += "\t" + std::to_string(k.frame) + "\t" + Decimal(sx) + "\t" + Decimal(sy) +
-                   "\t100\n";
+                   "\t100\t\n";
+        }
+    }
+    if (clip.coasting == Coasting::kFlag) {
+        out += "\nTransform\tOpacity\n";
+        out += "\tFrame\tpercent\t\n";
+        for (const Sample& k : s.samples) {
+            out += "\t" + std::to_string(k.frame) +
+                   (k.track->status == TrackStatus::kLost ? "\t0\t\n" : "\t100\t\n");
         }
     }
     out += "\n\nEnd of Keyframe Data\n";
+    return out;
+}
+
+// Outside text (a file name) as it goes into a comment of a script: every
+// byte but letters, digits and ` ._-+,=()@~:/` written %XX, as in a URL.
+// No line break (a JavaScript line or paragraph separator among them), no
+// quote, backslash, brace, `*/`, `<!--` or `#` is left to end the comment,
+// continue it onto the next line, or open anything; the name reads back by
+// decoding the %XX.
+std::string CommentText(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kKept = " ._-+,=()@~:/";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) != 0 && u < 0x80) {
+            out += c;
+        } else if (kKept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
     return out;
 }
 
@@ -327,13 +374,15 @@ std::string JsString(const std::string& text) {
 
 std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool scale,
                      const std::string& source) {
-    const int digits = IdDigits(series);
     std::string out =
         "// Vantrel tracks for After Effects: one null layer per track, named \"Track NN\",\n"
         "// with Position keyframes at the track's frames" +
         std::string(scale ? " and Scale keyframes from its box size\n// relative to its first frame"
                           : "") +
-        ".\n"
+        std::string(clip.coasting == Coasting::kFlag
+                        ? ",\n// Opacity keyframes 100 where the track is seen and 0 where it is lost"
+                        : "") +
+        ", trimmed to the track's frames.\n"
         "// Made by vantrel export from " +
         source +
         ".\n"
@@ -348,11 +397,12 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
            ", rateNum: " + std::to_string(clip.rate.num) +
            ", rateDen: " + std::to_string(clip.rate.den) + "};\n";
     out += "    // Per track: name, clip frames, x, y (clip pixels, origin top-left, y down)";
-    out += scale ? ", scale x, scale y (percent).\n" : ".\n";
+    out += scale ? ", scale x, scale y (percent)" : "";
+    out += clip.coasting == Coasting::kFlag ? ", lost (1 on a lost frame).\n" : ".\n";
     out += "    var tracks = [\n";
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        std::string frames, xs, ys, sxs, sys;
+        std::string frames, xs, ys, sxs, sys, lost;
         const auto add = [](std::string& list, const std::string& value) {
             if (!list.empty()) list += ", ";
             list += value;
@@ -361,13 +411,14 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
             add(frames, std::to_string(sample.frame));
             add(xs, Decimal(CornerX(*sample.track)));
             add(ys, Decimal(CornerY(*sample.track)));
+            add(lost, sample.track->status == TrackStatus::kLost ? "1" : "0");
             if (scale) {
                 const auto [sx, sy] = ScaleOf(*sample.track, *s.samples.front().track);
                 add(sxs, Decimal(sx));
                 add(sys, Decimal(sy));
             }
         }
-        out += "        {name: " + JsString("Track " + PaddedId(s.id, digits)) + ",\n";
+        out += "        {name: " + JsString("Track " + TrackIdText(s.id)) + ",\n";
         out += "         frames: [" + frames + "],\n";
         out += "         x: [" + xs + "],\n";
         out += "         y: [" + ys + "]";
@@ -375,6 +426,7 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
             out += ",\n         sx: [" + sxs + "],\n";
             out += "         sy: [" + sys + "]";
         }
+        if (clip.coasting == Coasting::kFlag) out += ",\n         lost: [" + lost + "]";
         out += i + 1 < series.size() ? "},\n" : "}\n";
     }
     out += "    ];\n";
@@ -393,17 +445,25 @@ std::string AeScript(const Clip& clip, const std::vector<Series>& series, bool s
         "            var t = tracks[i];\n"
         "            var layer = comp.layers.addNull();\n"
         "            layer.name = t.name;\n"
+        "            // The layer lives from its first frame to the end of its last\n"
+        "            // (the out point first: the in point never passes it).\n"
+        "            var frame = clip.rateDen / clip.rateNum;\n"
+        "            layer.outPoint = (t.frames[t.frames.length - 1] + 1) * frame;\n"
+        "            layer.inPoint = t.frames[0] * frame;\n"
         "            var times = [];\n"
         "            var positions = [];\n"
         "            var scales = [];\n"
+        "            var opacities = [];\n"
         "            for (var k = 0; k < t.frames.length; k++) {\n"
-        "                times.push(t.frames[k] * clip.rateDen / clip.rateNum);\n"
+        "                times.push(t.frames[k] * frame);\n"
         "                positions.push([t.x[k] * kx, t.y[k] * ky]);\n"
         "                if (t.sx) scales.push([t.sx[k], t.sy[k]]);\n"
+        "                if (t.lost) opacities.push(t.lost[k] ? 0 : 100);\n"
         "            }\n"
         "            var transform = layer.property(\"Transform\");\n"
         "            transform.property(\"Position\").setValuesAtTimes(times, positions);\n"
         "            if (t.sx) transform.property(\"Scale\").setValuesAtTimes(times, scales);\n"
+        "            if (t.lost) transform.property(\"Opacity\").setValuesAtTimes(times, opacities);\n"
         "        }\n"
         "    } finally {\n"
         "        app.endUndoGroup();\n"
@@ -422,9 +482,8 @@ double NukeY(const Track& t, std::int32_t height) {
     return static_cast<double>(height) - CornerY(t);
 }
 
-std::string NukeTrackerText(const Clip& clip, const Series& s, std::int64_t firstFrame,
-                            int digits) {
-    std::string out = "# Vantrel track " + PaddedId(s.id, digits) +
+std::string NukeTrackerText(const Clip& clip, const Series& s, std::int64_t firstFrame) {
+    std::string out = "# Vantrel track " + TrackIdText(s.id) +
                       ": frame x y (Nuke frame numbers, pixels from the bottom-left corner)\n";
     for (const Sample& k : s.samples) {
         out += std::to_string(k.frame + firstFrame) + " " + Decimal(NukeX(*k.track)) + " " +
@@ -435,7 +494,6 @@ std::string NukeTrackerText(const Clip& clip, const Series& s, std::int64_t firs
 
 std::string NukeScript(const Clip& clip, const std::vector<Series>& series, std::int64_t firstFrame,
                        const std::string& source) {
-    const int digits = IdDigits(series);
     std::string out = "# Vantrel tracks for Nuke, made by vantrel export from " + source +
                       ":\n# one unconnected Transform per track whose translate is the track's\n"
                       "# position (pixels from the bottom-left corner of a " +
@@ -444,17 +502,28 @@ std::string NukeScript(const Clip& clip, const std::vector<Series>& series, std:
                       std::to_string(firstFrame) + ".\n";
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        std::string xs = "{curve", ys = "{curve";
+        std::string xs = "{curve", ys = "{curve", lost = "{curve";
         for (const Sample& k : s.samples) {
             const std::string x = " x" + std::to_string(k.frame + firstFrame) + " ";
             xs += x + Decimal(NukeX(*k.track));
             ys += x + Decimal(NukeY(*k.track, clip.height));
+            lost += x + (k.track->status == TrackStatus::kLost ? "1" : "0");
         }
         out += "Transform {\n";
         out += " inputs 0\n";
         out += " translate {" + xs + "} " + ys + "}}\n";
         out += " center {0 0}\n";
-        out += " name Track" + PaddedId(s.id, digits) + "\n";
+        // The node lives for its track's frames only.
+        out += " useLifetime true\n";
+        out += " lifetimeStart " + std::to_string(s.samples.front().frame + firstFrame) + "\n";
+        out += " lifetimeEnd " + std::to_string(s.samples.back().frame + firstFrame) + "\n";
+        if (clip.coasting == Coasting::kFlag) {
+            out += " addUserKnob {20 Vantrel}\n";
+            out += " addUserKnob {7 coasting t \"1 where the track is lost, coasting on its "
+                   "prediction\" R 0 1}\n";
+            out += " coasting {" + lost + "}}\n";
+        }
+        out += " name Track" + TrackIdText(s.id) + "\n";
         out += " label \"Vantrel track " + std::to_string(s.id) + "\"\n";
         out += " xpos " + std::to_string(110 * static_cast<int>(i)) + "\n";
         out += " ypos 0\n";
@@ -509,6 +578,51 @@ void PrepareFolder(const std::string& folder) {
 
 std::string InFolder(const std::string& folder, const std::string& name) {
     return (fs::path(folder) / name).string();
+}
+
+// The names in a per-track folder an export owns, sorted: every track's
+// file (of this export or an earlier one), and tracks.nk for nuke. Other
+// files are the user's and never touched.
+std::vector<std::string> OwnedNames(const std::string& folder, bool nuke) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (IsTrackFileName(name) || (nuke && name == "tracks.nk")) names.push_back(name);
+    }
+    if (ec) {
+        throw InputError(Quoted(folder) + ": the folder cannot be read (" + ec.message() + ")");
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An export into a folder replaces the whole set it owns there: without
+// --force any owned file already there is refused (the new set would replace
+// or remove it); with it the new files are put in place first, then the
+// owned files the new set does not have are removed, so no track of an
+// earlier export is left behind.
+void CheckOwnedSet(const std::string& folder, const std::vector<std::string>& owned, bool force) {
+    if (force || owned.empty()) return;
+    throw InputError(Quoted(InFolder(folder, owned.front())) +
+                     ": already exists, from an earlier export into the folder (use --force to "
+                     "replace that export's files)");
+}
+
+void RemoveStale(const std::string& folder, const std::vector<std::string>& owned,
+                 const std::vector<OutFile>& files) {
+    std::set<std::string> written;
+    for (const OutFile& f : files) written.insert(fs::path(f.path).filename().string());
+    for (const std::string& name : owned) {
+        if (written.count(name) != 0) continue;
+        std::error_code ec;
+        fs::remove(InFolder(folder, name), ec);
+        if (ec) {
+            throw RenderError(Quoted(InFolder(folder, name)) +
+                              ": a file of an earlier export cannot be removed (" + ec.message() +
+                              "); the new files are in place");
+        }
+    }
 }
 
 std::vector<OutFile> TableFiles(const std::string& path, const std::string& format,
@@ -582,7 +696,29 @@ void WriteTrackData(const std::string& path, const std::string& format,
 
 // ---------------------------------------------------------------- the command
 
+namespace {
+
+// A whole number option: `unset` when not given, else lo..hi. Throws
+// InputError saying what to write.
+std::int64_t WholeOption(const char* name, const std::string& text, std::int64_t unset,
+                         std::int64_t lo, std::int64_t hi, const char* what) {
+    if (text.empty()) return unset;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || v < lo || v > hi) {
+        throw InputError(std::string(name) + " " + Quoted(text) + ": write " + what);
+    }
+    return v;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
 int RunExport(const std::string& input, const CommandOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
     const std::string& format = options.exportFormat;
     const std::string& out = options.outputFile;
     if (options.exportScale && format != "ae-keyframes" && format != "ae-script") {
@@ -591,16 +727,11 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     if (!options.firstFrame.empty() && format != "nuke") {
         throw InputError("--first-frame: only --format nuke numbers frames that way");
     }
-    std::int64_t firstFrame = 1;
-    if (!options.firstFrame.empty()) {
-        char* end = nullptr;
-        const long long v = std::strtoll(options.firstFrame.c_str(), &end, 10);
-        if (end == options.firstFrame.c_str() || *end != 0 || v < -1000000000 || v > 1000000000) {
-            throw InputError("--first-frame " + Quoted(options.firstFrame) +
-                             ": write a whole frame number, e.g. 1 or 1001");
-        }
-        firstFrame = v;
-    }
+    // The first frame: --first-frame, or the input's (below), or 1.
+    std::int64_t firstFrame = WholeOption("--first-frame", options.firstFrame, 1, -1000000000,
+                                          1000000000, "a whole frame number, e.g. 1 or 1001");
+    const std::int64_t minLength = WholeOption("--min-length", options.minLength, 0, 1,
+                                               kMaxTrackFrames, "a number of frames, 1 or more");
     if (out == "-") {
         throw InputError("-o \"-\": export writes files (a folder for ae-keyframes and nuke, a "
                          "summary beside a csv); name the output file or folder");
@@ -616,7 +747,9 @@ int RunExport(const std::string& input, const CommandOptions& options) {
     std::int64_t first = 0;
     std::int64_t last = -1;
     const bool fromFile = LooksLikeTrackFile(input);
-    const std::string source = fromFile ? "the track file " + Quoted(input) : Quoted(input);
+    // Named in the scripts' comments only, encoded for them.
+    const std::string source =
+        std::string(fromFile ? "the track file " : "") + "\"" + CommentText(input) + "\"";
     if (fromFile) {
         if (!options.sets.empty() || !options.presets.empty()) {
             throw InputError(Quoted(input) +
@@ -661,25 +794,41 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                      "second (--fps sets the clip's)\n",
                      Quoted(input).c_str());
     }
+    // The input's numbering and pixel shape: a sequence's Nuke frames are its
+    // file numbers (its Read node's), a video's start at 1.
+    if (options.firstFrame.empty() && header.hasFirstNumber) firstFrame = header.firstNumber;
+    clip.pixelAspect = static_cast<double>(header.aspectNum) / header.aspectDen;
+    clip.coasting = options.coasting == "drop"   ? Coasting::kDrop
+                    : options.coasting == "flag" ? Coasting::kFlag
+                                                 : Coasting::kKeep;
+    // --min-length: the tracks confirmed on fewer of the exported frames
+    // are left out of every file.
+    for (const Series& s : CollectSeries(clip)) {
+        if (s.seen < minLength) clip.dropped.insert(s.id);
+    }
     const std::vector<Series> series = CollectSeries(clip);
-    const int digits = IdDigits(series);
 
     std::vector<OutFile> files;
+    std::vector<std::string> owned;  // a per-track folder's files before the export
     if (format == "csv" || format == "json") {
         files = TableFiles(out, format, clip, series);
     } else if (format == "ae-script") {
         files.push_back(OutFile{out, AeScript(clip, series, options.exportScale, source)});
     } else if (format == "ae-keyframes") {
         PrepareFolder(out);
+        owned = OwnedNames(out, false);
+        CheckOwnedSet(out, owned, options.force);
         for (const Series& s : series) {
-            files.push_back(OutFile{InFolder(out, "track_" + PaddedId(s.id, digits) + ".txt"),
+            files.push_back(OutFile{InFolder(out, TrackFileName(s.id)),
                                     AeKeyframeText(clip, s, options.exportScale)});
         }
     } else if (format == "nuke") {
         PrepareFolder(out);
+        owned = OwnedNames(out, true);
+        CheckOwnedSet(out, owned, options.force);
         for (const Series& s : series) {
-            files.push_back(OutFile{InFolder(out, "track_" + PaddedId(s.id, digits) + ".txt"),
-                                    NukeTrackerText(clip, s, firstFrame, digits)});
+            files.push_back(OutFile{InFolder(out, TrackFileName(s.id)),
+                                    NukeTrackerText(clip, s, firstFrame)});
         }
         files.push_back(
             OutFile{InFolder(out, "tracks.nk"), NukeScript(clip, series, firstFrame, source)});
@@ -688,10 +837,24 @@ int RunExport(const std::string& input, const CommandOptions& options) {
                          ": choose csv, json, ae-keyframes, ae-script or nuke");
     }
     WriteFiles(files, options.force, "export");
+    RemoveStale(out, owned, files);
     if (series.empty()) {
         std::fprintf(stderr, "vantrel: note: no confirmed tracks in frames %lld to %lld of %s\n",
                      static_cast<long long>(first), static_cast<long long>(last),
                      Quoted(input).c_str());
+    }
+    if (!options.quiet) {
+        const std::int64_t count = last - first + 1;
+        std::fprintf(stderr,
+                     "vantrel: exported %lld track%s of %lld frame%s (%lld to %lld) as %s, %lld "
+                     "file%s, in %.1f s to %s\n",
+                     static_cast<long long>(series.size()), series.size() == 1 ? "" : "s",
+                     static_cast<long long>(count),
+                     count == 1 ? "" : "s", static_cast<long long>(first),
+                     static_cast<long long>(last), format.c_str(),
+                     static_cast<long long>(files.size()),
+                     files.size() == 1 ? "" : "s", SecondsSince(started),
+                     Quoted(out).c_str());
     }
     return kExitOk;
 }
@@ -730,9 +893,21 @@ Command AddExportCommand(CLI::App& app) {
                       "ae-keyframes, ae-script: Scale keyframes from the box size");
     command
         ->add_option("--first-frame", o.firstFrame,
-                     "nuke: frame number of the clip's first frame (default 1)")
+                     "nuke: frame number of the clip's first frame (default: a sequence's first "
+                     "file number, else 1)")
         ->type_name("N");
+    command
+        ->add_option("--min-length", o.minLength,
+                     "Leave out the tracks confirmed on fewer than N of the exported frames")
+        ->type_name("N");
+    command
+        ->add_option("--coasting", o.coasting,
+                     "Rows of lost tracks: keep (default), drop, or flag them (a channel where "
+                     "the format has one, docs/export.md)")
+        ->check(Quiet(CLI::IsMember({"keep", "drop", "flag"})))
+        ->type_name("keep|drop|flag");
     command->add_flag("--force,-y", o.force, "Overwrite existing output files");
+    command->add_flag("--quiet,-q", o.quiet, "No progress bar (tracking a clip) and no summary");
     AddParameterOptions(command, o);
     AddFrameOptions(command, o, args->maxPixels);
     AddMemoryOption(command, args->memory,

@@ -35,7 +35,10 @@ struct CommandOptions {
     std::string outputFile;            // blobs -o FILE; "" for standard output
     std::string exportFormat;          // export --format csv|json|ae-keyframes|ae-script|nuke
     bool exportScale = false;          // export --scale: Scale keyframes from the box size
-    std::string firstFrame;            // export --first-frame N (nuke); "" for 1
+    std::string firstFrame;            // export --first-frame N; "" for the input's
+    std::string minLength;             // export --min-length N; "" for every track
+    std::string coasting = "keep";     // export --coasting keep|drop|flag
+    bool mattePreview = false;         // mattes --preview: the preview channels too
     std::string dataFile;              // render --data FILE: track data of the rendered frames
     std::string dataFormat;            // render --data-format csv|json; "" from the extension
     std::string renderedFrames;        // render --rendered PATTERN: frames rendered elsewhere

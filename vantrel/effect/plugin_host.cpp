@@ -178,6 +178,7 @@ bool CopyReport(const VantrelFrameReport& from, FrameReport& to) noexcept {
         d.mapWidth = std::max(0, from.mapWidth);
         d.mapHeight = std::max(0, from.mapHeight);
         d.mapScale = from.mapScale;
+        d.blobsCut = std::max(0, from.blobsCut);
         const std::size_t cells = static_cast<std::size_t>(d.mapWidth) * d.mapHeight;
         if (from.labelMap != nullptr) {
             d.labelMap.assign(from.labelMap, from.labelMap + cells);
