@@ -194,9 +194,10 @@ HostFrame FetchFrame(OfxImageClipHandle clip, double time, const OfxRectI& area,
     const HostSuites& s = Suites();
     if (clip == nullptr) return f;
     OfxPropertySetHandle image = nullptr;
-    if (s.effects->clipGetImage(clip, time, nullptr, &image) != kOfxStatOK || image == nullptr) {
-        return f;
-    }
+    const OfxStatus fetched = s.effects->clipGetImage(clip, time, nullptr, &image);
+    // The host out of memory is this render out of memory, not a missing frame.
+    if (fetched == kOfxStatErrMemory) throw std::bad_alloc();
+    if (fetched != kOfxStatOK || image == nullptr) return f;
     struct Release {
         OfxPropertySetHandle image;
         ~Release() { Suites().effects->clipReleaseImage(image); }
@@ -407,10 +408,9 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
         return kOfxStatErrBadHandle;
     }
     OfxPropertySetHandle outImage = nullptr;
-    if (s.effects->clipGetImage(output, time, nullptr, &outImage) != kOfxStatOK ||
-        outImage == nullptr) {
-        return kOfxStatFailed;
-    }
+    const OfxStatus fetched = s.effects->clipGetImage(output, time, nullptr, &outImage);
+    if (fetched == kOfxStatErrMemory) return kOfxStatErrMemory;
+    if (fetched != kOfxStatOK || outImage == nullptr) return kOfxStatFailed;
     struct Release {
         OfxPropertySetHandle image;
         ~Release() { Suites().effects->clipReleaseImage(image); }
@@ -442,7 +442,9 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
     const std::int32_t w = area.x2 - area.x1;
     const std::int32_t h = area.y2 - area.y1;
 
-    // The general context's Clean Plate, in Background mode.
+    // The general context's Clean Plate, in Background mode. An 8-bit plate's
+    // model views the fetched pixels themselves, so they live as long as it.
+    HostFrame plateFrame;
     CleanPlate cleanPlate;
     bool plated = false;
     if (instance.general && UsesBackground(settings)) {
@@ -452,9 +454,9 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
             OfxPropertySetHandle props = nullptr;
             s.effects->clipGetPropertySet(plateClip, &props);
             if (GetInt(props, kOfxImageClipPropConnected, 0, 0) != 0) {
-                const HostFrame plate = FetchFrame(plateClip, time, area, out.format);
-                plated = plate.present &&
-                         TakeCleanPlate(&plate.world, plate.format, w, h, settings, cleanPlate);
+                plateFrame = FetchFrame(plateClip, time, area, out.format);
+                plated = plateFrame.present && TakeCleanPlate(&plateFrame.world, plateFrame.format,
+                                                              w, h, settings, cleanPlate);
             }
         }
     }

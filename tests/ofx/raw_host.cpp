@@ -202,24 +202,30 @@ OfxStatus ClipGetImage(OfxImageClipHandle ch, OfxTime time, const OfxRectD*,
         image = mine;
     }
     if (!image) return kOfxStatFailed;
-    auto* props = new ImageProps;
-    props->keep = image;
-    OfxPropertySetHandle p = H(props);
-    SetString(p, kOfxPropType, 0, kOfxTypeImage);
-    SetPointer(p, kOfxImagePropData, 0, image->Data());
-    SetInt(p, kOfxImagePropRowBytes, 0, image->RowBytes());
-    const int bounds[4] = {image->x1, image->y1, image->x1 + image->width,
-                           image->y1 + image->height};
-    SetIntN(p, kOfxImagePropBounds, 4, bounds);
-    SetIntN(p, kOfxImagePropRegionOfDefinition, 4, bounds);
-    SetString(p, kOfxImageEffectPropPixelDepth, 0, image->depth.c_str());
-    SetString(p, kOfxImageEffectPropComponents, 0,
-              image->channels == 4 ? kOfxImageComponentRGBA : kOfxImageComponentRGB);
-    SetString(p, kOfxImageEffectPropPreMultiplication, 0, kOfxImageUnPreMultiplied);
-    SetDouble(p, kOfxImagePropPixelAspectRatio, 0, 1.0);
-    SetString(p, kOfxImagePropField, 0, kOfxImageFieldNone);
-    *out = p;
-    return kOfxStatOK;
+    // Owned here until it is handed out, and no exception crosses back into
+    // the plug-in: a host's allocations fail as a status too.
+    try {
+        auto owned = std::make_unique<ImageProps>();
+        owned->keep = image;
+        OfxPropertySetHandle p = H(owned.get());
+        SetString(p, kOfxPropType, 0, kOfxTypeImage);
+        SetPointer(p, kOfxImagePropData, 0, image->Data());
+        SetInt(p, kOfxImagePropRowBytes, 0, image->RowBytes());
+        const int bounds[4] = {image->x1, image->y1, image->x1 + image->width,
+                               image->y1 + image->height};
+        SetIntN(p, kOfxImagePropBounds, 4, bounds);
+        SetIntN(p, kOfxImagePropRegionOfDefinition, 4, bounds);
+        SetString(p, kOfxImageEffectPropPixelDepth, 0, image->depth.c_str());
+        SetString(p, kOfxImageEffectPropComponents, 0,
+                  image->channels == 4 ? kOfxImageComponentRGBA : kOfxImageComponentRGB);
+        SetString(p, kOfxImageEffectPropPreMultiplication, 0, kOfxImageUnPreMultiplied);
+        SetDouble(p, kOfxImagePropPixelAspectRatio, 0, 1.0);
+        SetString(p, kOfxImagePropField, 0, kOfxImageFieldNone);
+        *out = H(owned.release());
+        return kOfxStatOK;
+    } catch (const std::bad_alloc&) {
+        return kOfxStatErrMemory;
+    }
 }
 OfxStatus ClipReleaseImage(OfxPropertySetHandle image) {
     delete static_cast<ImageProps*>(P(image));
@@ -473,7 +479,14 @@ RawHost::RawHost(HostOptions options) : options_(options) {
 }
 
 RawHost::~RawHost() {
-    if (plugin_ != nullptr) plugin_->mainEntry(kOfxActionUnload, nullptr, nullptr, nullptr);
+    // As a host does when it closes: every live instance is destroyed
+    // before the plug-in is unloaded.
+    if (plugin_ != nullptr) {
+        for (const std::unique_ptr<Effect>& e : instances_) {
+            if (e->live) DestroyInstance(e.get());
+        }
+        plugin_->mainEntry(kOfxActionUnload, nullptr, nullptr, nullptr);
+    }
 #if defined(_WIN32)
     if (library_ != nullptr) FreeLibrary(static_cast<HMODULE>(library_));
 #else
@@ -599,6 +612,7 @@ Effect* RawHost::CreateInstance(const char* context, FrameSource source, const s
     Effect* raw = e.get();
     instances_.push_back(std::move(e));
     if (Action(kOfxActionCreateInstance, raw, nullptr, nullptr) != kOfxStatOK) return nullptr;
+    raw->live = true;
     return raw;
 }
 
@@ -618,6 +632,7 @@ OfxStatus RawHost::Render(Effect* e, double time, double scale) {
 }
 
 OfxStatus RawHost::DestroyInstance(Effect* e) {
+    e->live = false;
     return Action(kOfxActionDestroyInstance, e, nullptr, nullptr);
 }
 

@@ -72,6 +72,7 @@ struct Effect {
     std::map<std::string, Param> params;
     std::vector<std::string> paramOrder;
     std::vector<std::string> duplicateParams;
+    bool live = false;  // an instance created and not yet destroyed
 };
 
 struct HostOptions {
