@@ -178,22 +178,51 @@ def set_input(driver, key, selector, value, event):
                           key, selector, value, event)
 
 
-def render_reference(program, work, clip, frame, sets):
+def render_reference(program, work, clip, frame, sets, extra=()):
     args = [program, "render", clip, "ref.png", "--frames", "%d:%d" % (frame, frame), "-y", "-q"]
     for key, value in sets.items():
         args += ["--set", "%s=%s" % (key, value)]
+    args += list(extra)
     subprocess.run(args, cwd=work, check=True, timeout=60)
     return read_png_rgba(os.path.join(work, "ref.png"))
 
 
-def check_frame(driver, program, work, clip, frame, sets):
+def check_frame(driver, program, work, clip, frame, sets, extra=()):
     width, height, shown = canvas_rgba(driver)
-    rw, rh, expected = render_reference(program, work, clip, frame, sets)
+    rw, rh, expected = render_reference(program, work, clip, frame, sets, extra)
     assert (width, height) == (rw, rh), ((width, height), (rw, rh))
     differing = sum(1 for a, b in zip(shown, expected) if a != b)
     assert differing == 0, "frame %d: %d of %d samples differ from vantrel render" % (
         frame, differing, len(expected))
     print("frame %d: the canvas equals vantrel render (%dx%d)" % (frame, width, height))
+
+
+def clean_plate(driver, program, work, clip, clip_folder, sets):
+    """Background mode against a Clean Plate picked from the clip's folder:
+    the frame `vantrel render --plate` writes; an image that cannot be read
+    is refused by the control alone, the frames still drawn."""
+    Select(driver.find_element("css selector", '.row[data-key="Detection/Detection Mode"] select')
+           ).select_by_visible_text("Background")
+    row = '.row[data-key="Background/Clean Plate"] '
+    driver.execute_script("document.querySelector('details[data-group=\"Background\"]').open = true;")
+    wait_for(driver, "return document.querySelector('%s option[value=\"ground.png\"]');" % row,
+             what="the folder's images")
+    Select(driver.find_element("css selector", row + "select")).select_by_value("ground.png")
+    wait_for(driver, "return window.vantrel.plate;", what="the plate checked")
+    wait_shown(driver, 4)
+    sets = dict(sets, **{"Detection/Detection Mode": "Background"})
+    check_frame(driver, program, work, clip, 4, sets, ["--plate", os.path.join(clip_folder, "ground.png")])
+    typed = driver.find_element("css selector", row + "input[type=text]")
+    typed.clear()
+    typed.send_keys("broken.png")
+    driver.find_element("css selector", row + ".wide button").click()
+    refused = wait_for(driver, "return window.vantrel.plateRefused;", what="the refusal")
+    assert "broken.png" in refused, refused
+    set_input(driver, "Detection/Threshold", "input[type=range]", "38", "input")
+    wait_shown(driver, 4)
+    sets["Detection/Threshold"] = "38"
+    check_frame(driver, program, work, clip, 4, sets, ["--plate", os.path.join(clip_folder, "ground.png")])
+    print("Clean Plate: picked, equal to vantrel render --plate; a broken image refused alone")
 
 
 def functional(program, work):
@@ -202,6 +231,9 @@ def functional(program, work):
     presets = os.path.join(work, "presets")
     os.makedirs(presets, exist_ok=True)
     clip = os.path.join(clip_folder, "blobs.%d.png")
+    write_png(os.path.join(clip_folder, "ground.png"), 160, 96, [b"\x1e\x1e\x1e" * 160] * 96)
+    with open(os.path.join(clip_folder, "broken.png"), "w") as f:
+        f.write("not a picture")
     preview = Preview(program, [clip, "--presets-dir", presets], work)
     driver = browser(1200, 800)
     try:
@@ -236,6 +268,7 @@ def functional(program, work):
             s.value = 4; s.dispatchEvent(new Event('input', {bubbles: true}));""")
         wait_shown(driver, 4)
         check_frame(driver, program, work, clip, 4, sets)
+        clean_plate(driver, program, work, clip, clip_folder, sets)
     finally:
         driver.quit()
         preview.stop()

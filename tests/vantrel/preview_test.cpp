@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -323,6 +324,7 @@ void ExpectSameAsRender(PreviewSession& session, const std::string& folder,
         "render", input, "out.png", "--frames", std::to_string(index) + ":" + std::to_string(index),
         "-y",     "-q"};
     for (const auto& [key, value] : values.items()) {
+        if (key == "Background/Clean Plate") continue;  // a layer: the caller gives --plate
         args.push_back("--set");
         args.push_back(key + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
     }
@@ -580,6 +582,100 @@ TEST(PreviewSession, CountsBlobsInBackgroundModeAsBlobsLists) {
         counted += blobs;
     }
     EXPECT_GT(counted, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Clean Plate as the page picks it (a path relative to the clip's
+// folder) or --plate gives it: the frame `vantrel render --plate` writes,
+// in Background mode alone and tracking persistently; the images of the
+// clip's folder listed for picking; a plate that cannot be read refused
+// with its reason, the next request served as before.
+TEST(PreviewSession, CleanPlateFromThePageOrPlateMatchesRender) {
+    const std::string folder = FreshFolder("preview_plate");
+    vantrel::test::WriteLifecycleFrames(folder);
+    std::filesystem::create_directory(folder + "/ground");
+    vantrel::test::WriteSquareFrames(folder + "/ground", 96, 48, {{}});
+    std::filesystem::rename(folder + "/ground/f0.png", folder + "/plate.png");
+    vantrel::test::WriteText(folder + "/broken.png", "not a picture at all");
+    const nlohmann::json background = {{"Detection Mode", "Background"}, {"Threshold", 30}};
+    nlohmann::json persistent = background;
+    persistent.update({{"Track IDs", true}, {"Track Mode", "Persistent"}});
+    const std::string input = folder + "/f%d.png";
+    const std::vector<std::string> plate = {"--plate", folder + "/plate.png"};
+
+    PreviewSession page(OptionsFor(folder, "f%d.png"));
+    for (const nlohmann::json& look : {background, persistent}) {
+        nlohmann::json picked = look;
+        picked["Background/Clean Plate"] = "plate.png";
+        // The plate is used, and a frame before reached later is the same.
+        const auto late = page.Render(9, picked);
+        EXPECT_NE(late->rgba, page.Render(9, look)->rgba) << look.dump();
+        page.Render(3, picked);
+        EXPECT_EQ(page.Render(9, picked)->rgba, late->rgba);
+    }
+    nlohmann::json picked = background;
+    picked["Background/Clean Plate"] = "plate.png";
+    ExpectSameAsRender(page, folder, input, 9, picked, plate);
+    PreviewOptions given = OptionsFor(folder, "f%d.png");
+    given.command.plate = folder + "/plate.png";
+    PreviewSession started(given);
+    // The page starts from the values the info route gives, the plate's path among them.
+    const nlohmann::json info = started.Info();
+    ASSERT_EQ(info["values"]["Background/Clean Plate"], folder + "/plate.png");
+    nlohmann::json fromStart = persistent;
+    fromStart["Background/Clean Plate"] = info["values"]["Background/Clean Plate"];
+    const auto frame = started.Render(7, fromStart);
+    picked = persistent;
+    picked["Background/Clean Plate"] = "plate.png";
+    EXPECT_EQ(page.Render(7, picked)->rgba, frame->rgba);
+    EXPECT_NE(started.Render(7, persistent)->rgba, frame->rgba) << "values without it: no plate";
+    ExpectSameAsRender(page, folder, input, 7, picked, plate);
+    EXPECT_NE(started.CommandLine(picked, "out.mp4").find(" --plate " + folder + "/plate.png"),
+              std::string::npos);
+
+    const nlohmann::json images = Body(page.Handle(
+        [] { HttpRequest r; r.method = "GET"; r.path = "/api/plates"; return r; }()));
+    const auto& names = images["images"];
+    for (const char* name : {"plate.png", "broken.png", "f13.png"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    EXPECT_EQ(std::find(names.begin(), names.end(), "ground"), names.end()) << "no folders";
+    const HttpResponse checked = page.Handle(Post("/api/plate", {{"path", "plate.png"}}));
+    EXPECT_EQ(checked.status, 200) << checked.body;
+    EXPECT_EQ(Body(checked)["width"], 96);
+
+    struct Refused {
+        const char* what;
+        nlohmann::json value;
+        const char* says;
+    };
+    const std::vector<Refused> refused = {
+        {"missing file", "nothing.png", "nothing.png"},
+        {"not an image", "broken.png", "broken.png"},
+        {"a folder", "ground", "ground"},
+        {"not a path", 7, "a string"},
+    };
+    std::int64_t number = 0;
+    for (const Refused& c : refused) {
+        nlohmann::json values = background;
+        values["Background/Clean Plate"] = c.value;
+        const HttpResponse frame =
+            page.Handle(Post("/api/frame", {{"frame", 2}, {"request", ++number}, {"values", values}}));
+        EXPECT_EQ(frame.status, 400) << c.what;
+        EXPECT_NE(frame.body.find(c.says), std::string::npos) << c.what << ": " << frame.body;
+        if (c.value.is_string()) {
+            EXPECT_EQ(page.Handle(Post("/api/plate", {{"path", c.value}})).status, 400) << c.what;
+        }
+        const HttpResponse next =
+            page.Handle(Post("/api/frame", {{"frame", 2}, {"request", ++number}, {"values", background}}));
+        EXPECT_EQ(next.status, 200) << c.what << ": " << next.body;
+    }
+    PreviewOptions bad = OptionsFor(folder, "f%d.png");
+    bad.command.plate = folder + "/broken.png";
+    EXPECT_THROW(PreviewSession{bad}, InputError);
 }
 
 }  // namespace

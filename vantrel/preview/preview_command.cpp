@@ -85,6 +85,7 @@ Command AddPreviewCommand(CLI::App& app) {
         ->add_option("--renders-dir", p.rendersFolder,
                      "Folder \"Render\" writes into (default: the current folder)")
         ->type_name("DIR");
+    AddPlateOption(preview, p.command.plate);
     AddFpsOption(preview, p.command.fps);
     AddDepthOption(preview, p.command.depth);
     AddStrictOption(preview, p.command.strict);

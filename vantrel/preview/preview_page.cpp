@@ -35,6 +35,9 @@ summary{cursor:pointer;font-weight:600;padding:3px 0;display:flex;justify-conten
 .row input[type=number]{width:74px;background:#14161a;color:var(--text);border:1px solid var(--line);padding:1px 3px}
 .row select{grid-column:2/4;background:#14161a;color:var(--text);border:1px solid var(--line)}
 .unit{color:var(--dim);font-size:11px}
+.row .wide{grid-column:1/5;display:flex;gap:5px;align-items:center}
+.row .wide input[type=text]{flex:1;background:#14161a;color:var(--text);border:1px solid var(--line);padding:1px 3px}
+.row.off{opacity:.45}.row.refused .wide .unit{color:#ffb454}
 button{background:#2b3038;color:var(--text);border:1px solid var(--line);padding:3px 8px;cursor:pointer;border-radius:3px}
 button:hover{border-color:var(--accent)}
 .reset{padding:0 4px;font-size:12px;line-height:18px}
@@ -233,9 +236,31 @@ function buildControl(c) {
     box.onchange = () => changed(c.key, box.checked);
     row.append(el("span", {}, box), el("span"), el("span", {}, reset));
   } else if (c.kind === "layer") {
-    // A layer has no value here: its image is given with --plate.
-    set = () => {};
-    row.append(el("span", {className:"unit", textContent:"--plate IMAGE"}), el("span"), el("span"));
+    // An image: one of the clip's folder, or a path typed (relative to the
+    // clip's folder), checked by the session before it is taken.
+    const sel = el("select"), path = el("input", {type:"text", placeholder:"image path"});
+    const use = el("button", {textContent:"Use"}), note = el("span", {className:"unit"});
+    sel.append(el("option", {value:"", textContent:"None"}));
+    const known = new Set();
+    set = v => {
+      const p = v || "";
+      if (p && !known.has(p)) { known.add(p); sel.append(el("option", {value:p, textContent:p})); }
+      sel.value = p; path.value = p;
+    };
+    const choose = p => {
+      if (!p) { note.textContent = ""; row.classList.remove("refused"); changed(c.key, undefined); set(undefined); return; }
+      apiJson("/api/plate", {path:p}).then(j => {
+        note.textContent = j.width + "x" + j.height; row.classList.remove("refused");
+        set(p); changed(c.key, p); V.plate = j;
+      }).catch(e => { note.textContent = e.message; row.classList.add("refused"); set(values[c.key]); V.plateRefused = e.message; });
+    };
+    sel.onchange = () => choose(sel.value);
+    use.onclick = () => choose(path.value.trim());
+    path.onkeydown = e => { if (e.key === "Enter") choose(path.value.trim()); };
+    // The folder's images, listed again whenever the list is opened.
+    const list = () => apiJson("/api/plates").then(j => { for (const name of j.images) if (!known.has(name)) { known.add(name); sel.append(el("option", {value:name, textContent:name})); } sel.value = values[c.key] || ""; }).catch(() => {});
+    sel.onfocus = list; list();
+    row.append(sel, el("span", {}, reset), el("div", {className:"wide"}, path, use, note));
   } else if (c.kind === "color") {
     const pick = el("input", {type:"color"});
     const hex = el("span", {className:"unit"});
@@ -245,6 +270,12 @@ function buildControl(c) {
   }
   rows[c.key] = {row, set};
   set(values[c.key]); mark(c.key);
+  if (c.unavailable) {
+    // Shown with the reason, never sent.
+    row.classList.add("off"); label.title = c.unavailable + "\n" + label.title;
+    for (const e of row.querySelectorAll("input,select,button")) e.disabled = true;
+    row.append(el("div", {className:"wide unit", textContent:c.unavailable}));
+  }
   return row;
 }
 
@@ -253,7 +284,7 @@ function buildGroups() {
   for (const g of info.groups) {
     const det = el("details", {open: g.name === "Detection" || g.name === "Blob Boxes"});
     const reset = el("button", {className:"reset", textContent:"Reset", title:"Reset every control of " + g.name});
-    reset.onclick = e => { e.preventDefault(); resetKeys(g.controls.filter(c => c.kind !== "layer").map(c => c.key)); };
+    reset.onclick = e => { e.preventDefault(); resetKeys(g.controls.filter(c => !c.unavailable).map(c => c.key)); };
     const sum = el("summary", {}, el("span", {textContent:g.name}), reset);
     det.append(sum);
     det.dataset.group = g.name;

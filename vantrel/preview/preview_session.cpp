@@ -31,8 +31,11 @@
 #include "core/choices.h"
 #include "clip/lru_entries.h"
 #include "core/hashing.h"
+#include "detect/background_model.h"
+#include "params/param_index.h"
 #include "params/param_table.h"
 #include "params/settings_key.h"
+#include "vantrel/analysis/detection_pass.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/install_paths.h"
 #include "vantrel/common/shell_words.h"
@@ -41,6 +44,7 @@
 #include "vantrel/effect/plugin_host.h"
 #include "vantrel/media/clip.h"
 #include "vantrel/media/frame_world.h"
+#include "vantrel/media/image_io.h"
 #include "vantrel/media/media_path.h"
 #include "vantrel/media/open_clip.h"
 #include "vantrel/preview/background_render.h"
@@ -285,6 +289,22 @@ private:
 
 // ---------------------------------------------------------------- Rendering
 
+// The Clean Plate a look names: its path as resolved ("" for none), the
+// image and its hash as detection reads it.
+struct Plate {
+    std::string path;
+    std::shared_ptr<const Frame> image;
+    std::uint64_t hash = 0;
+};
+
+// What the page's values ask for: the controls' values and the plate.
+struct Look {
+    ParamTable table;
+    Plate plate;
+};
+
+constexpr std::size_t kPlatesKept = 2;
+
 struct PreviewSession::Impl {
     PreviewOptions options;
     std::unique_ptr<PluginHost> plugin;
@@ -308,14 +328,120 @@ struct PreviewSession::Impl {
 
     BackgroundRender background;
 
+    // The Clean Plate: an image the page names by a path (relative to the
+    // clip's folder; --plate's own is made absolute), read with --plate's
+    // reader. The last few read are kept, by path, size and time, so a
+    // file replaced on disk is read again.
+    std::string plateKey;  // the layer's "Group/Name"; "" when the plug-in has none
+    std::string initialPlate;
+    std::mutex plateMutex;
+    std::map<std::string, Plate> plates;
+    std::shared_ptr<const Frame> plugged;  // the image the plug-in holds now (renderMutex)
+
     ParamTable TableOf(const nlohmann::json& values) const {
-        return ApplyValues(*defaults, values);
+        return ApplyValues(*defaults, ValuesOnly(values));
+    }
+
+    // The values without the layers, which a ParamTable never holds.
+    nlohmann::json ValuesOnly(const nlohmann::json& values) const {
+        if (!values.is_object()) throw InputError("the values must be a JSON object");
+        nlohmann::json kept = nlohmann::json::object();
+        for (const auto& [key, value] : values.items()) {
+            if (defaults->Find(key, "the page").def.param_type != PF_Param_LAYER) kept[key] = value;
+        }
+        return kept;
+    }
+
+    // The plate path the values give ("" for none); InputError for a layer
+    // the session does not feed or a value that is not a path.
+    std::string PlatePathOf(const nlohmann::json& values) const {
+        std::string path;
+        for (const auto& [key, value] : values.items()) {
+            const ParamEntry& entry = defaults->Find(key, "the page");
+            if (entry.def.param_type != PF_Param_LAYER) continue;
+            if (entry.index != kParamCleanPlate) {
+                throw InputError("the page: " + Quoted(key) + " is a layer the preview cannot feed");
+            }
+            if (value.is_null()) continue;
+            if (!value.is_string()) {
+                throw InputError("the page: " + Quoted(key) +
+                                 " is an image's path (a string), or null for none");
+            }
+            path = value.get<std::string>();
+        }
+        return path;
+    }
+
+    std::string ResolvePlate(const std::string& given) const {
+        if (given.empty()) return "";
+        const fs::path path(given);
+        return (path.is_absolute() ? path : ClipFolder() / path).lexically_normal().string();
+    }
+
+    fs::path ClipFolder() const {
+        const fs::path folder = fs::path(options.input).parent_path();
+        return folder.empty() ? fs::path(".") : folder;
+    }
+
+    // The plate the values name, read (or found among those kept); throws
+    // InputError naming the file when it cannot be read as an image.
+    Plate PlateOf(const nlohmann::json& values) {
+        const std::string path = ResolvePlate(PlatePathOf(values));
+        if (path.empty()) return Plate{};
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        const auto stamp = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
+        const std::string key = path + "\n" + std::to_string(size) + "\n" +
+                                std::to_string(stamp.time_since_epoch().count());
+        std::lock_guard<std::mutex> lock(plateMutex);
+        if (const auto found = plates.find(key); found != plates.end()) return found->second;
+        Plate plate;
+        plate.path = path;
+        try {
+            plate.image = ReadPlate(path);
+        } catch (const InputError& e) {
+            throw InputError(std::string("the Clean Plate: ") + e.what());
+        }
+        plate.hash = PlateHash(plate.image.get(), frames->RenderDepth());
+        if (plates.size() >= kPlatesKept) plates.erase(plates.begin());
+        plates.emplace(key, plate);
+        return plate;
+    }
+
+    // The images in the clip's folder the Clean Plate may pick: plain
+    // regular files of an image format, by name, at most kChoicesListed.
+    nlohmann::ordered_json PlateChoices() const {
+        static constexpr std::size_t kChoicesListed = 500;
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(ClipFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.empty() || name[0] == '.' || !it->is_regular_file(ec)) continue;
+            try {
+                CheckImageOutputName(name);
+            } catch (const InputError&) {
+                continue;
+            }
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        const bool cut = names.size() > kChoicesListed;
+        if (cut) names.resize(kChoicesListed);
+        return {{"folder", ClipFolder().string()}, {"images", names}, {"cut", cut}};
+    }
+
+    Look LookOf(const nlohmann::json& values) {
+        Look look{TableOf(values), {}};
+        look.plate = PlateOf(values);
+        return look;
     }
 
     // Renders under renderMutex.
-    std::shared_ptr<const PreviewFrame> RenderLocked(std::int64_t index, const ParamTable& table) {
+    std::shared_ptr<const PreviewFrame> RenderLocked(std::int64_t index, const Look& look) {
+        const ParamTable& table = look.table;
         const ClipInfo& info = frames->Info();
-        const std::string canonical = table.ToPreset().dump();
+        const std::string canonical = table.ToPreset().dump() + "\nplate " + look.plate.path +
+                                      " " + std::to_string(look.plate.hash);
         const auto key = std::make_pair(Fnv1a(canonical), index);
         if (auto found = rendered->Find(key)) return found;
 
@@ -341,6 +467,10 @@ struct PreviewSession::Impl {
                                 " (--memory; the rest holds its caches)");
         }
         plugin->SetValues(table.Values());
+        if (plugged != look.plate.image) {
+            plugin->SetPlate(look.plate.image);
+            plugged = look.plate.image;
+        }
         ClipTiming timing;
         timing.timeScale = static_cast<std::uint32_t>(info.rate.num);
         timing.timeStep = info.rate.den;
@@ -348,10 +478,9 @@ struct PreviewSession::Impl {
 
         // Frames that depend on the whole history are reached in steps, so
         // that one render checks out at most kHistoryStep earlier frames.
-        const bool history =
-            NeedsOfFrame(settings, ClipTime{}, false).StepsHistory();
+        const bool history = StepsHistory(settings, false, look.plate.image != nullptr);
         if (history) {
-            const std::uint64_t historyKey = TrackingSettingsKey(settings);
+            const std::uint64_t historyKey = TrackFileKey(settings, look.plate.hash);
             auto it = stepped.find(historyKey);
             std::int64_t at = it == stepped.end() ? -1 : it->second;
             while (index > at + kHistoryStep) {
@@ -417,9 +546,9 @@ struct PreviewSession::Impl {
             lock.unlock();
             try {
                 if (index < frames->Count()) {
-                    const ParamTable table = TableOf(values);
+                    const Look look = LookOf(values);
                     std::lock_guard<std::mutex> render(renderMutex);
-                    RenderLocked(index, table);
+                    RenderLocked(index, look);
                 }
             } catch (const std::exception&) {
                 // A frame rendered ahead that fails is rendered again when asked for.
@@ -434,7 +563,20 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.options = options;
     s.plugin = std::make_unique<PluginHost>(FindPlugin(options.command.plugin));
     s.defaults = std::make_unique<ParamTable>(s.plugin->Definitions());
-    s.initialValues = BuildParams(*s.plugin, options.command, nullptr).ToPreset();
+    CommandOptions command = options.command;
+    command.plate.clear();
+    s.initialValues = BuildParams(*s.plugin, command, nullptr).ToPreset();
+    for (const ParamEntry& e : s.defaults->Controls()) {
+        if (e.def.param_type == PF_Param_LAYER && e.index == kParamCleanPlate) {
+            s.plateKey = ParamTable::FullName(e);
+        }
+    }
+    if (!options.command.plate.empty()) {
+        if (s.plateKey.empty()) throw InputError("--plate: the plug-in has no Clean Plate layer");
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(options.command.plate, ec);
+        s.initialPlate = ec ? options.command.plate : absolute.lexically_normal().string();
+    }
     s.budget = options.memory > 0 ? options.memory
                                   : std::min<std::int64_t>(DefaultMemoryLimit() / 4, 2ll << 30);
     // The caches hold half the limit (decoded frames three fifths of it,
@@ -442,6 +584,11 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.frames = std::make_unique<FrameStore>(s.options, s.budget / 2 * 3 / 5);
     s.rendered = std::make_unique<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>>(
         s.budget / 2 * 2 / 5);
+    if (!s.initialPlate.empty()) {
+        // Read now, so a bad image is refused before the page is served.
+        s.PlateOf(nlohmann::json::object({{s.plateKey, s.initialPlate}}));
+        s.initialValues[s.plateKey] = s.initialPlate;
+    }
     s.aheadThread = std::thread([this] { impl_->RenderAhead(); });
 }
 
@@ -456,14 +603,14 @@ PreviewSession::~PreviewSession() {
 
 std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
                                                            const nlohmann::json& values) {
-    const ParamTable table = impl_->TableOf(values);
+    const Look look = impl_->LookOf(values);
     const std::int64_t count = impl_->frames->Count();
     if (index < 0 || index >= count) {
         throw InputError("frame " + std::to_string(index) + " is not in the clip (0 to " +
                          std::to_string(count - 1) + ")");
     }
     std::lock_guard<std::mutex> lock(impl_->renderMutex);
-    return impl_->RenderLocked(index, table);
+    return impl_->RenderLocked(index, look);
 }
 
 // ---------------------------------------------------------------- Info, presets, command line
@@ -509,8 +656,12 @@ nlohmann::ordered_json PreviewSession::Info() const {
                 c["kind"] = "integer";
                 break;
             case PF_Param_LAYER:
-                // Listed, never set from the page: its image comes from --plate.
+                // The Clean Plate takes an image's path; a layer the
+                // session does not feed is listed with the reason.
                 c["kind"] = "layer";
+                if (e.index != kParamCleanPlate) {
+                    c["unavailable"] = "the preview feeds the Clean Plate layer only";
+                }
                 break;
             default:
                 c["kind"] = "float";
@@ -554,6 +705,7 @@ nlohmann::ordered_json PreviewSession::Info() const {
             {"values", s.initialValues},
             {"defaults", defaults},
             {"presetsFolder", !s.options.presetsFolder.empty()},
+            {"plateKey", s.plateKey},
             {"memoryBytes", s.budget}};
 }
 
@@ -577,6 +729,8 @@ std::string PreviewSession::CommandLine(const nlohmann::json& values,
         "vantrel render " + PathWord(s.options.input) + " " + PathWord(output);
     if (!s.options.command.fps.empty()) line += " --fps " + ShellWord(s.options.command.fps);
     if (s.options.command.depth != 0) line += " --depth " + std::to_string(s.options.command.depth);
+    const std::string plate = s.ResolvePlate(s.PlatePathOf(values));
+    if (!plate.empty()) line += " --plate " + PathWord(plate);
     for (const auto& [key, value] : preset.items()) {
         if (!SameValue(defaults, key, value)) {
             line += " --set " + ShellWord(key + "=" + ValueText(value));
@@ -603,6 +757,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         }
         if (request.path == "/api/info" && get) return JsonResponse(Info());
         if (request.path == "/api/render" && get) return JsonResponse(s.background.State());
+        if (request.path == "/api/plates" && get) return JsonResponse(s.PlateChoices());
         if (!post) {
             return ErrorResponse(request.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such page");
         }
@@ -623,6 +778,16 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
             return JsonResponse(s.background.State());
         }
         if (request.path == "/api/render") return RenderRoute(body);
+        if (request.path == "/api/plate") {
+            // The image a path names, checked before the page takes it.
+            if (s.plateKey.empty()) return ErrorResponse(409, "the plug-in has no Clean Plate");
+            const Plate plate =
+                s.PlateOf(nlohmann::json::object({{s.plateKey, body.Text("path", "")}}));
+            if (!plate.image) return ErrorResponse(400, "the Clean Plate: give an image's path");
+            return JsonResponse({{"path", plate.path},
+                                 {"width", plate.image->width},
+                                 {"height", plate.image->height}});
+        }
         return ErrorResponse(404, "no such page");
     } catch (const InputError& e) {
         return ErrorResponse(400, e.what());
@@ -653,7 +818,7 @@ HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
         stale.contentType = "text/plain";
         stale.fields.emplace_back("X-Superseded", "1");
         if (!s.requests.Newest(page, id)) return stale;
-        const ParamTable table = s.TableOf(values);
+        const Look look = s.LookOf(values);
         const std::int64_t count = s.frames->Count();
         if (index < 0 || index >= count) {
             return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
@@ -662,7 +827,7 @@ HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
         {
             std::lock_guard<std::mutex> lock(s.renderMutex);
             if (!s.requests.Newest(page, id)) return stale;
-            frame = s.RenderLocked(index, table);
+            frame = s.RenderLocked(index, look);
         }
         if (!s.requests.Newest(page, id)) return stale;
         {
@@ -780,6 +945,8 @@ HttpResponse PreviewSession::RenderRoute(const RequestBody& body) {
         if (!s.options.command.plugin.empty()) {
             argv.insert(argv.end(), {"--plugin", s.options.command.plugin});
         }
+        const Plate plate = s.PlateOf(body.Values());
+        if (!plate.path.empty()) argv.insert(argv.end(), {"--plate", plate.path});
         bool started = false;
         try {
             started = s.background.Start(argv, target, last - first + 1, presetFile);

@@ -5,9 +5,11 @@
 // PluginHost::Render, as `vantrel render` renders it, from frames decoded
 // by the renderer's ClipSource, with the parameter values the page sends
 // (a preset object, "Group/Name": value, read by ParamTable as --preset
-// files are). Persistent tracking and Detection Mode Background depend on
-// the frames before: the plug-in's own caches step them, checking out the
-// earlier frames from this session's frame store, so the frame shown is the
+// files are; the Clean Plate layer as an image's path, relative to the
+// clip's folder, read as --plate reads it). Persistent tracking and
+// Detection Mode Background depend on the frames before: the plug-in's own
+// caches step them, checking out the earlier frames from this session's
+// frame store, so the frame shown is the
 // one a full render gives. To keep the frames a render holds bounded, a
 // frame far past the last one stepped under the same detection settings is
 // reached through renders kHistoryStep frames apart.
@@ -24,6 +26,8 @@
 //   POST /api/frame       {frame, request, values, ahead} -> RGBA bytes
 //   POST /api/preset      {name, values, all, replace} -> saved into the presets folder
 //   POST /api/command     {values, output} -> the equivalent render command line
+//   GET  /api/plates      the images of the clip's folder the Clean Plate may pick
+//   POST /api/plate       {path} -> the image checked: its path as resolved, its size
 //   POST /api/render      {values, output, first, last} -> starts a background render
 //   GET  /api/render      its progress; POST /api/render/cancel stops it
 #pragma once
@@ -45,7 +49,7 @@ namespace vantrel::cli {
 
 struct PreviewOptions {
     std::string input;          // image, sequence or video
-    CommandOptions command;     // --preset, --set, --plugin, --fps, --depth, --strict
+    CommandOptions command;     // --preset, --set, --plate, --plugin, --fps, --depth, --strict
     std::string presetsFolder;  // where Save preset writes; "" disables it
     std::string rendersFolder;  // where Render writes
     std::int64_t memory = 0;    // bytes for the frame caches; 0: a share of the default limit
