@@ -197,6 +197,58 @@ def check_frame(driver, program, work, clip, frame, sets, extra=()):
     print("frame %d: the canvas equals vantrel render (%dx%d)" % (frame, width, height))
 
 
+def editor(driver, program, work, clip):
+    """A bundled preset loaded from the page is the frame `--preset` renders;
+    undo and redo give back the exact frames before and after a change; the
+    right arrow steps one frame."""
+    Select(driver.find_element("css selector", '.row[data-key="Background/Clean Plate"] select')
+           ).select_by_value("")
+    wait_shown(driver, 4)
+    wait_for(driver, "return document.querySelectorAll('#presets option').length > 1;",
+             what="the presets listed")
+    driver.execute_script("""const s = document.getElementById('presets');
+        s.value = JSON.stringify({name: 'blueprint', saved: false});
+        s.dispatchEvent(new Event('change', {bubbles: true}));""")
+    wait_for(driver, "return window.vantrel.loadedPreset === 'blueprint';", what="the preset loaded")
+    wait_shown(driver, 4)
+    check_frame(driver, program, work, clip, 4, {}, ["--preset", "blueprint"])
+    _, _, loaded = canvas_rgba(driver)
+    set_input(driver, "Detection/Threshold", "input[type=range]", "20", "input")
+    wait_shown(driver, 4)
+    _, _, changed = canvas_rgba(driver)
+    assert changed != loaded, "the change shows"
+    for button, expected, what in (("undo", loaded, "undo"), ("redo", changed, "redo")):
+        driver.find_element("id", button).click()
+        wait_shown(driver, 4)
+        assert canvas_rgba(driver)[2] == expected, what + " gives back the exact frame"
+    driver.find_element("id", "undo").click()
+    wait_shown(driver, 4)
+    driver.find_element("id", "frame").click()
+    driver.execute_script("document.activeElement.blur();")
+    driver.find_element("css selector", "body").send_keys("\ue012")  # left arrow
+    wait_shown(driver, 3)
+    check_frame(driver, program, work, clip, 3, {}, ["--preset", "blueprint"])
+    driver.find_element("css selector", "body").send_keys("\ue014")  # right arrow
+    wait_shown(driver, 4)
+    # Before: the source frame while B is held.
+    driver.execute_script("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'b'}));")
+    wait_for(driver, "return window.vantrel.shown.source === true && window.vantrel.shown.frame === 4;",
+             what="the source frame")
+    width, height, source = canvas_rgba(driver)
+    assert (width, height, source) == read_png_rgba(clip % 4), "the source frame is the clip's own"
+    driver.execute_script("window.dispatchEvent(new KeyboardEvent('keyup', {key: 'b'}));")
+    wait_for(driver, "return window.vantrel.shown.source === false;", what="the frame after")
+    # Search: only the rows that match are shown.
+    driver.execute_script("""const s = document.getElementById('search');
+        s.value = 'key color'; s.dispatchEvent(new Event('input', {bubbles: true}));""")
+    shown = driver.execute_script("""return Array.from(document.querySelectorAll('.row'))
+        .filter(r => !r.classList.contains('hidden') && !r.closest('details').classList.contains('hidden'))
+        .map(r => r.dataset.key);""")
+    assert shown == ["Detection/Key Color"], shown
+    print("preset loaded as --preset renders it; undo and redo exact; an arrow steps one frame; "
+          "B shows the source; search finds the control")
+
+
 def clean_plate(driver, program, work, clip, clip_folder, sets):
     """Background mode against a Clean Plate picked from the clip's folder:
     the frame `vantrel render --plate` writes; an image that cannot be read
@@ -269,6 +321,7 @@ def functional(program, work):
         wait_shown(driver, 4)
         check_frame(driver, program, work, clip, 4, sets)
         clean_plate(driver, program, work, clip, clip_folder, sets)
+        editor(driver, program, work, clip)
     finally:
         driver.quit()
         preview.stop()

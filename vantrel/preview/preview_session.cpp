@@ -22,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <mutex>
@@ -151,6 +153,9 @@ fs::path TemporaryFolder() {
     return ec || folder.empty() ? fs::path("/tmp") : folder;
 }
 
+// A render stopped because a newer request of its page came: answered 204.
+struct Overtaken {};
+
 // A frame the memory limit cannot hold: answered 507 with its message.
 struct FrameTooLarge : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -246,10 +251,20 @@ public:
     }
 
     // The clip's frame `index` at the render depth, or null past its end.
+    // The cache has a lock of its own, so a frame cached is served while
+    // another thread decodes (the frames a step needs next, read ahead).
     std::shared_ptr<const Frame> Get(std::int64_t index) {
-        std::lock_guard<std::mutex> lock(mutex_);
         if (index < 0 || index >= count_.load()) return nullptr;
-        if (auto found = cache_.Find(index)) return found;
+        {
+            std::lock_guard<std::mutex> lock(cacheMutex_);
+            if (auto found = cache_.Find(index)) return found;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index >= count_.load()) return nullptr;
+        {
+            std::lock_guard<std::mutex> cached(cacheMutex_);
+            if (auto found = cache_.Find(index)) return found;
+        }
         if (index < next_) Open();
         Frame frame;
         while (true) {
@@ -263,6 +278,7 @@ public:
         next_ = index + 1;
         if (frame.depth != depth_.load()) frame = ConvertDepth(frame, depth_.load());
         auto shared = std::make_shared<const Frame>(std::move(frame));
+        std::lock_guard<std::mutex> cached(cacheMutex_);
         cache_.Put(index, shared, static_cast<std::int64_t>(shared->ByteSize()));
         return shared;
     }
@@ -276,7 +292,8 @@ private:
     }
 
     const PreviewOptions& options_;
-    std::mutex mutex_;
+    std::mutex mutex_;       // the reader
+    std::mutex cacheMutex_;  // the cache (taken after the reader's, never before)
     std::unique_ptr<ClipSource> source_;
     ClipInfo info_;
     // Set by every opening of the clip (the same each time), read by the
@@ -305,6 +322,9 @@ struct Look {
 
 constexpr std::size_t kPlatesKept = 2;
 
+// History frames past which a frame request is answered with a draft first.
+constexpr std::int64_t kDraftAfter = 24;
+
 struct PreviewSession::Impl {
     PreviewOptions options;
     std::unique_ptr<PluginHost> plugin;
@@ -332,6 +352,7 @@ struct PreviewSession::Impl {
     // clip's folder; --plate's own is made absolute), read with --plate's
     // reader. The last few read are kept, by path, size and time, so a
     // file replaced on disk is read again.
+    std::string trackModeKey;  // Track Mode's "Group/Name", for drafts
     std::string plateKey;  // the layer's "Group/Name"; "" when the plug-in has none
     std::string initialPlate;
     std::mutex plateMutex;
@@ -436,8 +457,30 @@ struct PreviewSession::Impl {
         return look;
     }
 
-    // Renders under renderMutex.
-    std::shared_ptr<const PreviewFrame> RenderLocked(std::int64_t index, const Look& look) {
+    // The frames before `index` the plug-in must still step through for it
+    // under these settings (0 when the frame depends on none, or on none not
+    // yet stepped), and whether persistent tracks alone make that history.
+    struct History {
+        std::int64_t framesToStep = 0;
+        bool tracksOnly = false;
+    };
+    History HistoryOf(std::int64_t index, const Look& look) const {
+        const ClipInfo& info = frames->Info();
+        const RenderSettings settings =
+            SettingsOfRequests(look.table, info.rate, info.width, info.height);
+        if (!StepsHistory(settings, false, look.plate.image != nullptr)) return {};
+        const auto it = stepped.find(TrackFileKey(settings, look.plate.hash));
+        const std::int64_t at = it == stepped.end() ? -1 : it->second;
+        const bool learns = UsesBackground(settings) && look.plate.image == nullptr;
+        return {std::max<std::int64_t>(0, index - at - 1), !learns};
+    }
+
+    // Renders under renderMutex. `overtaken` is asked between the steps
+    // through a long history: once it is true the render stops there
+    // (throwing Overtaken), the steps made so far kept for the next one.
+    std::shared_ptr<const PreviewFrame> RenderLocked(
+        std::int64_t index, const Look& look,
+        const std::function<bool()>& overtaken = [] { return false; }) {
         const ParamTable& table = look.table;
         const ClipInfo& info = frames->Info();
         const std::string canonical = table.ToPreset().dump() + "\nplate " + look.plate.path +
@@ -483,13 +526,22 @@ struct PreviewSession::Impl {
             const std::uint64_t historyKey = TrackFileKey(settings, look.plate.hash);
             auto it = stepped.find(historyKey);
             std::int64_t at = it == stepped.end() ? -1 : it->second;
+            // While the plug-in steps through one run of frames, the next
+            // run is decoded.
+            std::future<void> ahead;
+            if (index > at + kHistoryStep) frames->Prefetch(at, at + kHistoryStep);
             while (index > at + kHistoryStep) {
-                frames->Prefetch(at, at + kHistoryStep);
-                at += kHistoryStep;
+                if (overtaken()) throw Overtaken();
+                const std::int64_t next = at + kHistoryStep;
+                ahead = std::async(std::launch::async, [this, next] {
+                    frames->Prefetch(next + 1, next + kHistoryStep);
+                });
+                at = next;
+                // A step is for its state alone: nothing is drawn.
                 FrameReport report;
-                Frame stepped = plugin->Render(at, timing, getter, RenderAsk::kPixelsAndReport,
-                                               &report);
-                Store(key.first, at, std::move(stepped), BlobCount(report), 0.0);
+                plugin->Render(at, timing, getter, RenderAsk::kReportOnly, &report);
+                stepped[historyKey] = std::max(stepped[historyKey], at);
+                ahead.get();
             }
             frames->Prefetch(std::max<std::int64_t>(0, at), index);
             stepped[historyKey] = std::max(at, index);
@@ -570,6 +622,7 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
         if (e.def.param_type == PF_Param_LAYER && e.index == kParamCleanPlate) {
             s.plateKey = ParamTable::FullName(e);
         }
+        if (e.index == kParamTrackMode) s.trackModeKey = ParamTable::FullName(e);
     }
     if (!options.command.plate.empty()) {
         if (s.plateKey.empty()) throw InputError("--plate: the plug-in has no Clean Plate layer");
@@ -682,11 +735,52 @@ nlohmann::ordered_json PreviewSession::Info() const {
             c["precision"] = 0;
         }
         if (row.unit[0] != 0) c["unit"] = row.unit;
+        if (known && row.followsAreaUnits) {
+            c["percent"] = {{"unit", row.percentUnit},
+                            {"sliderMax", ShortestNumber(row.percentSliderMax)},
+                            {"precision", row.percentPrecision}};
+        }
         if (row.description[0] != 0) c["description"] = row.description;
         // Every listed control has its default; a layer has no value (null).
         const auto initial = defaults.find(key);
         c["default"] = initial != defaults.end() ? *initial : nlohmann::ordered_json();
         groups[groupAt[group]]["controls"].push_back(c);
+    }
+    // A control whose description names another popup and one of its
+    // choices ("Detection Mode Color Key", "Track Mode Persistent") applies
+    // only while that popup holds one of the choices named.
+    std::vector<std::pair<std::string, std::vector<std::string>>> popups;
+    for (const ParamEntry& e : s.defaults->Controls()) {
+        if (e.def.param_type == PF_Param_POPUP) {
+            popups.emplace_back(ParamTable::FullName(e), PopupChoices(e.def));
+        }
+    }
+    for (auto& group : groups) {
+        for (auto& c : group["controls"]) {
+            const std::string description = c.value("description", std::string());
+            nlohmann::ordered_json conditions = nlohmann::ordered_json::array();
+            for (const auto& [key, choices] : popups) {
+                if (key == c["key"]) continue;
+                const std::string name = key.substr(key.find('/') + 1);
+                nlohmann::ordered_json named = nlohmann::ordered_json::array();
+                for (const std::string& choice : choices) {
+                    const std::string phrase = name + " " + choice;
+                    for (std::size_t at = description.find(phrase); at != std::string::npos;
+                         at = description.find(phrase, at + 1)) {
+                        const std::size_t end = at + phrase.size();
+                        // Whole words only: "Track Mode Persistent", not "...Persistently".
+                        if ((at == 0 || !std::isalnum(static_cast<unsigned char>(description[at - 1]))) &&
+                            (end == description.size() ||
+                             !std::isalnum(static_cast<unsigned char>(description[end])))) {
+                            named.push_back(choice);
+                            break;
+                        }
+                    }
+                }
+                if (!named.empty()) conditions.push_back({{"key", key}, {"choices", named}});
+            }
+            if (!conditions.empty()) c["appliesWhen"] = conditions;
+        }
     }
     const char* kind = info.isDemo                         ? "demo"
                        : info.kind == MediaKind::kVideo    ? "video"
@@ -706,6 +800,7 @@ nlohmann::ordered_json PreviewSession::Info() const {
             {"defaults", defaults},
             {"presetsFolder", !s.options.presetsFolder.empty()},
             {"plateKey", s.plateKey},
+            {"presetsPath", s.options.presetsFolder},
             {"memoryBytes", s.budget}};
 }
 
@@ -758,6 +853,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         if (request.path == "/api/info" && get) return JsonResponse(Info());
         if (request.path == "/api/render" && get) return JsonResponse(s.background.State());
         if (request.path == "/api/plates" && get) return JsonResponse(s.PlateChoices());
+        if (request.path == "/api/presets" && get) return PresetListRoute();
         if (!post) {
             return ErrorResponse(request.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such page");
         }
@@ -769,6 +865,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         const RequestBody body(request.body);
         if (request.path == "/api/frame") return FrameRoute(body);
         if (request.path == "/api/preset") return PresetRoute(body);
+        if (request.path == "/api/preset/load") return PresetLoadRoute(body);
         if (request.path == "/api/command") {
             return JsonResponse(
                 {{"command", CommandLine(body.Values(), body.Text("output", "OUTPUT"))}});
@@ -800,6 +897,36 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
     }
 }
 
+// The clip's own frame, as decoded (the page's before/after), in the bytes
+// and fields of a rendered one.
+HttpResponse PreviewSession::SourceResponse(std::int64_t index, std::uint64_t id) {
+    Impl& s = *impl_;
+    const std::shared_ptr<const Frame> decoded = s.frames->Get(index);
+    if (!decoded) return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
+    const Frame eight = decoded->depth == Depth::k8 ? *decoded : ConvertDepth(*decoded, Depth::k8);
+    HttpResponse response;
+    response.contentType = "application/octet-stream";
+    response.body.resize(static_cast<std::size_t>(eight.width) * eight.height * 4);
+    const std::uint8_t* in = eight.pixels.data();
+    for (std::size_t p = 0, n = response.body.size() / 4; p < n; ++p, in += 4) {
+        // ARGB to RGBA, as rendered frames are sent.
+        response.body[p * 4 + 0] = static_cast<char>(in[1]);
+        response.body[p * 4 + 1] = static_cast<char>(in[2]);
+        response.body[p * 4 + 2] = static_cast<char>(in[3]);
+        response.body[p * 4 + 3] = static_cast<char>(in[0]);
+    }
+    response.fields = {{"X-Frame", std::to_string(index)},
+                       {"X-Width", std::to_string(eight.width)},
+                       {"X-Height", std::to_string(eight.height)},
+                       {"X-Blobs", "-1"},
+                       {"X-Render-Ms", "0"},
+                       {"X-Request", std::to_string(id)},
+                       {"X-Draft", "0"},
+                       {"X-Steps", "0"},
+                       {"X-Frames", std::to_string(s.frames->Count())}};
+    return response;
+}
+
 // A frame: rendered unless a newer request has come (then 204), with the
 // frames after it queued to render ahead while the page plays.
 HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
@@ -823,11 +950,30 @@ HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
         if (index < 0 || index >= count) {
             return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
         }
+        if (body.Flag("source", false)) return SourceResponse(index, id);
         std::shared_ptr<const PreviewFrame> frame;
+        std::int64_t toStep = 0;
         {
             std::lock_guard<std::mutex> lock(s.renderMutex);
             if (!s.requests.Newest(page, id)) return stale;
-            frame = s.RenderLocked(index, look);
+            const Impl::History history = s.HistoryOf(index, look);
+            toStep = history.framesToStep;
+            if (toStep > kDraftAfter && history.tracksOnly && !s.trackModeKey.empty() &&
+                !body.Flag("exact", false)) {
+                // Far from the history stepped: a draft tracked frame to
+                // frame comes first (it steps nothing); the page asks for
+                // the exact frame next.
+                Look draft = look;
+                draft.table.SetJson(s.trackModeKey, 1, "the draft");
+                frame = s.RenderLocked(index, draft);
+            } else {
+                toStep = 0;
+                try {
+                    frame = s.RenderLocked(index, look, [&] { return !s.requests.Newest(page, id); });
+                } catch (const Overtaken&) {
+                    return stale;
+                }
+            }
         }
         if (!s.requests.Newest(page, id)) return stale;
         {
@@ -850,6 +996,8 @@ HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
                            {"X-Blobs", std::to_string(frame->blobs)},
                            {"X-Render-Ms", ms},
                            {"X-Request", std::to_string(id)},
+                           {"X-Draft", toStep > 0 ? "1" : "0"},
+                           {"X-Steps", std::to_string(toStep)},
                            {"X-Frames", std::to_string(s.frames->Count())}};
         return response;
 }
@@ -868,8 +1016,21 @@ HttpResponse PreviewSession::PresetRoute(const RequestBody& body) {
                                  "a preset name is letters, digits, spaces, '.', '_' and "
                                  "'-', up to 64, starting with a letter or digit");
         }
-        const std::string text = PresetText(body.Values(), body.Flag("all", false));
+        std::string text = PresetText(body.Values(), body.Flag("all", false));
+        const std::string description = body.Text("description", "");
+        if (!description.empty()) {
+            // The preset's one line comes first, as vantrel presets lists it.
+            if (description.size() > 200 || description.find_first_of("\r\n") != std::string::npos) {
+                return ErrorResponse(400, "a description is one line of up to 200 characters");
+            }
+            nlohmann::ordered_json described = {{kPresetDescriptionKey, description}};
+            const nlohmann::ordered_json values = nlohmann::ordered_json::parse(text);
+            for (const auto& [key, value] : values.items()) described[key] = value;
+            text = described.dump(2) + "\n";
+        }
         const fs::path folder(s.options.presetsFolder);
+        std::error_code made;
+        if (s.options.makePresetsFolder) fs::create_directories(folder, made);
         const fs::path target = folder / (name + ".json");
         std::error_code ec;
         if (fs::exists(fs::symlink_status(target, ec)) && !body.Flag("replace", false)) {
@@ -890,8 +1051,9 @@ HttpResponse PreviewSession::PresetRoute(const RequestBody& body) {
             ::unlink(temporary.c_str());
             return ErrorResponse(500, "cannot write the preset");
         }
-        return JsonResponse(
-            {{"saved", name + ".json"}, {"preset", nlohmann::json::parse(text)}});
+        return JsonResponse({{"saved", name + ".json"},
+                             {"folder", folder.string()},
+                             {"preset", nlohmann::ordered_json::parse(text)}});
 }
 
 // Render: a background vantrel render of a range of frames into the
@@ -959,6 +1121,66 @@ HttpResponse PreviewSession::RenderRoute(const RequestBody& body) {
             return ErrorResponse(409, "a render is running");
         }
         return JsonResponse(s.background.State());
+}
+
+// The presets --preset NAME finds (bundled, then one's own: a name found
+// earlier shadows a later one, which is not listed), and those saved into
+// the presets folder when it is another folder.
+HttpResponse PreviewSession::PresetListRoute() const {
+    const Impl& s = *impl_;
+    nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+    std::error_code ec;
+    const fs::path saved = s.options.presetsFolder.empty()
+                               ? fs::path()
+                               : fs::weakly_canonical(s.options.presetsFolder, ec);
+    bool savedSearched = false;
+    for (const PresetFile& file : PresetFiles()) {
+        if (file.shadowed) continue;
+        if (!saved.empty() && fs::weakly_canonical(fs::path(file.path).parent_path(), ec) == saved) {
+            savedSearched = true;
+        }
+        listed.push_back({{"name", file.name},
+                          {"own", file.local},
+                          {"saved", false},
+                          {"description", PresetDescription(file.path)}});
+    }
+    if (!saved.empty() && !savedSearched) {
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(saved, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path path = it->path();
+            const std::string name = path.stem().string();
+            if (path.extension() != ".json" || !PlainName(name, 64, " _.-")) continue;
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            listed.push_back({{"name", name},
+                              {"own", true},
+                              {"saved", true},
+                              {"description", PresetDescription((saved / (name + ".json")).string())}});
+        }
+    }
+    return JsonResponse({{"presets", listed}, {"folder", s.options.presetsFolder}});
+}
+
+// A preset by name, read as --preset reads it, applied to the defaults:
+// every value, so the page replaces its own with them.
+HttpResponse PreviewSession::PresetLoadRoute(const RequestBody& body) const {
+    const Impl& s = *impl_;
+    const std::string name = body.Text("name", "");
+    if (!PlainName(name, 64, " _.-")) return ErrorResponse(400, "no preset of that name");
+    std::string path;
+    if (body.Flag("saved", false)) {
+        if (s.options.presetsFolder.empty()) return ErrorResponse(409, "no presets folder");
+        path = (fs::path(s.options.presetsFolder) / (name + ".json")).string();
+    } else {
+        path = FindPreset(name);
+    }
+    ParamTable table = *s.defaults;
+    table.LoadPreset(path);
+    return JsonResponse({{"name", name},
+                         {"description", PresetDescription(path)},
+                         {"values", table.ToPreset()}});
 }
 
 void PreviewSession::StopRenders() {

@@ -23,8 +23,10 @@
 // Routes (every one behind the server's checks):
 //   GET  /                the page
 //   GET  /api/info        the clip, the controls by group, values, defaults
-//   POST /api/frame       {frame, request, values, ahead} -> RGBA bytes
-//   POST /api/preset      {name, values, all, replace} -> saved into the presets folder
+//   POST /api/frame       {frame, request, values, ahead, exact, source} -> RGBA bytes
+//   POST /api/preset      {name, description, values, all, replace} -> saved into the presets folder
+//   GET  /api/presets     the presets --preset NAME finds, and those of the presets folder
+//   POST /api/preset/load {name, saved} -> the values of the defaults with that preset applied
 //   POST /api/command     {values, output} -> the equivalent render command line
 //   GET  /api/plates      the images of the clip's folder the Clean Plate may pick
 //   POST /api/plate       {path} -> the image checked: its path as resolved, its size
@@ -51,6 +53,7 @@ struct PreviewOptions {
     std::string input;          // image, sequence or video
     CommandOptions command;     // --preset, --set, --plate, --plugin, --fps, --depth, --strict
     std::string presetsFolder;  // where Save preset writes; "" disables it
+    bool makePresetsFolder = false;  // made on the first save (the user's own presets folder)
     std::string rendersFolder;  // where Render writes
     std::int64_t memory = 0;    // bytes for the frame caches; 0: a share of the default limit
     std::string program;        // the vantrel program background renders run
@@ -94,6 +97,9 @@ private:
     HttpResponse FrameRoute(const RequestBody& body);
     HttpResponse PresetRoute(const RequestBody& body);
     HttpResponse RenderRoute(const RequestBody& body);
+    HttpResponse PresetListRoute() const;
+    HttpResponse SourceResponse(std::int64_t index, std::uint64_t id);
+    HttpResponse PresetLoadRoute(const RequestBody& body) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
