@@ -827,6 +827,18 @@ TEST(PreviewSession, FarFramesComeAsADraftThenExact) {
     EXPECT_TRUE(exact.body != draft.body) << "the trails show only in the exact frame";
     EXPECT_TRUE(exact.body == bytes(session.Render(45, persistent)));
     ExpectSameAsRender(session, folder, folder + "/f%d.png", 45, persistent);
+    // A render stopped between its steps (a newer request came) keeps the
+    // steps made: the next one goes on from there to the same frame.
+    nlohmann::json other = persistent;
+    other["Threshold"] = 50;
+    int asked = 0;
+    EXPECT_EQ(session.Render(44, other, [&asked] { return ++asked > 2; }), nullptr);
+    EXPECT_EQ(asked, 3);
+    int after = 0;
+    const auto resumed = session.Render(44, other, [&after] { return ++after > 100; });
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_LT(after, 5) << "steps taken again";
+    ExpectSameAsRender(session, folder, folder + "/f%d.png", 44, other);
     // Stepped now: near frames and look changes come exact at once.
     nlohmann::json look = persistent;
     look["Shape Style"] = "Brackets";

@@ -656,6 +656,12 @@ PreviewSession::~PreviewSession() {
 
 std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
                                                            const nlohmann::json& values) {
+    return Render(index, values, [] { return false; });
+}
+
+std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
+                                                           const nlohmann::json& values,
+                                                           const std::function<bool()>& stop) {
     const Look look = impl_->LookOf(values);
     const std::int64_t count = impl_->frames->Count();
     if (index < 0 || index >= count) {
@@ -663,7 +669,11 @@ std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
                          std::to_string(count - 1) + ")");
     }
     std::lock_guard<std::mutex> lock(impl_->renderMutex);
-    return impl_->RenderLocked(index, look);
+    try {
+        return impl_->RenderLocked(index, look, stop);
+    } catch (const Overtaken&) {
+        return nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- Info, presets, command line

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ public:
     // Renders frame `index` with the values (a preset object); throws
     // InputError for values the table refuses.
     std::shared_ptr<const PreviewFrame> Render(std::int64_t index, const nlohmann::json& values);
+    // The same, asking `stop` between the steps through a long history: null
+    // once it says true (the steps made are kept for the next render).
+    std::shared_ptr<const PreviewFrame> Render(std::int64_t index, const nlohmann::json& values,
+                                               const std::function<bool()>& stop);
     // The preset text Save preset writes for these values.
     std::string PresetText(const nlohmann::json& values, bool all) const;
     // Stops a background render (the preview is closing).
