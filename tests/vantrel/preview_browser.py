@@ -245,8 +245,64 @@ def editor(driver, program, work, clip):
         .filter(r => !r.classList.contains('hidden') && !r.closest('details').classList.contains('hidden'))
         .map(r => r.dataset.key);""")
     assert shown == ["Detection/Key Color"], shown
+    # Key Color applies in Color Key mode alone; Percent areas take the table's unit and slider.
+    assert driver.execute_script(
+        "return document.querySelector('.row[data-key=\"Detection/Key Color\"]').classList.contains('na');")
+    driver.execute_script("""const s = document.getElementById('search');
+        s.value = ''; s.dispatchEvent(new Event('input', {bubbles: true}));
+        const units = document.querySelector('.row[data-key="Blob Filters/Area Units"] select');
+        units.value = 'Percent of Frame'; units.dispatchEvent(new Event('change', {bubbles: true}));""")
+    wait_shown(driver, 4)
+    area = driver.execute_script("""const r = document.querySelector('.row[data-key="Detection/Min Blob Area"]');
+        return [r.querySelector('input[type=range]').max, r.querySelector('.unit').textContent.trim()];""")
+    assert area == ["5", "percent of the frame"], area
+    # In and out points: Home and End go to them, Render takes them.
+    driver.find_element("css selector", "body").send_keys("\ue012i\ue014o\ue011")  # left, I, right, O, Home
+    wait_shown(driver, 3)
+    assert driver.execute_script("return window.vantrel.range;") == [3, 4]
+    assert driver.find_element("id", "rfirst").get_attribute("value") == "3"
+    driver.find_element("css selector", "body").send_keys("\ue010")  # End
+    wait_shown(driver, 4)
     print("preset loaded as --preset renders it; undo and redo exact; an arrow steps one frame; "
-          "B shows the source; search finds the control")
+          "B shows the source; search finds the control; Key Color greyed; Percent units; in and out")
+
+
+def far_frame(program, work):
+    """Persistent tracking on a clip longer than a draft's reach: a far frame
+    is drawn first as a draft, then exact (the frame vantrel render writes);
+    a still has no time bar."""
+    folder = os.path.join(work, "long")
+    write_blob_clip(folder, "long", 96, 64, 40)
+    clip = os.path.join(folder, "long.%d.png")
+    sets = {"Tracking/Track Mode": "Persistent", "Detection/Track IDs": "on", "Trails/Enable Trails": "on"}
+    args = [clip] + sum((["--set", "%s=%s" % kv] for kv in sets.items()), [])
+    preview = Preview(program, args, work)
+    driver = browser(1000, 700)
+    try:
+        driver.get(preview.url)
+        wait_for(driver, "return window.vantrel && window.vantrel.ready;")
+        wait_shown(driver, 0)
+        driver.execute_script("""window.vantrel.drafts = 0;
+            new MutationObserver(() => { if (!document.getElementById('draft').hidden) window.vantrel.drafts++; })
+              .observe(document.getElementById('draft'), {attributes: true});""")
+        driver.find_element("css selector", "body").send_keys("\ue010")  # End
+        wait_for(driver, "const v = window.vantrel; return v.shown.frame === 39 && v.shown.draft === false;",
+                 what="the exact far frame")
+        assert driver.execute_script("return window.vantrel.drafts;") >= 1, "a draft came first"
+        check_frame(driver, program, work, clip, 39, sets)
+    finally:
+        driver.quit()
+        preview.stop()
+    preview = Preview(program, [os.path.join(work, "clip", "ground.png")], work)
+    driver = browser(800, 600)
+    try:
+        driver.get(preview.url)
+        wait_for(driver, "return window.vantrel && window.vantrel.ready;")
+        assert driver.execute_script("return document.getElementById('time').hidden;"), "no time bar"
+    finally:
+        driver.quit()
+        preview.stop()
+    print("far frame: a draft, then exactly vantrel render's; a still without a time bar")
 
 
 def clean_plate(driver, program, work, clip, clip_folder, sets):
@@ -399,6 +455,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     if not args.no_functional:
         functional(args.vantrel, args.work)
+        far_frame(args.vantrel, args.work)
     if args.latency:
         sizes = [tuple(int(v) for v in s.split("x")) for s in args.latency.split(",")]
         results = latency(args.vantrel, args.work, sizes, args.changes, args.latency_preset)
