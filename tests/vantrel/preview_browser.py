@@ -320,6 +320,8 @@ def clean_plate(driver, program, work, clip, clip_folder, sets):
     wait_shown(driver, 4)
     sets = dict(sets, **{"Detection/Detection Mode": "Background"})
     check_frame(driver, program, work, clip, 4, sets, ["--plate", os.path.join(clip_folder, "ground.png")])
+    blobs = driver.execute_script("return window.vantrel.shown.blobs;")
+    assert blobs > 0 and driver.find_element("id", "blobs").text == str(blobs), blobs
     typed = driver.find_element("css selector", row + "input[type=text]")
     typed.clear()
     typed.send_keys("broken.png")

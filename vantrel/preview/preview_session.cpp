@@ -350,7 +350,7 @@ struct PreviewSession::Impl {
 
     // The Clean Plate: an image the page names by a path (relative to the
     // clip's folder; --plate's own is made absolute), read with --plate's
-    // reader. The last few read are kept, by path, size and time, so a
+    // reader. At most kPlatesKept are kept, by path, size and time, so a
     // file replaced on disk is read again.
     std::string trackModeKey;  // Track Mode's "Group/Name", for drafts
     std::string plateKey;  // the layer's "Group/Name"; "" when the plug-in has none
