@@ -63,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } catch (const InputError&) {
             }
         }
-        for (const char* name : {"name", "output", "tab"}) {
+        for (const char* name : {"name", "output", "tab", "path", "description"}) {
             try {
                 body.Text(name, "");
             } catch (const InputError&) {
             }
         }
-        for (const char* name : {"all", "replace"}) {
+        for (const char* name : {"all", "replace", "exact", "source", "saved"}) {
             try {
                 body.Flag(name, false);
             } catch (const InputError&) {

@@ -104,6 +104,9 @@ struct ParamRow {
     PixelScale scale = PixelScale::kNone;    // float sliders: how the value follows the preview
     bool followsAreaUnits = false;           // true: with Area Units "Percent of Frame" the value
                                              // is a percentage and the preview scaling is skipped
+    const char* percentUnit = "";            // those rows: the unit as a percentage
+    float percentSliderMax = 0.0f;           // those rows: right end of the slider as a percentage
+    std::int16_t percentPrecision = 0;       // those rows: decimal places shown as a percentage
     SettingsField field;                     // where the reader puts the value
     bool read = true;                        // false: registered for saved projects, never read
     const char* description = "";            // one line on what the control does; "" for none yet
@@ -299,8 +302,14 @@ constexpr ParamRow Scaled(ParamRow r, PixelScale scale) {
 // A pixel-sized slider that Area Units can switch to a percentage of the
 // frame (area) or of its diagonal (length); a percentage is already
 // independent of the resolution, so the reader then applies no scaling.
-constexpr ParamRow FollowsAreaUnits(ParamRow r) {
+// The percentage's unit, slider end and precision are what an editor shows
+// while Area Units is "Percent of Frame".
+constexpr ParamRow FollowsAreaUnits(ParamRow r, const char* percentUnit, float percentSliderMax,
+                                    std::int16_t percentPrecision) {
     r.followsAreaUnits = true;
+    r.percentUnit = percentUnit;
+    r.percentSliderMax = percentSliderMax;
+    r.percentPrecision = percentPrecision;
     return r;
 }
 
@@ -360,13 +369,15 @@ inline constexpr auto kParamTable = [] {
             "(faster, coarser blobs)"),
         Described(FollowsAreaUnits(FloatSliderRow(10, "Min Blob Area", "Detection", 0.0f, 100000.0f,
                                                   0.0f, 5000.0f, 16.0f, 1, "square pixels",
-                                                  &RenderSettings::minBlobArea)),
+                                                  &RenderSettings::minBlobArea),
+                                   "percent of the frame", 5.0f, 2),
                   "Smallest blob kept, in square pixels (or percent of the frame with Area Units)"),
         Described(
             FollowsAreaUnits(FloatSliderRow(91, "Max Blob Area", "Detection", 0.0f, 1000000.0f,
                                             0.0f, 50000.0f, 0.0f, 1,
                                             "square pixels, 0 for no limit",
-                                            &RenderSettings::maxBlobArea)),
+                                            &RenderSettings::maxBlobArea),
+                             "percent of the frame, 0 for no limit", 50.0f, 2),
             "Largest blob kept, in square pixels (or percent of the frame); 0 keeps any size"),
         Described(IntSliderRow(11, "Max Blob Count", "Detection", 1, 512, 1, 512, 64, "blobs",
                                &RenderSettings::maxBlobCount),
@@ -735,7 +746,8 @@ inline constexpr auto kParamTable = [] {
         Described(
             FollowsAreaUnits(FloatSliderRow(
                 145, "Merge Distance", "Blob Filters", 0.0f, 1000.0f, 0.0f, 100.0f, 0.0f, 1,
-                "pixels, or percent of the diagonal; 0 for off", &RenderSettings::mergeDistance)),
+                "pixels, or percent of the diagonal; 0 for off", &RenderSettings::mergeDistance),
+                "percent of the diagonal, 0 for off", 10.0f, 2),
             "Join blobs whose boxes come closer than this into one"),
         Described(
             FloatSliderRow(146, "Hysteresis", "Blob Filters", 0.0f, 100.0f, 0.0f, 50.0f, 0.0f, 1,
@@ -827,7 +839,8 @@ inline constexpr auto kParamTable = [] {
         Described(
             FollowsAreaUnits(FloatSliderRow(
                 213, "Merge When Busy", "Detection Rules", 0.0f, 1000.0f, 0.0f, 100.0f, 0.0f, 1,
-                "pixels, or percent of the diagonal; 0 for off", &RenderSettings::busyMergeDistance)),
+                "pixels, or percent of the diagonal; 0 for off", &RenderSettings::busyMergeDistance),
+                "percent of the diagonal, 0 for off", 10.0f, 2),
             "Merge Distance in busy frames, instead of the Blob Filters one"),
         Described(CheckboxRow(214, "Motion Colour", "Detection Rules", 0,
                               &RenderSettings::motionColour),

@@ -204,7 +204,8 @@ TEST(PreviewBodies, DeepValuesAreRefusedOnEveryPostRoute) {
     for (int i = 0; i < 100000; ++i) objects += R"({"a":)";
     objects += "1" + std::string(100000, '}') + "}}";
     for (const char* route :
-         {"/api/frame", "/api/preset", "/api/command", "/api/render", "/api/render/cancel"}) {
+         {"/api/frame", "/api/preset", "/api/command", "/api/render", "/api/render/cancel",
+          "/api/plate", "/api/preset/load"}) {
         for (const std::string* body : bodies) {
             const HttpAnswer a = Exchange(preview.Port(), "POST", route, *body);
             EXPECT_EQ(a.status, 400) << route;

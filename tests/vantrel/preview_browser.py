@@ -178,22 +178,161 @@ def set_input(driver, key, selector, value, event):
                           key, selector, value, event)
 
 
-def render_reference(program, work, clip, frame, sets):
+def render_reference(program, work, clip, frame, sets, extra=()):
     args = [program, "render", clip, "ref.png", "--frames", "%d:%d" % (frame, frame), "-y", "-q"]
     for key, value in sets.items():
         args += ["--set", "%s=%s" % (key, value)]
+    args += list(extra)
     subprocess.run(args, cwd=work, check=True, timeout=60)
     return read_png_rgba(os.path.join(work, "ref.png"))
 
 
-def check_frame(driver, program, work, clip, frame, sets):
+def check_frame(driver, program, work, clip, frame, sets, extra=()):
     width, height, shown = canvas_rgba(driver)
-    rw, rh, expected = render_reference(program, work, clip, frame, sets)
+    rw, rh, expected = render_reference(program, work, clip, frame, sets, extra)
     assert (width, height) == (rw, rh), ((width, height), (rw, rh))
     differing = sum(1 for a, b in zip(shown, expected) if a != b)
     assert differing == 0, "frame %d: %d of %d samples differ from vantrel render" % (
         frame, differing, len(expected))
     print("frame %d: the canvas equals vantrel render (%dx%d)" % (frame, width, height))
+
+
+def editor(driver, program, work, clip):
+    """A bundled preset loaded from the page is the frame `--preset` renders;
+    undo and redo give back the exact frames before and after a change; the
+    right arrow steps one frame."""
+    Select(driver.find_element("css selector", '.row[data-key="Background/Clean Plate"] select')
+           ).select_by_value("")
+    wait_shown(driver, 4)
+    wait_for(driver, "return document.querySelectorAll('#presets option').length > 1;",
+             what="the presets listed")
+    driver.execute_script("""const s = document.getElementById('presets');
+        s.value = JSON.stringify({name: 'blueprint', saved: false});
+        s.dispatchEvent(new Event('change', {bubbles: true}));""")
+    wait_for(driver, "return window.vantrel.loadedPreset === 'blueprint';", what="the preset loaded")
+    wait_shown(driver, 4)
+    check_frame(driver, program, work, clip, 4, {}, ["--preset", "blueprint"])
+    _, _, loaded = canvas_rgba(driver)
+    set_input(driver, "Detection/Threshold", "input[type=range]", "20", "input")
+    wait_shown(driver, 4)
+    _, _, changed = canvas_rgba(driver)
+    assert changed != loaded, "the change shows"
+    for button, expected, what in (("undo", loaded, "undo"), ("redo", changed, "redo")):
+        driver.find_element("id", button).click()
+        wait_shown(driver, 4)
+        assert canvas_rgba(driver)[2] == expected, what + " gives back the exact frame"
+    driver.find_element("id", "undo").click()
+    wait_shown(driver, 4)
+    driver.find_element("id", "frame").click()
+    driver.execute_script("document.activeElement.blur();")
+    driver.find_element("css selector", "body").send_keys("\ue012")  # left arrow
+    wait_shown(driver, 3)
+    check_frame(driver, program, work, clip, 3, {}, ["--preset", "blueprint"])
+    driver.find_element("css selector", "body").send_keys("\ue014")  # right arrow
+    wait_shown(driver, 4)
+    # Before: the source frame while B is held.
+    driver.execute_script("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'b'}));")
+    wait_for(driver, "return window.vantrel.shown.source === true && window.vantrel.shown.frame === 4;",
+             what="the source frame")
+    width, height, source = canvas_rgba(driver)
+    assert (width, height, source) == read_png_rgba(clip % 4), "the source frame is the clip's own"
+    driver.execute_script("window.dispatchEvent(new KeyboardEvent('keyup', {key: 'b'}));")
+    wait_for(driver, "return window.vantrel.shown.source === false;", what="the frame after")
+    # Search: only the rows that match are shown.
+    driver.execute_script("""const s = document.getElementById('search');
+        s.value = 'key color'; s.dispatchEvent(new Event('input', {bubbles: true}));""")
+    shown = driver.execute_script("""return Array.from(document.querySelectorAll('.row'))
+        .filter(r => !r.classList.contains('hidden') && !r.closest('details').classList.contains('hidden'))
+        .map(r => r.dataset.key);""")
+    assert shown == ["Detection/Key Color"], shown
+    # Key Color applies in Color Key mode alone; Percent areas take the table's unit and slider.
+    assert driver.execute_script(
+        "return document.querySelector('.row[data-key=\"Detection/Key Color\"]').classList.contains('na');")
+    driver.execute_script("""const s = document.getElementById('search');
+        s.value = ''; s.dispatchEvent(new Event('input', {bubbles: true}));
+        const units = document.querySelector('.row[data-key="Blob Filters/Area Units"] select');
+        units.value = 'Percent of Frame'; units.dispatchEvent(new Event('change', {bubbles: true}));""")
+    wait_shown(driver, 4)
+    area = driver.execute_script("""const r = document.querySelector('.row[data-key="Detection/Min Blob Area"]');
+        return [r.querySelector('input[type=range]').max, r.querySelector('.unit').textContent.trim()];""")
+    assert area == ["5", "percent of the frame"], area
+    # In and out points: Home and End go to them, Render takes them.
+    driver.find_element("css selector", "body").send_keys("\ue012i\ue014o\ue011")  # left, I, right, O, Home
+    wait_shown(driver, 3)
+    assert driver.execute_script("return window.vantrel.range;") == [3, 4]
+    assert driver.find_element("id", "rfirst").get_attribute("value") == "3"
+    driver.find_element("css selector", "body").send_keys("\ue010")  # End
+    wait_shown(driver, 4)
+    print("preset loaded as --preset renders it; undo and redo exact; an arrow steps one frame; "
+          "B shows the source; search finds the control; Key Color greyed; Percent units; in and out")
+
+
+def far_frame(program, work):
+    """Persistent tracking on a clip longer than a draft's reach: a far frame
+    is drawn first as a draft, then exact (the frame vantrel render writes);
+    a still has no time bar."""
+    folder = os.path.join(work, "long")
+    write_blob_clip(folder, "long", 96, 64, 40)
+    clip = os.path.join(folder, "long.%d.png")
+    sets = {"Tracking/Track Mode": "Persistent", "Detection/Track IDs": "on", "Trails/Enable Trails": "on"}
+    args = [clip] + sum((["--set", "%s=%s" % kv] for kv in sets.items()), [])
+    preview = Preview(program, args, work)
+    driver = browser(1000, 700)
+    try:
+        driver.get(preview.url)
+        wait_for(driver, "return window.vantrel && window.vantrel.ready;")
+        wait_shown(driver, 0)
+        driver.execute_script("""window.vantrel.drafts = 0;
+            new MutationObserver(() => { if (!document.getElementById('draft').hidden) window.vantrel.drafts++; })
+              .observe(document.getElementById('draft'), {attributes: true});""")
+        driver.find_element("css selector", "body").send_keys("\ue010")  # End
+        wait_for(driver, "const v = window.vantrel; return v.shown.frame === 39 && v.shown.draft === false;",
+                 what="the exact far frame")
+        assert driver.execute_script("return window.vantrel.drafts;") >= 1, "a draft came first"
+        check_frame(driver, program, work, clip, 39, sets)
+    finally:
+        driver.quit()
+        preview.stop()
+    preview = Preview(program, [os.path.join(work, "clip", "ground.png")], work)
+    driver = browser(800, 600)
+    try:
+        driver.get(preview.url)
+        wait_for(driver, "return window.vantrel && window.vantrel.ready;")
+        assert driver.execute_script("return document.getElementById('time').hidden;"), "no time bar"
+    finally:
+        driver.quit()
+        preview.stop()
+    print("far frame: a draft, then exactly vantrel render's; a still without a time bar")
+
+
+def clean_plate(driver, program, work, clip, clip_folder, sets):
+    """Background mode against a Clean Plate picked from the clip's folder:
+    the frame `vantrel render --plate` writes; an image that cannot be read
+    is refused by the control alone, the frames still drawn."""
+    Select(driver.find_element("css selector", '.row[data-key="Detection/Detection Mode"] select')
+           ).select_by_visible_text("Background")
+    row = '.row[data-key="Background/Clean Plate"] '
+    driver.execute_script("document.querySelector('details[data-group=\"Background\"]').open = true;")
+    wait_for(driver, "return document.querySelector('%s option[value=\"ground.png\"]');" % row,
+             what="the folder's images")
+    Select(driver.find_element("css selector", row + "select")).select_by_value("ground.png")
+    wait_for(driver, "return window.vantrel.plate;", what="the plate checked")
+    wait_shown(driver, 4)
+    sets = dict(sets, **{"Detection/Detection Mode": "Background"})
+    check_frame(driver, program, work, clip, 4, sets, ["--plate", os.path.join(clip_folder, "ground.png")])
+    blobs = driver.execute_script("return window.vantrel.shown.blobs;")
+    assert blobs > 0 and driver.find_element("id", "blobs").text == str(blobs), blobs
+    typed = driver.find_element("css selector", row + "input[type=text]")
+    typed.clear()
+    typed.send_keys("broken.png")
+    driver.find_element("css selector", row + ".wide button").click()
+    refused = wait_for(driver, "return window.vantrel.plateRefused;", what="the refusal")
+    assert "broken.png" in refused, refused
+    set_input(driver, "Detection/Threshold", "input[type=range]", "38", "input")
+    wait_shown(driver, 4)
+    sets["Detection/Threshold"] = "38"
+    check_frame(driver, program, work, clip, 4, sets, ["--plate", os.path.join(clip_folder, "ground.png")])
+    print("Clean Plate: picked, equal to vantrel render --plate; a broken image refused alone")
 
 
 def functional(program, work):
@@ -202,6 +341,9 @@ def functional(program, work):
     presets = os.path.join(work, "presets")
     os.makedirs(presets, exist_ok=True)
     clip = os.path.join(clip_folder, "blobs.%d.png")
+    write_png(os.path.join(clip_folder, "ground.png"), 160, 96, [b"\x1e\x1e\x1e" * 160] * 96)
+    with open(os.path.join(clip_folder, "broken.png"), "w") as f:
+        f.write("not a picture")
     preview = Preview(program, [clip, "--presets-dir", presets], work)
     driver = browser(1200, 800)
     try:
@@ -236,6 +378,8 @@ def functional(program, work):
             s.value = 4; s.dispatchEvent(new Event('input', {bubbles: true}));""")
         wait_shown(driver, 4)
         check_frame(driver, program, work, clip, 4, sets)
+        clean_plate(driver, program, work, clip, clip_folder, sets)
+        editor(driver, program, work, clip)
     finally:
         driver.quit()
         preview.stop()
@@ -313,6 +457,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     if not args.no_functional:
         functional(args.vantrel, args.work)
+        far_frame(args.vantrel, args.work)
     if args.latency:
         sizes = [tuple(int(v) for v in s.split("x")) for s in args.latency.split(",")]
         results = latency(args.vantrel, args.work, sizes, args.changes, args.latency_preset)

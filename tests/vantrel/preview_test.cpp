@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -323,6 +325,7 @@ void ExpectSameAsRender(PreviewSession& session, const std::string& folder,
         "render", input, "out.png", "--frames", std::to_string(index) + ":" + std::to_string(index),
         "-y",     "-q"};
     for (const auto& [key, value] : values.items()) {
+        if (key == "Background/Clean Plate") continue;  // a layer: the caller gives --plate
         args.push_back("--set");
         args.push_back(key + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
     }
@@ -580,6 +583,281 @@ TEST(PreviewSession, CountsBlobsInBackgroundModeAsBlobsLists) {
         counted += blobs;
     }
     EXPECT_GT(counted, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Clean Plate as the page picks it (a path relative to the clip's
+// folder) or --plate gives it: the frame `vantrel render --plate` writes,
+// in Background mode alone and tracking persistently; the images of the
+// clip's folder listed for picking; a plate that cannot be read refused
+// with its reason, the next request served as before.
+TEST(PreviewSession, CleanPlateFromThePageOrPlateMatchesRender) {
+    const std::string folder = FreshFolder("preview_plate");
+    vantrel::test::WriteLifecycleFrames(folder);
+    std::filesystem::create_directory(folder + "/ground");
+    vantrel::test::WriteSquareFrames(folder + "/ground", 96, 48, {{}});
+    std::filesystem::rename(folder + "/ground/f0.png", folder + "/plate.png");
+    vantrel::test::WriteText(folder + "/broken.png", "not a picture at all");
+    const nlohmann::json background = {{"Detection Mode", "Background"}, {"Threshold", 30}};
+    nlohmann::json persistent = background;
+    persistent.update({{"Track IDs", true}, {"Track Mode", "Persistent"}});
+    const std::string input = folder + "/f%d.png";
+    const std::vector<std::string> plate = {"--plate", folder + "/plate.png"};
+
+    PreviewSession page(OptionsFor(folder, "f%d.png"));
+    for (const nlohmann::json& look : {background, persistent}) {
+        nlohmann::json picked = look;
+        picked["Background/Clean Plate"] = "plate.png";
+        // The plate is used, and a frame before reached later is the same.
+        const auto late = page.Render(9, picked);
+        EXPECT_NE(late->rgba, page.Render(9, look)->rgba) << look.dump();
+        page.Render(3, picked);
+        EXPECT_EQ(page.Render(9, picked)->rgba, late->rgba);
+    }
+    nlohmann::json picked = background;
+    picked["Background/Clean Plate"] = "plate.png";
+    ExpectSameAsRender(page, folder, input, 9, picked, plate);
+    PreviewOptions given = OptionsFor(folder, "f%d.png");
+    given.command.plate = folder + "/plate.png";
+    PreviewSession started(given);
+    // The page starts from the values the info route gives, the plate's path among them.
+    const nlohmann::json info = started.Info();
+    ASSERT_EQ(info["values"]["Background/Clean Plate"], folder + "/plate.png");
+    nlohmann::json fromStart = persistent;
+    fromStart["Background/Clean Plate"] = info["values"]["Background/Clean Plate"];
+    const auto frame = started.Render(7, fromStart);
+    picked = persistent;
+    picked["Background/Clean Plate"] = "plate.png";
+    EXPECT_EQ(page.Render(7, picked)->rgba, frame->rgba);
+    EXPECT_NE(started.Render(7, persistent)->rgba, frame->rgba) << "values without it: no plate";
+    ExpectSameAsRender(page, folder, input, 7, picked, plate);
+    EXPECT_NE(started.CommandLine(picked, "out.mp4").find(" --plate " + folder + "/plate.png"),
+              std::string::npos);
+
+    const nlohmann::json images = Body(page.Handle(
+        [] { HttpRequest r; r.method = "GET"; r.path = "/api/plates"; return r; }()));
+    const auto& names = images["images"];
+    for (const char* name : {"plate.png", "broken.png", "f13.png"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    EXPECT_EQ(std::find(names.begin(), names.end(), "ground"), names.end()) << "no folders";
+    const HttpResponse checked = page.Handle(Post("/api/plate", {{"path", "plate.png"}}));
+    EXPECT_EQ(checked.status, 200) << checked.body;
+    EXPECT_EQ(Body(checked)["width"], 96);
+
+    struct Refused {
+        const char* what;
+        nlohmann::json value;
+        const char* says;
+    };
+    const std::vector<Refused> refused = {
+        {"missing file", "nothing.png", "nothing.png"},
+        {"not an image", "broken.png", "broken.png"},
+        {"a folder", "ground", "ground"},
+        {"not a path", 7, "a string"},
+    };
+    std::int64_t number = 0;
+    for (const Refused& c : refused) {
+        nlohmann::json values = background;
+        values["Background/Clean Plate"] = c.value;
+        const HttpResponse frame =
+            page.Handle(Post("/api/frame", {{"frame", 2}, {"request", ++number}, {"values", values}}));
+        EXPECT_EQ(frame.status, 400) << c.what;
+        EXPECT_NE(frame.body.find(c.says), std::string::npos) << c.what << ": " << frame.body;
+        if (c.value.is_string()) {
+            EXPECT_EQ(page.Handle(Post("/api/plate", {{"path", c.value}})).status, 400) << c.what;
+        }
+        const HttpResponse next =
+            page.Handle(Post("/api/frame", {{"frame", 2}, {"request", ++number}, {"values", background}}));
+        EXPECT_EQ(next.status, 200) << c.what << ": " << next.body;
+    }
+    PreviewOptions bad = OptionsFor(folder, "f%d.png");
+    bad.command.plate = folder + "/broken.png";
+    EXPECT_THROW(PreviewSession{bad}, InputError);
+}
+
+}  // namespace
+
+namespace {
+
+HttpRequest Get(const std::string& path) {
+    HttpRequest r;
+    r.method = "GET";
+    r.path = path;
+    return r;
+}
+
+// Presets from the page: listed (the bundled ones, those of the presets
+// folder), loaded as --preset reads them (every value: the defaults with
+// the preset applied), saved with a one-line description that vantrel
+// presets shows.
+TEST(PreviewSession, ListsLoadsAndDescribesPresets) {
+    const std::string folder = FreshFolder("preview_preset_load");
+    vantrel::test::WriteOcclusionFrames(folder, 2);
+    std::filesystem::create_directory(folder + "/presets");
+    PreviewOptions options = OptionsFor(folder, "f0.png");
+    options.presetsFolder = folder + "/presets";
+    // One's own presets folder, where --preset NAME looks last (this test
+    // program has no bundled presets beside it; the browser test loads one).
+    const std::string own = folder + "/config/vantrel/presets";
+    std::filesystem::create_directories(own);
+    vantrel::test::WriteText(own + "/own look.json", "{\"Threshold\": 61, \"Track IDs\": true}");
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1), 0);
+    PreviewSession session(options);
+    const nlohmann::json values = {{"Threshold", 33}, {"Shape Style", "Ellipse"}};
+    HttpResponse r = session.Handle(Post(
+        "/api/preset", {{"name", "mine"}, {"description", "Ellipses at 33"}, {"values", values}}));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(vantrel::test::ReadText(folder + "/presets/mine.json"),
+              "{\n  \"description\": \"Ellipses at 33\",\n  \"Detection/Threshold\": 33,\n"
+              "  \"Blob Boxes/Shape Style\": \"Ellipse\"\n}\n");
+    EXPECT_EQ(session.Handle(Post("/api/preset", {{"name", "two"}, {"description", "a\nb"}}))
+                  .status,
+              400);
+
+    const nlohmann::json listed = Body(session.Handle(Get("/api/presets")));
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& p : listed["presets"]) byName[p["name"]] = p;
+    ASSERT_TRUE(byName.count("own look")) << listed.dump();
+    EXPECT_TRUE(byName["own look"]["own"].get<bool>());
+    EXPECT_FALSE(byName["own look"]["saved"].get<bool>());
+    ASSERT_TRUE(byName.count("mine"));
+    EXPECT_TRUE(byName["mine"]["saved"].get<bool>());
+    EXPECT_EQ(byName["mine"]["description"], "Ellipses at 33");
+
+    struct Load {
+        const char* what;
+        nlohmann::json body;
+        std::string preset;  // --preset argument; "" when refused
+    };
+    const std::vector<Load> loads = {
+        {"one's own", {{"name", "own look"}}, own + "/own look.json"},
+        {"saved", {{"name", "mine"}, {"saved", true}}, folder + "/presets/mine.json"},
+        {"no such preset", {{"name", "nothing here"}}, ""},
+        {"a path", {{"name", "../presets/mine"}, {"saved", true}}, ""},
+    };
+    for (const Load& load : loads) {
+        r = session.Handle(Post("/api/preset/load", load.body));
+        if (load.preset.empty()) {
+            EXPECT_EQ(r.status, 400) << load.what << ": " << r.body;
+            continue;
+        }
+        ASSERT_EQ(r.status, 200) << load.what << ": " << r.body;
+        const auto params = RunVantrel({"params", "--json", "--preset", load.preset}, folder);
+        ASSERT_EQ(params.code, 0) << params.err;
+        EXPECT_EQ(Body(r)["values"], nlohmann::json::parse(params.out)) << load.what;
+    }
+}
+
+// The info route: what each control needs to apply, read from its
+// description, and the Percent units of the rows that follow Area Units.
+TEST(PreviewSession, InfoTellsWhenControlsApplyAndTheirPercentUnits) {
+    const std::string folder = FreshFolder("preview_applies");
+    vantrel::test::WriteOcclusionFrames(folder, 1);
+    PreviewSession session(OptionsFor(folder, "f0.png"));
+    std::map<std::string, nlohmann::json> controls;
+    const nlohmann::json info = session.Info();
+    for (const auto& group : info["groups"]) {
+        for (const auto& c : group["controls"]) controls[c["key"]] = c;
+    }
+    struct Applies {
+        const char* key;
+        nlohmann::json when;  // null: always
+    };
+    const std::vector<Applies> cases = {
+        {"Detection/Key Color",
+         {{{"key", "Detection/Detection Mode"}, {"choices", {"Color Key"}}}}},
+        {"Tracking/Lost Frames", {{{"key", "Tracking/Track Mode"}, {"choices", {"Persistent"}}}}},
+        {"Blob Boxes/Bracket Length",
+         {{{"key", "Blob Boxes/Shape Style"}, {"choices", {"Brackets"}}}}},
+        {"Detection/Threshold", nullptr},
+        {"Detection/Detection Mode", nullptr},
+    };
+    for (const Applies& c : cases) {
+        const nlohmann::json& control = controls.at(c.key);
+        EXPECT_EQ(control.contains("appliesWhen") ? control["appliesWhen"] : nlohmann::json(),
+                  c.when)
+            << c.key;
+    }
+    EXPECT_EQ(controls.at("Detection/Min Blob Area")["percent"]["unit"], "percent of the frame");
+    EXPECT_LT(controls.at("Detection/Min Blob Area")["percent"]["sliderMax"].get<double>(),
+              controls.at("Detection/Min Blob Area")["sliderMax"].get<double>());
+    EXPECT_FALSE(controls.at("Detection/Threshold").contains("percent"));
+}
+
+// A frame far from the tracking history stepped comes first as a draft
+// (tracked frame to frame), then exact when asked for: the frame vantrel
+// render writes. The source frame is the clip's own pixels.
+TEST(PreviewSession, FarFramesComeAsADraftThenExact) {
+    const std::string folder = FreshFolder("preview_draft");
+    vantrel::test::WriteOcclusionFrames(folder, 48);
+    const nlohmann::json persistent = {{"Track IDs", true},  {"Track Mode", "Persistent"},
+                                       {"Lost Frames", 2},   {"Threshold", 40},
+                                       {"Enable Trails", true}};
+    nlohmann::json frameToFrame = persistent;
+    frameToFrame["Track Mode"] = "Frame To Frame";
+    PreviewSession session(OptionsFor(folder, "f%d.png"));
+    std::int64_t number = 0;
+    const auto ask = [&](std::int64_t index, const nlohmann::json& values, bool exact) {
+        return session.Handle(Post("/api/frame", {{"frame", index},
+                                                  {"request", ++number},
+                                                  {"values", values},
+                                                  {"exact", exact}}));
+    };
+    const auto field = [](const HttpResponse& r, const std::string& name) {
+        for (const auto& [key, value] : r.fields) {
+            if (key == name) return value;
+        }
+        return std::string();
+    };
+    const auto bytes = [](const std::shared_ptr<const PreviewFrame>& f) {
+        return std::string(f->rgba.begin(), f->rgba.end());
+    };
+    HttpResponse draft = ask(45, persistent, false);
+    ASSERT_EQ(draft.status, 200) << draft.body;
+    EXPECT_EQ(field(draft, "X-Draft"), "1");
+    EXPECT_EQ(field(draft, "X-Steps"), "45");
+    EXPECT_TRUE(draft.body == bytes(session.Render(45, frameToFrame)));
+    const HttpResponse exact = ask(45, persistent, true);
+    ASSERT_EQ(exact.status, 200) << exact.body;
+    EXPECT_EQ(field(exact, "X-Draft"), "0");
+    EXPECT_TRUE(exact.body != draft.body) << "the trails show only in the exact frame";
+    EXPECT_TRUE(exact.body == bytes(session.Render(45, persistent)));
+    ExpectSameAsRender(session, folder, folder + "/f%d.png", 45, persistent);
+    // A render stopped between its steps (a newer request came) keeps the
+    // steps made: the next one goes on from there to the same frame.
+    nlohmann::json other = persistent;
+    other["Threshold"] = 50;
+    int asked = 0;
+    EXPECT_EQ(session.Render(44, other, [&asked] { return ++asked > 2; }), nullptr);
+    EXPECT_EQ(asked, 3);
+    int after = 0;
+    const auto resumed = session.Render(44, other, [&after] { return ++after > 100; });
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_LT(after, 5) << "steps taken again";
+    ExpectSameAsRender(session, folder, folder + "/f%d.png", 44, other);
+    // Stepped now: near frames and look changes come exact at once.
+    nlohmann::json look = persistent;
+    look["Shape Style"] = "Brackets";
+    for (std::int64_t index : {40, 46}) {
+        EXPECT_EQ(field(ask(index, look, false), "X-Draft"), "0") << index;
+    }
+
+    const HttpResponse source = session.Handle(
+        Post("/api/frame", {{"frame", 7}, {"request", ++number}, {"source", true}}));
+    ASSERT_EQ(source.status, 200);
+    const auto picture = ReadPicture(folder + "/f7.png");
+    std::string expected;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            for (int c = 0; c < 3; ++c) expected.push_back(static_cast<char>(picture.Int(x, y, c)));
+            expected.push_back(static_cast<char>(255));
+        }
+    }
+    EXPECT_TRUE(source.body == expected);
 }
 
 }  // namespace

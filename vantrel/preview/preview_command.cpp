@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "vantrel/common/cli_error.h"
+#include "vantrel/common/install_paths.h"
 #include "vantrel/common/interrupt.h"
 #include "vantrel/preview/preview_server.h"
 #include "vantrel/preview/preview_session.h"
@@ -36,7 +37,13 @@ void CheckFolder(const std::string& option, const std::string& folder) {
 
 int RunPreview(const PreviewOptions& given, int port) {
     PreviewOptions options = given;
-    if (!options.presetsFolder.empty()) CheckFolder("--presets-dir", options.presetsFolder);
+    if (!options.presetsFolder.empty()) {
+        CheckFolder("--presets-dir", options.presetsFolder);
+    } else {
+        // Saved into one's own presets folder, where --preset NAME finds them.
+        options.presetsFolder = LocalPresetFolder();
+        options.makePresetsFolder = true;
+    }
     if (options.rendersFolder.empty()) options.rendersFolder.push_back('.');
     CheckFolder("--renders-dir", options.rendersFolder);
     if (options.program.empty()) options.program = OwnProgram();
@@ -79,12 +86,14 @@ Command AddPreviewCommand(CLI::App& app) {
         ->type_name("N");
     preview
         ->add_option("--presets-dir", p.presetsFolder,
-                     "Folder \"Save preset\" writes into (default: saving is off)")
+                     "Folder \"Save preset\" writes into (default: one's own presets folder, "
+                     "~/.config/vantrel/presets)")
         ->type_name("DIR");
     preview
         ->add_option("--renders-dir", p.rendersFolder,
                      "Folder \"Render\" writes into (default: the current folder)")
         ->type_name("DIR");
+    AddPlateOption(preview, p.command.plate);
     AddFpsOption(preview, p.command.fps);
     AddDepthOption(preview, p.command.depth);
     AddStrictOption(preview, p.command.strict);

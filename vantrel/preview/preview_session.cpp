@@ -22,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <mutex>
@@ -31,8 +33,11 @@
 #include "core/choices.h"
 #include "clip/lru_entries.h"
 #include "core/hashing.h"
+#include "detect/background_model.h"
+#include "params/param_index.h"
 #include "params/param_table.h"
 #include "params/settings_key.h"
+#include "vantrel/analysis/detection_pass.h"
 #include "vantrel/common/cli_error.h"
 #include "vantrel/common/install_paths.h"
 #include "vantrel/common/shell_words.h"
@@ -41,6 +46,7 @@
 #include "vantrel/effect/plugin_host.h"
 #include "vantrel/media/clip.h"
 #include "vantrel/media/frame_world.h"
+#include "vantrel/media/image_io.h"
 #include "vantrel/media/media_path.h"
 #include "vantrel/media/open_clip.h"
 #include "vantrel/preview/background_render.h"
@@ -147,6 +153,9 @@ fs::path TemporaryFolder() {
     return ec || folder.empty() ? fs::path("/tmp") : folder;
 }
 
+// A render stopped because a newer request of its page came: answered 204.
+struct Overtaken {};
+
 // A frame the memory limit cannot hold: answered 507 with its message.
 struct FrameTooLarge : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -242,10 +251,20 @@ public:
     }
 
     // The clip's frame `index` at the render depth, or null past its end.
+    // The cache has a lock of its own, so a frame cached is served while
+    // another thread decodes (the frames a step needs next, read ahead).
     std::shared_ptr<const Frame> Get(std::int64_t index) {
-        std::lock_guard<std::mutex> lock(mutex_);
         if (index < 0 || index >= count_.load()) return nullptr;
-        if (auto found = cache_.Find(index)) return found;
+        {
+            std::lock_guard<std::mutex> lock(cacheMutex_);
+            if (auto found = cache_.Find(index)) return found;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index >= count_.load()) return nullptr;
+        {
+            std::lock_guard<std::mutex> cached(cacheMutex_);
+            if (auto found = cache_.Find(index)) return found;
+        }
         if (index < next_) Open();
         Frame frame;
         while (true) {
@@ -259,6 +278,7 @@ public:
         next_ = index + 1;
         if (frame.depth != depth_.load()) frame = ConvertDepth(frame, depth_.load());
         auto shared = std::make_shared<const Frame>(std::move(frame));
+        std::lock_guard<std::mutex> cached(cacheMutex_);
         cache_.Put(index, shared, static_cast<std::int64_t>(shared->ByteSize()));
         return shared;
     }
@@ -272,7 +292,8 @@ private:
     }
 
     const PreviewOptions& options_;
-    std::mutex mutex_;
+    std::mutex mutex_;       // the reader
+    std::mutex cacheMutex_;  // the cache (taken after the reader's, never before)
     std::unique_ptr<ClipSource> source_;
     ClipInfo info_;
     // Set by every opening of the clip (the same each time), read by the
@@ -284,6 +305,25 @@ private:
 };
 
 // ---------------------------------------------------------------- Rendering
+
+// The Clean Plate a look names: its path as resolved ("" for none), the
+// image and its hash as detection reads it.
+struct Plate {
+    std::string path;
+    std::shared_ptr<const Frame> image;
+    std::uint64_t hash = 0;
+};
+
+// What the page's values ask for: the controls' values and the plate.
+struct Look {
+    ParamTable table;
+    Plate plate;
+};
+
+constexpr std::size_t kPlatesKept = 2;
+
+// History frames past which a frame request is answered with a draft first.
+constexpr std::int64_t kDraftAfter = 24;
 
 struct PreviewSession::Impl {
     PreviewOptions options;
@@ -308,14 +348,143 @@ struct PreviewSession::Impl {
 
     BackgroundRender background;
 
+    // The Clean Plate: an image the page names by a path (relative to the
+    // clip's folder; --plate's own is made absolute), read with --plate's
+    // reader. At most kPlatesKept are kept, by path, size and time, so a
+    // file replaced on disk is read again.
+    std::string trackModeKey;  // Track Mode's "Group/Name", for drafts
+    std::string plateKey;  // the layer's "Group/Name"; "" when the plug-in has none
+    std::string initialPlate;
+    std::mutex plateMutex;
+    std::map<std::string, Plate> plates;
+    std::shared_ptr<const Frame> plugged;  // the image the plug-in holds now (renderMutex)
+
     ParamTable TableOf(const nlohmann::json& values) const {
-        return ApplyValues(*defaults, values);
+        return ApplyValues(*defaults, ValuesOnly(values));
     }
 
-    // Renders under renderMutex.
-    std::shared_ptr<const PreviewFrame> RenderLocked(std::int64_t index, const ParamTable& table) {
+    // The values without the layers, which a ParamTable never holds.
+    nlohmann::json ValuesOnly(const nlohmann::json& values) const {
+        if (!values.is_object()) throw InputError("the values must be a JSON object");
+        nlohmann::json kept = nlohmann::json::object();
+        for (const auto& [key, value] : values.items()) {
+            if (defaults->Find(key, "the page").def.param_type != PF_Param_LAYER) kept[key] = value;
+        }
+        return kept;
+    }
+
+    // The plate path the values give ("" for none); InputError for a layer
+    // the session does not feed or a value that is not a path.
+    std::string PlatePathOf(const nlohmann::json& values) const {
+        std::string path;
+        for (const auto& [key, value] : values.items()) {
+            const ParamEntry& entry = defaults->Find(key, "the page");
+            if (entry.def.param_type != PF_Param_LAYER) continue;
+            if (entry.index != kParamCleanPlate) {
+                throw InputError("the page: " + Quoted(key) + " is a layer the preview cannot feed");
+            }
+            if (value.is_null()) continue;
+            if (!value.is_string()) {
+                throw InputError("the page: " + Quoted(key) +
+                                 " is an image's path (a string), or null for none");
+            }
+            path = value.get<std::string>();
+        }
+        return path;
+    }
+
+    std::string ResolvePlate(const std::string& given) const {
+        if (given.empty()) return "";
+        const fs::path path(given);
+        return (path.is_absolute() ? path : ClipFolder() / path).lexically_normal().string();
+    }
+
+    fs::path ClipFolder() const {
+        const fs::path folder = fs::path(options.input).parent_path();
+        return folder.empty() ? fs::path(".") : folder;
+    }
+
+    // The plate the values name, read (or found among those kept); throws
+    // InputError naming the file when it cannot be read as an image.
+    Plate PlateOf(const nlohmann::json& values) {
+        const std::string path = ResolvePlate(PlatePathOf(values));
+        if (path.empty()) return Plate{};
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        const auto stamp = ec ? fs::file_time_type{} : fs::last_write_time(path, ec);
+        const std::string key = path + "\n" + std::to_string(size) + "\n" +
+                                std::to_string(stamp.time_since_epoch().count());
+        std::lock_guard<std::mutex> lock(plateMutex);
+        if (const auto found = plates.find(key); found != plates.end()) return found->second;
+        Plate plate;
+        plate.path = path;
+        try {
+            plate.image = ReadPlate(path);
+        } catch (const InputError& e) {
+            throw InputError(std::string("the Clean Plate: ") + e.what());
+        }
+        plate.hash = PlateHash(plate.image.get(), frames->RenderDepth());
+        if (plates.size() >= kPlatesKept) plates.erase(plates.begin());
+        plates.emplace(key, plate);
+        return plate;
+    }
+
+    // The images in the clip's folder the Clean Plate may pick: plain
+    // regular files of an image format, by name, at most kChoicesListed.
+    nlohmann::ordered_json PlateChoices() const {
+        static constexpr std::size_t kChoicesListed = 500;
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(ClipFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.empty() || name[0] == '.' || !it->is_regular_file(ec)) continue;
+            try {
+                CheckImageOutputName(name);
+            } catch (const InputError&) {
+                continue;
+            }
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        const bool cut = names.size() > kChoicesListed;
+        if (cut) names.resize(kChoicesListed);
+        return {{"folder", ClipFolder().string()}, {"images", names}, {"cut", cut}};
+    }
+
+    Look LookOf(const nlohmann::json& values) {
+        Look look{TableOf(values), {}};
+        look.plate = PlateOf(values);
+        return look;
+    }
+
+    // The frames before `index` the plug-in must still step through for it
+    // under these settings (0 when the frame depends on none, or on none not
+    // yet stepped), and whether persistent tracks alone make that history.
+    struct History {
+        std::int64_t framesToStep = 0;
+        bool tracksOnly = false;
+    };
+    History HistoryOf(std::int64_t index, const Look& look) const {
         const ClipInfo& info = frames->Info();
-        const std::string canonical = table.ToPreset().dump();
+        const RenderSettings settings =
+            SettingsOfRequests(look.table, info.rate, info.width, info.height);
+        if (!StepsHistory(settings, false, look.plate.image != nullptr)) return {};
+        const auto it = stepped.find(TrackFileKey(settings, look.plate.hash));
+        const std::int64_t at = it == stepped.end() ? -1 : it->second;
+        const bool learns = UsesBackground(settings) && look.plate.image == nullptr;
+        return {std::max<std::int64_t>(0, index - at - 1), !learns};
+    }
+
+    // Renders under renderMutex. `overtaken` is asked between the steps
+    // through a long history: once it is true the render stops there
+    // (throwing Overtaken), the steps made so far kept for the next one.
+    std::shared_ptr<const PreviewFrame> RenderLocked(
+        std::int64_t index, const Look& look,
+        const std::function<bool()>& overtaken = [] { return false; }) {
+        const ParamTable& table = look.table;
+        const ClipInfo& info = frames->Info();
+        const std::string canonical = table.ToPreset().dump() + "\nplate " + look.plate.path +
+                                      " " + std::to_string(look.plate.hash);
         const auto key = std::make_pair(Fnv1a(canonical), index);
         if (auto found = rendered->Find(key)) return found;
 
@@ -341,6 +510,10 @@ struct PreviewSession::Impl {
                                 " (--memory; the rest holds its caches)");
         }
         plugin->SetValues(table.Values());
+        if (plugged != look.plate.image) {
+            plugin->SetPlate(look.plate.image);
+            plugged = look.plate.image;
+        }
         ClipTiming timing;
         timing.timeScale = static_cast<std::uint32_t>(info.rate.num);
         timing.timeStep = info.rate.den;
@@ -348,19 +521,27 @@ struct PreviewSession::Impl {
 
         // Frames that depend on the whole history are reached in steps, so
         // that one render checks out at most kHistoryStep earlier frames.
-        const bool history =
-            NeedsOfFrame(settings, ClipTime{}, false).StepsHistory();
+        const bool history = StepsHistory(settings, false, look.plate.image != nullptr);
         if (history) {
-            const std::uint64_t historyKey = TrackingSettingsKey(settings);
+            const std::uint64_t historyKey = TrackFileKey(settings, look.plate.hash);
             auto it = stepped.find(historyKey);
             std::int64_t at = it == stepped.end() ? -1 : it->second;
+            // While the plug-in steps through one run of frames, the next
+            // run is decoded.
+            std::future<void> ahead;
+            if (index > at + kHistoryStep) frames->Prefetch(at, at + kHistoryStep);
             while (index > at + kHistoryStep) {
-                frames->Prefetch(at, at + kHistoryStep);
-                at += kHistoryStep;
+                if (overtaken()) throw Overtaken();
+                const std::int64_t next = at + kHistoryStep;
+                ahead = std::async(std::launch::async, [this, next] {
+                    frames->Prefetch(next + 1, next + kHistoryStep);
+                });
+                at = next;
+                // A step is for its state alone: nothing is drawn.
                 FrameReport report;
-                Frame stepped = plugin->Render(at, timing, getter, RenderAsk::kPixelsAndReport,
-                                               &report);
-                Store(key.first, at, std::move(stepped), BlobCount(report), 0.0);
+                plugin->Render(at, timing, getter, RenderAsk::kReportOnly, &report);
+                stepped[historyKey] = std::max(stepped[historyKey], at);
+                ahead.get();
             }
             frames->Prefetch(std::max<std::int64_t>(0, at), index);
             stepped[historyKey] = std::max(at, index);
@@ -417,9 +598,9 @@ struct PreviewSession::Impl {
             lock.unlock();
             try {
                 if (index < frames->Count()) {
-                    const ParamTable table = TableOf(values);
+                    const Look look = LookOf(values);
                     std::lock_guard<std::mutex> render(renderMutex);
-                    RenderLocked(index, table);
+                    RenderLocked(index, look);
                 }
             } catch (const std::exception&) {
                 // A frame rendered ahead that fails is rendered again when asked for.
@@ -434,7 +615,21 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.options = options;
     s.plugin = std::make_unique<PluginHost>(FindPlugin(options.command.plugin));
     s.defaults = std::make_unique<ParamTable>(s.plugin->Definitions());
-    s.initialValues = BuildParams(*s.plugin, options.command, nullptr).ToPreset();
+    CommandOptions command = options.command;
+    command.plate.clear();
+    s.initialValues = BuildParams(*s.plugin, command, nullptr).ToPreset();
+    for (const ParamEntry& e : s.defaults->Controls()) {
+        if (e.def.param_type == PF_Param_LAYER && e.index == kParamCleanPlate) {
+            s.plateKey = ParamTable::FullName(e);
+        }
+        if (e.index == kParamTrackMode) s.trackModeKey = ParamTable::FullName(e);
+    }
+    if (!options.command.plate.empty()) {
+        if (s.plateKey.empty()) throw InputError("--plate: the plug-in has no Clean Plate layer");
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(options.command.plate, ec);
+        s.initialPlate = ec ? options.command.plate : absolute.lexically_normal().string();
+    }
     s.budget = options.memory > 0 ? options.memory
                                   : std::min<std::int64_t>(DefaultMemoryLimit() / 4, 2ll << 30);
     // The caches hold half the limit (decoded frames three fifths of it,
@@ -442,6 +637,11 @@ PreviewSession::PreviewSession(const PreviewOptions& options) : impl_(std::make_
     s.frames = std::make_unique<FrameStore>(s.options, s.budget / 2 * 3 / 5);
     s.rendered = std::make_unique<LruCache<std::pair<std::uint64_t, std::int64_t>, PreviewFrame>>(
         s.budget / 2 * 2 / 5);
+    if (!s.initialPlate.empty()) {
+        // Read now, so a bad image is refused before the page is served.
+        s.PlateOf(nlohmann::json::object({{s.plateKey, s.initialPlate}}));
+        s.initialValues[s.plateKey] = s.initialPlate;
+    }
     s.aheadThread = std::thread([this] { impl_->RenderAhead(); });
 }
 
@@ -456,14 +656,24 @@ PreviewSession::~PreviewSession() {
 
 std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
                                                            const nlohmann::json& values) {
-    const ParamTable table = impl_->TableOf(values);
+    return Render(index, values, [] { return false; });
+}
+
+std::shared_ptr<const PreviewFrame> PreviewSession::Render(std::int64_t index,
+                                                           const nlohmann::json& values,
+                                                           const std::function<bool()>& stop) {
+    const Look look = impl_->LookOf(values);
     const std::int64_t count = impl_->frames->Count();
     if (index < 0 || index >= count) {
         throw InputError("frame " + std::to_string(index) + " is not in the clip (0 to " +
                          std::to_string(count - 1) + ")");
     }
     std::lock_guard<std::mutex> lock(impl_->renderMutex);
-    return impl_->RenderLocked(index, table);
+    try {
+        return impl_->RenderLocked(index, look, stop);
+    } catch (const Overtaken&) {
+        return nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- Info, presets, command line
@@ -509,8 +719,12 @@ nlohmann::ordered_json PreviewSession::Info() const {
                 c["kind"] = "integer";
                 break;
             case PF_Param_LAYER:
-                // Listed, never set from the page: its image comes from --plate.
+                // The Clean Plate takes an image's path; a layer the
+                // session does not feed is listed with the reason.
                 c["kind"] = "layer";
+                if (e.index != kParamCleanPlate) {
+                    c["unavailable"] = "the preview feeds the Clean Plate layer only";
+                }
                 break;
             default:
                 c["kind"] = "float";
@@ -531,11 +745,52 @@ nlohmann::ordered_json PreviewSession::Info() const {
             c["precision"] = 0;
         }
         if (row.unit[0] != 0) c["unit"] = row.unit;
+        if (known && row.followsAreaUnits) {
+            c["percent"] = {{"unit", row.percentUnit},
+                            {"sliderMax", ShortestNumber(row.percentSliderMax)},
+                            {"precision", row.percentPrecision}};
+        }
         if (row.description[0] != 0) c["description"] = row.description;
         // Every listed control has its default; a layer has no value (null).
         const auto initial = defaults.find(key);
         c["default"] = initial != defaults.end() ? *initial : nlohmann::ordered_json();
         groups[groupAt[group]]["controls"].push_back(c);
+    }
+    // A control whose description names another popup and one of its
+    // choices ("Detection Mode Color Key", "Track Mode Persistent") applies
+    // only while that popup holds one of the choices named.
+    std::vector<std::pair<std::string, std::vector<std::string>>> popups;
+    for (const ParamEntry& e : s.defaults->Controls()) {
+        if (e.def.param_type == PF_Param_POPUP) {
+            popups.emplace_back(ParamTable::FullName(e), PopupChoices(e.def));
+        }
+    }
+    for (auto& group : groups) {
+        for (auto& c : group["controls"]) {
+            const std::string description = c.value("description", std::string());
+            nlohmann::ordered_json conditions = nlohmann::ordered_json::array();
+            for (const auto& [key, choices] : popups) {
+                if (key == c["key"]) continue;
+                const std::string name = key.substr(key.find('/') + 1);
+                nlohmann::ordered_json named = nlohmann::ordered_json::array();
+                for (const std::string& choice : choices) {
+                    const std::string phrase = name + " " + choice;
+                    for (std::size_t at = description.find(phrase); at != std::string::npos;
+                         at = description.find(phrase, at + 1)) {
+                        const std::size_t end = at + phrase.size();
+                        // Whole words only: "Track Mode Persistent", not "...Persistently".
+                        if ((at == 0 || !std::isalnum(static_cast<unsigned char>(description[at - 1]))) &&
+                            (end == description.size() ||
+                             !std::isalnum(static_cast<unsigned char>(description[end])))) {
+                            named.push_back(choice);
+                            break;
+                        }
+                    }
+                }
+                if (!named.empty()) conditions.push_back({{"key", key}, {"choices", named}});
+            }
+            if (!conditions.empty()) c["appliesWhen"] = conditions;
+        }
     }
     const char* kind = info.isDemo                         ? "demo"
                        : info.kind == MediaKind::kVideo    ? "video"
@@ -554,6 +809,8 @@ nlohmann::ordered_json PreviewSession::Info() const {
             {"values", s.initialValues},
             {"defaults", defaults},
             {"presetsFolder", !s.options.presetsFolder.empty()},
+            {"plateKey", s.plateKey},
+            {"presetsPath", s.options.presetsFolder},
             {"memoryBytes", s.budget}};
 }
 
@@ -577,6 +834,8 @@ std::string PreviewSession::CommandLine(const nlohmann::json& values,
         "vantrel render " + PathWord(s.options.input) + " " + PathWord(output);
     if (!s.options.command.fps.empty()) line += " --fps " + ShellWord(s.options.command.fps);
     if (s.options.command.depth != 0) line += " --depth " + std::to_string(s.options.command.depth);
+    const std::string plate = s.ResolvePlate(s.PlatePathOf(values));
+    if (!plate.empty()) line += " --plate " + PathWord(plate);
     for (const auto& [key, value] : preset.items()) {
         if (!SameValue(defaults, key, value)) {
             line += " --set " + ShellWord(key + "=" + ValueText(value));
@@ -603,6 +862,8 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         }
         if (request.path == "/api/info" && get) return JsonResponse(Info());
         if (request.path == "/api/render" && get) return JsonResponse(s.background.State());
+        if (request.path == "/api/plates" && get) return JsonResponse(s.PlateChoices());
+        if (request.path == "/api/presets" && get) return PresetListRoute();
         if (!post) {
             return ErrorResponse(request.path.rfind("/api/", 0) == 0 ? 405 : 404, "no such page");
         }
@@ -614,6 +875,7 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
         const RequestBody body(request.body);
         if (request.path == "/api/frame") return FrameRoute(body);
         if (request.path == "/api/preset") return PresetRoute(body);
+        if (request.path == "/api/preset/load") return PresetLoadRoute(body);
         if (request.path == "/api/command") {
             return JsonResponse(
                 {{"command", CommandLine(body.Values(), body.Text("output", "OUTPUT"))}});
@@ -623,6 +885,16 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
             return JsonResponse(s.background.State());
         }
         if (request.path == "/api/render") return RenderRoute(body);
+        if (request.path == "/api/plate") {
+            // The image a path names, checked before the page takes it.
+            if (s.plateKey.empty()) return ErrorResponse(409, "the plug-in has no Clean Plate");
+            const Plate plate =
+                s.PlateOf(nlohmann::json::object({{s.plateKey, body.Text("path", "")}}));
+            if (!plate.image) return ErrorResponse(400, "the Clean Plate: give an image's path");
+            return JsonResponse({{"path", plate.path},
+                                 {"width", plate.image->width},
+                                 {"height", plate.image->height}});
+        }
         return ErrorResponse(404, "no such page");
     } catch (const InputError& e) {
         return ErrorResponse(400, e.what());
@@ -633,6 +905,36 @@ HttpResponse PreviewSession::Handle(const HttpRequest& request) {
     } catch (const RenderError& e) {
         return ErrorResponse(500, e.what());
     }
+}
+
+// The clip's own frame, as decoded (the page's before/after), in the bytes
+// and fields of a rendered one.
+HttpResponse PreviewSession::SourceResponse(std::int64_t index, std::uint64_t id) {
+    Impl& s = *impl_;
+    const std::shared_ptr<const Frame> decoded = s.frames->Get(index);
+    if (!decoded) return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
+    const Frame eight = decoded->depth == Depth::k8 ? *decoded : ConvertDepth(*decoded, Depth::k8);
+    HttpResponse response;
+    response.contentType = "application/octet-stream";
+    response.body.resize(static_cast<std::size_t>(eight.width) * eight.height * 4);
+    const std::uint8_t* in = eight.pixels.data();
+    for (std::size_t p = 0, n = response.body.size() / 4; p < n; ++p, in += 4) {
+        // ARGB to RGBA, as rendered frames are sent.
+        response.body[p * 4 + 0] = static_cast<char>(in[1]);
+        response.body[p * 4 + 1] = static_cast<char>(in[2]);
+        response.body[p * 4 + 2] = static_cast<char>(in[3]);
+        response.body[p * 4 + 3] = static_cast<char>(in[0]);
+    }
+    response.fields = {{"X-Frame", std::to_string(index)},
+                       {"X-Width", std::to_string(eight.width)},
+                       {"X-Height", std::to_string(eight.height)},
+                       {"X-Blobs", "-1"},
+                       {"X-Render-Ms", "0"},
+                       {"X-Request", std::to_string(id)},
+                       {"X-Draft", "0"},
+                       {"X-Steps", "0"},
+                       {"X-Frames", std::to_string(s.frames->Count())}};
+    return response;
 }
 
 // A frame: rendered unless a newer request has come (then 204), with the
@@ -653,16 +955,35 @@ HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
         stale.contentType = "text/plain";
         stale.fields.emplace_back("X-Superseded", "1");
         if (!s.requests.Newest(page, id)) return stale;
-        const ParamTable table = s.TableOf(values);
+        const Look look = s.LookOf(values);
         const std::int64_t count = s.frames->Count();
         if (index < 0 || index >= count) {
             return ErrorResponse(400, "frame " + std::to_string(index) + " is not in the clip");
         }
+        if (body.Flag("source", false)) return SourceResponse(index, id);
         std::shared_ptr<const PreviewFrame> frame;
+        std::int64_t toStep = 0;
         {
             std::lock_guard<std::mutex> lock(s.renderMutex);
             if (!s.requests.Newest(page, id)) return stale;
-            frame = s.RenderLocked(index, table);
+            const Impl::History history = s.HistoryOf(index, look);
+            toStep = history.framesToStep;
+            if (toStep > kDraftAfter && history.tracksOnly && !s.trackModeKey.empty() &&
+                !body.Flag("exact", false)) {
+                // Far from the history stepped: a draft tracked frame to
+                // frame comes first (it steps nothing); the page asks for
+                // the exact frame next.
+                Look draft = look;
+                draft.table.SetJson(s.trackModeKey, 1, "the draft");
+                frame = s.RenderLocked(index, draft);
+            } else {
+                toStep = 0;
+                try {
+                    frame = s.RenderLocked(index, look, [&] { return !s.requests.Newest(page, id); });
+                } catch (const Overtaken&) {
+                    return stale;
+                }
+            }
         }
         if (!s.requests.Newest(page, id)) return stale;
         {
@@ -685,6 +1006,8 @@ HttpResponse PreviewSession::FrameRoute(const RequestBody& body) {
                            {"X-Blobs", std::to_string(frame->blobs)},
                            {"X-Render-Ms", ms},
                            {"X-Request", std::to_string(id)},
+                           {"X-Draft", toStep > 0 ? "1" : "0"},
+                           {"X-Steps", std::to_string(toStep)},
                            {"X-Frames", std::to_string(s.frames->Count())}};
         return response;
 }
@@ -703,8 +1026,21 @@ HttpResponse PreviewSession::PresetRoute(const RequestBody& body) {
                                  "a preset name is letters, digits, spaces, '.', '_' and "
                                  "'-', up to 64, starting with a letter or digit");
         }
-        const std::string text = PresetText(body.Values(), body.Flag("all", false));
+        std::string text = PresetText(body.Values(), body.Flag("all", false));
+        const std::string description = body.Text("description", "");
+        if (!description.empty()) {
+            // The preset's one line comes first, as vantrel presets lists it.
+            if (description.size() > 200 || description.find_first_of("\r\n") != std::string::npos) {
+                return ErrorResponse(400, "a description is one line of up to 200 characters");
+            }
+            nlohmann::ordered_json described = {{kPresetDescriptionKey, description}};
+            const nlohmann::ordered_json values = nlohmann::ordered_json::parse(text);
+            for (const auto& [key, value] : values.items()) described[key] = value;
+            text = described.dump(2) + "\n";
+        }
         const fs::path folder(s.options.presetsFolder);
+        std::error_code made;
+        if (s.options.makePresetsFolder) fs::create_directories(folder, made);
         const fs::path target = folder / (name + ".json");
         std::error_code ec;
         if (fs::exists(fs::symlink_status(target, ec)) && !body.Flag("replace", false)) {
@@ -725,8 +1061,9 @@ HttpResponse PreviewSession::PresetRoute(const RequestBody& body) {
             ::unlink(temporary.c_str());
             return ErrorResponse(500, "cannot write the preset");
         }
-        return JsonResponse(
-            {{"saved", name + ".json"}, {"preset", nlohmann::json::parse(text)}});
+        return JsonResponse({{"saved", name + ".json"},
+                             {"folder", folder.string()},
+                             {"preset", nlohmann::ordered_json::parse(text)}});
 }
 
 // Render: a background vantrel render of a range of frames into the
@@ -780,6 +1117,8 @@ HttpResponse PreviewSession::RenderRoute(const RequestBody& body) {
         if (!s.options.command.plugin.empty()) {
             argv.insert(argv.end(), {"--plugin", s.options.command.plugin});
         }
+        const Plate plate = s.PlateOf(body.Values());
+        if (!plate.path.empty()) argv.insert(argv.end(), {"--plate", plate.path});
         bool started = false;
         try {
             started = s.background.Start(argv, target, last - first + 1, presetFile);
@@ -792,6 +1131,66 @@ HttpResponse PreviewSession::RenderRoute(const RequestBody& body) {
             return ErrorResponse(409, "a render is running");
         }
         return JsonResponse(s.background.State());
+}
+
+// The presets --preset NAME finds (bundled, then one's own: a name found
+// earlier shadows a later one, which is not listed), and those saved into
+// the presets folder when it is another folder.
+HttpResponse PreviewSession::PresetListRoute() const {
+    const Impl& s = *impl_;
+    nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+    std::error_code ec;
+    const fs::path saved = s.options.presetsFolder.empty()
+                               ? fs::path()
+                               : fs::weakly_canonical(s.options.presetsFolder, ec);
+    bool savedSearched = false;
+    for (const PresetFile& file : PresetFiles()) {
+        if (file.shadowed) continue;
+        if (!saved.empty() && fs::weakly_canonical(fs::path(file.path).parent_path(), ec) == saved) {
+            savedSearched = true;
+        }
+        listed.push_back({{"name", file.name},
+                          {"own", file.local},
+                          {"saved", false},
+                          {"description", PresetDescription(file.path)}});
+    }
+    if (!saved.empty() && !savedSearched) {
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(saved, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path path = it->path();
+            const std::string name = path.stem().string();
+            if (path.extension() != ".json" || !PlainName(name, 64, " _.-")) continue;
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            listed.push_back({{"name", name},
+                              {"own", true},
+                              {"saved", true},
+                              {"description", PresetDescription((saved / (name + ".json")).string())}});
+        }
+    }
+    return JsonResponse({{"presets", listed}, {"folder", s.options.presetsFolder}});
+}
+
+// A preset by name, read as --preset reads it, applied to the defaults:
+// every value, so the page replaces its own with them.
+HttpResponse PreviewSession::PresetLoadRoute(const RequestBody& body) const {
+    const Impl& s = *impl_;
+    const std::string name = body.Text("name", "");
+    if (!PlainName(name, 64, " _.-")) return ErrorResponse(400, "no preset of that name");
+    std::string path;
+    if (body.Flag("saved", false)) {
+        if (s.options.presetsFolder.empty()) return ErrorResponse(409, "no presets folder");
+        path = (fs::path(s.options.presetsFolder) / (name + ".json")).string();
+    } else {
+        path = FindPreset(name);
+    }
+    ParamTable table = *s.defaults;
+    table.LoadPreset(path);
+    return JsonResponse({{"name", name},
+                         {"description", PresetDescription(path)},
+                         {"values", table.ToPreset()}});
 }
 
 void PreviewSession::StopRenders() {

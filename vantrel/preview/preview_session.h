@@ -5,9 +5,11 @@
 // PluginHost::Render, as `vantrel render` renders it, from frames decoded
 // by the renderer's ClipSource, with the parameter values the page sends
 // (a preset object, "Group/Name": value, read by ParamTable as --preset
-// files are). Persistent tracking and Detection Mode Background depend on
-// the frames before: the plug-in's own caches step them, checking out the
-// earlier frames from this session's frame store, so the frame shown is the
+// files are; the Clean Plate layer as an image's path, relative to the
+// clip's folder, read as --plate reads it). Persistent tracking and
+// Detection Mode Background depend on the frames before: the plug-in's own
+// caches step them, checking out the earlier frames from this session's
+// frame store, so the frame shown is the
 // one a full render gives. To keep the frames a render holds bounded, a
 // frame far past the last one stepped under the same detection settings is
 // reached through renders kHistoryStep frames apart.
@@ -21,14 +23,19 @@
 // Routes (every one behind the server's checks):
 //   GET  /                the page
 //   GET  /api/info        the clip, the controls by group, values, defaults
-//   POST /api/frame       {frame, request, values, ahead} -> RGBA bytes
-//   POST /api/preset      {name, values, all, replace} -> saved into the presets folder
+//   POST /api/frame       {frame, request, values, ahead, exact, source} -> RGBA bytes
+//   POST /api/preset      {name, description, values, all, replace} -> saved into the presets folder
+//   GET  /api/presets     the presets --preset NAME finds, and those of the presets folder
+//   POST /api/preset/load {name, saved} -> the values of the defaults with that preset applied
 //   POST /api/command     {values, output} -> the equivalent render command line
+//   GET  /api/plates      the images of the clip's folder the Clean Plate may pick
+//   POST /api/plate       {path} -> the image checked: its path as resolved, its size
 //   POST /api/render      {values, output, first, last} -> starts a background render
 //   GET  /api/render      its progress; POST /api/render/cancel stops it
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +52,9 @@ namespace vantrel::cli {
 
 struct PreviewOptions {
     std::string input;          // image, sequence or video
-    CommandOptions command;     // --preset, --set, --plugin, --fps, --depth, --strict
+    CommandOptions command;     // --preset, --set, --plate, --plugin, --fps, --depth, --strict
     std::string presetsFolder;  // where Save preset writes; "" disables it
+    bool makePresetsFolder = false;  // made on the first save (the user's own presets folder)
     std::string rendersFolder;  // where Render writes
     std::int64_t memory = 0;    // bytes for the frame caches; 0: a share of the default limit
     std::string program;        // the vantrel program background renders run
@@ -78,6 +86,10 @@ public:
     // Renders frame `index` with the values (a preset object); throws
     // InputError for values the table refuses.
     std::shared_ptr<const PreviewFrame> Render(std::int64_t index, const nlohmann::json& values);
+    // The same, asking `stop` between the steps through a long history: null
+    // once it says true (the steps made are kept for the next render).
+    std::shared_ptr<const PreviewFrame> Render(std::int64_t index, const nlohmann::json& values,
+                                               const std::function<bool()>& stop);
     // The preset text Save preset writes for these values.
     std::string PresetText(const nlohmann::json& values, bool all) const;
     // Stops a background render (the preview is closing).
@@ -90,6 +102,9 @@ private:
     HttpResponse FrameRoute(const RequestBody& body);
     HttpResponse PresetRoute(const RequestBody& body);
     HttpResponse RenderRoute(const RequestBody& body);
+    HttpResponse PresetListRoute() const;
+    HttpResponse SourceResponse(std::int64_t index, std::uint64_t id);
+    HttpResponse PresetLoadRoute(const RequestBody& body) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
