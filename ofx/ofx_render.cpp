@@ -188,6 +188,12 @@ void Export(const HostFrame& f, const HostFrame& input, const OfxRectI& area, co
 // A clip's image at `time` over `area`, converted; not present when the
 // host has none (a frame it cannot give is an empty frame) or it is of
 // another depth than the render's.
+// Gives an image back to the host on every way out of the scope holding it.
+struct ImageRelease {
+    OfxPropertySetHandle image;
+    ~ImageRelease() { Suites().effects->clipReleaseImage(image); }
+};
+
 HostFrame FetchFrame(OfxImageClipHandle clip, double time, const OfxRectI& area,
                      PF_PixelFormat format) {
     HostFrame f;
@@ -198,10 +204,7 @@ HostFrame FetchFrame(OfxImageClipHandle clip, double time, const OfxRectI& area,
     // The host out of memory is this render out of memory, not a missing frame.
     if (fetched == kOfxStatErrMemory) throw std::bad_alloc();
     if (fetched != kOfxStatOK || image == nullptr) return f;
-    struct Release {
-        OfxPropertySetHandle image;
-        ~Release() { Suites().effects->clipReleaseImage(image); }
-    } release{image};
+    const ImageRelease release{image};
     ImageView v;
     if (ViewOfImage(image, v) && v.format == format) Import(v, area, f);
     return f;
@@ -411,10 +414,7 @@ OfxStatus RenderAction(OfxInstance& instance, OfxPropertySetHandle inArgs) {
     const OfxStatus fetched = s.effects->clipGetImage(output, time, nullptr, &outImage);
     if (fetched == kOfxStatErrMemory) return kOfxStatErrMemory;
     if (fetched != kOfxStatOK || outImage == nullptr) return kOfxStatFailed;
-    struct Release {
-        OfxPropertySetHandle image;
-        ~Release() { Suites().effects->clipReleaseImage(image); }
-    } releaseOutput{outImage};
+    const ImageRelease releaseOutput{outImage};
     ImageView out;
     if (!ViewOfImage(outImage, out)) return kOfxStatErrImageFormat;
     const OfxRectI area = out.bounds;
